@@ -1,0 +1,3 @@
+#pragma once
+#include <mayahost/ArrayOf.h>
+MHOST_DECLARE_ARRAY(MDoubleArray, double);

@@ -1,0 +1,4 @@
+#pragma once
+#include <maya/MObject.h>
+#include <mayahost/ArrayOf.h>
+MHOST_DECLARE_ARRAY(MObjectArray, MObject);

@@ -1,0 +1,26 @@
+#pragma once
+/// Base of everything an MObject can stand for.
+
+#include <maya/MFn.h>
+
+#include <memory>
+
+namespace mhost {
+
+/// The kind above `type` in the host's kind tree (kBase for the top).
+MFn::Type fnParent(MFn::Type type);
+/// True when `type` is `wanted` or lies below it in the kind tree.
+bool fnIsA(MFn::Type type, MFn::Type wanted);
+/// The kind's name as the host prints it ("kTransform").
+const char* fnName(MFn::Type type);
+
+class Object : public std::enable_shared_from_this<Object> {
+ public:
+  virtual ~Object() = default;
+  virtual MFn::Type apiType() const = 0;
+  virtual bool hasFn(MFn::Type type) const { return fnIsA(apiType(), type); }
+  /// False once a node has been deleted.
+  virtual bool isAlive() const { return true; }
+};
+
+}  // namespace mhost

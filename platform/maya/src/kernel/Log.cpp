@@ -1,0 +1,96 @@
+#include <mayahost/Log.h>
+
+#include <cstdio>
+
+namespace mhost {
+namespace {
+
+struct LogState {
+  std::mutex mutex;
+  std::vector<LoggedMessage> messages;
+  bool echo = false;
+};
+
+LogState& state() {
+  static LogState s;
+  return s;
+}
+
+}  // namespace
+
+std::string decorate(MessageKind kind, const std::string& text) {
+  switch (kind) {
+    case MessageKind::Info:
+      return text + "\n";
+    case MessageKind::Warning:
+      return "// Warning: " + text + " //\n";
+    case MessageKind::Error:
+      return "// Error: " + text + " //\n";
+    case MessageKind::Print:
+    case MessageKind::Stderr:
+      return text;
+  }
+  return text;
+}
+
+void logMessage(MessageKind kind, const std::string& text) {
+  LogState& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.messages.push_back({kind, text});
+  if (s.echo) {
+    std::string shown = decorate(kind, text);
+    FILE* stream = kind == MessageKind::Stderr ? stderr : stdout;
+    std::fwrite(shown.data(), 1, shown.size(), stream);
+    std::fflush(stream);
+  }
+}
+
+std::vector<LoggedMessage> loggedMessages() {
+  LogState& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.messages;
+}
+
+std::vector<std::string> loggedTexts(MessageKind kind) {
+  std::vector<std::string> out;
+  for (const LoggedMessage& m : loggedMessages()) {
+    if (m.kind == kind) out.push_back(m.text);
+  }
+  return out;
+}
+
+std::string scriptEditorText() {
+  std::string out;
+  for (const LoggedMessage& m : loggedMessages()) {
+    if (m.kind != MessageKind::Stderr) out += decorate(m.kind, m.text);
+  }
+  return out;
+}
+
+std::string outputWindowText() {
+  std::string out;
+  for (const LoggedMessage& m : loggedMessages()) {
+    if (m.kind == MessageKind::Stderr) out += m.text;
+  }
+  return out;
+}
+
+void clearLog() {
+  LogState& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.messages.clear();
+}
+
+void setEcho(bool on) {
+  LogState& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.echo = on;
+}
+
+bool echo() {
+  LogState& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.echo;
+}
+
+}  // namespace mhost

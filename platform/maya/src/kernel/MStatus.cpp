@@ -1,0 +1,38 @@
+#include <maya/MStatus.h>
+
+#include <maya/MString.h>
+#include <mayahost/Log.h>
+
+#include <ostream>
+
+MString MStatus::errorString() const {
+  switch (code_) {
+    case kSuccess:
+      return "(kSuccess): No error";
+    case kFailure:
+      return "(kFailure): Unexpected Internal Failure";
+    case kInsufficientMemory:
+      return "(kInsufficientMemory): Insufficient Memory";
+    case kInvalidParameter:
+      return "(kInvalidParameter): Object is incompatible with this method";
+    case kLicenseFailure:
+      return "(kLicenseFailure): License check failed";
+    case kUnknownParameter:
+      return "(kUnknownParameter): Unknown parameter";
+    case kNotImplemented:
+      return "(kNotImplemented): Not implemented";
+    case kNotFound:
+      return "(kNotFound): Not found";
+    case kEndOfFile:
+      return "(kEndOfFile): End of file";
+  }
+  return "(kFailure): Unexpected Internal Failure";
+}
+
+void MStatus::perror(const char* text) const {
+  mhost::logMessage(mhost::MessageKind::Stderr, std::string(text ? text : "") + ": " + errorString().str() + "\n");
+}
+
+void MStatus::perror(const MString& text) const { perror(text.asChar()); }
+
+std::ostream& operator<<(std::ostream& os, const MStatus& status) { return os << status.errorString(); }
