@@ -2,13 +2,18 @@
 # One gtest binary per folder; every test case becomes a ctest test carrying the folder's label.
 include(GoogleTest)
 function(throng_add_gtest name)
-  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT THRONG_BUILD_TESTS)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   throng_set_warnings(${name})
+  # Where the tests find the build's programs, plug-ins and the source tree's fixtures.
+  target_compile_definitions(${name} PRIVATE
+    THRONG_BUILD_DIR="${CMAKE_BINARY_DIR}"
+    THRONG_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    THRONG_TEST_PLUGIN_DIR="${THRONG_TEST_PLUGIN_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
@@ -16,6 +21,5 @@ function(throng_add_gtest name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
-               ENVIRONMENT "THRONG_BUILD_DIR=${CMAKE_BINARY_DIR};THRONG_SOURCE_DIR=${CMAKE_SOURCE_DIR};${ARG_ENVIRONMENT}")
+    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT})
 endfunction()

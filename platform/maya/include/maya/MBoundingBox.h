@@ -1,0 +1,6 @@
+#pragma once
+// TEMPORARY placeholder until the math types land.
+class MBoundingBox {
+ public:
+  MBoundingBox() = default;
+};

@@ -1,0 +1,207 @@
+#pragma once
+/// A node of the scene: its type, its name, its plug storage and its connections.
+
+#include <mayahost/Attribute.h>
+#include <mayahost/NodeClass.h>
+
+#include <array>
+#include <cassert>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class MPxNode;
+
+namespace mhost {
+
+/// Logical indices of the array attributes along a plug's attribute path; -1 where the plug
+/// names the array itself (only allowed for the last array on the path).
+class Indices {
+ public:
+  static constexpr int kMax = 6;
+  Indices() = default;
+  int size() const { return size_; }
+  int operator[](int i) const { return values_[static_cast<size_t>(i)]; }
+  int& operator[](int i) { return values_[static_cast<size_t>(i)]; }
+  void push(int v) {
+    assert(size_ < kMax);
+    values_[static_cast<size_t>(size_++)] = v;
+  }
+  void resize(int n, int fill = -1) {
+    assert(n <= kMax);
+    for (int i = size_; i < n; ++i) values_[static_cast<size_t>(i)] = fill;
+    size_ = n;
+  }
+  bool operator==(const Indices& o) const {
+    if (size_ != o.size_) return false;
+    for (int i = 0; i < size_; ++i)
+      if (values_[static_cast<size_t>(i)] != o.values_[static_cast<size_t>(i)]) return false;
+    return true;
+  }
+
+ private:
+  std::array<int, kMax> values_{};
+  int size_ = 0;
+};
+
+/// Storage of one attribute instance: a leaf value, compound children or array elements.
+struct PlugStore {
+  Value value;
+  std::vector<PlugStore> children;
+  std::unique_ptr<std::map<int, PlugStore>> elements;
+  bool dirty = true;
+
+  PlugStore() = default;
+  PlugStore(PlugStore&&) noexcept = default;
+  PlugStore& operator=(PlugStore&&) noexcept = default;
+  PlugStore deepCopy() const;
+
+  std::map<int, PlugStore>& elementMap() {
+    if (!elements) elements = std::make_unique<std::map<int, PlugStore>>();
+    return *elements;
+  }
+  void markDirtyTree();
+  void markCleanTree();
+  bool anyDirty() const;
+};
+
+class Node;
+
+/// A plug without the MPlug wrapper.
+struct PlugRef {
+  Node* node = nullptr;
+  Attribute* attr = nullptr;
+  Indices indices;
+
+  bool valid() const { return node && attr; }
+  bool operator==(const PlugRef& o) const { return node == o.node && attr == o.attr && indices == o.indices; }
+  /// This plug is `other` or lies inside it (a child or an element of it).
+  bool within(const PlugRef& other) const;
+  bool overlaps(const PlugRef& other) const { return within(other) || other.within(*this); }
+  /// True when every array on the path has an index (the plug names one instance).
+  bool fullyIndexed() const;
+};
+
+struct Connection {
+  PlugRef source;
+  PlugRef destination;
+  unsigned long long serial = 0;  ///< creation order
+};
+
+class Node : public Object {
+ public:
+  Node(NodeClass* cls, std::string name);
+  ~Node() override;
+
+  MFn::Type apiType() const override;
+  bool hasFn(MFn::Type type) const override;
+  bool isAlive() const override { return alive_; }
+
+  NodeClass* cls() const { return cls_; }
+  const std::string& name() const { return name_; }
+  void setNameRaw(const std::string& name) { name_ = name; }
+  MPxNode* user() const { return user_; }
+  void setUser(MPxNode* user) { user_ = user; }
+  unsigned long long serial() const { return serial_; }
+  void setSerial(unsigned long long s) { serial_ = s; }
+
+  /// Attribute by long or short name: the type's, then this node's dynamic ones.
+  Attribute* findAttribute(const std::string& name) const;
+  int attributeCount() const;
+  Attribute* attributeAt(int i) const;
+  const std::vector<AttributePtr>& dynamicAttributes() const { return dynamic_; }
+  MStatus addDynamicAttribute(const AttributePtr& attribute);
+  MStatus removeDynamicAttribute(Attribute* attribute);
+  bool isOutput(const Attribute* attribute) const;
+  const std::vector<Attribute*>& dirtyTargets(const Attribute* attribute) const;
+
+  /// Store of a plug; null when it does not exist and `create` is false.
+  PlugStore* store(const Attribute* attr, const Indices& indices, bool create);
+  /// Calls fn for every existing store that the plug pattern names (-1 before the last array
+  /// level stands for every element).
+  template <class Fn>
+  void forEachStore(const Attribute* attr, const Indices& indices, Fn&& fn);
+
+  std::vector<Connection*>& incoming() { return incoming_; }
+  std::vector<Connection*>& outgoing() { return outgoing_; }
+
+  // DAG links (the host's DAG layer owns their meaning).
+  std::vector<Node*>& parents() { return parents_; }
+  std::vector<Node*>& children() { return children_; }
+
+  bool doNotWrite = false;
+  bool locked = false;
+  bool fromReferencedFile = false;
+  bool isDefaultNode = false;
+
+  void kill() { alive_ = false; }
+  void destroyUser();
+
+ private:
+  PlugStore* topStore(const Attribute* attr);
+
+  NodeClass* cls_;
+  std::string name_;
+  MPxNode* user_ = nullptr;
+  unsigned long long serial_ = 0;
+  bool alive_ = true;
+  std::deque<PlugStore> stores_;  ///< by attribute index (top-level attributes only)
+  std::vector<AttributePtr> dynamic_;
+  std::vector<Connection*> incoming_;
+  std::vector<Connection*> outgoing_;
+  std::vector<Node*> parents_;
+  std::vector<Node*> children_;
+};
+
+using NodePtr = std::shared_ptr<Node>;
+
+/// The node behind an MObject, or null.
+Node* nodeOf(const MObject& object);
+
+template <class Fn>
+void Node::forEachStore(const Attribute* attr, const Indices& indices, Fn&& fn) {
+  PlugStore* top = topStore(attr->path.front());
+  if (!top) return;
+  // Depth-first over the path, expanding unspecified indices of inner array levels.
+  struct Walker {
+    const Attribute* target;
+    const Indices& idx;
+    Fn& fn;
+    void walk(PlugStore* s, size_t level, int arrayLevel) {
+      const Attribute* a = target->path[level];
+      if (a->array) {
+        int want = arrayLevel < idx.size() ? idx[arrayLevel] : -1;
+        bool last = a == target;
+        if (want < 0 && last) {
+          fn(*s);
+          return;
+        }
+        if (!s->elements) return;
+        if (want >= 0) {
+          auto it = s->elements->find(want);
+          if (it == s->elements->end()) return;
+          descend(&it->second, level, arrayLevel + 1);
+        } else {
+          for (auto& e : *s->elements) descend(&e.second, level, arrayLevel + 1);
+        }
+        return;
+      }
+      descend(s, level, arrayLevel);
+    }
+    void descend(PlugStore* s, size_t level, int arrayLevel) {
+      if (target->path[level] == target) {
+        fn(*s);
+        return;
+      }
+      const Attribute* next = target->path[level + 1];
+      if (s->children.size() <= static_cast<size_t>(next->childPosition)) return;
+      walk(&s->children[static_cast<size_t>(next->childPosition)], level + 1, arrayLevel);
+    }
+  };
+  Walker w{attr, indices, fn};
+  w.walk(top, 0, 0);
+}
+
+}  // namespace mhost

@@ -1,0 +1,47 @@
+#pragma once
+/// Where MGlobal sends MEL and Python text. The host's interpreter layer installs the runners;
+/// until it does, running script text fails with a clear error.
+
+#include <maya/MStatus.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace mhost {
+
+/// The result of a command or script, in whichever form it came.
+struct ScriptResult {
+  enum Kind { None, Int, Double, String, IntArray, DoubleArray, StringArray };
+  Kind kind = None;
+  std::vector<int> ints;
+  std::vector<double> doubles;
+  std::vector<std::string> strings;
+
+  void clear() { *this = ScriptResult(); }
+  void setInt(int v) {
+    clear();
+    kind = Int;
+    ints.push_back(v);
+  }
+  void setDouble(double v) {
+    clear();
+    kind = Double;
+    doubles.push_back(v);
+  }
+  void setString(const std::string& v) {
+    clear();
+    kind = String;
+    strings.push_back(v);
+  }
+};
+
+/// Runs script text; `display` echoes it to the script editor as the host would.
+using ScriptRunner = std::function<MStatus(const std::string& text, bool display, ScriptResult* result)>;
+
+void setMelRunner(ScriptRunner runner);
+void setPythonRunner(ScriptRunner runner);
+MStatus runMel(const std::string& text, bool display, ScriptResult* result);
+MStatus runPython(const std::string& text, bool display, ScriptResult* result);
+
+}  // namespace mhost

@@ -1,0 +1,88 @@
+#include <mayahost/Callbacks.h>
+
+#include <maya/MMessage.h>
+#include <mayahost/Host.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+
+namespace mhost {
+
+CallbackRegistry& CallbackRegistry::instance() {
+  static CallbackRegistry* registry = new CallbackRegistry;
+  return *registry;
+}
+
+MCallbackId CallbackRegistry::add(int kind, void* function, void* clientData, const std::string& name) {
+  CallbackEntry e;
+  e.kind = kind;
+  e.function = function;
+  e.clientData = clientData;
+  e.name = name;
+  e.owner = pluginOwningAddress(function);
+  if (!e.owner) e.owner = pluginInCall();
+  std::lock_guard<std::mutex> lock(mutex_);
+  e.id = next_++;
+  entries_.push_back(e);
+  return e.id;
+}
+
+MStatus CallbackRegistry::remove(MCallbackId id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = std::find_if(entries_.begin(), entries_.end(), [id](const CallbackEntry& e) { return e.id == id; });
+  if (it == entries_.end()) return MS::kFailure;
+  entries_.erase(it);
+  return MS::kSuccess;
+}
+
+std::vector<CallbackEntry> CallbackRegistry::entries(int kind) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<CallbackEntry> out;
+  for (const CallbackEntry& e : entries_) {
+    if (e.kind == kind) out.push_back(e);
+  }
+  return out;
+}
+
+std::vector<CallbackEntry> CallbackRegistry::all() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return entries_;
+}
+
+std::vector<CallbackEntry> CallbackRegistry::ownedBy(const PluginRecord* owner) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<CallbackEntry> out;
+  for (const CallbackEntry& e : entries_) {
+    if (e.owner == owner) out.push_back(e);
+  }
+  return out;
+}
+
+PluginRecord* pluginOwningAddress(const void* address) {
+  if (!address) return nullptr;
+  Dl_info info{};
+  if (!dladdr(address, &info) || !info.dli_fbase) return nullptr;
+  for (PluginRecord* p : loadedPlugins()) {
+    if (p->baseAddress && p->baseAddress == info.dli_fbase) return p;
+  }
+  return nullptr;
+}
+
+}  // namespace mhost
+
+MStatus MMessage::removeCallback(MCallbackId id) { return mhost::CallbackRegistry::instance().remove(id); }
+
+MStatus MMessage::removeCallbacks(MCallbackIdArray& ids) {
+  MStatus result = MS::kSuccess;
+  for (unsigned int i = 0; i < ids.length(); ++i) {
+    MStatus s = removeCallback(ids[i]);
+    if (!s) result = s;
+  }
+  return result;
+}
+
+MCallbackId MMessage::currentCallbackId(MStatus* status) {
+  if (status) *status = MS::kFailure;
+  return 0;
+}

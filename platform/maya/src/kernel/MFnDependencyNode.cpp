@@ -1,0 +1,236 @@
+#include <maya/MFnDependencyNode.h>
+
+#include <maya/MPlugArray.h>
+#include <maya/MPxNode.h>
+#include <mayahost/NodeClass.h>
+#include <mayahost/PluginRecord.h>
+#include <mayahost/Scene.h>
+
+using mhost::Attribute;
+using mhost::Scene;
+
+namespace {
+
+void setStatus(MStatus* status, MStatus value) {
+  if (status) *status = value;
+}
+
+}  // namespace
+
+MFnDependencyNode::MFnDependencyNode(const MObject& object, MStatus* status) {
+  setStatus(status, setObject(object));
+}
+
+MStatus MFnDependencyNode::setObject(const MObject& object) {
+  object_ = object;
+  return mhost::nodeOf(object) ? MS::kSuccess : MS::kInvalidParameter;
+}
+
+MObject MFnDependencyNode::create(const MTypeId& typeId, MStatus* status) { return create(typeId, MString(), status); }
+
+MObject MFnDependencyNode::create(const MTypeId& typeId, const MString& name, MStatus* status) {
+  mhost::ensureBuiltinTypes();
+  mhost::NodeClass* cls = mhost::Registry::instance().findClass(typeId);
+  if (!cls) {
+    setStatus(status, MS::kInvalidParameter);
+    return MObject();
+  }
+  return create(MString(cls->name), name, status);
+}
+
+MObject MFnDependencyNode::create(const MString& typeName, MStatus* status) { return create(typeName, MString(), status); }
+
+MObject MFnDependencyNode::create(const MString& typeName, const MString& name, MStatus* status) {
+  mhost::ensureBuiltinTypes();
+  mhost::NodeClass* cls = mhost::Registry::instance().findClass(typeName.str());
+  if (!cls) {
+    setStatus(status, MS::kInvalidParameter);
+    return MObject();
+  }
+  MStatus s;
+  mhost::NodePtr node = Scene::current().createNode(cls, name.str(), &s);
+  setStatus(status, s);
+  if (!node) return MObject();
+  object_ = MObject(node);
+  return object_;
+}
+
+MTypeId MFnDependencyNode::typeId(MStatus* status) const {
+  setStatus(status, node() ? MS::kSuccess : MS::kFailure);
+  return node() ? node()->cls()->id : MTypeId();
+}
+
+MString MFnDependencyNode::typeName(MStatus* status) const {
+  setStatus(status, node() ? MS::kSuccess : MS::kFailure);
+  return node() ? MString(node()->cls()->name) : MString();
+}
+
+MString MFnDependencyNode::name(MStatus* status) const {
+  setStatus(status, node() ? MS::kSuccess : MS::kFailure);
+  return node() ? MString(node()->name()) : MString();
+}
+
+MString MFnDependencyNode::setName(const MString& name, bool, MStatus* status) {
+  if (!node()) {
+    setStatus(status, MS::kFailure);
+    return MString();
+  }
+  setStatus(status, Scene::current().renameNode(node(), name.str()));
+  return MString(node()->name());
+}
+
+MString MFnDependencyNode::pluginName(MStatus* status) const {
+  setStatus(status, node() ? MS::kSuccess : MS::kFailure);
+  if (!node() || !node()->cls()->plugin) return MString();
+  return MString(node()->cls()->plugin->name);
+}
+
+MPxNode* MFnDependencyNode::userNode(MStatus* status) const {
+  mhost::Node* n = node();
+  // Only plug-in types expose their node object.
+  bool plugin = n && n->cls()->plugin != nullptr;
+  setStatus(status, plugin ? MS::kSuccess : MS::kFailure);
+  return plugin ? n->user() : nullptr;
+}
+
+MPlug MFnDependencyNode::findPlug(const MString& attrName, bool, MStatus* status) const {
+  mhost::Node* n = node();
+  Attribute* a = n ? n->findAttribute(attrName.str()) : nullptr;
+  if (!a) {
+    setStatus(status, MS::kInvalidParameter);
+    return MPlug();
+  }
+  setStatus(status, MS::kSuccess);
+  mhost::PlugRef r;
+  r.node = n;
+  r.attr = a;
+  r.indices.resize(a->arrayDepth, -1);
+  return MPlug(r);
+}
+
+MPlug MFnDependencyNode::findPlug(const MString& attrName, MStatus* status) const {
+  return findPlug(attrName, false, status);
+}
+
+MPlug MFnDependencyNode::findPlug(const MObject& attribute, bool, MStatus* status) const {
+  MPlug p(object_, attribute);
+  setStatus(status, p.isNull() ? MS::kInvalidParameter : MS::kSuccess);
+  return p;
+}
+
+MPlug MFnDependencyNode::findPlug(const MObject& attribute, MStatus* status) const {
+  return findPlug(attribute, false, status);
+}
+
+unsigned int MFnDependencyNode::attributeCount(MStatus* status) const {
+  setStatus(status, node() ? MS::kSuccess : MS::kFailure);
+  return node() ? static_cast<unsigned int>(node()->attributeCount()) : 0;
+}
+
+MObject MFnDependencyNode::attribute(unsigned int index, MStatus* status) const {
+  Attribute* a = node() ? node()->attributeAt(static_cast<int>(index)) : nullptr;
+  setStatus(status, a ? MS::kSuccess : MS::kFailure);
+  return a ? MObject(a->shared_from_this()) : MObject();
+}
+
+MObject MFnDependencyNode::attribute(const MString& attrName, MStatus* status) const {
+  Attribute* a = node() ? node()->findAttribute(attrName.str()) : nullptr;
+  setStatus(status, a ? MS::kSuccess : MS::kFailure);
+  return a ? MObject(a->shared_from_this()) : MObject();
+}
+
+MFnDependencyNode::MAttrClass MFnDependencyNode::attributeClass(const MObject& attribute, MStatus* status) const {
+  Attribute* a = mhost::attributeOf(attribute);
+  mhost::Node* n = node();
+  if (!a || !n) {
+    setStatus(status, MS::kFailure);
+    return kInvalidAttr;
+  }
+  setStatus(status, MS::kSuccess);
+  if (a->dynamicOwner == n) return kLocalDynamicAttr;
+  if (a->dynamicOwner) return kInvalidAttr;
+  return n->findAttribute(a->longName) == a ? kNormalAttr : kInvalidAttr;
+}
+
+bool MFnDependencyNode::hasAttribute(const MString& name, MStatus* status) const {
+  setStatus(status, node() ? MS::kSuccess : MS::kFailure);
+  return node() && node()->findAttribute(name.str()) != nullptr;
+}
+
+MStatus MFnDependencyNode::addAttribute(const MObject& attribute) {
+  mhost::Node* n = node();
+  Attribute* a = mhost::attributeOf(attribute);
+  if (!n || !a) return MS::kInvalidParameter;
+  return n->addDynamicAttribute(std::static_pointer_cast<Attribute>(attribute.shared()));
+}
+
+MStatus MFnDependencyNode::removeAttribute(const MObject& attribute) {
+  mhost::Node* n = node();
+  Attribute* a = mhost::attributeOf(attribute);
+  if (!n || !a) return MS::kInvalidParameter;
+  // Connections to the attribute go first.
+  mhost::PlugRef r;
+  r.node = n;
+  r.attr = a;
+  r.indices.resize(a->arrayDepth, -1);
+  for (mhost::Connection* c : Scene::current().connectionsOf(r, true, true)) {
+    Scene::current().disconnect(c->source, c->destination);
+  }
+  return n->removeDynamicAttribute(a);
+}
+
+MStatus MFnDependencyNode::getConnections(MPlugArray& array) const {
+  array.clear();
+  mhost::Node* n = node();
+  if (!n) return MS::kFailure;
+  std::vector<mhost::PlugRef> seen;
+  auto addOnce = [&](const mhost::PlugRef& r) {
+    for (auto& s : seen) {
+      if (s == r) return;
+    }
+    seen.push_back(r);
+    array.append(MPlug(r));
+  };
+  std::vector<mhost::Connection*> all(n->incoming().begin(), n->incoming().end());
+  all.insert(all.end(), n->outgoing().begin(), n->outgoing().end());
+  std::sort(all.begin(), all.end(), [](auto* a, auto* b) { return a->serial < b->serial; });
+  for (mhost::Connection* c : all) addOnce(c->destination.node == n ? c->destination : c->source);
+  return MS::kSuccess;
+}
+
+MStatus MFnDependencyNode::setDoNotWrite(bool flag) {
+  if (!node()) return MS::kFailure;
+  node()->doNotWrite = flag;
+  return MS::kSuccess;
+}
+
+bool MFnDependencyNode::canBeWritten(MStatus* status) const {
+  setStatus(status, node() ? MS::kSuccess : MS::kFailure);
+  return node() && !node()->doNotWrite;
+}
+
+bool MFnDependencyNode::isFromReferencedFile(MStatus* status) const {
+  setStatus(status, node() ? MS::kSuccess : MS::kFailure);
+  return node() && node()->fromReferencedFile;
+}
+
+bool MFnDependencyNode::isLocked(MStatus* status) const {
+  setStatus(status, node() ? MS::kSuccess : MS::kFailure);
+  return node() && node()->locked;
+}
+
+MStatus MFnDependencyNode::setLocked(bool locked) {
+  if (!node()) return MS::kFailure;
+  node()->locked = locked;
+  return MS::kSuccess;
+}
+
+bool MFnDependencyNode::isDefaultNode(MStatus* status) const {
+  setStatus(status, node() ? MS::kSuccess : MS::kFailure);
+  return node() && node()->isDefaultNode;
+}
+
+MString MFnDependencyNode::classification(const MString& nodeTypeName) {
+  mhost::NodeClass* cls = mhost::Registry::instance().findClass(nodeTypeName.str());
+  return cls ? MString(cls->classification) : MString();
+}

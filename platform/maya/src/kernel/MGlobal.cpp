@@ -1,0 +1,204 @@
+#include <maya/MGlobal.h>
+
+#include <maya/MDoubleArray.h>
+#include <maya/MIntArray.h>
+#include <maya/MStringArray.h>
+#include <mayahost/Host.h>
+#include <mayahost/Log.h>
+#include <mayahost/Script.h>
+
+#include <cstdlib>
+#include <mutex>
+
+namespace mhost {
+namespace {
+
+struct Runners {
+  std::mutex mutex;
+  ScriptRunner mel;
+  ScriptRunner python;
+};
+
+Runners& runners() {
+  static Runners r;
+  return r;
+}
+
+}  // namespace
+
+void setMelRunner(ScriptRunner runner) {
+  std::lock_guard<std::mutex> lock(runners().mutex);
+  runners().mel = std::move(runner);
+}
+
+void setPythonRunner(ScriptRunner runner) {
+  std::lock_guard<std::mutex> lock(runners().mutex);
+  runners().python = std::move(runner);
+}
+
+MStatus runMel(const std::string& text, bool display, ScriptResult* result) {
+  ScriptRunner runner;
+  {
+    std::lock_guard<std::mutex> lock(runners().mutex);
+    runner = runners().mel;
+  }
+  if (!runner) {
+    logMessage(MessageKind::Error, "No MEL interpreter is available to run: " + text);
+    return MS::kFailure;
+  }
+  return runner(text, display, result);
+}
+
+MStatus runPython(const std::string& text, bool display, ScriptResult* result) {
+  ScriptRunner runner;
+  {
+    std::lock_guard<std::mutex> lock(runners().mutex);
+    runner = runners().python;
+  }
+  if (!runner) {
+    logMessage(MessageKind::Error, "Python is not available in this host");
+    return MS::kFailure;
+  }
+  return runner(text, display, result);
+}
+
+}  // namespace mhost
+
+namespace {
+
+MGlobal::MMayaState& stateSlot() {
+  static MGlobal::MMayaState state = [] {
+    const char* batch = std::getenv("THRONG_HOST_BATCH");
+    return batch && *batch && *batch != '0' ? MGlobal::kBatch : MGlobal::kInteractive;
+  }();
+  return state;
+}
+
+// Each typed form keeps its result untouched when the command fails or gives another kind.
+template <class Fill>
+MStatus runWithResult(const MString& command, bool display, Fill fill) {
+  mhost::ScriptResult r;
+  MStatus s = mhost::runMel(command.str(), display, &r);
+  if (s) fill(r);
+  return s;
+}
+
+}  // namespace
+
+void MGlobal::displayError(const MString& text) { mhost::logMessage(mhost::MessageKind::Error, text.str()); }
+void MGlobal::displayWarning(const MString& text) { mhost::logMessage(mhost::MessageKind::Warning, text.str()); }
+void MGlobal::displayInfo(const MString& text) { mhost::logMessage(mhost::MessageKind::Info, text.str()); }
+
+MGlobal::MMayaState MGlobal::mayaState(MStatus* status) {
+  if (status) *status = MS::kSuccess;
+  return stateSlot();
+}
+
+int MGlobal::apiVersion() { return mhost::emulatedApiVersion(); }
+
+MString MGlobal::mayaVersion() {
+  int v = mhost::emulatedApiVersion();
+  return v ? MString(std::to_string(mhost::hostYear(v))) : MString();
+}
+
+MStatus MGlobal::executeCommand(const MString& command, bool display, bool) {
+  return mhost::runMel(command.str(), display, nullptr);
+}
+
+MStatus MGlobal::executeCommand(const MString& command, int& result, bool display, bool) {
+  return runWithResult(command, display, [&](const mhost::ScriptResult& r) {
+    if (!r.ints.empty()) {
+      result = r.ints.front();
+    } else if (!r.doubles.empty()) {
+      result = static_cast<int>(r.doubles.front());
+    }
+  });
+}
+
+MStatus MGlobal::executeCommand(const MString& command, double& result, bool display, bool) {
+  return runWithResult(command, display, [&](const mhost::ScriptResult& r) {
+    if (!r.doubles.empty()) {
+      result = r.doubles.front();
+    } else if (!r.ints.empty()) {
+      result = r.ints.front();
+    }
+  });
+}
+
+MStatus MGlobal::executeCommand(const MString& command, MString& result, bool display, bool) {
+  return runWithResult(command, display, [&](const mhost::ScriptResult& r) {
+    if (!r.strings.empty()) {
+      result = MString(r.strings.front());
+    } else if (!r.ints.empty()) {
+      result = MString(std::to_string(r.ints.front()));
+    } else if (!r.doubles.empty()) {
+      result = MString() + r.doubles.front();
+    }
+  });
+}
+
+MStatus MGlobal::executeCommand(const MString& command, MIntArray& result, bool display, bool) {
+  return runWithResult(command, display, [&](const mhost::ScriptResult& r) {
+    result.clear();
+    for (int v : r.ints) result.append(v);
+  });
+}
+
+MStatus MGlobal::executeCommand(const MString& command, MDoubleArray& result, bool display, bool) {
+  return runWithResult(command, display, [&](const mhost::ScriptResult& r) {
+    result.clear();
+    for (double v : r.doubles) result.append(v);
+  });
+}
+
+MStatus MGlobal::executeCommand(const MString& command, MStringArray& result, bool display, bool) {
+  return runWithResult(command, display, [&](const mhost::ScriptResult& r) {
+    result.clear();
+    for (const std::string& v : r.strings) result.append(MString(v));
+  });
+}
+
+MString MGlobal::executeCommandStringResult(const MString& command, bool display, bool undo, MStatus* status) {
+  MString out;
+  MStatus s = executeCommand(command, out, display, undo);
+  if (status) *status = s;
+  return out;
+}
+
+MStatus MGlobal::executePythonCommand(const MString& command, bool display, bool) {
+  return mhost::runPython(command.str(), display, nullptr);
+}
+
+MStatus MGlobal::executePythonCommand(const MString& command, MString& result, bool display, bool) {
+  mhost::ScriptResult r;
+  MStatus s = mhost::runPython(command.str(), display, &r);
+  if (s && !r.strings.empty()) result = MString(r.strings.front());
+  return s;
+}
+
+MStatus MGlobal::executePythonCommand(const MString& command, double& result, bool display, bool) {
+  mhost::ScriptResult r;
+  MStatus s = mhost::runPython(command.str(), display, &r);
+  if (s) {
+    if (!r.doubles.empty()) {
+      result = r.doubles.front();
+    } else if (!r.ints.empty()) {
+      result = r.ints.front();
+    }
+  }
+  return s;
+}
+
+MStatus MGlobal::executePythonCommand(const MString& command, int& result, bool display, bool) {
+  double d = 0;
+  MStatus s = executePythonCommand(command, d, display, false);
+  if (s) result = static_cast<int>(d);
+  return s;
+}
+
+MString MGlobal::executePythonCommandStringResult(const MString& command, bool display, bool undo, MStatus* status) {
+  MString out;
+  MStatus s = executePythonCommand(command, out, display, undo);
+  if (status) *status = s;
+  return out;
+}

@@ -1,0 +1,219 @@
+#include <mayahost/Node.h>
+
+#include <maya/MObject.h>
+#include <maya/MPxNode.h>
+
+#include <algorithm>
+
+namespace mhost {
+
+PlugStore PlugStore::deepCopy() const {
+  PlugStore out;
+  out.value = value;
+  out.dirty = dirty;
+  out.children.reserve(children.size());
+  for (const PlugStore& c : children) out.children.push_back(c.deepCopy());
+  if (elements) {
+    for (const auto& e : *elements) out.elementMap().emplace(e.first, e.second.deepCopy());
+  }
+  return out;
+}
+
+void PlugStore::markDirtyTree() {
+  dirty = true;
+  for (PlugStore& c : children) c.markDirtyTree();
+  if (elements) {
+    for (auto& e : *elements) e.second.markDirtyTree();
+  }
+}
+
+void PlugStore::markCleanTree() {
+  dirty = false;
+  for (PlugStore& c : children) c.markCleanTree();
+  if (elements) {
+    for (auto& e : *elements) e.second.markCleanTree();
+  }
+}
+
+bool PlugStore::anyDirty() const {
+  if (dirty) return true;
+  for (const PlugStore& c : children) {
+    if (c.anyDirty()) return true;
+  }
+  if (elements) {
+    for (const auto& e : *elements) {
+      if (e.second.anyDirty()) return true;
+    }
+  }
+  return false;
+}
+
+bool PlugRef::within(const PlugRef& other) const {
+  if (node != other.node || !attr || !other.attr) return false;
+  if (attr != other.attr && !other.attr->isAncestorOf(attr)) return false;
+  // Indices agree on every array level that both name.
+  int shared = std::min(indices.size(), other.indices.size());
+  for (int i = 0; i < shared; ++i) {
+    if (other.indices[i] >= 0 && indices[i] != other.indices[i]) return false;
+  }
+  return true;
+}
+
+bool PlugRef::fullyIndexed() const {
+  if (!attr) return false;
+  if (indices.size() < attr->arrayDepth) return false;
+  for (int i = 0; i < attr->arrayDepth; ++i) {
+    if (indices[i] < 0) return false;
+  }
+  return true;
+}
+
+Node::Node(NodeClass* cls, std::string name) : cls_(cls), name_(std::move(name)) {
+  stores_.resize(cls_->attributes.size());
+}
+
+Node::~Node() { destroyUser(); }
+
+void Node::destroyUser() {
+  MPxNode* user = user_;
+  user_ = nullptr;
+  delete user;
+}
+
+MFn::Type Node::apiType() const { return cls_->fnType; }
+
+bool Node::hasFn(MFn::Type type) const {
+  if (fnIsA(cls_->fnType, type)) return true;
+  // Plug-in types are also what their base is (a plug-in transform is a transform).
+  for (const NodeClass* c = cls_->base; c; c = c->base) {
+    if (fnIsA(c->fnType, type)) return true;
+  }
+  return false;
+}
+
+Attribute* Node::findAttribute(const std::string& name) const {
+  if (Attribute* a = cls_->find(name)) return a;
+  for (const AttributePtr& a : dynamic_) {
+    if (a->longName == name || a->shortName == name) return a.get();
+  }
+  return nullptr;
+}
+
+int Node::attributeCount() const { return cls_->attributeCount() + static_cast<int>(dynamic_.size()); }
+
+Attribute* Node::attributeAt(int i) const {
+  if (i < 0) return nullptr;
+  if (i < cls_->attributeCount()) return cls_->attributes[static_cast<size_t>(i)].get();
+  size_t d = static_cast<size_t>(i - cls_->attributeCount());
+  return d < dynamic_.size() ? dynamic_[d].get() : nullptr;
+}
+
+MStatus Node::addDynamicAttribute(const AttributePtr& attribute) {
+  if (!attribute || attribute->index >= 0) return MS::kInvalidParameter;
+  std::vector<Attribute*> all{attribute.get()};
+  for (size_t i = 0; i < all.size(); ++i) {
+    for (auto& c : all[i]->children) all.push_back(c.get());
+  }
+  for (Attribute* a : all) {
+    if (findAttribute(a->longName) || (!a->shortName.empty() && findAttribute(a->shortName))) return MS::kFailure;
+  }
+  // Dynamic attributes get indices past every index used so far, never reused.
+  int next = static_cast<int>(stores_.size());
+  std::vector<Attribute*> added;
+  std::vector<AttributePtr> owned{attribute};
+  for (size_t i = 0; i < owned.size(); ++i) {
+    for (auto& c : owned[i]->children) owned.push_back(c);
+  }
+  for (const AttributePtr& a : owned) {
+    a->dynamicOwner = this;
+    a->index = next++;
+    dynamic_.push_back(a);
+  }
+  attribute->rebuildPath();
+  stores_.resize(static_cast<size_t>(next));
+  return MS::kSuccess;
+}
+
+MStatus Node::removeDynamicAttribute(Attribute* attribute) {
+  if (!attribute || attribute->dynamicOwner != this || attribute->parent) return MS::kFailure;
+  std::vector<Attribute*> doomed{attribute};
+  for (size_t i = 0; i < doomed.size(); ++i) {
+    for (auto& c : doomed[i]->children) doomed.push_back(c.get());
+  }
+  if (static_cast<size_t>(attribute->index) < stores_.size()) stores_[static_cast<size_t>(attribute->index)] = PlugStore();
+  dynamic_.erase(std::remove_if(dynamic_.begin(), dynamic_.end(),
+                                [&](const AttributePtr& a) {
+                                  return std::find(doomed.begin(), doomed.end(), a.get()) != doomed.end();
+                                }),
+                 dynamic_.end());
+  for (Attribute* a : doomed) {
+    a->dynamicOwner = nullptr;
+    a->index = -1;
+  }
+  return MS::kSuccess;
+}
+
+bool Node::isOutput(const Attribute* attribute) const {
+  if (!attribute || attribute->dynamicOwner) return false;
+  size_t i = static_cast<size_t>(attribute->index);
+  return i < cls_->isOutput.size() && cls_->isOutput[i];
+}
+
+const std::vector<Attribute*>& Node::dirtyTargets(const Attribute* attribute) const {
+  static const std::vector<Attribute*> none;
+  if (!attribute || attribute->dynamicOwner) return none;
+  size_t i = static_cast<size_t>(attribute->index);
+  return i < cls_->dirtyTargets.size() ? cls_->dirtyTargets[i] : none;
+}
+
+PlugStore* Node::topStore(const Attribute* attr) {
+  if (!attr || attr->index < 0) return nullptr;
+  if (attr->dynamicOwner && attr->dynamicOwner != this) return nullptr;
+  if (!attr->dynamicOwner && attr->index >= cls_->attributeCount()) return nullptr;
+  size_t i = static_cast<size_t>(attr->index);
+  if (i >= stores_.size()) return nullptr;
+  return &stores_[i];
+}
+
+PlugStore* Node::store(const Attribute* attr, const Indices& indices, bool create) {
+  if (!attr || attr->path.empty()) return nullptr;
+  PlugStore* s = topStore(attr->path.front());
+  if (!s) return nullptr;
+  int arrayLevel = 0;
+  for (size_t level = 0; level < attr->path.size(); ++level) {
+    const Attribute* a = attr->path[level];
+    if (level > 0) {
+      const Attribute* parent = a->parent;
+      if (s->children.size() < parent->children.size()) {
+        if (!create) return nullptr;
+        s->children.resize(parent->children.size());
+      }
+      s = &s->children[static_cast<size_t>(a->childPosition)];
+    }
+    if (a->array) {
+      int want = arrayLevel < indices.size() ? indices[arrayLevel] : -1;
+      ++arrayLevel;
+      if (want < 0) {
+        if (a == attr) return s;  // the array plug itself
+        return nullptr;
+      }
+      if (!s->elements || s->elements->find(want) == s->elements->end()) {
+        if (!create) return nullptr;
+        PlugStore& e = s->elementMap()[want];
+        e.dirty = true;
+        s = &e;
+      } else {
+        s = &s->elements->at(want);
+      }
+    }
+  }
+  return s;
+}
+
+Node* nodeOf(const MObject& object) {
+  Object* o = object.impl();
+  if (!o || !o->isAlive() || !o->hasFn(MFn::kDependencyNode)) return nullptr;
+  return static_cast<Node*>(o);
+}
+
+}  // namespace mhost

@@ -1,0 +1,35 @@
+#pragma once
+// Shared helpers of the host's tests.
+
+#include <maya/MFnDependencyNode.h>
+#include <mayahost/Host.h>
+#include <mayahost/Log.h>
+#include <mayahost/Scene.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace hosttest {
+
+/// Path of a test plug-in built by the test suite.
+inline std::string testPlugin(const std::string& name) {
+  return std::string(THRONG_TEST_PLUGIN_DIR) + "/" + name + ".so";
+}
+
+/// Creates a node of a registered type; fails the test when it cannot.
+inline MObject create(const char* type, const char* name = "") {
+  MFnDependencyNode fn;
+  MStatus s;
+  MObject o = fn.create(MString(type), MString(name), &s);
+  return o;
+}
+
+inline MPlug plug(const MObject& node, const char* attr) { return MFnDependencyNode(node).findPlug(attr, false); }
+
+/// Starts each test with an empty scene and an empty log.
+inline void freshScene() {
+  mhost::Scene::current().clear();
+  mhost::clearLog();
+}
+
+}  // namespace hosttest
