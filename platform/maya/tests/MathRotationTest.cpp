@@ -29,6 +29,10 @@ const OrderCase kOrders[] = {
     {MEulerRotation::kYXZ, "YXZ", 1, 0, 2}, {MEulerRotation::kZYX, "ZYX", 2, 1, 0},
 };
 
+void PrintTo(const OrderCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 MMatrix axisMatrix(int axis, double angle) {
   return axis == 0 ? rotX(angle) : (axis == 1 ? rotY(angle) : rotZ(angle));
 }
@@ -57,7 +61,7 @@ TEST_P(EulerOrderTest, EulerQuaternionMatrixEulerRoundTrip) {
   const Triple triples[] = {
       {0.3, -0.7, 1.1, 1e-12},
       {-2.9, 1.2, 3.0, 1e-12},
-      {0.4, kPi / 2 - 1e-4, -0.2, 1e-9},   // near gimbal: first and last still separable
+      {0.4, kPi / 2 - 1e-4, -0.2, 1e-9},  // near gimbal: first and last still separable
       {-1.0, -kPi / 2 + 1e-4, 2.5, 1e-9},
   };
   for (const Triple& t : triples) {
@@ -103,7 +107,9 @@ TEST_P(EulerOrderTest, ReorderInverseAndAlternateKeepTheOrientation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllOrders, EulerOrderTest, ::testing::ValuesIn(kOrders),
-                         [](const ::testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<OrderCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(EulerRotation, PublicWorkedExampleOfXyzOrder) {
   // 45 degrees about Y then 45 about Z: the X axis ends at (0.5, 0.5, -0.7071).
@@ -128,11 +134,13 @@ TEST(EulerRotation, ExtractionKeepsTheMiddleAngleWithinAQuarterTurn) {
 
 TEST(EulerRotation, DecomposeIgnoresScaleAndMirroring) {
   const MEulerRotation e(0.2, 0.5, -1.0);
-  const MEulerRotation fromScaled = MEulerRotation::decompose(scale(2, 3, 0.5) * e.asMatrix(), MEulerRotation::kXYZ);
+  const MEulerRotation fromScaled =
+      MEulerRotation::decompose(scale(2, 3, 0.5) * e.asMatrix(), MEulerRotation::kXYZ);
   EXPECT_TRUE(fromScaled.isEquivalent(e, 1e-12)) << fromScaled;
   // A mirror in z is carried by the scale; what is left is the rotation with its z row flipped,
   // which still has determinant +1.
-  const MEulerRotation fromMirror = MEulerRotation::decompose(scale(1, 1, -1) * e.asMatrix(), MEulerRotation::kXYZ);
+  const MEulerRotation fromMirror =
+      MEulerRotation::decompose(scale(1, 1, -1) * e.asMatrix(), MEulerRotation::kXYZ);
   EXPECT_TRUE(fromMirror.isEquivalent(e, 1e-12)) << fromMirror;
 }
 
@@ -234,10 +242,10 @@ TEST(Quaternion, SlerpTakesTheShortPathAndExtrapolates) {
     double expectedDegrees;  // rotation about +z
   };
   const Case cases[] = {
-      {q, 0.0, 0, 0},     {q, 0.5, 0, 45},      {q, 1.0, 0, 90},
-      {-q, 0.5, 0, 45},   // the same rotation with the other sign: still the short way
-      {q, 1.5, 0, 135},   {q, -0.5, 0, -45},    // extrapolation along the same arc
-      {q, 0.5, 1, 225},   {q, 1.0, 1, 90},      // one extra full turn on the way
+      {q, 0.0, 0, 0},   {q, 0.5, 0, 45},
+      {q, 1.0, 0, 90},  {-q, 0.5, 0, 45},   // the same rotation with the other sign: still the short way
+      {q, 1.5, 0, 135}, {q, -0.5, 0, -45},  // extrapolation along the same arc
+      {q, 0.5, 1, 225}, {q, 1.0, 1, 90},    // one extra full turn on the way
   };
   for (const Case& c : cases) {
     const MQuaternion r = slerp(p, c.to, c.t, c.spin);

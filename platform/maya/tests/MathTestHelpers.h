@@ -12,7 +12,9 @@
 namespace mathtest {
 
 constexpr double kPi = 3.14159265358979323846;
-inline double deg(double d) { return d * kPi / 180.0; }
+inline double deg(double d) {
+  return d * kPi / 180.0;
+}
 
 // Row-vector rotations written out from the right-hand rule: Rx takes +y towards +z, Ry takes
 // +z towards +x, Rz takes +x towards +y.
@@ -38,7 +40,9 @@ inline MMatrix translate(double x, double y, double z) {
   m.matrix[3][2] = z;
   return m;
 }
-inline MMatrix translate(const MVector& v) { return translate(v.x, v.y, v.z); }
+inline MMatrix translate(const MVector& v) {
+  return translate(v.x, v.y, v.z);
+}
 inline MMatrix scale(double x, double y, double z) {
   MMatrix m;
   m.matrix[0][0] = x;
@@ -57,8 +61,8 @@ inline MMatrix shear(double xy, double xz, double yz) {
 inline ::testing::AssertionResult matrixNear(const char* ea, const char* eb, const char*, const MMatrix& a,
                                              const MMatrix& b, double tolerance) {
   if (a.isEquivalent(b, tolerance)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << ea << " = " << a << "\n" << eb << " = " << b << "\ndiffer by more than "
-                                       << tolerance;
+  return ::testing::AssertionFailure() << ea << " = " << a << "\n"
+                                       << eb << " = " << b << "\ndiffer by more than " << tolerance;
 }
 
 }  // namespace mathtest

@@ -46,7 +46,9 @@ struct FullTransform {
   MMatrix scaleShear() const { return scale(s[0], s[1], s[2]) * shear(sh[0], sh[1], sh[2]); }
 };
 
-MVector pos(const MPoint& p) { return MVector(p.x, p.y, p.z); }
+MVector pos(const MPoint& p) {
+  return MVector(p.x, p.y, p.z);
+}
 
 TEST(TransformationMatrix, ComposesEveryComponentInTheDocumentedOrder) {
   const FullTransform f;
@@ -113,7 +115,8 @@ TEST(TransformationMatrix, DegenerateMatricesStillRebuild) {
   const MMatrix r = MEulerRotation(0.3, -0.5, 0.8).asMatrix();
   const MMatrix inputs[] = {scale(0, 1, 1) * r * translate(1, 2, 3), scale(2, 0, 0) * r, scale(0, 0, 0) * r,
                             shear(0.5, 0.25, -1) * scale(1, 2, -3) * translate(-1, 0, 1)};
-  for (const MMatrix& input : inputs) EXPECT_MATRIX_NEAR(MTransformationMatrix(input).asMatrix(), input, 1e-12);
+  for (const MMatrix& input : inputs)
+    EXPECT_MATRIX_NEAR(MTransformationMatrix(input).asMatrix(), input, 1e-12);
 }
 
 TEST(TransformationMatrix, ObjectSpaceTranslationFollowsScaleAndRotation) {
@@ -240,7 +243,8 @@ TEST(TransformationMatrix, ReorderRotationKeepsTheMatrix) {
   m.getRotation(out, order);
   EXPECT_EQ(order, MTransformationMatrix::kXZY);
   EXPECT_GT(std::fabs(out[1] - 0.5235), 0.01);
-  EXPECT_MATRIX_NEAR(rotX(out[0]) * rotZ(out[2]) * rotY(out[1]), rotX(0.5235) * rotY(0.5235) * rotZ(0.5235), 1e-12);
+  EXPECT_MATRIX_NEAR(rotX(out[0]) * rotZ(out[2]) * rotY(out[1]), rotX(0.5235) * rotY(0.5235) * rotZ(0.5235),
+                     1e-12);
   EXPECT_EQ(m.reorderRotation(MTransformationMatrix::kInvalid), MS::kInvalidParameter);
   EXPECT_EQ(m.rotationOrder(), MTransformationMatrix::kXZY);
 }

@@ -6,7 +6,18 @@
 
 class MDistance {
  public:
-  enum Unit { kInvalid = 0, kInches, kFeet, kYards, kMiles, kMillimeters, kCentimeters, kKilometers, kMeters, kLast };
+  enum Unit {
+    kInvalid = 0,
+    kInches,
+    kFeet,
+    kYards,
+    kMiles,
+    kMillimeters,
+    kCentimeters,
+    kKilometers,
+    kMeters,
+    kLast
+  };
 
   MDistance() : value_(0.0), unit_(kCentimeters) {}
   /// `value` in `unit` (centimetres unless given).

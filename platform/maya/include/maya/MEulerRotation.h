@@ -58,11 +58,15 @@ class MEulerRotation {
   MEulerRotation& operator*=(const MEulerRotation& other);
   MEulerRotation& operator*=(const MQuaternion& other);
   /// Scales every angle.
-  MEulerRotation operator*(double scale) const { return MEulerRotation(x * scale, y * scale, z * scale, order); }
+  MEulerRotation operator*(double scale) const {
+    return MEulerRotation(x * scale, y * scale, z * scale, order);
+  }
   MEulerRotation& operator*=(double scale);
 
   /// Exact comparison of angles and order.
-  bool operator==(const MEulerRotation& o) const { return x == o.x && y == o.y && z == o.z && order == o.order; }
+  bool operator==(const MEulerRotation& o) const {
+    return x == o.x && y == o.y && z == o.z && order == o.order;
+  }
   bool operator!=(const MEulerRotation& o) const { return !(*this == o); }
   /// Same order and every angle within `tolerance`.
   bool isEquivalent(const MEulerRotation& other, double tolerance = kTolerance) const;

@@ -22,7 +22,9 @@ class MFloatPoint {
   MFloatPoint(const MFloatVector& src, float ww = 1.0f);  // NOLINT: implicit like the host's
   explicit MFloatPoint(const float f[4]) : x(f[0]), y(f[1]), z(f[2]), w(f[3]) {}
   explicit MFloatPoint(const double d[4])
-      : x(static_cast<float>(d[0])), y(static_cast<float>(d[1])), z(static_cast<float>(d[2])),
+      : x(static_cast<float>(d[0])),
+        y(static_cast<float>(d[1])),
+        z(static_cast<float>(d[2])),
         w(static_cast<float>(d[3])) {}
   MFloatPoint& operator=(const MFloatPoint&) = default;
 

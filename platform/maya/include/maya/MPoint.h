@@ -24,7 +24,7 @@ class MPoint {
   /// Widens each component.
   MPoint(const MFloatPoint& src);  // NOLINT: implicit like the host's
   /// The vector's end point; w = `ww`.
-  MPoint(const MVector& src, double ww = 1.0);  // NOLINT
+  MPoint(const MVector& src, double ww = 1.0);       // NOLINT
   MPoint(const MFloatVector& src, double ww = 1.0);  // NOLINT
   /// Four values x, y, z, w.
   explicit MPoint(const double d[4]) : x(d[0]), y(d[1]), z(d[2]), w(d[3]) {}
@@ -42,9 +42,11 @@ class MPoint {
 
   /// Offset between the points (x, y, z only; w is not used).
   MVector operator-(const MPoint& other) const;
+  MVector operator-(const MFloatPoint& other) const;
   /// Moves the point; w is kept.
   MPoint operator+(const MVector& offset) const;
   MPoint operator-(const MVector& offset) const;
+  MPoint operator-(const MFloatVector& offset) const;
   MPoint& operator+=(const MVector& offset);
   MPoint& operator-=(const MVector& offset);
   /// Scales x, y, z; w is kept.

@@ -55,8 +55,12 @@ class MQuaternion {
   /// Composition: this, then `other`.
   MQuaternion operator*(const MQuaternion& other) const;
   MQuaternion& operator*=(const MQuaternion& other);
-  MQuaternion operator+(const MQuaternion& o) const { return MQuaternion(x + o.x, y + o.y, z + o.z, w + o.w); }
-  MQuaternion operator-(const MQuaternion& o) const { return MQuaternion(x - o.x, y - o.y, z - o.z, w - o.w); }
+  MQuaternion operator+(const MQuaternion& o) const {
+    return MQuaternion(x + o.x, y + o.y, z + o.z, w + o.w);
+  }
+  MQuaternion operator-(const MQuaternion& o) const {
+    return MQuaternion(x - o.x, y - o.y, z - o.z, w - o.w);
+  }
   MQuaternion operator-() const { return MQuaternion(-x, -y, -z, -w); }
   /// Scales all four components (the result is then no longer a unit quaternion).
   MQuaternion operator*(double s) const { return MQuaternion(x * s, y * s, z * s, w * s); }

@@ -62,7 +62,8 @@ class MTransformationMatrix {
   /// Adds the rotation given by `rotation` in `order`: kPreTransform/kObject R' = Radd x R (about
   /// the local axes), kTransform R' = R x Radd. The stored order is kept; the angles are read back
   /// from the product (middle angle in [-pi/2, pi/2]).
-  MStatus addRotation(const double rotation[3], RotationOrder order, MSpace::Space space = MSpace::kTransform);
+  MStatus addRotation(const double rotation[3], RotationOrder order,
+                      MSpace::Space space = MSpace::kTransform);
 
   /// Rotation component as a quaternion (the rotate axis is not included).
   MQuaternion rotation() const;
@@ -72,7 +73,8 @@ class MTransformationMatrix {
   MStatus setRotationQuaternion(double x, double y, double z, double w);
   MStatus setRotationQuaternion(double x, double y, double z, double w, MSpace::Space space);
   /// As addRotation, with the added rotation given as a quaternion.
-  MStatus addRotationQuaternion(double x, double y, double z, double w, MSpace::Space space = MSpace::kTransform);
+  MStatus addRotationQuaternion(double x, double y, double z, double w,
+                                MSpace::Space space = MSpace::kTransform);
   /// The rotation with its angles and order.
   MEulerRotation eulerRotation() const;
   /// Replaces the rotation; the order becomes the rotation's.
@@ -80,8 +82,10 @@ class MTransformationMatrix {
   /// Replaces the rotation, keeping the order.
   MTransformationMatrix& rotateTo(const MQuaternion& rotation);
   /// As addRotation.
-  MTransformationMatrix& rotateBy(const MEulerRotation& rotation, MSpace::Space space, MStatus* status = nullptr);
-  MTransformationMatrix& rotateBy(const MQuaternion& rotation, MSpace::Space space, MStatus* status = nullptr);
+  MTransformationMatrix& rotateBy(const MEulerRotation& rotation, MSpace::Space space,
+                                  MStatus* status = nullptr);
+  MTransformationMatrix& rotateBy(const MQuaternion& rotation, MSpace::Space space,
+                                  MStatus* status = nullptr);
   /// Replaces the rotation by `rotation` radians about `axis`, keeping the order.
   MStatus setToRotationAxis(const MVector& axis, double rotation);
 

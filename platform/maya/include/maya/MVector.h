@@ -28,7 +28,7 @@ class MVector {
   MVector(const MVector&) = default;
   MVector(const MFloatVector& src);  // NOLINT: implicit like the host's
   /// Drops w without dividing by it.
-  MVector(const MPoint& src);  // NOLINT
+  MVector(const MPoint& src);       // NOLINT
   MVector(const MFloatPoint& src);  // NOLINT
   explicit MVector(const double d[3]) : x(d[0]), y(d[1]), z(d[2]) {}
   explicit MVector(const float f[3]) : x(f[0]), y(f[1]), z(f[2]) {}

@@ -45,7 +45,9 @@ MStatus MAngle::setUnit(Unit unit) {
   return MS::kSuccess;
 }
 
-MAngle::Unit MAngle::uiUnit() { return gUIUnit.load(std::memory_order_relaxed); }
+MAngle::Unit MAngle::uiUnit() {
+  return gUIUnit.load(std::memory_order_relaxed);
+}
 
 MStatus MAngle::setUIUnit(Unit unit) {
   if (radiansPerUnit(unit) == 0.0) return MS::kInvalidParameter;
@@ -53,5 +55,9 @@ MStatus MAngle::setUIUnit(Unit unit) {
   return MS::kSuccess;
 }
 
-double MAngle::internalToUI(double radians) { return MAngle(radians, kRadians).as(uiUnit()); }
-double MAngle::uiToInternal(double uiValue) { return MAngle(uiValue, uiUnit()).as(kRadians); }
+double MAngle::internalToUI(double radians) {
+  return MAngle(radians, kRadians).as(uiUnit());
+}
+double MAngle::uiToInternal(double uiValue) {
+  return MAngle(uiValue, uiUnit()).as(kRadians);
+}

@@ -25,7 +25,9 @@ MBoundingBox::MBoundingBox(const MPoint& corner1, const MPoint& corner2) : MBoun
   expand(corner2);
 }
 
-void MBoundingBox::clear() { *this = MBoundingBox(); }
+void MBoundingBox::clear() {
+  *this = MBoundingBox();
+}
 
 void MBoundingBox::transformUsing(const MMatrix& matrix) {
   if (empty_) return;
@@ -64,17 +66,27 @@ bool MBoundingBox::intersects(const MBoundingBox& other, double tolerance) const
          other.min_.y <= max_.y + t && min_.z <= other.max_.z + t && other.min_.z <= max_.z + t;
 }
 
-double MBoundingBox::width() const { return empty_ ? 0.0 : max_.x - min_.x; }
-double MBoundingBox::height() const { return empty_ ? 0.0 : max_.y - min_.y; }
-double MBoundingBox::depth() const { return empty_ ? 0.0 : max_.z - min_.z; }
+double MBoundingBox::width() const {
+  return empty_ ? 0.0 : max_.x - min_.x;
+}
+double MBoundingBox::height() const {
+  return empty_ ? 0.0 : max_.y - min_.y;
+}
+double MBoundingBox::depth() const {
+  return empty_ ? 0.0 : max_.z - min_.z;
+}
 
 MPoint MBoundingBox::center() const {
   if (empty_) return MPoint::origin;
   return MPoint(0.5 * (min_.x + max_.x), 0.5 * (min_.y + max_.y), 0.5 * (min_.z + max_.z));
 }
 
-MPoint MBoundingBox::min() const { return min_; }
-MPoint MBoundingBox::max() const { return max_; }
+MPoint MBoundingBox::min() const {
+  return min_;
+}
+MPoint MBoundingBox::max() const {
+  return max_;
+}
 
 std::ostream& operator<<(std::ostream& os, const MBoundingBox& box) {
   if (box.isEmpty()) return os << "[empty]";

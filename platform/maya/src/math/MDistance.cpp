@@ -52,7 +52,9 @@ MStatus MDistance::setUnit(Unit unit) {
   return MS::kSuccess;
 }
 
-MDistance::Unit MDistance::uiUnit() { return gUIUnit.load(std::memory_order_relaxed); }
+MDistance::Unit MDistance::uiUnit() {
+  return gUIUnit.load(std::memory_order_relaxed);
+}
 
 MStatus MDistance::setUIUnit(Unit unit) {
   if (centimetersPerUnit(unit) == 0.0) return MS::kInvalidParameter;
@@ -60,5 +62,9 @@ MStatus MDistance::setUIUnit(Unit unit) {
   return MS::kSuccess;
 }
 
-double MDistance::internalToUI(double centimeters) { return MDistance(centimeters, kCentimeters).as(uiUnit()); }
-double MDistance::uiToInternal(double uiValue) { return MDistance(uiValue, uiUnit()).as(kCentimeters); }
+double MDistance::internalToUI(double centimeters) {
+  return MDistance(centimeters, kCentimeters).as(uiUnit());
+}
+double MDistance::uiToInternal(double uiValue) {
+  return MDistance(uiValue, uiUnit()).as(kCentimeters);
+}

@@ -18,7 +18,9 @@ const MEulerRotation MEulerRotation::identity;
 namespace {
 
 // Moves `angle` by whole turns to lie within pi of `target`.
-double cutTowards(double angle, double target) { return target + std::remainder(angle - target, 2.0 * kPi); }
+double cutTowards(double angle, double target) {
+  return target + std::remainder(angle - target, 2.0 * kPi);
+}
 
 double distanceSquared(const MEulerRotation& a, const MEulerRotation& b) {
   return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z);
@@ -29,7 +31,9 @@ double distanceSquared(const MEulerRotation& a, const MEulerRotation& b) {
 MEulerRotation::MEulerRotation(const MVector& angles, RotationOrder ord)
     : x(angles.x), y(angles.y), z(angles.z), order(ord) {}
 
-MEulerRotation& MEulerRotation::operator=(const MMatrix& matrix) { return *this = decompose(matrix, order); }
+MEulerRotation& MEulerRotation::operator=(const MMatrix& matrix) {
+  return *this = decompose(matrix, order);
+}
 
 MEulerRotation& MEulerRotation::operator=(const MQuaternion& rotation) {
   return *this = decompose(rotation.asMatrix(), order);
@@ -78,21 +82,27 @@ MQuaternion MEulerRotation::asQuaternion() const {
   return result;
 }
 
-MVector MEulerRotation::asVector() const { return MVector(x, y, z); }
+MVector MEulerRotation::asVector() const {
+  return MVector(x, y, z);
+}
 
 MEulerRotation MEulerRotation::operator+(const MEulerRotation& other) const {
   const MEulerRotation o = other.order == order ? other : other.reorder(order);
   return MEulerRotation(x + o.x, y + o.y, z + o.z, order);
 }
 
-MEulerRotation& MEulerRotation::operator+=(const MEulerRotation& other) { return *this = *this + other; }
+MEulerRotation& MEulerRotation::operator+=(const MEulerRotation& other) {
+  return *this = *this + other;
+}
 
 MEulerRotation MEulerRotation::operator-(const MEulerRotation& other) const {
   const MEulerRotation o = other.order == order ? other : other.reorder(order);
   return MEulerRotation(x - o.x, y - o.y, z - o.z, order);
 }
 
-MEulerRotation& MEulerRotation::operator-=(const MEulerRotation& other) { return *this = *this - other; }
+MEulerRotation& MEulerRotation::operator-=(const MEulerRotation& other) {
+  return *this = *this - other;
+}
 
 MEulerRotation MEulerRotation::operator*(const MEulerRotation& other) const {
   return decompose(asMatrix() * other.asMatrix(), order);
@@ -102,8 +112,12 @@ MEulerRotation MEulerRotation::operator*(const MQuaternion& other) const {
   return decompose(asMatrix() * other.asMatrix(), order);
 }
 
-MEulerRotation& MEulerRotation::operator*=(const MEulerRotation& other) { return *this = *this * other; }
-MEulerRotation& MEulerRotation::operator*=(const MQuaternion& other) { return *this = *this * other; }
+MEulerRotation& MEulerRotation::operator*=(const MEulerRotation& other) {
+  return *this = *this * other;
+}
+MEulerRotation& MEulerRotation::operator*=(const MQuaternion& other) {
+  return *this = *this * other;
+}
 
 MEulerRotation& MEulerRotation::operator*=(double scale) {
   x *= scale;
@@ -127,17 +141,25 @@ MEulerRotation MEulerRotation::inverse() const {
   return MEulerRotation(-x, -y, -z, kReversed[(order >= kXYZ && order <= kZYX) ? order : kXYZ]);
 }
 
-MEulerRotation& MEulerRotation::invertIt() { return *this = inverse(); }
+MEulerRotation& MEulerRotation::invertIt() {
+  return *this = inverse();
+}
 
-MEulerRotation MEulerRotation::reorder(RotationOrder ord) const { return decompose(asMatrix(), ord); }
+MEulerRotation MEulerRotation::reorder(RotationOrder ord) const {
+  return decompose(asMatrix(), ord);
+}
 
-MEulerRotation& MEulerRotation::reorderIt(RotationOrder ord) { return *this = reorder(ord); }
+MEulerRotation& MEulerRotation::reorderIt(RotationOrder ord) {
+  return *this = reorder(ord);
+}
 
 MEulerRotation MEulerRotation::bound() const {
   return MEulerRotation(mhost::math::wrapPi(x), mhost::math::wrapPi(y), mhost::math::wrapPi(z), order);
 }
 
-MEulerRotation& MEulerRotation::boundIt() { return *this = bound(); }
+MEulerRotation& MEulerRotation::boundIt() {
+  return *this = bound();
+}
 
 MEulerRotation MEulerRotation::alternateSolution() const {
   // R1(a + pi) R2(pi - b) R3(c + pi) == R1(a) R2(b) R3(c) for any three perpendicular axes.
@@ -150,13 +172,17 @@ MEulerRotation MEulerRotation::alternateSolution() const {
   return MEulerRotation(angles[0], angles[1], angles[2], order).bound();
 }
 
-MEulerRotation& MEulerRotation::setToAlternateSolution() { return *this = alternateSolution(); }
+MEulerRotation& MEulerRotation::setToAlternateSolution() {
+  return *this = alternateSolution();
+}
 
 MEulerRotation MEulerRotation::closestCut(const MEulerRotation& dst) const {
   return MEulerRotation(cutTowards(x, dst.x), cutTowards(y, dst.y), cutTowards(z, dst.z), order);
 }
 
-MEulerRotation& MEulerRotation::setToClosestCut(const MEulerRotation& dst) { return *this = closestCut(dst); }
+MEulerRotation& MEulerRotation::setToClosestCut(const MEulerRotation& dst) {
+  return *this = closestCut(dst);
+}
 
 MEulerRotation MEulerRotation::closestSolution(const MEulerRotation& dst) const {
   const MEulerRotation same = order == dst.order ? *this : reorder(dst.order);

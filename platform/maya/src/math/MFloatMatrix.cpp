@@ -10,9 +10,13 @@ const MFloatMatrix MFloatMatrix::identity;
 
 namespace {
 
-MMatrix widen(const MFloatMatrix& m) { return MMatrix(m.matrix); }
+MMatrix widen(const MFloatMatrix& m) {
+  return MMatrix(m.matrix);
+}
 
-MFloatMatrix narrow(const MMatrix& m) { return MFloatMatrix(m.matrix); }
+MFloatMatrix narrow(const MMatrix& m) {
+  return MFloatMatrix(m.matrix);
+}
 
 }  // namespace
 
@@ -57,7 +61,9 @@ MFloatMatrix MFloatMatrix::operator*(const MFloatMatrix& right) const {
   return r;
 }
 
-MFloatMatrix& MFloatMatrix::operator*=(const MFloatMatrix& right) { return *this = *this * right; }
+MFloatMatrix& MFloatMatrix::operator*=(const MFloatMatrix& right) {
+  return *this = *this * right;
+}
 
 MFloatMatrix MFloatMatrix::operator*(float scalar) const {
   MFloatMatrix r(*this);
@@ -106,7 +112,9 @@ bool MFloatMatrix::isEquivalent(const MFloatMatrix& other, float tolerance) cons
   return true;
 }
 
-bool MFloatMatrix::isSingular() const { return widen(*this).isSingular(); }
+bool MFloatMatrix::isSingular() const {
+  return widen(*this).isSingular();
+}
 
 MFloatMatrix MFloatMatrix::transpose() const {
   MFloatMatrix r;
@@ -115,19 +123,33 @@ MFloatMatrix MFloatMatrix::transpose() const {
   return r;
 }
 
-MFloatMatrix MFloatMatrix::inverse() const { return narrow(widen(*this).inverse()); }
-MFloatMatrix MFloatMatrix::adjoint() const { return narrow(widen(*this).adjoint()); }
-MFloatMatrix MFloatMatrix::homogenize() const { return narrow(widen(*this).homogenize()); }
-MFloatMatrix& MFloatMatrix::setToIdentity() { return *this = MFloatMatrix(); }
+MFloatMatrix MFloatMatrix::inverse() const {
+  return narrow(widen(*this).inverse());
+}
+MFloatMatrix MFloatMatrix::adjoint() const {
+  return narrow(widen(*this).adjoint());
+}
+MFloatMatrix MFloatMatrix::homogenize() const {
+  return narrow(widen(*this).homogenize());
+}
+MFloatMatrix& MFloatMatrix::setToIdentity() {
+  return *this = MFloatMatrix();
+}
 
 MFloatMatrix& MFloatMatrix::setToProduct(const MFloatMatrix& left, const MFloatMatrix& right) {
   return *this = left * right;
 }
 
-float MFloatMatrix::det4x4() const { return static_cast<float>(widen(*this).det4x4()); }
-float MFloatMatrix::det3x3() const { return static_cast<float>(widen(*this).det3x3()); }
+float MFloatMatrix::det4x4() const {
+  return static_cast<float>(widen(*this).det4x4());
+}
+float MFloatMatrix::det3x3() const {
+  return static_cast<float>(widen(*this).det3x3());
+}
 
-MFloatMatrix operator*(float scalar, const MFloatMatrix& m) { return m * scalar; }
+MFloatMatrix operator*(float scalar, const MFloatMatrix& m) {
+  return m * scalar;
+}
 
 std::ostream& operator<<(std::ostream& os, const MFloatMatrix& m) {
   os << '[';

@@ -55,9 +55,15 @@ MStatus MFloatPoint::get(double dest[4]) const {
   return MS::kSuccess;
 }
 
-MFloatVector MFloatPoint::operator-(const MFloatPoint& o) const { return MFloatVector(x - o.x, y - o.y, z - o.z); }
-MFloatPoint MFloatPoint::operator+(const MFloatVector& v) const { return MFloatPoint(x + v.x, y + v.y, z + v.z, w); }
-MFloatPoint MFloatPoint::operator-(const MFloatVector& v) const { return MFloatPoint(x - v.x, y - v.y, z - v.z, w); }
+MFloatVector MFloatPoint::operator-(const MFloatPoint& o) const {
+  return MFloatVector(x - o.x, y - o.y, z - o.z);
+}
+MFloatPoint MFloatPoint::operator+(const MFloatVector& v) const {
+  return MFloatPoint(x + v.x, y + v.y, z + v.z, w);
+}
+MFloatPoint MFloatPoint::operator-(const MFloatVector& v) const {
+  return MFloatPoint(x - v.x, y - v.y, z - v.z, w);
+}
 
 MFloatPoint& MFloatPoint::operator+=(const MFloatVector& v) {
   x += v.x;
@@ -81,14 +87,17 @@ MFloatPoint MFloatPoint::operator*(const MFloatMatrix& m) const {
                      x * a[0][3] + y * a[1][3] + z * a[2][3] + w * a[3][3]);
 }
 
-MFloatPoint& MFloatPoint::operator*=(const MFloatMatrix& matrix) { return *this = *this * matrix; }
+MFloatPoint& MFloatPoint::operator*=(const MFloatMatrix& matrix) {
+  return *this = *this * matrix;
+}
 
 bool MFloatPoint::isEquivalent(const MFloatPoint& other, float tolerance) const {
   MFloatPoint a(*this);
   MFloatPoint b(other);
   a.cartesianize();
   b.cartesianize();
-  return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance;
+  return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance &&
+         std::fabs(a.z - b.z) <= tolerance;
 }
 
 MFloatPoint& MFloatPoint::cartesianize() {

@@ -77,17 +77,22 @@ MFloatVector MFloatVector::operator*(const MFloatMatrix& m) const {
                       x * a[0][2] + y * a[1][2] + z * a[2][2]);
 }
 
-MFloatVector& MFloatVector::operator*=(const MFloatMatrix& matrix) { return *this = *this * matrix; }
+MFloatVector& MFloatVector::operator*=(const MFloatMatrix& matrix) {
+  return *this = *this * matrix;
+}
 
 bool MFloatVector::isEquivalent(const MFloatVector& o, float tolerance) const {
-  return std::fabs(x - o.x) <= tolerance && std::fabs(y - o.y) <= tolerance && std::fabs(z - o.z) <= tolerance;
+  return std::fabs(x - o.x) <= tolerance && std::fabs(y - o.y) <= tolerance &&
+         std::fabs(z - o.z) <= tolerance;
 }
 
 bool MFloatVector::isParallel(const MFloatVector& other, float tolerance) const {
   return MVector(*this).isParallel(MVector(other), tolerance);
 }
 
-float MFloatVector::length() const { return std::sqrt(x * x + y * y + z * z); }
+float MFloatVector::length() const {
+  return std::sqrt(x * x + y * y + z * z);
+}
 
 MFloatVector MFloatVector::normal() const {
   const float len = length();

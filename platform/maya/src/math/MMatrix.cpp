@@ -48,7 +48,9 @@ MMatrix MMatrix::operator*(const MMatrix& right) const {
   return r;
 }
 
-MMatrix& MMatrix::operator*=(const MMatrix& right) { return *this = *this * right; }
+MMatrix& MMatrix::operator*=(const MMatrix& right) {
+  return *this = *this * right;
+}
 
 MMatrix MMatrix::operator*(double scalar) const {
   MMatrix r(*this);
@@ -97,7 +99,9 @@ bool MMatrix::isEquivalent(const MMatrix& other, double tolerance) const {
   return true;
 }
 
-bool MMatrix::isSingular() const { return std::fabs(det4x4()) <= 1.0e-300; }
+bool MMatrix::isSingular() const {
+  return std::fabs(det4x4()) <= 1.0e-300;
+}
 
 MMatrix MMatrix::transpose() const {
   MMatrix r;
@@ -149,7 +153,8 @@ double minor3(const double m[4][4], int skipRow, int skipCol) {
     }
     ++si;
   }
-  return s[0][0] * (s[1][1] * s[2][2] - s[1][2] * s[2][1]) - s[0][1] * (s[1][0] * s[2][2] - s[1][2] * s[2][0]) +
+  return s[0][0] * (s[1][1] * s[2][2] - s[1][2] * s[2][1]) -
+         s[0][1] * (s[1][0] * s[2][2] - s[1][2] * s[2][0]) +
          s[0][2] * (s[1][0] * s[2][1] - s[1][1] * s[2][0]);
 }
 
@@ -168,9 +173,13 @@ MMatrix MMatrix::homogenize() const {
   return *this * (1.0 / w);
 }
 
-MMatrix& MMatrix::setToIdentity() { return *this = MMatrix(); }
+MMatrix& MMatrix::setToIdentity() {
+  return *this = MMatrix();
+}
 
-MMatrix& MMatrix::setToProduct(const MMatrix& left, const MMatrix& right) { return *this = left * right; }
+MMatrix& MMatrix::setToProduct(const MMatrix& left, const MMatrix& right) {
+  return *this = left * right;
+}
 
 double MMatrix::det4x4() const {
   double det = 0.0;
@@ -180,11 +189,14 @@ double MMatrix::det4x4() const {
 
 double MMatrix::det3x3() const {
   const auto& m = matrix;
-  return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+  return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+         m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
          m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
 }
 
-MMatrix operator*(double scalar, const MMatrix& m) { return m * scalar; }
+MMatrix operator*(double scalar, const MMatrix& m) {
+  return m * scalar;
+}
 
 std::ostream& operator<<(std::ostream& os, const MMatrix& m) {
   os << '[';

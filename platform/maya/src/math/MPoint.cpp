@@ -41,9 +41,21 @@ MStatus MPoint::get(float dest[4]) const {
   return MS::kSuccess;
 }
 
-MVector MPoint::operator-(const MPoint& o) const { return MVector(x - o.x, y - o.y, z - o.z); }
-MPoint MPoint::operator+(const MVector& v) const { return MPoint(x + v.x, y + v.y, z + v.z, w); }
-MPoint MPoint::operator-(const MVector& v) const { return MPoint(x - v.x, y - v.y, z - v.z, w); }
+MVector MPoint::operator-(const MPoint& o) const {
+  return MVector(x - o.x, y - o.y, z - o.z);
+}
+MVector MPoint::operator-(const MFloatPoint& o) const {
+  return *this - MPoint(o);
+}
+MPoint MPoint::operator-(const MFloatVector& v) const {
+  return *this - MVector(v);
+}
+MPoint MPoint::operator+(const MVector& v) const {
+  return MPoint(x + v.x, y + v.y, z + v.z, w);
+}
+MPoint MPoint::operator-(const MVector& v) const {
+  return MPoint(x - v.x, y - v.y, z - v.z, w);
+}
 
 MPoint& MPoint::operator+=(const MVector& v) {
   x += v.x;
@@ -74,14 +86,17 @@ MPoint MPoint::operator*(const MMatrix& m) const {
                 x * a[0][3] + y * a[1][3] + z * a[2][3] + w * a[3][3]);
 }
 
-MPoint& MPoint::operator*=(const MMatrix& matrix) { return *this = *this * matrix; }
+MPoint& MPoint::operator*=(const MMatrix& matrix) {
+  return *this = *this * matrix;
+}
 
 bool MPoint::isEquivalent(const MPoint& other, double tolerance) const {
   MPoint a(*this);
   MPoint b(other);
   a.cartesianize();
   b.cartesianize();
-  return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance;
+  return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance &&
+         std::fabs(a.z - b.z) <= tolerance;
 }
 
 MPoint& MPoint::cartesianize() {

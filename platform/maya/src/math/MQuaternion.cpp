@@ -33,7 +33,9 @@ MQuaternion::MQuaternion(const MVector& a, const MVector& b, double angleFactor)
   setAxisAngle(axis, angle * angleFactor);
 }
 
-MQuaternion::MQuaternion(double angle, const MVector& axis) : MQuaternion() { setAxisAngle(axis, angle); }
+MQuaternion::MQuaternion(double angle, const MVector& axis) : MQuaternion() {
+  setAxisAngle(axis, angle);
+}
 
 MQuaternion& MQuaternion::operator=(const MMatrix& matrix) {
   const Mat3 rotation = mhost::math::orthonormalRotation(mhost::math::upper3(matrix));
@@ -41,7 +43,9 @@ MQuaternion& MQuaternion::operator=(const MMatrix& matrix) {
   return *this;
 }
 
-MQuaternion& MQuaternion::operator=(const MEulerRotation& rotation) { return *this = rotation.asQuaternion(); }
+MQuaternion& MQuaternion::operator=(const MEulerRotation& rotation) {
+  return *this = rotation.asQuaternion();
+}
 
 double MQuaternion::operator[](unsigned int i) const {
   assert(i < 4 && "MQuaternion index out of range");
@@ -61,12 +65,14 @@ MStatus MQuaternion::get(double dest[4]) const {
   return MS::kSuccess;
 }
 
-MMatrix MQuaternion::asMatrix() const { return mhost::math::toMatrix(mhost::math::quaternionToMatrix(x, y, z, w)); }
+MMatrix MQuaternion::asMatrix() const {
+  return mhost::math::toMatrix(mhost::math::quaternionToMatrix(x, y, z, w));
+}
 
 MEulerRotation MQuaternion::asEulerRotation() const {
   MEulerRotation result;
-  mhost::math::matrixToEuler(mhost::math::quaternionToMatrix(x, y, z, w), MEulerRotation::kXYZ, result.x, result.y,
-                             result.z);
+  mhost::math::matrixToEuler(mhost::math::quaternionToMatrix(x, y, z, w), MEulerRotation::kXYZ, result.x,
+                             result.y, result.z);
   return result;
 }
 
@@ -94,28 +100,37 @@ bool MQuaternion::getAxisAngle(MVector& axis, double& theta) const {
   return true;
 }
 
-MQuaternion& MQuaternion::setToXAxis(double theta) { return *this = MQuaternion(std::sin(0.5 * theta), 0, 0, std::cos(0.5 * theta)); }
-MQuaternion& MQuaternion::setToYAxis(double theta) { return *this = MQuaternion(0, std::sin(0.5 * theta), 0, std::cos(0.5 * theta)); }
-MQuaternion& MQuaternion::setToZAxis(double theta) { return *this = MQuaternion(0, 0, std::sin(0.5 * theta), std::cos(0.5 * theta)); }
+MQuaternion& MQuaternion::setToXAxis(double theta) {
+  return *this = MQuaternion(std::sin(0.5 * theta), 0, 0, std::cos(0.5 * theta));
+}
+MQuaternion& MQuaternion::setToYAxis(double theta) {
+  return *this = MQuaternion(0, std::sin(0.5 * theta), 0, std::cos(0.5 * theta));
+}
+MQuaternion& MQuaternion::setToZAxis(double theta) {
+  return *this = MQuaternion(0, 0, std::sin(0.5 * theta), std::cos(0.5 * theta));
+}
 
 MQuaternion MQuaternion::operator*(const MQuaternion& b) const {
   // Row vectors apply the left factor first, which is the Hamilton product taken the other way
   // round: this * b == Hamilton(b, this).
   const MQuaternion& a = *this;
-  return MQuaternion(b.w * a.x + a.w * b.x + (b.y * a.z - b.z * a.y),
-                     b.w * a.y + a.w * b.y + (b.z * a.x - b.x * a.z),
-                     b.w * a.z + a.w * b.z + (b.x * a.y - b.y * a.x),
-                     a.w * b.w - (a.x * b.x + a.y * b.y + a.z * b.z));
+  return MQuaternion(
+      b.w * a.x + a.w * b.x + (b.y * a.z - b.z * a.y), b.w * a.y + a.w * b.y + (b.z * a.x - b.x * a.z),
+      b.w * a.z + a.w * b.z + (b.x * a.y - b.y * a.x), a.w * b.w - (a.x * b.x + a.y * b.y + a.z * b.z));
 }
 
-MQuaternion& MQuaternion::operator*=(const MQuaternion& other) { return *this = *this * other; }
+MQuaternion& MQuaternion::operator*=(const MQuaternion& other) {
+  return *this = *this * other;
+}
 
 bool MQuaternion::isEquivalent(const MQuaternion& o, double tolerance) const {
-  return std::fabs(x - o.x) <= tolerance && std::fabs(y - o.y) <= tolerance && std::fabs(z - o.z) <= tolerance &&
-         std::fabs(w - o.w) <= tolerance;
+  return std::fabs(x - o.x) <= tolerance && std::fabs(y - o.y) <= tolerance &&
+         std::fabs(z - o.z) <= tolerance && std::fabs(w - o.w) <= tolerance;
 }
 
-MQuaternion& MQuaternion::conjugateIt() { return *this = conjugate(); }
+MQuaternion& MQuaternion::conjugateIt() {
+  return *this = conjugate();
+}
 
 MQuaternion MQuaternion::inverse() const {
   const double n = x * x + y * y + z * z + w * w;
@@ -123,7 +138,9 @@ MQuaternion MQuaternion::inverse() const {
   return conjugate() * (1.0 / n);
 }
 
-MQuaternion& MQuaternion::invertIt() { return *this = inverse(); }
+MQuaternion& MQuaternion::invertIt() {
+  return *this = inverse();
+}
 
 MQuaternion MQuaternion::normal() const {
   const double n = std::sqrt(x * x + y * y + z * z + w * w);
@@ -131,9 +148,13 @@ MQuaternion MQuaternion::normal() const {
   return MQuaternion(x / n, y / n, z / n, w / n);
 }
 
-MQuaternion& MQuaternion::normalizeIt() { return *this = normal(); }
+MQuaternion& MQuaternion::normalizeIt() {
+  return *this = normal();
+}
 
-MQuaternion& MQuaternion::negateIt() { return *this = -*this; }
+MQuaternion& MQuaternion::negateIt() {
+  return *this = -*this;
+}
 
 MQuaternion MQuaternion::log() const {
   const double s = std::sqrt(x * x + y * y + z * z);
@@ -174,7 +195,8 @@ MQuaternion slerp(const MQuaternion& p, const MQuaternion& q, double t, short sp
   const double phi = theta + spin * kPi;
   a = std::sin(theta - t * phi) / sinTheta;
   b = std::sin(t * phi) / sinTheta;
-  return MQuaternion(a * p.x + b * target.x, a * p.y + b * target.y, a * p.z + b * target.z, a * p.w + b * target.w);
+  return MQuaternion(a * p.x + b * target.x, a * p.y + b * target.y, a * p.z + b * target.z,
+                     a * p.w + b * target.w);
 }
 
 std::ostream& operator<<(std::ostream& os, const MQuaternion& q) {

@@ -39,7 +39,9 @@ double ticksPerUnit(MTime::Unit unit) {
   }
 }
 
-double ticks(const MTime& t) { return t.value() * ticksPerUnit(t.unit()); }
+double ticks(const MTime& t) {
+  return t.value() * ticksPerUnit(t.unit());
+}
 
 }  // namespace
 
@@ -66,10 +68,18 @@ MStatus MTime::setUnit(Unit unit) {
   return MS::kSuccess;
 }
 
-MTime MTime::operator+(const MTime& other) const { return MTime(value_ + other.as(unit_), unit_); }
-MTime MTime::operator-(const MTime& other) const { return MTime(value_ - other.as(unit_), unit_); }
-MTime& MTime::operator+=(const MTime& other) { return *this = *this + other; }
-MTime& MTime::operator-=(const MTime& other) { return *this = *this - other; }
+MTime MTime::operator+(const MTime& other) const {
+  return MTime(value_ + other.as(unit_), unit_);
+}
+MTime MTime::operator-(const MTime& other) const {
+  return MTime(value_ - other.as(unit_), unit_);
+}
+MTime& MTime::operator+=(const MTime& other) {
+  return *this = *this + other;
+}
+MTime& MTime::operator-=(const MTime& other) {
+  return *this = *this - other;
+}
 
 MTime& MTime::operator+=(double value) {
   value_ += value;
@@ -91,14 +101,28 @@ MTime& MTime::operator/=(double divisor) {
   return *this;
 }
 
-bool MTime::operator==(const MTime& other) const { return ticks(*this) == ticks(other); }
-bool MTime::operator!=(const MTime& other) const { return ticks(*this) != ticks(other); }
-bool MTime::operator<(const MTime& other) const { return ticks(*this) < ticks(other); }
-bool MTime::operator>(const MTime& other) const { return ticks(*this) > ticks(other); }
-bool MTime::operator<=(const MTime& other) const { return ticks(*this) <= ticks(other); }
-bool MTime::operator>=(const MTime& other) const { return ticks(*this) >= ticks(other); }
+bool MTime::operator==(const MTime& other) const {
+  return ticks(*this) == ticks(other);
+}
+bool MTime::operator!=(const MTime& other) const {
+  return ticks(*this) != ticks(other);
+}
+bool MTime::operator<(const MTime& other) const {
+  return ticks(*this) < ticks(other);
+}
+bool MTime::operator>(const MTime& other) const {
+  return ticks(*this) > ticks(other);
+}
+bool MTime::operator<=(const MTime& other) const {
+  return ticks(*this) <= ticks(other);
+}
+bool MTime::operator>=(const MTime& other) const {
+  return ticks(*this) >= ticks(other);
+}
 
-MTime::Unit MTime::uiUnit() { return gUIUnit.load(std::memory_order_relaxed); }
+MTime::Unit MTime::uiUnit() {
+  return gUIUnit.load(std::memory_order_relaxed);
+}
 
 MStatus MTime::setUIUnit(Unit unit) {
   if (ticksPerUnit(unit) == 0.0) return MS::kInvalidParameter;
@@ -111,4 +135,6 @@ double MTime::unitsPerSecond(Unit unit) {
   return t == 0.0 ? 0.0 : 6000.0 / t;
 }
 
-std::ostream& operator<<(std::ostream& os, const MTime& t) { return os << t.value() << " (unit " << t.unit() << ')'; }
+std::ostream& operator<<(std::ostream& os, const MTime& t) {
+  return os << t.value() << " (unit " << t.unit() << ')';
+}

@@ -8,7 +8,9 @@ const MTransformationMatrix MTransformationMatrix::identity;
 
 namespace {
 
-bool validSpace(MSpace::Space space) { return space >= MSpace::kTransform && space <= MSpace::kWorld; }
+bool validSpace(MSpace::Space space) {
+  return space >= MSpace::kTransform && space <= MSpace::kWorld;
+}
 
 bool validOrder(MTransformationMatrix::RotationOrder order) {
   return order >= MTransformationMatrix::kXYZ && order <= MTransformationMatrix::kZYX;
@@ -24,7 +26,8 @@ void setStatus(MStatus* status, MStatus value) {
 
 // Row vector times 3x3.
 MVector times(const MVector& v, const Mat3& m) {
-  return MVector(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
+  return MVector(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
+                 v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
                  v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
 }
 
@@ -37,7 +40,9 @@ Mat3 rotationOf(const MEulerRotation& r) {
   return mhost::math::eulerToMatrix(r.x, r.y, r.z, static_cast<int>(r.order));
 }
 
-Mat3 rotationOf(const MQuaternion& q) { return mhost::math::quaternionToMatrix(q.x, q.y, q.z, q.w); }
+Mat3 rotationOf(const MQuaternion& q) {
+  return mhost::math::quaternionToMatrix(q.x, q.y, q.z, q.w);
+}
 
 MEulerRotation eulerOf(const Mat3& rotation, MEulerRotation::RotationOrder order) {
   MEulerRotation r(0.0, 0.0, 0.0, order);
@@ -45,7 +50,9 @@ MEulerRotation eulerOf(const Mat3& rotation, MEulerRotation::RotationOrder order
   return r;
 }
 
-MVector asVector(const MPoint& p) { return MVector(p.x, p.y, p.z); }
+MVector asVector(const MPoint& p) {
+  return MVector(p.x, p.y, p.z);
+}
 
 MMatrix affine(const Mat3& linear, const MVector& translation) {
   MMatrix m = mhost::math::toMatrix(linear);
@@ -71,8 +78,8 @@ MMatrix MTransformationMatrix::asMatrix() const {
   const Mat3 lr = mhost::math::multiply3(rotationOf(rotateAxis_), rotationOf(rotation_));
   const MVector sp = asVector(scalePivot_);
   const MVector rp = asVector(rotatePivot_);
-  const MVector t =
-      times(times(-sp, ls) + sp + scalePivotTranslation_ - rp, lr) + rp + rotatePivotTranslation_ + translation_;
+  const MVector t = times(times(-sp, ls) + sp + scalePivotTranslation_ - rp, lr) + rp +
+                    rotatePivotTranslation_ + translation_;
   return affine(mhost::math::multiply3(ls, lr), t);
 }
 
@@ -91,7 +98,9 @@ MMatrix MTransformationMatrix::asMatrix(double percent) const {
   return part.asMatrix();
 }
 
-MMatrix MTransformationMatrix::asMatrixInverse() const { return asMatrix().inverse(); }
+MMatrix MTransformationMatrix::asMatrixInverse() const {
+  return asMatrix().inverse();
+}
 
 MMatrix MTransformationMatrix::asScaleMatrix() const {
   const Mat3 ls = scaleShear(scale_, shear_);
@@ -146,7 +155,8 @@ MStatus MTransformationMatrix::getRotation(double rotation[3], RotationOrder& or
   return MS::kSuccess;
 }
 
-MStatus MTransformationMatrix::getRotation(double rotation[3], RotationOrder& order, MSpace::Space space) const {
+MStatus MTransformationMatrix::getRotation(double rotation[3], RotationOrder& order,
+                                           MSpace::Space space) const {
   if (!validSpace(space)) return MS::kInvalidParameter;
   return getRotation(rotation, order);
 }
@@ -157,7 +167,8 @@ MStatus MTransformationMatrix::setRotation(const double rotation[3], RotationOrd
   return MS::kSuccess;
 }
 
-MStatus MTransformationMatrix::setRotation(const double rotation[3], RotationOrder order, MSpace::Space space) {
+MStatus MTransformationMatrix::setRotation(const double rotation[3], RotationOrder order,
+                                           MSpace::Space space) {
   if (!validSpace(space)) return MS::kInvalidParameter;
   return setRotation(rotation, order);
 }
@@ -173,14 +184,17 @@ Mat3 combine(const Mat3& current, const Mat3& added, MSpace::Space space) {
 
 }  // namespace
 
-MStatus MTransformationMatrix::addRotation(const double rotation[3], RotationOrder order, MSpace::Space space) {
+MStatus MTransformationMatrix::addRotation(const double rotation[3], RotationOrder order,
+                                           MSpace::Space space) {
   if (!validOrder(order) || !validSpace(space)) return MS::kInvalidParameter;
   const Mat3 added = rotationOf(MEulerRotation(rotation[0], rotation[1], rotation[2], toEulerOrder(order)));
   rotation_ = eulerOf(combine(rotationOf(rotation_), added, space), rotation_.order);
   return MS::kSuccess;
 }
 
-MQuaternion MTransformationMatrix::rotation() const { return rotation_.asQuaternion(); }
+MQuaternion MTransformationMatrix::rotation() const {
+  return rotation_.asQuaternion();
+}
 
 MStatus MTransformationMatrix::getRotationQuaternion(double& x, double& y, double& z, double& w) const {
   const MQuaternion q = rotation();
@@ -202,18 +216,23 @@ MStatus MTransformationMatrix::setRotationQuaternion(double x, double y, double 
   return MS::kSuccess;
 }
 
-MStatus MTransformationMatrix::setRotationQuaternion(double x, double y, double z, double w, MSpace::Space space) {
+MStatus MTransformationMatrix::setRotationQuaternion(double x, double y, double z, double w,
+                                                     MSpace::Space space) {
   if (!validSpace(space)) return MS::kInvalidParameter;
   return setRotationQuaternion(x, y, z, w);
 }
 
-MStatus MTransformationMatrix::addRotationQuaternion(double x, double y, double z, double w, MSpace::Space space) {
+MStatus MTransformationMatrix::addRotationQuaternion(double x, double y, double z, double w,
+                                                     MSpace::Space space) {
   if (!validSpace(space)) return MS::kInvalidParameter;
-  rotation_ = eulerOf(combine(rotationOf(rotation_), rotationOf(MQuaternion(x, y, z, w)), space), rotation_.order);
+  rotation_ =
+      eulerOf(combine(rotationOf(rotation_), rotationOf(MQuaternion(x, y, z, w)), space), rotation_.order);
   return MS::kSuccess;
 }
 
-MEulerRotation MTransformationMatrix::eulerRotation() const { return rotation_; }
+MEulerRotation MTransformationMatrix::eulerRotation() const {
+  return rotation_;
+}
 
 MTransformationMatrix& MTransformationMatrix::rotateTo(const MEulerRotation& rotation) {
   rotation_ = rotation;
@@ -355,7 +374,9 @@ MStatus MTransformationMatrix::setRotatePivotTranslation(const MVector& vector, 
   return MS::kSuccess;
 }
 
-MQuaternion MTransformationMatrix::rotationOrientation() const { return rotateAxis_; }
+MQuaternion MTransformationMatrix::rotationOrientation() const {
+  return rotateAxis_;
+}
 
 MStatus MTransformationMatrix::setRotationOrientation(const MQuaternion& orientation, bool balance) {
   const MQuaternion unit = orientation.normal();

@@ -83,10 +83,13 @@ MVector MVector::operator*(const MMatrix& m) const {
                  x * a[0][2] + y * a[1][2] + z * a[2][2]);
 }
 
-MVector& MVector::operator*=(const MMatrix& matrix) { return *this = *this * matrix; }
+MVector& MVector::operator*=(const MMatrix& matrix) {
+  return *this = *this * matrix;
+}
 
 bool MVector::isEquivalent(const MVector& o, double tolerance) const {
-  return std::fabs(x - o.x) <= tolerance && std::fabs(y - o.y) <= tolerance && std::fabs(z - o.z) <= tolerance;
+  return std::fabs(x - o.x) <= tolerance && std::fabs(y - o.y) <= tolerance &&
+         std::fabs(z - o.z) <= tolerance;
 }
 
 bool MVector::isParallel(const MVector& other, double tolerance) const {
@@ -96,7 +99,9 @@ bool MVector::isParallel(const MVector& other, double tolerance) const {
   return ((*this ^ other).length() / (la * lb)) <= tolerance;
 }
 
-double MVector::length() const { return std::sqrt(x * x + y * y + z * z); }
+double MVector::length() const {
+  return std::sqrt(x * x + y * y + z * z);
+}
 
 MVector MVector::normal() const {
   const double len = length();
@@ -125,15 +130,21 @@ MVector MVector::rotateBy(Axis axis, double angle) const {
                  x * r.m[0][2] + y * r.m[1][2] + z * r.m[2][2]);
 }
 
-MVector MVector::rotateBy(const MQuaternion& rotation) const { return *this * rotation.asMatrix(); }
+MVector MVector::rotateBy(const MQuaternion& rotation) const {
+  return *this * rotation.asMatrix();
+}
 
 MVector MVector::rotateBy(double qx, double qy, double qz, double qw) const {
   return rotateBy(MQuaternion(qx, qy, qz, qw));
 }
 
-MVector MVector::rotateBy(const MEulerRotation& rotation) const { return *this * rotation.asMatrix(); }
+MVector MVector::rotateBy(const MEulerRotation& rotation) const {
+  return *this * rotation.asMatrix();
+}
 
-MQuaternion MVector::rotateTo(const MVector& target) const { return MQuaternion(*this, target); }
+MQuaternion MVector::rotateTo(const MVector& target) const {
+  return MQuaternion(*this, target);
+}
 
 MVector MVector::transformAsNormal(const MMatrix& matrix) const {
   Mat3 linear;

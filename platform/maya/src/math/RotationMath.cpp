@@ -11,14 +11,20 @@ namespace {
 // Axes of each 0-based rotation order, first applied first.
 constexpr int kOrderAxes[6][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}, {0, 2, 1}, {1, 0, 2}, {2, 1, 0}};
 
-int clampOrder(int order) { return (order >= 0 && order < 6) ? order : 0; }
+int clampOrder(int order) {
+  return (order >= 0 && order < 6) ? order : 0;
+}
 
 // Below this cos(middle angle) the first and last axes coincide; the split between them is then
 // numerical noise, so the first angle is pinned to 0.
 constexpr double kGimbalEpsilon = 1.0e-12;
 
-double dot3(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-double length3(const double a[3]) { return std::sqrt(dot3(a, a)); }
+double dot3(const double a[3], const double b[3]) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+double length3(const double a[3]) {
+  return std::sqrt(dot3(a, a));
+}
 void cross3(const double a[3], const double b[3], double out[3]) {
   out[0] = a[1] * b[2] - a[2] * b[1];
   out[1] = a[2] * b[0] - a[0] * b[2];
@@ -27,12 +33,15 @@ void cross3(const double a[3], const double b[3], double out[3]) {
 
 }  // namespace
 
-Mat3 identity3() { return Mat3{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}; }
+Mat3 identity3() {
+  return Mat3{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+}
 
 Mat3 multiply3(const Mat3& a, const Mat3& b) {
   Mat3 r;
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j];
+    for (int j = 0; j < 3; ++j)
+      r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j];
   return r;
 }
 
@@ -45,7 +54,8 @@ Mat3 transpose3(const Mat3& a) {
 
 double determinant3(const Mat3& a) {
   const auto& m = a.m;
-  return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+  return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+         m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
          m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
 }
 
@@ -223,7 +233,9 @@ Mat3 quaternionToMatrix(double x, double y, double z, double w) {
   const double xx = x * x * s, yy = y * y * s, zz = z * z * s;
   const double xy = x * y * s, xz = x * z * s, yz = y * z * s;
   const double wx = w * x * s, wy = w * y * s, wz = w * z * s;
-  return Mat3{{{1.0 - (yy + zz), xy + wz, xz - wy}, {xy - wz, 1.0 - (xx + zz), yz + wx}, {xz + wy, yz - wx, 1.0 - (xx + yy)}}};
+  return Mat3{{{1.0 - (yy + zz), xy + wz, xz - wy},
+               {xy - wz, 1.0 - (xx + zz), yz + wx},
+               {xz + wy, yz - wx, 1.0 - (xx + yy)}}};
 }
 
 void matrixToQuaternion(const Mat3& rotation, double& x, double& y, double& z, double& w) {
