@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# One entry point for a fresh Debian 12 machine (run as root, package registry reachable).
+#   scripts/throng.sh main   install what is missing, build, run the main job
+#   scripts/throng.sh test   install what is missing, build with sanitizers, run every test
+set -euo pipefail
+
+cd "$(dirname "$0")/.."
+mode="${1:-}"
+case "$mode" in
+  main|test) ;;
+  *) echo "usage: $0 main|test" >&2; exit 2 ;;
+esac
+
+# Debian packages the build and the tests need. Add a package here in the same change that
+# starts to need it.
+packages=(
+  build-essential cmake ninja-build ccache pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  freeglut3-dev libgl1-mesa-dev libglu1-mesa-dev
+  libpng-dev zlib1g-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+jobs="$(nproc)"
+if [[ "$mode" == test ]]; then
+  sanitize=ON
+else
+  sanitize=OFF
+fi
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHRONG_SANITIZE="$sanitize"
+cmake --build build -j "$jobs"
+
+if [[ "$mode" == test ]]; then
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+  export UBSAN_OPTIONS="print_stacktrace=1"
+  ctest --test-dir build --output-on-failure -j "$jobs"
+else
+  # The main job: until the crowd scene exists, load a plug-in into the host program and show
+  # what it registered.
+  ./build/bin/throng-host -p build/test-plug-ins/pullProbe2014.so
+fi
