@@ -2,6 +2,7 @@
 // connections, on node types registered in-process.
 
 #include <maya/MArrayDataBuilder.h>
+#include <maya/MDGModifier.h>
 #include <maya/MDataBlock.h>
 #include <maya/MFnCompoundAttribute.h>
 #include <maya/MFnEnumAttribute.h>
@@ -470,6 +471,28 @@ TEST_F(DgTest, ConcurrentReadsOfCleanPlugsAgree) {
   }
   for (auto& r : readers) r.join();
   EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DgTest, AModifierAppliesItsQueueInOrderAndReportsAFailedStep) {
+  MDGModifier mod;
+  MObject a = mod.createNode("ChainNode");
+  MObject b = mod.createNode("ChainNode");
+  ASSERT_FALSE(a.isNull());
+  ASSERT_TRUE(mod.connect(plug(a, "out"), plug(b, "in")));
+  ASSERT_TRUE(mod.connect(plug(a, "mid"), plug(b, "in")));  // refused when applied: b.in is taken
+  ASSERT_TRUE(mod.newPlugValueDouble(plug(a, "in"), 1.0));
+  ASSERT_TRUE(mod.renameNode(b, "renamed"));
+  EXPECT_FALSE(mod.doIt());
+  EXPECT_EQ(plug(b, "out").asDouble(), 210.0);
+  EXPECT_EQ(MFnDependencyNode(b).name(), "renamed");
+  ASSERT_TRUE(mod.deleteNode(a));
+  EXPECT_FALSE(a.isNull());
+  EXPECT_TRUE(mod.doIt());
+  EXPECT_TRUE(a.isNull());
 }
 
 }  // namespace

@@ -394,6 +394,12 @@ MString MPlug::asString(MStatus* status) const {
 MObject MPlug::asMObject(MStatus* status) const {
   const mhost::Value* v = read(status);
   if (isNull()) return MObject();
+  if (ref_.attr->isCompound() && ref_.attr->kind == mhost::AttrKind::Numeric) {
+    auto numbers = std::make_shared<mhost::NumericData>();
+    numbers->numericType = ref_.attr->numericType;
+    for (unsigned int i = 0; i < numChildren() && i < 4; ++i) numbers->values[i] = child(i).asDouble();
+    return MObject(numbers);
+  }
   if (v) {
     if (const mhost::DataPtr* d = std::get_if<mhost::DataPtr>(v)) return MObject(*d);
     if (const std::string* text = std::get_if<std::string>(v)) return MObject(std::make_shared<mhost::StringData>(*text));
@@ -430,6 +436,16 @@ MStatus MPlug::setValue(const MObject& value) {
   if (!o->hasFn(MFn::kData)) return MS::kInvalidParameter;
   auto* data = static_cast<mhost::Data*>(o);
   if (data->dataType() == MFnData::kString) return write(mhost::stringDataText(*data));
+  // A pair or triple of numbers goes to the children of a numeric compound.
+  if (data->dataType() == MFnData::kNumeric && ref_.attr->isCompound()) {
+    const auto& numbers = static_cast<const mhost::NumericData&>(*data);
+    MStatus result = MS::kSuccess;
+    for (unsigned int i = 0; i < numChildren() && i < 4; ++i) {
+      MStatus s = child(i).setValue(numbers.values[i]);
+      if (!s) result = s;
+    }
+    return result;
+  }
   return write(mhost::DataPtr(data->clone()));
 }
 
