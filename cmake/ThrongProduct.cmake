@@ -1,0 +1,25 @@
+# How the product's folders build.
+#
+# Host-free code (algorithms over plain records) goes into one small static library per folder,
+# throng_<folder>_pure, which links no stand-in; its tests link only it.
+# Code that talks to the host goes into the one static library `throng_plugin`, which every
+# host plug-in deliverable links whole.
+
+# throng_pure_library(<folder> SOURCES ... [LIBS ...])
+function(throng_pure_library folder)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  set(name throng_${folder}_pure)
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  throng_set_warnings(${name})
+endfunction()
+
+# throng_plugin_sources(SOURCES ... [LIBS ...]): host-dependent sources of the product.
+function(throng_plugin_sources)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  target_sources(throng_plugin PRIVATE ${ARG_SOURCES})
+  if(ARG_LIBS)
+    target_link_libraries(throng_plugin PUBLIC ${ARG_LIBS})
+  endif()
+endfunction()
