@@ -28,7 +28,7 @@ inline MPlug plug(const MObject& node, const char* attr) { return MFnDependencyN
 
 /// Starts each test with an empty scene and an empty log.
 inline void freshScene() {
-  mhost::Scene::current().clear();
+  mhost::Scene::current().newScene();
   mhost::clearLog();
 }
 

@@ -30,6 +30,11 @@ class Scene {
   MStatus renameNode(Node* node, const std::string& wanted);
   /// Deletes every node (newest first).
   void clear();
+  /// Empties the scene and makes the host's default nodes again, in the order their makers were
+  /// registered (the DAG world, time1, the startup cameras …).
+  void newScene();
+  /// Makers of default nodes, run by newScene(); the host's layers register theirs at load.
+  std::vector<std::function<void()>> defaultNodeMakers;
 
   // ---- plugs ----
   /// Brings the plug up to date: pulls connected sources and runs compute for dirty outputs.

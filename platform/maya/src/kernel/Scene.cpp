@@ -273,6 +273,12 @@ void Scene::clear() {
   while (!nodes_.empty()) deleteNode(nodes_.back().get());
 }
 
+void Scene::newScene() {
+  ensureBuiltinTypes();
+  clear();
+  for (auto& make : defaultNodeMakers) make();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Reading
 
