@@ -2,6 +2,8 @@
 // Shared helpers of the host's tests.
 
 #include <maya/MFnDependencyNode.h>
+#include <maya/MMessage.h>
+#include <mayahost/Callbacks.h>
 #include <mayahost/Host.h>
 #include <mayahost/Log.h>
 #include <mayahost/Scene.h>
@@ -30,6 +32,22 @@ inline MPlug plug(const MObject& node, const char* attr) { return MFnDependencyN
 inline void freshScene() {
   mhost::Scene::current().newScene();
   mhost::clearLog();
+}
+
+/// A plug-in object for node types that a test suite registers in-process (SetUpTestSuite).
+inline MObject* openInProcessPlugin(const char* name) { return new MObject(mhost::makeInProcessPlugin(name)); }
+
+/// Deletes the scene's nodes and retires the suite's plug-in with its types (TearDownTestSuite).
+inline void closeInProcessPlugin(MObject*& plugin) {
+  mhost::Scene::current().clear();
+  mhost::retireInProcessPlugin(*plugin);
+  delete plugin;
+  plugin = nullptr;
+}
+
+/// Removes every callback still registered, so that the next test starts without any.
+inline void removeAllCallbacks() {
+  for (const mhost::CallbackEntry& e : mhost::CallbackRegistry::instance().all()) MMessage::removeCallback(e.id);
 }
 
 }  // namespace hosttest
