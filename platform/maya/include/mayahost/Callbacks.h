@@ -13,26 +13,22 @@
 
 namespace mhost {
 
-/// Which message a registered callback listens to (CallbackEntry::kind). One list for every
-/// message class; the gaps leave room for more messages of the same family.
+/// Which message a registry entry belongs to (CallbackEntry::kind). The message classes and the
+/// layers that fire them share these values; new kinds go at the end.
 enum CallbackKind : int {
   InvalidCallbackKind = 0,
-  // MSceneMessage
-  SceneBeforeNew = 1,
-  SceneAfterNew = 2,
-  SceneBeforeOpen = 3,
-  SceneAfterOpen = 4,
-  SceneBeforeSave = 5,
-  SceneAfterSave = 6,
-  SceneBeforeSaveCheck = 7,  ///< a check callback: its answer can cancel the save
-  // MModelMessage
-  ActiveListModified = 20,
-  BeforeDuplicate = 21,
-  // MDGMessage
-  TimeChange = 30,
-  ForceUpdate = 31,
-  // MConditionMessage (CallbackEntry::name holds the condition)
-  Condition = 40,
+  ActiveListModified = 1,     ///< MModelMessage kActiveListModified: void (*)(void* clientData)
+  BeforeDuplicate = 2,        ///< MModelMessage before duplicate: void (*)(void* clientData)
+  SceneBeforeNew = 3,         ///< MSceneMessage: void (*)(void* clientData), and so on to SceneAfterSave
+  SceneAfterNew = 4,
+  SceneBeforeOpen = 5,
+  SceneAfterOpen = 6,
+  SceneBeforeSave = 7,
+  SceneAfterSave = 8,
+  SceneBeforeSaveCheck = 9,   ///< MSceneMessage check: void (*)(bool* retCode, void* clientData)
+  TimeChange = 10,            ///< MDGMessage: void (*)(MTime& time, void* clientData)
+  ForceUpdate = 11,           ///< MDGMessage: void (*)(MTime& time, void* clientData)
+  Condition = 12,             ///< MConditionMessage: void (*)(bool state, void* clientData); name = condition
 };
 
 struct CallbackEntry {
