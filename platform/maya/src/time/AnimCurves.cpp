@@ -125,11 +125,8 @@ MFnAnimCurve::AnimCurveType curveTypeFor(const Attribute* a) {
   }
 }
 
-bool isSinglePlug(const PlugRef& p) {
-  if (!p.valid() || !p.fullyIndexed()) return false;
-  // An array attribute named without its index is the whole array.
-  return !p.attr->array || p.indices.size() >= p.attr->arrayDepth;
-}
+// One instance: every array on the path has its index.
+bool isSinglePlug(const PlugRef& p) { return p.valid() && p.fullyIndexed(); }
 
 double numberIn(const PlugStore* s, const Attribute* attr) {
   return numberValue(s ? s->value : Value(), attr);
