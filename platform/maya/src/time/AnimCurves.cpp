@@ -178,21 +178,36 @@ std::vector<CurveKey> readKeys(Node* node, const CurveAttrs& a) {
   Scene::current().evaluate(all);
   PlugStore* s = node->store(a.keys, all.indices, false);
   if (!s || !s->elements) return keys;
-  for (auto& element : *s->elements) {
-    Indices idx = oneIndex(element.first);
+  const PlugStore* inTangents = node->store(a.inTangents, oneIndex(-1), false);
+  const PlugStore* outTangents = node->store(a.outTangents, oneIndex(-1), false);
+  // The tangent of key `index` on one side; the default when it was never set.
+  auto tangent = [](const PlugStore* array, const Attribute* attr, int index) {
+    const PlugStore* e = nullptr;
+    if (array && array->elements) {
+      auto it = array->elements->find(index);
+      if (it != array->elements->end()) e = &it->second;
+    }
+    int type = static_cast<int>(numberIn(e, attr));
+    return validTangent(type) ? type : static_cast<int>(kKeyTangentGlobal);
+  };
+  keys.reserve(s->elements->size());
+  for (const auto& element : *s->elements) {
+    const std::vector<PlugStore>& children = element.second.children;
+    auto child = [&children](const Attribute* attr) {
+      size_t i = static_cast<size_t>(attr->childPosition);
+      return i < children.size() ? &children[i] : nullptr;
+    };
     CurveKey k;
-    const PlugStore* t = node->store(a.keyTime, idx, false);
+    const PlugStore* t = child(a.keyTime);
     const Value& tv = t && !isEmpty(t->value) ? t->value : a.keyTime->defaultValue;
     if (const TimeValue* time = std::get_if<TimeValue>(&tv)) {
       k.time = timeToTicks(MTime(time->value, static_cast<MTime::Unit>(time->unit)));
     } else {
       k.time = timeToTicks(MTime(numberValue(tv, a.keyTime), MTime::uiUnit()));
     }
-    k.value = numberIn(node->store(a.keyValue, idx, false), a.keyValue);
-    int in = static_cast<int>(numberIn(node->store(a.inTangents, idx, false), a.inTangents));
-    int out = static_cast<int>(numberIn(node->store(a.outTangents, idx, false), a.outTangents));
-    k.inTangent = validTangent(in) ? in : kKeyTangentGlobal;
-    k.outTangent = validTangent(out) ? out : kKeyTangentGlobal;
+    k.value = numberIn(child(a.keyValue), a.keyValue);
+    k.inTangent = tangent(inTangents, a.inTangents, element.first);
+    k.outTangent = tangent(outTangents, a.outTangents, element.first);
     keys.push_back(k);
   }
   sortKeys(&keys);

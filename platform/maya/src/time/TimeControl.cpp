@@ -81,8 +81,17 @@ void followTime(const MTime& now) {
 }
 
 bool drivesByTime(const Node* node) {
-  MFn::Type t = node->cls()->fnType;
-  return t == MFn::kTime || fnIsA(t, MFn::kAnimCurve) || fnIsA(t, MFn::kUnitConversion);
+  switch (node->cls()->fnType) {
+    case MFn::kTime:
+    case MFn::kAnimCurveTimeToDistance:
+    case MFn::kAnimCurveTimeToAngular:
+    case MFn::kAnimCurveTimeToUnitless:
+    case MFn::kTimeToUnitConversion:
+    case MFn::kUnitConversion:
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -108,6 +117,7 @@ MStatus changeTime(const MTime& time) {
 void updateScene() {
   Scene& scene = Scene::current();
   std::vector<PlugRef> fed;
+  fed.reserve(scene.nodes().size());
   for (const NodePtr& node : scene.nodes()) {
     if (!drivesByTime(node.get())) continue;
     for (const Connection* c : node->outgoing()) fed.push_back(c->destination);
