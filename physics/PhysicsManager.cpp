@@ -10,7 +10,7 @@ namespace {
 
 PhysicsManager* gManager = nullptr;
 
-// The sizes the crowd's bodies are built at (centimetre-scale rigs): tolerances follow from them.
+// The typical length, mass and speed of the world's bodies, from which the SDK derives its tolerances.
 physx::PxTolerancesScale worldScale() {
   physx::PxTolerancesScale scale;
   scale.length = 5.0f;
