@@ -86,7 +86,7 @@ MString nameOf(const MObject& node) { return MFnDependencyNode(node).name(); }
 class DagTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    plugin_ = new MObject(mhost::makeInProcessPlugin("dagTests"));
+    plugin_ = hosttest::openSuitePlugin("dagTests");
     MFnPlugin fn(*plugin_, "tests", "1", "Any");
     ASSERT_TRUE(fn.registerNode("Marker", MTypeId(0x00072101), Marker::creator, Marker::initialize,
                                 MPxNode::kLocatorNode));
@@ -94,11 +94,7 @@ class DagTest : public ::testing::Test {
     ASSERT_TRUE(fn.registerTransform("Holder", MTypeId(0x00072102), Holder::creator, Holder::initialize,
                                      HolderMatrix::creator, MTypeId(0x00072103)));
   }
-  static void TearDownTestSuite() {
-    mhost::Scene::current().clear();
-    mhost::retireInProcessPlugin(*plugin_);
-    delete plugin_;
-  }
+  static void TearDownTestSuite() { hosttest::closeSuitePlugin(plugin_); }
   void SetUp() override { hosttest::freshScene(); }
 
   static MObject dag(const char* type, const char* name, const MObject& parent = MObject::kNullObj) {
