@@ -184,6 +184,12 @@ TEST_F(DagTest, CreationFailsForANonDagParentAndForTheWorldType) {
   EXPECT_TRUE(fn.create("noSuchType", "x", MObject::kNullObj, &s).isNull());
   EXPECT_FALSE(s);
   EXPECT_FALSE(MFnDagNode().setObject(plain));
+  // Shapes are leaves.
+  MObject shape = MFnDagNode(dag("locator", "leafShape")).child(0);
+  EXPECT_TRUE(fn.create("transform", "x", shape, &s).isNull());
+  EXPECT_FALSE(s);
+  MObject loose = dag("transform", "loose");
+  EXPECT_FALSE(MFnDagNode(shape).addChild(loose));
   EXPECT_EQ(mhost::Scene::current().findNode("x"), nullptr);
 }
 

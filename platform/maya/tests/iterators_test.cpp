@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -88,7 +89,7 @@ class IteratorTest : public ::testing::Test {
     ASSERT_TRUE(mod.doIt());
   }
 
-  Names nodeWalk(MFn::Type filter) {
+  Names nodeWalk(MFn::Type filter) const {
     Names names;
     for (MItDependencyNodes it(filter); !it.isDone(); it.next()) {
       std::string n = nameOf(it.item());
@@ -286,6 +287,25 @@ TEST_F(GraphWalkTest, PlugsOfTheWalkAndPlugLevelRecurrence) {
     if (names.back() == "r2") pruning.prune();
   }
   EXPECT_EQ(names, (Names{"r1", "r2", "r3", "r6"}));
+}
+
+TEST_F(GraphWalkTest, WorkerThreadsWalkTheGraphAndTheSceneAtOnce) {
+  const Names up = graphWalk(r_[5], MItDependencyGraph::kUpstream);
+  const Names down = graphWalk(r_[0], MItDependencyGraph::kDownstream);
+  const Names all = nodeWalk(MFn::kInvalid);
+  std::vector<int> mismatches(16, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 16; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 100; ++round) {
+        if (graphWalk(r_[5], MItDependencyGraph::kUpstream) != up) ++mismatches[t];
+        if (graphWalk(r_[0], MItDependencyGraph::kDownstream) != down) ++mismatches[t];
+        if (nodeWalk(MFn::kInvalid) != all) ++mismatches[t];
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  for (int t = 0; t < 16; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
 }
 
 TEST_F(GraphWalkTest, ArrayElementsBranchInLogicalIndexOrder) {

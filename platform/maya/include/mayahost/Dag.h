@@ -77,12 +77,12 @@ std::string fullPathName(Node* node);
 /// transform above it, named by the clash rule from "transform1"; the shape takes `name`. An
 /// empty name gives the type's default name. Returns the node created for `cls`; `*top` (when
 /// given) receives the topmost node made, the transform for such a shape. Fails for a parent that
-/// is not a DAG node.
+/// is not a DAG node or is a shape (shapes are leaves).
 NodePtr createDagNode(NodeClass* cls, const std::string& name, Node* parent, MStatus* status = nullptr,
                       Node** top = nullptr);
 /// Moves `node` under `parent` (null: the world) at `position` among its children (past the end
-/// or negative: last). Fails for the world, non-DAG nodes and a parent inside the node's own
-/// subtree. The node's parent and world matrices become dirty.
+/// or negative: last). Fails for the world, non-DAG nodes, a shape as the parent and a parent
+/// inside the node's own subtree. The node's parent and world matrices become dirty.
 MStatus reparent(Node* node, Node* parent, int position = -1);
 /// The DAG node named by a full ("|a|b"), partial ("a|b") or plain ("b") path; null when none.
 Node* findDagNodeByPath(const std::string& path);

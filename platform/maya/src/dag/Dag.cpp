@@ -78,6 +78,11 @@ void onNodeRemoved(Node* node) {
   detach(node);
 }
 
+// Shapes are leaves: nothing goes below them.
+bool canParent(const Node* parent) {
+  return parent->isAlive() && isDagNode(parent) && !parent->hasFn(MFn::kShape);
+}
+
 bool classIsA(const NodeClass* cls, MFn::Type type) {
   for (const NodeClass* c = cls; c; c = c->base) {
     if (fnIsA(c->fnType, type)) return true;
@@ -138,7 +143,7 @@ NodePtr createDagNode(NodeClass* cls, const std::string& name, Node* parent, MSt
   };
   ensureBuiltinTypes();
   if (!cls || !cls->isDag || cls->fnType == MFn::kWorld) return fail(MS::kInvalidParameter);
-  if (parent && (!parent->isAlive() || !isDagNode(parent))) return fail(MS::kInvalidParameter);
+  if (parent && !canParent(parent)) return fail(MS::kInvalidParameter);
   Scene& scene = Scene::current();
   Node* madeParent = nullptr;
   if (!parent && isShapeClass(cls)) {
@@ -165,7 +170,7 @@ NodePtr createDagNode(NodeClass* cls, const std::string& name, Node* parent, MSt
 MStatus reparent(Node* node, Node* parent, int position) {
   if (!node || !node->isAlive() || !isDagNode(node) || isWorld(node)) return MS::kInvalidParameter;
   if (!parent) parent = worldNode();
-  if (!parent->isAlive() || !isDagNode(parent)) return MS::kInvalidParameter;
+  if (!canParent(parent)) return MS::kInvalidParameter;
   for (Node* p = parent; p; p = dagParent(p)) {
     if (p == node) return MS::kInvalidParameter;
   }
