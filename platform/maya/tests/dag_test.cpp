@@ -81,7 +81,9 @@ MMatrix worldOf(const MObject& node) {
   return path.inclusiveMatrix();
 }
 
-MString nameOf(const MObject& node) { return MFnDependencyNode(node).name(); }
+MString nameOf(const MObject& node) {
+  return MFnDependencyNode(node).name();
+}
 
 class DagTest : public ::testing::Test {
  protected:
@@ -158,6 +160,9 @@ TEST_F(DagTest, NamesFollowTheClashRuleAndShapesGetATransform) {
   MObject viaDg = fd.create("locator", "loose");
   EXPECT_EQ(viaDg.apiType(), MFn::kTransform);
   EXPECT_EQ(nameOf(MFnDagNode(viaDg).child(0)), "loose");
+  // Naming the world as the parent is the same as naming none.
+  MObject viaWorld = dag("Marker", "underWorldShape", MFnDagNode(top).parent(0));
+  EXPECT_EQ(viaWorld.apiType(), MFn::kTransform);
 
   // The agent pattern: a named transform, then the shape under it with its own name.
   MObject agent = dag("transform", "HrdAgent12");
@@ -382,8 +387,8 @@ TEST_F(DagTest, TransformMatrixComposesPivotsShearAndRotateAxis) {
   EXPECT_EQ(tm.rotationOrder(), MTransformationMatrix::kZXY);
   const MMatrix sp = translate(0.5, 0.5, 0.5), rp = translate(1, 0, 0);
   const MMatrix expected = sp.inverse() * scale(2, 3, 0.5) * mathtest::shear(0.1, 0.2, 0.3) * sp *
-                           translate(0.1, 0, 0) * rp.inverse() * rotX(deg(5)) * rotY(deg(10)) * rotZ(deg(15)) *
-                           rotZ(deg(90)) * rp * translate(0, 0.2, 0) * translate(4, 5, 6);
+                           translate(0.1, 0, 0) * rp.inverse() * rotX(deg(5)) * rotY(deg(10)) *
+                           rotZ(deg(15)) * rotZ(deg(90)) * rp * translate(0, 0.2, 0) * translate(4, 5, 6);
   EXPECT_MATRIX_NEAR(plugMatrix(t, "matrix"), expected, 1e-12);
 }
 

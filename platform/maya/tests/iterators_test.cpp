@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HostTestSupport.h"
@@ -57,7 +57,9 @@ class Spot : public MPxLocatorNode {
   static MStatus initialize() { return MS::kSuccess; }
 };
 
-std::string nameOf(const MObject& o) { return MFnDependencyNode(o).name().str(); }
+std::string nameOf(const MObject& o) {
+  return MFnDependencyNode(o).name().str();
+}
 
 class IteratorTest : public ::testing::Test {
  protected:
@@ -65,7 +67,8 @@ class IteratorTest : public ::testing::Test {
     plugin_ = hosttest::openSuitePlugin("iteratorTests");
     MFnPlugin fn(*plugin_, "tests", "1", "Any");
     ASSERT_TRUE(fn.registerNode("Relay", MTypeId(0x00072201), Relay::creator, Relay::initialize));
-    ASSERT_TRUE(fn.registerNode("Spot", MTypeId(0x00072202), Spot::creator, Spot::initialize, MPxNode::kLocatorNode));
+    ASSERT_TRUE(
+        fn.registerNode("Spot", MTypeId(0x00072202), Spot::creator, Spot::initialize, MPxNode::kLocatorNode));
   }
   static void TearDownTestSuite() { hosttest::closeSuitePlugin(plugin_); }
   void SetUp() override {
@@ -83,7 +86,8 @@ class IteratorTest : public ::testing::Test {
     ASSERT_TRUE(mod.connect(plug(a, from), plug(b, to)));
     ASSERT_TRUE(mod.doIt()) << from << " -> " << to;
   }
-  static void connectElement(const MObject& a, const char* from, const MObject& b, const char* to, unsigned int i) {
+  static void connectElement(const MObject& a, const char* from, const MObject& b, const char* to,
+                             unsigned int i) {
     MDGModifier mod;
     ASSERT_TRUE(mod.connect(plug(a, from), plug(b, to).elementByLogicalIndex(i)));
     ASSERT_TRUE(mod.doIt());
@@ -249,7 +253,8 @@ class GraphWalkTest : public IteratorTest {
 TEST_F(GraphWalkTest, RootFirstThenOnlyWhatTheArrivingPlugAffects) {
   using G = MItDependencyGraph;
   EXPECT_EQ(graphWalk(r_[0], G::kDownstream), (Names{"r1", "r2", "r4", "r3", "r6"}));
-  EXPECT_EQ(graphWalk(r_[0], G::kDownstream, MFn::kInvalid, G::kBreadthFirst), (Names{"r1", "r2", "r3", "r4", "r6"}));
+  EXPECT_EQ(graphWalk(r_[0], G::kDownstream, MFn::kInvalid, G::kBreadthFirst),
+            (Names{"r1", "r2", "r3", "r4", "r6"}));
   // From the root every connection is followed, in attribute order (out before sideOut, although
   // sideOut's connection was made first).
   EXPECT_EQ(graphWalk(r_[2], G::kDownstream), (Names{"r3", "r5", "r6"}));

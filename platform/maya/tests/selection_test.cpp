@@ -221,8 +221,9 @@ TEST_F(SelectionTest, ACallbackThatNeverSettlesIsStoppedWithAWarning) {
   };
   MGlobal::selectByName("b");
   EXPECT_EQ(toggler.calls, 32);
-  EXPECT_EQ(mhost::loggedTexts(mhost::MessageKind::Warning),
-            Names{"The selection changed callbacks kept changing the selection; they were not called again."});
+  EXPECT_EQ(
+      mhost::loggedTexts(mhost::MessageKind::Warning),
+      Names{"The selection changed callbacks kept changing the selection; they were not called again."});
 }
 
 TEST_F(SelectionTest, BeforeDuplicateCallbacksRunWhenTheDuplicateAsks) {

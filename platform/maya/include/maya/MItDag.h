@@ -15,7 +15,8 @@ class MItDag {
  public:
   enum TraversalType { kInvalidType, kDepthFirst, kBreadthFirst };
 
-  explicit MItDag(TraversalType type = kDepthFirst, MFn::Type filter = MFn::kInvalid, MStatus* status = nullptr);
+  explicit MItDag(TraversalType type = kDepthFirst, MFn::Type filter = MFn::kInvalid,
+                  MStatus* status = nullptr);
   /// Restarts from the same root with the same settings.
   MStatus reset();
   MStatus reset(const MObject& root, TraversalType type = kDepthFirst, MFn::Type filter = MFn::kInvalid);

@@ -25,16 +25,19 @@ class MItDependencyGraph {
   enum Traversal { kDepthFirst, kBreadthFirst };
   enum Level { kNodeLevel, kPlugLevel };
 
-  MItDependencyGraph(const MObject& rootNode, MFn::Type filter = MFn::kInvalid, Direction direction = kDownstream,
-                     Traversal traversal = kDepthFirst, Level level = kNodeLevel, MStatus* status = nullptr);
-  MItDependencyGraph(const MPlug& rootPlug, MFn::Type filter = MFn::kInvalid, Direction direction = kDownstream,
-                     Traversal traversal = kDepthFirst, Level level = kNodeLevel, MStatus* status = nullptr);
+  MItDependencyGraph(const MObject& rootNode, MFn::Type filter = MFn::kInvalid,
+                     Direction direction = kDownstream, Traversal traversal = kDepthFirst,
+                     Level level = kNodeLevel, MStatus* status = nullptr);
+  MItDependencyGraph(const MPlug& rootPlug, MFn::Type filter = MFn::kInvalid,
+                     Direction direction = kDownstream, Traversal traversal = kDepthFirst,
+                     Level level = kNodeLevel, MStatus* status = nullptr);
   ~MItDependencyGraph();
 
   /// Starts again from the root with the current settings.
   MStatus reset();
-  MStatus resetTo(const MObject& rootNode, MFn::Type filter = MFn::kInvalid, Direction direction = kDownstream,
-                  Traversal traversal = kDepthFirst, Level level = kNodeLevel);
+  MStatus resetTo(const MObject& rootNode, MFn::Type filter = MFn::kInvalid,
+                  Direction direction = kDownstream, Traversal traversal = kDepthFirst,
+                  Level level = kNodeLevel);
   MStatus resetTo(const MPlug& rootPlug, MFn::Type filter = MFn::kInvalid, Direction direction = kDownstream,
                   Traversal traversal = kDepthFirst, Level level = kNodeLevel);
   bool isDone(MStatus* status = nullptr) const;

@@ -6,9 +6,16 @@
 
 class MItSelectionList {
  public:
-  enum selItemType { kUnknownItem = -1, kDagSelectionItem, kAnimSelectionItem, kDNselectionItem, kPlugSelectionItem };
+  enum selItemType {
+    kUnknownItem = -1,
+    kDagSelectionItem,
+    kAnimSelectionItem,
+    kDNselectionItem,
+    kPlugSelectionItem
+  };
 
-  explicit MItSelectionList(const MSelectionList& list, MFn::Type filter = MFn::kInvalid, MStatus* status = nullptr);
+  explicit MItSelectionList(const MSelectionList& list, MFn::Type filter = MFn::kInvalid,
+                            MStatus* status = nullptr);
   MStatus reset();
   bool isDone(MStatus* status = nullptr) const;
   MStatus next();

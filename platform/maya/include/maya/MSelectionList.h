@@ -25,7 +25,8 @@ class MSelectionList {
   MStatus add(const MString& matchString, bool searchChildNamespacesToo = false);
   /// With mergeWithExisting an item already in the list is not added again.
   MStatus add(const MObject& object, bool mergeWithExisting = false);
-  MStatus add(const MDagPath& path, const MObject& component = MObject::kNullObj, bool mergeWithExisting = false);
+  MStatus add(const MDagPath& path, const MObject& component = MObject::kNullObj,
+              bool mergeWithExisting = false);
   /// Adds the other list's items: kMergeNormal those not yet present, kXORWithList toggles each,
   /// kRemoveFromList removes them.
   MStatus merge(const MSelectionList& other, MergeStrategy strategy = kMergeNormal);
@@ -35,7 +36,8 @@ class MSelectionList {
   MStatus getDagPath(unsigned int index, MDagPath& path) const;
   MStatus getDagPath(unsigned int index, MDagPath& path, MObject& component) const;
   bool hasItem(const MObject& object, MStatus* status = nullptr) const;
-  bool hasItem(const MDagPath& path, const MObject& component = MObject::kNullObj, MStatus* status = nullptr) const;
+  bool hasItem(const MDagPath& path, const MObject& component = MObject::kNullObj,
+               MStatus* status = nullptr) const;
   /// Item names: a DAG item's partial path name, a dependency node's name.
   MStatus getSelectionStrings(MStringArray& strings) const;
 

@@ -73,7 +73,7 @@ std::vector<Node*> dagChain(Node* node);
 /// "|a|b|c"; "" for the world.
 std::string fullPathName(Node* node);
 
-/// Creates a DAG node under `parent` (null: the world). A shape made without a parent gets a new
+/// Creates a DAG node under `parent` (null or the world: the world). A shape made there gets a new
 /// transform above it, named by the clash rule from "transform1"; the shape takes `name`. An
 /// empty name gives the type's default name. Returns the node created for `cls`; `*top` (when
 /// given) receives the topmost node made, the transform for such a shape. Fails for a parent that

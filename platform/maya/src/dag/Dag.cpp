@@ -49,7 +49,9 @@ void attach(Node* node, Node* parent, int position) {
   markParentChanged(node);
 }
 
-NodeClass* transformClass() { return Registry::instance().findClass("transform"); }
+NodeClass* transformClass() {
+  return Registry::instance().findClass("transform");
+}
 
 // A shape made without a parent lives under a new transform, as the host's creation does.
 Node* makeShapeParent() {
@@ -111,11 +113,17 @@ Node* worldNode() {
   return currentWorld;
 }
 
-bool isWorld(const Node* node) { return node && node->apiType() == MFn::kWorld; }
+bool isWorld(const Node* node) {
+  return node && node->apiType() == MFn::kWorld;
+}
 
-bool isDagNode(const Node* node) { return node && node->hasFn(MFn::kDagNode); }
+bool isDagNode(const Node* node) {
+  return node && node->hasFn(MFn::kDagNode);
+}
 
-bool isShapeClass(const NodeClass* cls) { return cls && classIsA(cls, MFn::kShape); }
+bool isShapeClass(const NodeClass* cls) {
+  return cls && classIsA(cls, MFn::kShape);
+}
 
 Node* dagParent(const Node* node) {
   if (!node || !node->isAlive()) return nullptr;
@@ -144,6 +152,7 @@ NodePtr createDagNode(NodeClass* cls, const std::string& name, Node* parent, MSt
   ensureBuiltinTypes();
   if (!cls || !cls->isDag || cls->fnType == MFn::kWorld) return fail(MS::kInvalidParameter);
   if (parent && !canParent(parent)) return fail(MS::kInvalidParameter);
+  if (isWorld(parent)) parent = nullptr;
   Scene& scene = Scene::current();
   Node* madeParent = nullptr;
   if (!parent && isShapeClass(cls)) {
@@ -208,7 +217,9 @@ MMatrix worldMatrixOf(Node* node) {
   return readMatrixPlug(node, dagAttributes().worldMatrix);
 }
 
-void addShapeBounds(const ShapeBoundsFunction& function) { shapeBounds().push_back(function); }
+void addShapeBounds(const ShapeBoundsFunction& function) {
+  shapeBounds().push_back(function);
+}
 
 MBoundingBox objectBounds(Node* node) {
   MBoundingBox box;

@@ -118,7 +118,9 @@ MMatrix readMatrixPlug(Node* node, Attribute* attr) {
 
 namespace {
 
-MMatrix readMatrix(Node* node, Attribute* attr) { return readMatrixPlug(node, attr); }
+MMatrix readMatrix(Node* node, Attribute* attr) {
+  return readMatrixPlug(node, attr);
+}
 
 // Writes element 0 of an array attribute (or the plain value) and marks the whole plug clean.
 PlugStore* storeFor(Node* node, Attribute* attr) {
@@ -171,8 +173,9 @@ MMatrix jointMatrix(Node* n) {
   tm.matrix[3][2] = t.z;
   auto order = static_cast<MEulerRotation::RotationOrder>(rotateOrderOf(n));
   return scaleMatrix(s[0], s[1], s[2]) * eulerOf(n, attrs.rotateAxis, MEulerRotation::kXYZ).asMatrix() *
-         eulerOf(n, attrs.rotate, order).asMatrix() * eulerOf(n, attrs.jointOrient, MEulerRotation::kXYZ).asMatrix() *
-         scaleMatrix(is[0], is[1], is[2]) * tm;
+         eulerOf(n, attrs.rotate, order).asMatrix() *
+         eulerOf(n, attrs.jointOrient, MEulerRotation::kXYZ).asMatrix() * scaleMatrix(is[0], is[1], is[2]) *
+         tm;
 }
 
 MMatrix parentWorldMatrix(Node* n) {
@@ -237,8 +240,9 @@ void dagNodeAttributes(NodeClass& cls) {
   MObject worldInverseMatrix = matrixAttribute("worldInverseMatrix", "wim", true, true);
   MObject parentMatrix = matrixAttribute("parentMatrix", "pm", true, true);
   MObject parentInverseMatrix = matrixAttribute("parentInverseMatrix", "pim", true, true);
-  for (const MObject* a : {&visibility, &intermediate, &overrideEnabled, &overrideVisibility, &matrix, &inverseMatrix,
-                           &worldMatrix, &worldInverseMatrix, &parentMatrix, &parentInverseMatrix}) {
+  for (const MObject* a :
+       {&visibility, &intermediate, &overrideEnabled, &overrideVisibility, &matrix, &inverseMatrix,
+        &worldMatrix, &worldInverseMatrix, &parentMatrix, &parentInverseMatrix}) {
     add(cls, *a);
   }
   MPxTransform::visibility = MPxLocatorNode::visibility = visibility;
@@ -279,21 +283,28 @@ void transformAttributes(NodeClass& cls) {
   T::translate = triple("translate", "t", U::kDistance, 0.0, &T::translateX, &T::translateY, &T::translateZ);
   T::rotate = triple("rotate", "r", U::kAngle, 0.0, &T::rotateX, &T::rotateY, &T::rotateZ);
   T::scale = triple("scale", "s", U::kInvalid, 1.0, &T::scaleX, &T::scaleY, &T::scaleZ);
-  T::shear = triple("shear", "sh", U::kInvalid, 0.0, &T::shearXY, &T::shearXZ, &T::shearYZ, shearSuffixes, shearShort);
+  T::shear = triple("shear", "sh", U::kInvalid, 0.0, &T::shearXY, &T::shearXZ, &T::shearYZ, shearSuffixes,
+                    shearShort);
   MFnEnumAttribute e;
   T::rotateOrder = e.create("rotateOrder", "ro", 0);
   const char* orders[] = {"xyz", "yzx", "zxy", "xzy", "yxz", "zyx"};
   for (short i = 0; i < 6; ++i) e.addField(orders[i], i);
-  T::rotateAxis = triple("rotateAxis", "ra", U::kAngle, 0.0, &T::rotateAxisX, &T::rotateAxisY, &T::rotateAxisZ);
-  T::rotatePivot = triple("rotatePivot", "rp", U::kDistance, 0.0, &T::rotatePivotX, &T::rotatePivotY, &T::rotatePivotZ);
-  T::rotatePivotTranslate = triple("rotatePivotTranslate", "rpt", U::kDistance, 0.0, &T::rotatePivotTranslateX,
-                                   &T::rotatePivotTranslateY, &T::rotatePivotTranslateZ);
-  T::scalePivot = triple("scalePivot", "sp", U::kDistance, 0.0, &T::scalePivotX, &T::scalePivotY, &T::scalePivotZ);
+  T::rotateAxis =
+      triple("rotateAxis", "ra", U::kAngle, 0.0, &T::rotateAxisX, &T::rotateAxisY, &T::rotateAxisZ);
+  T::rotatePivot =
+      triple("rotatePivot", "rp", U::kDistance, 0.0, &T::rotatePivotX, &T::rotatePivotY, &T::rotatePivotZ);
+  T::rotatePivotTranslate =
+      triple("rotatePivotTranslate", "rpt", U::kDistance, 0.0, &T::rotatePivotTranslateX,
+             &T::rotatePivotTranslateY, &T::rotatePivotTranslateZ);
+  T::scalePivot =
+      triple("scalePivot", "sp", U::kDistance, 0.0, &T::scalePivotX, &T::scalePivotY, &T::scalePivotZ);
   T::scalePivotTranslate = triple("scalePivotTranslate", "spt", U::kDistance, 0.0, &T::scalePivotTranslateX,
                                   &T::scalePivotTranslateY, &T::scalePivotTranslateZ);
   T::displayHandle = boolAttribute("displayHandle", "dh", false);
-  const MObject* inputs[] = {&T::translate,  &T::rotate,     &T::scale,       &T::shear,
-                             &T::rotateOrder, &T::rotateAxis, &T::rotatePivot, &T::rotatePivotTranslate,
+  const MObject* inputs[] = {&T::translate,   &T::rotate,
+                             &T::scale,       &T::shear,
+                             &T::rotateOrder, &T::rotateAxis,
+                             &T::rotatePivot, &T::rotatePivotTranslate,
                              &T::scalePivot,  &T::scalePivotTranslate};
   for (const MObject* a : inputs) add(cls, *a);
   add(cls, T::displayHandle);
@@ -304,7 +315,8 @@ void transformAttributes(NodeClass& cls) {
   keep(attrs.shear, T::shearXY, T::shearXZ, T::shearYZ);
   keep(attrs.rotateAxis, T::rotateAxisX, T::rotateAxisY, T::rotateAxisZ);
   keep(attrs.rotatePivot, T::rotatePivotX, T::rotatePivotY, T::rotatePivotZ);
-  keep(attrs.rotatePivotTranslate, T::rotatePivotTranslateX, T::rotatePivotTranslateY, T::rotatePivotTranslateZ);
+  keep(attrs.rotatePivotTranslate, T::rotatePivotTranslateX, T::rotatePivotTranslateY,
+       T::rotatePivotTranslateZ);
   keep(attrs.scalePivot, T::scalePivotX, T::scalePivotY, T::scalePivotZ);
   keep(attrs.scalePivotTranslate, T::scalePivotTranslateX, T::scalePivotTranslateY, T::scalePivotTranslateZ);
   attrs.rotateOrder = attributeOf(T::rotateOrder);
@@ -330,7 +342,8 @@ void locatorAttributes(NodeClass& cls) {
   using U = MFnUnitAttribute;
   L::localPosition = triple("localPosition", "lp", U::kDistance, 0.0, &L::localPositionX, &L::localPositionY,
                             &L::localPositionZ);
-  L::localScale = triple("localScale", "los", U::kDistance, 1.0, &L::localScaleX, &L::localScaleY, &L::localScaleZ);
+  L::localScale =
+      triple("localScale", "los", U::kDistance, 1.0, &L::localScaleX, &L::localScaleY, &L::localScaleZ);
   L::worldPosition = triple("worldPosition", "wp", U::kDistance, 0.0, &L::worldPositionX, &L::worldPositionY,
                             &L::worldPositionZ);
   MFnNumericAttribute n(L::worldPosition);
@@ -349,20 +362,23 @@ void locatorAttributes(NodeClass& cls) {
 
 const bool registered = [] {
   registerBuiltinModule(10, [] {
-    NodeClass* world = defineBuiltinType("world", MFn::kWorld, "node",
-                                         [] { return static_cast<MPxNode*>(new BuiltinNode); }, nullptr);
+    NodeClass* world = defineBuiltinType(
+        "world", MFn::kWorld, "node", [] { return static_cast<MPxNode*>(new BuiltinNode); }, nullptr);
     if (world) world->isDag = true;
     defineBuiltinType("dagNode", MFn::kDagNode, "node", nullptr, dagNodeAttributes);
-    NodeClass* t = defineBuiltinType("transform", MFn::kTransform, "dagNode",
-                                     [] { return static_cast<MPxNode*>(new BuiltinTransform); }, transformAttributes);
+    NodeClass* t = defineBuiltinType(
+        "transform", MFn::kTransform, "dagNode", [] { return static_cast<MPxNode*>(new BuiltinTransform); },
+        transformAttributes);
     if (t) t->isDag = true;
-    NodeClass* joint = defineBuiltinType("joint", MFn::kJoint, "transform",
-                                         [] { return static_cast<MPxNode*>(new BuiltinTransform); }, jointAttributes);
+    NodeClass* joint = defineBuiltinType(
+        "joint", MFn::kJoint, "transform", [] { return static_cast<MPxNode*>(new BuiltinTransform); },
+        jointAttributes);
     if (joint) joint->isDag = true;
     NodeClass* shape = defineBuiltinType("shape", MFn::kShape, "dagNode", nullptr, nullptr);
     if (shape) shape->isDag = true;
-    NodeClass* loc = defineBuiltinType("locator", MFn::kLocator, "shape",
-                                       [] { return static_cast<MPxNode*>(new BuiltinLocator); }, locatorAttributes);
+    NodeClass* loc = defineBuiltinType(
+        "locator", MFn::kLocator, "shape", [] { return static_cast<MPxNode*>(new BuiltinLocator); },
+        locatorAttributes);
     if (loc) loc->isDag = true;
     installDagSceneHooks();
   });
@@ -371,7 +387,9 @@ const bool registered = [] {
 
 }  // namespace
 
-const DagAttributes& dagAttributes() { return attrs; }
+const DagAttributes& dagAttributes() {
+  return attrs;
+}
 
 MMatrix localMatrixOf(Node* node) {
   if (!node || !node->isAlive() || !node->hasFn(MFn::kTransform)) return MMatrix();
@@ -456,8 +474,12 @@ MObject MPxLocatorNode::parentInverseMatrix;
 MPxLocatorNode::MPxLocatorNode() = default;
 MPxLocatorNode::~MPxLocatorNode() = default;
 void MPxLocatorNode::draw(M3dView&, const MDagPath&, M3dView::DisplayStyle, M3dView::DisplayStatus) {}
-bool MPxLocatorNode::isBounded() const { return false; }
-MBoundingBox MPxLocatorNode::boundingBox() const { return MBoundingBox(); }
+bool MPxLocatorNode::isBounded() const {
+  return false;
+}
+MBoundingBox MPxLocatorNode::boundingBox() const {
+  return MBoundingBox();
+}
 
 MObject MPxTransform::translate;
 MObject MPxTransform::translateX;
@@ -510,7 +532,9 @@ MObject MPxTransform::parentInverseMatrix;
 
 MPxTransform::MPxTransform() = default;
 MPxTransform::MPxTransform(MPxTransformationMatrix* matrix) : baseTransformationMatrix(matrix) {}
-MPxTransform::~MPxTransform() { delete baseTransformationMatrix; }
+MPxTransform::~MPxTransform() {
+  delete baseTransformationMatrix;
+}
 
 void MPxTransform::adoptTransformationMatrix(MPxTransformationMatrix* matrix) {
   if (matrix == baseTransformationMatrix) return;

@@ -11,9 +11,13 @@ void setStatus(MStatus* status, MStatus value) {
   if (status) *status = value;
 }
 
-Node* asNode(const std::shared_ptr<mhost::Object>& o) { return static_cast<Node*>(o.get()); }
+Node* asNode(const std::shared_ptr<mhost::Object>& o) {
+  return static_cast<Node*>(o.get());
+}
 
-std::shared_ptr<mhost::Object> handleOf(Node* n) { return n->shared_from_this(); }
+std::shared_ptr<mhost::Object> handleOf(Node* n) {
+  return n->shared_from_this();
+}
 
 }  // namespace
 
@@ -37,7 +41,9 @@ MStatus MDagPath::getAllPathsTo(const MObject& node, MDagPathArray& paths) {
   return s;
 }
 
-Node* MDagPath::lastNode() const { return nodes_.empty() ? nullptr : asNode(nodes_.back()); }
+Node* MDagPath::lastNode() const {
+  return nodes_.empty() ? nullptr : asNode(nodes_.back());
+}
 
 bool MDagPath::isValid(MStatus* status) const {
   setStatus(status, MS::kSuccess);
@@ -186,7 +192,9 @@ MMatrix MDagPath::inclusiveMatrix(MStatus* status) const {
   return mhost::worldMatrixOf(lastNode());
 }
 
-MMatrix MDagPath::inclusiveMatrixInverse(MStatus* status) const { return inclusiveMatrix(status).inverse(); }
+MMatrix MDagPath::inclusiveMatrixInverse(MStatus* status) const {
+  return inclusiveMatrix(status).inverse();
+}
 
 MMatrix MDagPath::exclusiveMatrix(MStatus* status) const {
   setStatus(status, nodes_.empty() ? MS::kFailure : MS::kSuccess);
@@ -194,6 +202,10 @@ MMatrix MDagPath::exclusiveMatrix(MStatus* status) const {
   return mhost::worldMatrixOf(asNode(nodes_[nodes_.size() - 2]));
 }
 
-MMatrix MDagPath::exclusiveMatrixInverse(MStatus* status) const { return exclusiveMatrix(status).inverse(); }
+MMatrix MDagPath::exclusiveMatrixInverse(MStatus* status) const {
+  return exclusiveMatrix(status).inverse();
+}
 
-bool MDagPath::operator==(const MDagPath& other) const { return nodes_ == other.nodes_; }
+bool MDagPath::operator==(const MDagPath& other) const {
+  return nodes_ == other.nodes_;
+}

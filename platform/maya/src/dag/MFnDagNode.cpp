@@ -16,13 +16,19 @@ void setStatus(MStatus* status, MStatus value) {
   if (status) *status = value;
 }
 
-MObject handleOf(Node* n) { return n ? MObject(n->shared_from_this()) : MObject(); }
+MObject handleOf(Node* n) {
+  return n ? MObject(n->shared_from_this()) : MObject();
+}
 
 }  // namespace
 
-MFnDagNode::MFnDagNode(const MObject& object, MStatus* status) { setStatus(status, setObject(object)); }
+MFnDagNode::MFnDagNode(const MObject& object, MStatus* status) {
+  setStatus(status, setObject(object));
+}
 
-MFnDagNode::MFnDagNode(const MDagPath& path, MStatus* status) { setStatus(status, setObject(path)); }
+MFnDagNode::MFnDagNode(const MDagPath& path, MStatus* status) {
+  setStatus(status, setObject(path));
+}
 
 MStatus MFnDagNode::setObject(const MObject& object) {
   if (!mhost::isDagNode(mhost::nodeOf(object)) || !object.hasFn(type())) {
@@ -33,7 +39,9 @@ MStatus MFnDagNode::setObject(const MObject& object) {
   return MS::kSuccess;
 }
 
-MStatus MFnDagNode::setObject(const MDagPath& path) { return setObject(path.node()); }
+MStatus MFnDagNode::setObject(const MDagPath& path) {
+  return setObject(path.node());
+}
 
 Node* MFnDagNode::dagNode() const {
   Node* n = node();
@@ -44,7 +52,8 @@ MObject MFnDagNode::create(const MTypeId& typeId, const MObject& parent, MStatus
   return create(typeId, MString(), parent, status);
 }
 
-MObject MFnDagNode::create(const MTypeId& typeId, const MString& name, const MObject& parent, MStatus* status) {
+MObject MFnDagNode::create(const MTypeId& typeId, const MString& name, const MObject& parent,
+                           MStatus* status) {
   mhost::ensureBuiltinTypes();
   mhost::NodeClass* cls = mhost::Registry::instance().findClass(typeId);
   if (!cls) {
@@ -178,7 +187,9 @@ MStatus MFnDagNode::getPath(MDagPath& path) const {
   return MDagPath::getAPathTo(object_, path);
 }
 
-MStatus MFnDagNode::dagPath(MDagPath& path) const { return getPath(path); }
+MStatus MFnDagNode::dagPath(MDagPath& path) const {
+  return getPath(path);
+}
 
 MStatus MFnDagNode::getAllPaths(MDagPathArray& paths) const {
   if (!dagNode()) return MS::kFailure;
@@ -232,7 +243,8 @@ bool MFnDagNode::inModel(MStatus* status) const {
   return n && (mhost::isWorld(n) || mhost::dagParent(n) != nullptr);
 }
 
-MStatus MFnDagNode::getConnectedSetsAndMembers(unsigned int, MObjectArray& sets, MObjectArray& comps, bool) const {
+MStatus MFnDagNode::getConnectedSetsAndMembers(unsigned int, MObjectArray& sets, MObjectArray& comps,
+                                               bool) const {
   sets.clear();
   comps.clear();
   return dagNode() ? MS::kSuccess : MS::kFailure;

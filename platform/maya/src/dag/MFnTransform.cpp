@@ -24,9 +24,13 @@ void setStatus(MStatus* status, MStatus value) {
   if (status) *status = value;
 }
 
-const mhost::DagAttributes& A() { return mhost::dagAttributes(); }
+const mhost::DagAttributes& A() {
+  return mhost::dagAttributes();
+}
 
-mhost::PlugRef plugOf(Node* n, Attribute* a) { return mhost::PlugRef{n, a, {}}; }
+mhost::PlugRef plugOf(Node* n, Attribute* a) {
+  return mhost::PlugRef{n, a, {}};
+}
 
 double readNumber(Node* n, Attribute* a) {
   const mhost::Value* v = mhost::Scene::current().valueOf(plugOf(n, a));
@@ -100,13 +104,19 @@ MEulerRotation xyzOf(const MQuaternion& q) {
   return e;
 }
 
-MMatrix parentWorld(Node* n) { return mhost::worldMatrixOf(mhost::dagParent(n)); }
+MMatrix parentWorld(Node* n) {
+  return mhost::worldMatrixOf(mhost::dagParent(n));
+}
 
 }  // namespace
 
-MFnTransform::MFnTransform(const MObject& object, MStatus* status) { setStatus(status, setObject(object)); }
+MFnTransform::MFnTransform(const MObject& object, MStatus* status) {
+  setStatus(status, setObject(object));
+}
 
-MFnTransform::MFnTransform(const MDagPath& path, MStatus* status) { setStatus(status, setObject(path)); }
+MFnTransform::MFnTransform(const MDagPath& path, MStatus* status) {
+  setStatus(status, setObject(path));
+}
 
 MObject MFnTransform::create(const MObject& parent, MStatus* status) {
   return MFnDagNode::create(MString("transform"), parent, status);
@@ -165,7 +175,9 @@ MStatus MFnTransform::write(const MTransformationMatrix& tm, unsigned int mask) 
   return result;
 }
 
-MStatus MFnTransform::set(const MTransformationMatrix& transform) { return write(transform, kAll); }
+MStatus MFnTransform::set(const MTransformationMatrix& transform) {
+  return write(transform, kAll);
+}
 
 MVector MFnTransform::getTranslation(MSpace::Space space, MStatus* status) const {
   Node* n = transformNode();
@@ -185,7 +197,8 @@ MStatus MFnTransform::setTranslation(const MVector& vector, MSpace::Space space)
     tm.setTranslation(vector, MSpace::kPreTransform);
     return write(tm, kTranslate);
   }
-  if (space == MSpace::kWorld) return writeVector(n, A().translate, MVector(MPoint(vector) * parentWorld(n).inverse()));
+  if (space == MSpace::kWorld)
+    return writeVector(n, A().translate, MVector(MPoint(vector) * parentWorld(n).inverse()));
   return writeVector(n, A().translate, vector);
 }
 
@@ -208,7 +221,9 @@ MStatus MFnTransform::getRotation(MEulerRotation& rotation) const {
   return MS::kSuccess;
 }
 
-MStatus MFnTransform::getRotation(MEulerRotation& rotation, MSpace::Space) const { return getRotation(rotation); }
+MStatus MFnTransform::getRotation(MEulerRotation& rotation, MSpace::Space) const {
+  return getRotation(rotation);
+}
 
 MStatus MFnTransform::getRotation(MQuaternion& rotation, MSpace::Space) const {
   Node* n = transformNode();
@@ -235,7 +250,9 @@ MStatus MFnTransform::setRotation(const MEulerRotation& rotation) {
   return writeRotation(n, rotation.order == order ? rotation : rotation.reorder(order));
 }
 
-MStatus MFnTransform::setRotation(const MEulerRotation& rotation, MSpace::Space) { return setRotation(rotation); }
+MStatus MFnTransform::setRotation(const MEulerRotation& rotation, MSpace::Space) {
+  return setRotation(rotation);
+}
 
 MStatus MFnTransform::setRotation(const MQuaternion& rotation, MSpace::Space) {
   Node* n = transformNode();
@@ -289,7 +306,9 @@ MStatus MFnTransform::setRotationOrder(MTransformationMatrix::RotationOrder orde
   return writeRotation(n, r);
 }
 
-MStatus MFnTransform::getScale(double scale[3]) const { return readComponents(transformNode(), A().scale, scale); }
+MStatus MFnTransform::getScale(double scale[3]) const {
+  return readComponents(transformNode(), A().scale, scale);
+}
 
 MStatus MFnTransform::setScale(const double scale[3]) {
   Node* n = transformNode();
@@ -300,7 +319,9 @@ MStatus MFnTransform::scaleBy(const double scale[3]) {
   return changeComponents(transformNode(), A().scale, scale, [](double v, double by) { return v * by; });
 }
 
-MStatus MFnTransform::getShear(double shear[3]) const { return readComponents(transformNode(), A().shear, shear); }
+MStatus MFnTransform::getShear(double shear[3]) const {
+  return readComponents(transformNode(), A().shear, shear);
+}
 
 MStatus MFnTransform::setShear(const double shear[3]) {
   Node* n = transformNode();
@@ -313,9 +334,13 @@ MStatus MFnTransform::shearBy(const double shear[3]) {
 
 // ---- joints ----
 
-MFnIkJoint::MFnIkJoint(const MObject& object, MStatus* status) { setStatus(status, setObject(object)); }
+MFnIkJoint::MFnIkJoint(const MObject& object, MStatus* status) {
+  setStatus(status, setObject(object));
+}
 
-MFnIkJoint::MFnIkJoint(const MDagPath& path, MStatus* status) { setStatus(status, setObject(path)); }
+MFnIkJoint::MFnIkJoint(const MDagPath& path, MStatus* status) {
+  setStatus(status, setObject(path));
+}
 
 MObject MFnIkJoint::create(const MObject& parent, MStatus* status) {
   return MFnDagNode::create(MString("joint"), parent, status);
@@ -339,8 +364,11 @@ MStatus MFnIkJoint::getOrientation(MQuaternion& orientation) const {
 MStatus MFnIkJoint::setOrientation(const MEulerRotation& orientation) {
   Node* n = transformNode();
   if (!n || !n->hasFn(MFn::kJoint)) return MS::kFailure;
-  MEulerRotation xyz = orientation.order == MEulerRotation::kXYZ ? orientation : orientation.reorder(MEulerRotation::kXYZ);
+  MEulerRotation xyz =
+      orientation.order == MEulerRotation::kXYZ ? orientation : orientation.reorder(MEulerRotation::kXYZ);
   return writeVector(n, A().jointOrient, MVector(xyz.x, xyz.y, xyz.z));
 }
 
-MStatus MFnIkJoint::setOrientation(const MQuaternion& orientation) { return setOrientation(xyzOf(orientation)); }
+MStatus MFnIkJoint::setOrientation(const MQuaternion& orientation) {
+  return setOrientation(xyzOf(orientation));
+}

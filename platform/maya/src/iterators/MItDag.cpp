@@ -6,7 +6,9 @@ using mhost::Node;
 
 namespace {
 
-Node* asNode(const std::shared_ptr<mhost::Object>& o) { return static_cast<Node*>(o.get()); }
+Node* asNode(const std::shared_ptr<mhost::Object>& o) {
+  return static_cast<Node*>(o.get());
+}
 
 }  // namespace
 
@@ -45,7 +47,8 @@ void MItDag::expand(const Entry& entry) {
   if (!n->isAlive()) return;
   const auto& children = n->children();
   if (type_ == kDepthFirst) {
-    for (size_t i = children.size(); i-- > 0;) pending_.push_front(Entry{children[i]->shared_from_this(), entry.depth + 1});
+    for (size_t i = children.size(); i-- > 0;)
+      pending_.push_front(Entry{children[i]->shared_from_this(), entry.depth + 1});
   } else {
     for (Node* c : children) pending_.push_back(Entry{c->shared_from_this(), entry.depth + 1});
   }

@@ -246,7 +246,9 @@ MItDependencyGraph::MItDependencyGraph(const MPlug& rootPlug, MFn::Type filter, 
 
 MItDependencyGraph::~MItDependencyGraph() = default;
 
-MStatus MItDependencyGraph::reset() { return walk_->start(); }
+MStatus MItDependencyGraph::reset() {
+  return walk_->start();
+}
 
 MStatus MItDependencyGraph::resetTo(const MObject& rootNode, MFn::Type filter, Direction direction,
                                     Traversal traversal, Level level) {
@@ -333,4 +335,6 @@ MStatus MItDependencyGraph::setCurrentFilter(MFn::Type filter) {
   return MS::kSuccess;
 }
 
-MStatus MItDependencyGraph::resetFilter() { return setCurrentFilter(MFn::kInvalid); }
+MStatus MItDependencyGraph::resetFilter() {
+  return setCurrentFilter(MFn::kInvalid);
+}

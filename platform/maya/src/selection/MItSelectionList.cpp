@@ -33,9 +33,13 @@ MStatus MItSelectionList::next() {
   return MS::kSuccess;
 }
 
-MStatus MItSelectionList::getDependNode(MObject& object) const { return list_.getDependNode(index_, object); }
+MStatus MItSelectionList::getDependNode(MObject& object) const {
+  return list_.getDependNode(index_, object);
+}
 
-MStatus MItSelectionList::getDagPath(MDagPath& path) const { return list_.getDagPath(index_, path); }
+MStatus MItSelectionList::getDagPath(MDagPath& path) const {
+  return list_.getDagPath(index_, path);
+}
 
 MStatus MItSelectionList::getDagPath(MDagPath& path, MObject& component) const {
   return list_.getDagPath(index_, path, component);

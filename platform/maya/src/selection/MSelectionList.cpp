@@ -27,7 +27,7 @@ MStatus MSelectionList::add(const MString& matchString, bool) {
   bool pattern = text.find_first_of("*?[") != std::string::npos;
   if (!pattern) {
     mhost::Node* n = text.find('|') != std::string::npos ? mhost::findDagNodeByPath(text)
-                                                          : mhost::Scene::current().findNode(text);
+                                                         : mhost::Scene::current().findNode(text);
     if (!n || !n->isAlive() || mhost::isWorld(n)) return MS::kInvalidParameter;
     return add(MObject(n->shared_from_this()), true);
   }
@@ -126,4 +126,6 @@ MStatus MSelectionList::getSelectionStrings(MStringArray& strings) const {
   return MS::kSuccess;
 }
 
-bool MSelectionList::operator==(const MSelectionList& other) const { return items_ == other.items_; }
+bool MSelectionList::operator==(const MSelectionList& other) const {
+  return items_ == other.items_;
+}

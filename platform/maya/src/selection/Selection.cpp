@@ -78,7 +78,8 @@ void setActiveSelection(const MSelectionList& list) {
 void notifyActiveListChanged() {
   Active& a = active();
   if (a.nesting >= kMaxNesting) {
-    MGlobal::displayWarning("The selection changed callbacks kept changing the selection; they were not called again.");
+    MGlobal::displayWarning(
+        "The selection changed callbacks kept changing the selection; they were not called again.");
     return;
   }
   ++a.nesting;
@@ -86,7 +87,9 @@ void notifyActiveListChanged() {
   --a.nesting;
 }
 
-void notifyBeforeDuplicate() { fire(BeforeDuplicate); }
+void notifyBeforeDuplicate() {
+  fire(BeforeDuplicate);
+}
 
 }  // namespace mhost
 
