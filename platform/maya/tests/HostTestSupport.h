@@ -28,21 +28,22 @@ inline MObject create(const char* type, const char* name = "") {
 
 inline MPlug plug(const MObject& node, const char* attr) { return MFnDependencyNode(node).findPlug(attr, false); }
 
-/// Starts each test with an empty scene and an empty log.
-inline void freshScene() {
-  mhost::Scene::current().newScene();
-  mhost::clearLog();
-}
+/// A test suite's own in-process plug-in, for the node types the suite registers (the caller
+/// owns the result and gives it back to closeSuitePlugin).
+inline MObject* openSuitePlugin(const char* name) { return new MObject(mhost::makeInProcessPlugin(name)); }
 
-/// A plug-in object for node types that a test suite registers in-process (SetUpTestSuite).
-inline MObject* openInProcessPlugin(const char* name) { return new MObject(mhost::makeInProcessPlugin(name)); }
-
-/// Deletes the scene's nodes and retires the suite's plug-in with its types (TearDownTestSuite).
-inline void closeInProcessPlugin(MObject*& plugin) {
+/// Deletes every node, retires the suite's plug-in with its types and frees the handle.
+inline void closeSuitePlugin(MObject*& plugin) {
   mhost::Scene::current().clear();
   mhost::retireInProcessPlugin(*plugin);
   delete plugin;
   plugin = nullptr;
+}
+
+/// Starts each test with an empty scene and an empty log.
+inline void freshScene() {
+  mhost::Scene::current().newScene();
+  mhost::clearLog();
 }
 
 /// Removes every callback still registered, so that the next test starts without any.

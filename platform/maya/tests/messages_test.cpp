@@ -9,6 +9,7 @@
 #include <maya/MTime.h>
 #include <mayahost/Messages.h>
 #include <mayahost/PluginRecord.h>
+#include <mayahost/Selection.h>
 
 #include <gtest/gtest.h>
 
@@ -191,10 +192,10 @@ const Route kRoutes[] = {
      [](MMessage::MBasicFunction f, void* d) {
        return MModelMessage::addCallback(MModelMessage::kActiveListModified, f, d);
      },
-     mhost::fireActiveListModified},
+     mhost::notifyActiveListChanged},
     {"beforeDuplicate",
      [](MMessage::MBasicFunction f, void* d) { return MModelMessage::addBeforeDuplicateCallback(f, d); },
-     mhost::fireBeforeDuplicate},
+     mhost::notifyBeforeDuplicate},
 };
 
 TEST_F(MessagesTest, EachMessageReachesOnlyItsCallbacksInOrder) {
@@ -232,21 +233,21 @@ TEST_F(MessagesTest, CallbacksAddedOrRemovedWhileAMessageIsSentWaitForTheNextOne
   MCallbackId idA = MModelMessage::addCallback(MModelMessage::kActiveListModified, removesB);
   idB = MModelMessage::addCallback(MModelMessage::kActiveListModified, basicB);
   MModelMessage::addCallback(MModelMessage::kActiveListModified, addsLate);
-  mhost::fireActiveListModified();
+  mhost::notifyActiveListChanged();
   EXPECT_EQ(calls, (std::vector<std::string>{"A", "C"}));
   EXPECT_EQ(seenId, idA);
   MStatus outside;
   EXPECT_EQ(MMessage::currentCallbackId(&outside), 0u);
   EXPECT_FALSE(outside);
   calls.clear();
-  mhost::fireActiveListModified();
+  mhost::notifyActiveListChanged();
   EXPECT_EQ(calls, (std::vector<std::string>{"A", "C", "late"}));
 }
 
 TEST_F(MessagesTest, AThrowingCallbackIsReportedAndTheOthersStillRun) {
   MModelMessage::addBeforeDuplicateCallback([](void*) { throw std::runtime_error("boom"); });
   MModelMessage::addBeforeDuplicateCallback(basicB);
-  mhost::fireBeforeDuplicate();
+  mhost::notifyBeforeDuplicate();
   EXPECT_EQ(calls, std::vector<std::string>{"B"});
   ASSERT_EQ(mhost::loggedTexts(mhost::MessageKind::Error).size(), 1u);
 }

@@ -61,11 +61,11 @@ std::string frameText(const MTime& t) {
 class TimeTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    plugin_ = hosttest::openInProcessPlugin("timeTests");
+    plugin_ = hosttest::openSuitePlugin("timeTests");
     MFnPlugin fn(*plugin_, "tests", "1", "Any");
     ASSERT_TRUE(fn.registerNode("Keyed", MTypeId(0x00073001), Keyed::creator, Keyed::initialize));
   }
-  static void TearDownTestSuite() { hosttest::closeInProcessPlugin(plugin_); }
+  static void TearDownTestSuite() { hosttest::closeSuitePlugin(plugin_); }
   void SetUp() override {
     hosttest::freshScene();
     events.clear();
@@ -316,7 +316,8 @@ TEST_P(CurveEvaluation, KeysInterpolateByTheirTangents) {
   fn.create(MFnAnimCurve::kAnimCurveTU, nullptr, &s);
   ASSERT_TRUE(s);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(fn.addKey(MTime(10.0 * i), c.values[i], c.in, c.out, nullptr, &s), static_cast<unsigned int>(i));
+    EXPECT_EQ(fn.addKey(MTime(10.0 * i), c.values[i], c.in, c.out, nullptr, &s),
+              static_cast<unsigned int>(i));
     ASSERT_TRUE(s);
   }
   EXPECT_NEAR(fn.evaluate(MTime(c.at)), c.expected, 1e-12) << c.name;

@@ -1,7 +1,7 @@
 #pragma once
-/// The host's side of the message classes: sending scene, model and condition messages, and the
-/// scene operations framed by them. Host layers call these (selection, duplicate, scene files);
-/// the time layer (TimeControl.h) sends the time messages. Everything here runs on the main
+/// The host's side of the message classes: sending scene and condition messages, and the scene
+/// operations framed by them. The selection layer (Selection.h) sends the model messages, the
+/// time layer (TimeControl.h) the time messages. Everything here runs on the main
 /// thread, synchronously: every callback has run when a function returns.
 
 #include <maya/MStatus.h>
@@ -31,10 +31,6 @@ bool runSaveCheck();
 /// Runs the callbacks of a scene message without an answer (SceneBeforeNew … SceneAfterSave).
 /// A check kind is refused (use runSaveCheck).
 void fireSceneMessage(CallbackKind kind);
-/// The active selection list changed (MModelMessage::kActiveListModified).
-void fireActiveListModified();
-/// A duplicate is about to read the active selection list.
-void fireBeforeDuplicate();
 /// Time-change or force-update callbacks with the new time (the time layer sends these).
 void fireTimeMessage(CallbackKind kind, const MTime& time);
 

@@ -108,14 +108,6 @@ void fireSceneMessage(CallbackKind kind) {
   fireBasic(kind);
 }
 
-void fireActiveListModified() {
-  fireBasic(ActiveListModified);
-}
-
-void fireBeforeDuplicate() {
-  fireBasic(BeforeDuplicate);
-}
-
 void fireTimeMessage(CallbackKind kind, const MTime& time) {
   if (kind != TimeChange && kind != ForceUpdate) return;
   fireCallbacks(kind, [&time](const CallbackEntry& e) {
