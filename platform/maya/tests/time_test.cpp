@@ -6,13 +6,17 @@
 #include <maya/MConditionMessage.h>
 #include <maya/MDGMessage.h>
 #include <maya/MDGModifier.h>
+#include <maya/MDagPath.h>
 #include <maya/MFnAnimCurve.h>
 #include <maya/MFnEnumAttribute.h>
+#include <maya/MFnIkJoint.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnPlugin.h>
 #include <maya/MFnUnitAttribute.h>
 #include <maya/MGlobal.h>
+#include <maya/MMatrix.h>
 #include <maya/MPlugArray.h>
+#include <maya/MPoint.h>
 #include <maya/MPxNode.h>
 #include <mayahost/Callbacks.h>
 #include <mayahost/TimeControl.h>
@@ -85,18 +89,26 @@ MObject* TimeTest::plugin_ = nullptr;
 
 // ---- playing ----
 
+// What the force-update callbacks see of an animated joint chain, frame by frame.
+struct Seen {
+  bool dirty;
+  double rotateZ;
+  MPoint tip;
+};
 MPlug watched;
-std::vector<double> valuesAtForceUpdate;
-std::vector<bool> dirtyAtForceUpdate;
+MObject tip;
+std::vector<Seen> seenAtForceUpdate;
 
-TEST_F(TimeTest, PlayingTenFramesRunsTheTimeMessagesOncePerFrameAndAnimatedValuesAreInPlace) {
-  MObject mover = create("transform", "mover");
-  watched = plug(mover, "translateX");
+TEST_F(TimeTest, PlayingTenFramesRunsTheTimeMessagesOncePerFrameAndAnimatedJointsAreInPlace) {
+  MFnIkJoint fn;
+  MObject root = fn.create();
+  tip = fn.create(root);
+  plug(tip, "translateX").setValue(2.0);
+  watched = plug(root, "rotateZ");
   ASSERT_TRUE(mhost::setKeyframe(watched, MTime(1.0), 0.0));
-  ASSERT_TRUE(mhost::setKeyframe(watched, MTime(7.0), 42.5));
-  ASSERT_TRUE(mhost::setKeyframe(watched, MTime(10.0), 10.0));
-  valuesAtForceUpdate.clear();
-  dirtyAtForceUpdate.clear();
+  ASSERT_TRUE(mhost::setKeyframe(watched, MTime(7.0), M_PI / 2));
+  ASSERT_TRUE(mhost::setKeyframe(watched, MTime(10.0), 0.25));
+  seenAtForceUpdate.clear();
   MConditionMessage::addConditionCallback("playingBack", [](bool on, void*) {
     events.push_back(std::string("playing ") + (on ? "on" : "off") +
                      (MAnimControl::isPlaying() ? " +" : " -"));
@@ -104,8 +116,10 @@ TEST_F(TimeTest, PlayingTenFramesRunsTheTimeMessagesOncePerFrameAndAnimatedValue
   recordTimeMessages();
   MDGMessage::addForceUpdateCallback([](MTime&, void*) {
     // The scene update has already brought the animated plug to this frame's value.
-    dirtyAtForceUpdate.push_back(mhost::Scene::current().isDirty(watched.ref()));
-    valuesAtForceUpdate.push_back(watched.asDouble());
+    bool dirty = mhost::Scene::current().isDirty(watched.ref());
+    MDagPath path;
+    MDagPath::getAPathTo(tip, path);
+    seenAtForceUpdate.push_back({dirty, watched.asDouble(), MPoint() * path.inclusiveMatrix()});
   });
   ASSERT_TRUE(MAnimControl::setMinMaxTime(MTime(1.0), MTime(10.0)));
 
@@ -118,11 +132,15 @@ TEST_F(TimeTest, PlayingTenFramesRunsTheTimeMessagesOncePerFrameAndAnimatedValue
   }
   expected.push_back("playing off -");
   EXPECT_EQ(events, expected);
-  ASSERT_EQ(valuesAtForceUpdate.size(), 10u);
-  EXPECT_DOUBLE_EQ(valuesAtForceUpdate[0], 0.0);
-  EXPECT_DOUBLE_EQ(valuesAtForceUpdate[6], 42.5);
-  EXPECT_DOUBLE_EQ(valuesAtForceUpdate[9], 10.0);
-  EXPECT_EQ(dirtyAtForceUpdate, std::vector<bool>(10, false));
+  ASSERT_EQ(seenAtForceUpdate.size(), 10u);
+  for (const Seen& seen : seenAtForceUpdate) EXPECT_FALSE(seen.dirty);
+  EXPECT_DOUBLE_EQ(seenAtForceUpdate[0].rotateZ, 0.0);
+  EXPECT_DOUBLE_EQ(seenAtForceUpdate[6].rotateZ, M_PI / 2);
+  EXPECT_DOUBLE_EQ(seenAtForceUpdate[9].rotateZ, 0.25);
+  // A quarter turn about z carries the tip from +x to +y.
+  EXPECT_NEAR(seenAtForceUpdate[6].tip.x, 0.0, 1e-12);
+  EXPECT_NEAR(seenAtForceUpdate[6].tip.y, 2.0, 1e-12);
+  EXPECT_NEAR(seenAtForceUpdate[0].tip.x, 2.0, 1e-12);
   EXPECT_EQ(MAnimControl::currentTime(), MTime(10.0));
   EXPECT_FALSE(MAnimControl::isPlaying());
 }
