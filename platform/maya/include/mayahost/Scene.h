@@ -25,7 +25,8 @@ class Scene {
   const std::vector<NodePtr>& nodes() const { return nodes_; }
   Node* findNode(const std::string& name) const;
   NodePtr shared(Node* node) const;
-  /// A free name: `wanted` itself, else its trailing number incremented, else "1" appended.
+  /// A free name: `wanted` itself, else its trailing number incremented (past any suffix already
+  /// handed out for the same stem), else a number appended.
   std::string uniqueName(const std::string& wanted, const Node* ignore = nullptr) const;
   MStatus renameNode(Node* node, const std::string& wanted);
   /// Deletes every node (newest first).
@@ -77,6 +78,7 @@ class Scene {
 
   std::vector<NodePtr> nodes_;
   std::unordered_map<std::string, Node*> byName_;
+  mutable std::unordered_map<std::string, unsigned long long> nextSuffix_;  ///< per name stem
   std::vector<std::unique_ptr<Connection>> connections_;
   unsigned long long nextSerial_ = 1;
   unsigned long long nextConnectionSerial_ = 1;

@@ -255,7 +255,12 @@ std::string Scene::uniqueName(const std::string& wanted, const Node* ignore) con
   while (digits > 0 && wanted[digits - 1] >= '0' && wanted[digits - 1] <= '9') --digits;
   std::string stem = wanted.substr(0, digits);
   unsigned long long n = digits < wanted.size() ? std::strtoull(wanted.c_str() + digits, nullptr, 10) + 1 : 1;
+  // Counting up from 1 for every new node of a crowd would cost quadratic time: start past the
+  // highest suffix handed out for this stem.
+  unsigned long long& hint = nextSuffix_[stem];
+  if (n < hint) n = hint;
   while (taken(stem + std::to_string(n))) ++n;
+  hint = n + 1;
   return stem + std::to_string(n);
 }
 
@@ -271,6 +276,7 @@ MStatus Scene::renameNode(Node* node, const std::string& wanted) {
 
 void Scene::clear() {
   while (!nodes_.empty()) deleteNode(nodes_.back().get());
+  nextSuffix_.clear();
 }
 
 void Scene::newScene() {
