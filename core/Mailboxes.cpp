@@ -1,0 +1,25 @@
+#include "core/Mailboxes.h"
+
+namespace throng {
+
+Mailbox<MObjectArray> fetchedAgentNodes;
+Mailbox<MDoubleArray> sharedDoubleArray;
+Mailbox<MDoubleArray> emitterDoubleArray;
+Mailbox<MFloatPointArray> trafficQuery;
+
+int sharedDoubleIndex = -1;
+unsigned char fetchModeFlag = 0;
+unsigned char cacheScaleFlag = 0;
+unsigned char fetchActiveFlag = 0;
+unsigned char fetchNoHeaderFlag = 0;
+unsigned char cacheSizingFlag = 0;
+unsigned char skipRigMatchFlag = 0;
+unsigned char fetchAltFormatFlag = 0;
+unsigned char singleCacheScaleFlag = 0;
+unsigned char drawSwitches[4] = {0, 0, 1, 1};
+unsigned char compoundBodySwitch = 0;
+unsigned char fullRagdollFlag = 0;
+unsigned char actionContinueFlag = 0;
+RagdollMaterial ragdollMaterial;
+
+}  // namespace throng
