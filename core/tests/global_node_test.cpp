@@ -1,0 +1,71 @@
+#include "core/GlobalNode.h"
+
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnPlugin.h>
+#include <maya/MPlug.h>
+#include <mayahost/Host.h>
+#include <mayahost/Scene.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using throng::AttrType;
+using throng::HrdGlobal;
+using Lines = std::vector<std::string>;
+
+class GlobalNode : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mhost::Scene::current().newScene();
+    plugin_ = mhost::makeInProcessPlugin("globalNodeTest");
+    MFnPlugin fn(plugin_);
+    ASSERT_TRUE(
+        fn.registerNode(HrdGlobal::typeName, HrdGlobal::id, HrdGlobal::creator, HrdGlobal::initialize));
+    node_ = MFnDependencyNode().create(HrdGlobal::typeName);
+  }
+  void TearDown() override {
+    mhost::Scene::current().clear();
+    mhost::retireInProcessPlugin(plugin_);
+  }
+  MPlug plug(const char* name) const { return MFnDependencyNode(node_).findPlug(name, false); }
+  MObject plugin_, node_;
+};
+
+TEST_F(GlobalNode, HasEveryAttributeOfItsTable) {
+  const throng::AttrTable table = HrdGlobal::attributeTable();
+  EXPECT_EQ(throng::tableProblems(table), Lines());
+  EXPECT_EQ(throng::compareWithTable(node_, table), Lines());
+  // 141 attributes that hold values, nine of them children of the three compounds.
+  size_t compounds = 0;
+  for (const throng::AttrRow& row : table) compounds += row.type == AttrType::Float3;
+  EXPECT_EQ(table.size(), 144u);
+  EXPECT_EQ(compounds, 3u);
+  EXPECT_EQ(std::string(table[0].longName), "activeAgentName");
+  EXPECT_EQ(std::string(table[table.size() - 1].longName), "cmdMaster");
+}
+
+TEST_F(GlobalNode, ANewNodeHoldsTheDefaults) {
+  EXPECT_FLOAT_EQ(plug("gravityY").asFloat(), -9.81f);
+  EXPECT_FLOAT_EQ(plug("sptt").asFloat(), 0.1f);
+  EXPECT_EQ(plug("collideDB").asShort(), 16384);
+  EXPECT_EQ(plug("nbAgentUseMem").asInt(), 1500);
+  EXPECT_TRUE(plug("selectionCallback").asBool());
+  EXPECT_FALSE(plug("enableIDCM").asBool());
+  EXPECT_EQ(plug("activeAgentName").asString(), MString());
+  EXPECT_FLOAT_EQ(plug("avdSpd").asFloat(), 0.333f);
+  // Elements never set read as the element default.
+  EXPECT_EQ(plug("placeAgent").elementByLogicalIndex(throng::kPlaceAgentFirst).asInt(), 1);
+  EXPECT_EQ(plug("funcParamList").elementByLogicalIndex(throng::kFuncParamRecache).asFloat(), 0.0f);
+  for (unsigned i = 0; i <= throng::kBoolMasterRenderManDso; ++i) {
+    EXPECT_FALSE(plug("boolMaster").elementByLogicalIndex(i).asBool()) << i;
+  }
+  for (unsigned i = 0; i <= throng::kCmdMasterPythonAfterPlacement; ++i) {
+    EXPECT_EQ(plug("cmdMaster").elementByLogicalIndex(i).asString(), MString()) << i;
+  }
+}
+
+}  // namespace
