@@ -1,6 +1,6 @@
 #include "perception/SensorKeyword.h"
 
-#include "perception/KeywordText.h"
+#include "core/Text.h"
 
 #include <cstdlib>
 #include <initializer_list>
@@ -49,7 +49,7 @@ CompiledKeyword wordEntry(Category category, int32_t subcode, bool indexed, cons
   CompiledKeyword c = defaultEntry(category);
   if (subcode < 0) return c;
   c.subcode = subcode;
-  if (indexed) c.index = detail::parseBracketIndex(keyword);
+  if (indexed) c.index = text::parseBracketIndex(keyword);
   return c;
 }
 
@@ -57,8 +57,7 @@ CompiledKeyword wordEntry(Category category, int32_t subcode, bool indexed, cons
 // default entry when there is none.
 CompiledKeyword namedEntry(Category category, const std::string& keyword, const char* separator,
                            int32_t subcode = 1) {
-  std::vector<std::string> pieces;
-  detail::splitString(separator, keyword, &pieces);
+  const std::vector<std::string> pieces = text::splitString(separator, keyword);
   CompiledKeyword c = defaultEntry(category);
   if (pieces.size() < 2) return c;
   c.subcode = subcode;
@@ -70,8 +69,7 @@ CompiledKeyword namedEntry(Category category, const std::string& keyword, const 
 // The value in parentheses of the noise and sine forms, in numberA with index 0; the default
 // entry when the text has no usable part in parentheses.
 CompiledKeyword parenthesisValueEntry(Category category, const std::string& keyword, int32_t subcode) {
-  std::vector<std::string> pieces;
-  detail::splitString("(", keyword, &pieces);
+  const std::vector<std::string> pieces = text::splitString("(", keyword);
   CompiledKeyword c = defaultEntry(category);
   if (pieces.size() < 2 || pieces[1].size() < 2) return c;
   c.subcode = subcode;
@@ -84,7 +82,7 @@ CompiledKeyword parenthesisValueEntry(Category category, const std::string& keyw
 // none.
 CompiledKeyword numberListEntry(Category category, const std::string& keyword, int32_t two, int32_t one) {
   std::vector<float> numbers;
-  detail::parseParenFloats(keyword, &numbers);
+  text::parseParenFloats(keyword, &numbers);
   CompiledKeyword c = defaultEntry(category);
   if (numbers.empty()) return c;
   c.subcode = numbers.size() >= 2 ? two : one;
@@ -144,8 +142,7 @@ CompiledKeyword groundEntry(const std::string& k) {
   if (plain >= 0) return wordEntry(Category::kGround, plain, false, k);
   if (hasAfterStart(k, ":ground")) {
     // "bone:ground": the ground under a named bone.
-    std::vector<std::string> pieces;
-    detail::splitString(":", k, &pieces);
+    const std::vector<std::string> pieces = text::splitString(":", k);
     CompiledKeyword c = defaultEntry(Category::kGround);
     if (pieces.size() < 2 || pieces[0].size() < 2) return c;
     c.subcode = 4;
@@ -163,8 +160,7 @@ CompiledKeyword geometryEntry(const std::string& k) {
                                                      : -1;
   CompiledKeyword c = defaultEntry(Category::kGeometry);
   if (subcode < 0) return c;
-  std::vector<std::string> pieces;
-  detail::splitString(":", k, &pieces);
+  const std::vector<std::string> pieces = text::splitString(":", k);
   c.subcode = subcode;
   c.index = 0;
   c.argument = pieces.size() >= 2 ? pieces[1] : std::string();

@@ -1,7 +1,5 @@
 #include "perception/SensorKeyword.h"
 
-#include "perception/KeywordText.h"
-
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -160,33 +158,6 @@ TEST(SensorKeyword, AngularInputs) {
 TEST(SensorKeyword, RateOutputs) {
   for (const char* w : {"tx", "ty", "tz", "rx", "ry", "rz", "hp", "mp"}) EXPECT_TRUE(isRateOutput(w)) << w;
   for (const char* w : {"speed", "Tx", "txx", "", "dynamics.active"}) EXPECT_FALSE(isRateOutput(w)) << w;
-}
-
-TEST(KeywordText, SplitStringStopsAtALeadingSeparator) {
-  std::vector<std::string> pieces;
-  detail::splitString(",", "a,b,,c", &pieces);
-  EXPECT_EQ(pieces, (std::vector<std::string>{"a", "b", ",c"}));
-  detail::splitString(":", "geo.hi:", &pieces);
-  EXPECT_EQ(pieces, (std::vector<std::string>{"geo.hi"}));
-  detail::splitString(":", " ", &pieces);
-  EXPECT_EQ(pieces, (std::vector<std::string>{" "}));
-  detail::splitString("v:", "bv:a v:b", &pieces);
-  EXPECT_EQ(pieces, (std::vector<std::string>{"b", "a ", "b"}));
-}
-
-TEST(KeywordText, BracketIndexAndNumberLists) {
-  EXPECT_EQ(detail::parseBracketIndex("zone[999].x"), 999);
-  EXPECT_EQ(detail::parseBracketIndex("zone[+4]"), 4);
-  EXPECT_EQ(detail::parseBracketIndex("zone[4x]"), 4);
-  EXPECT_EQ(detail::parseBracketIndex("zone[x4]"), -1);
-  EXPECT_EQ(detail::parseBracketIndex("zone]4["), -1);
-  EXPECT_EQ(detail::parseBracketIndex("zone[99999999999999999999]"), -1);
-  std::vector<float> numbers;
-  detail::parseParenFloats("timer(1.5, x,3)", &numbers);
-  EXPECT_EQ(numbers, (std::vector<float>{1.5f, 0.0f, 3.0f}));
-  numbers.clear();
-  detail::parseParenFloats("timer", &numbers);
-  EXPECT_TRUE(numbers.empty());
 }
 
 }  // namespace
