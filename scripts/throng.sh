@@ -19,6 +19,7 @@ packages=(
   freeglut3-dev libgl1-mesa-dev libglu1-mesa-dev
   libpng-dev zlib1g-dev
   libnanoflann-dev
+  libbullet-dev
 )
 
 missing=()
