@@ -1,7 +1,9 @@
 #include "perception/DecisionScene.h"
 
 #include "core/ArraySearch.h"
+#include "perception/DecisionNode.h"
 
+#include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MPlug.h>
 #include <maya/MString.h>
@@ -93,6 +95,28 @@ DecisionNodeSettings readDecisionSettings(const MObject& node) {
 void compileDecisionNode(CompiledDecision* record, const MObject& node, uint8_t* unknownTextFlag) {
   record->decisionNode = node;
   compileDecisionSettings(readDecisionSettings(node), record, unknownTextFlag);
+}
+
+DecisionTreeAccess<MObject> sceneDecisionAccess() {
+  DecisionTreeAccess<MObject> access;
+  access.isDecision = [](const MObject& node) {
+    MStatus status;
+    const MFnDependencyNode fn(node, &status);
+    return status && fn.typeId() == HrdDecision::kTypeId;
+  };
+  access.children = [](const MObject& node) {
+    std::vector<MObject> children;
+    MStatus status;
+    const MFnDagNode fn(node, &status);
+    if (!status) return children;
+    const unsigned int count = fn.childCount();
+    for (unsigned int i = 0; i < count; ++i) children.push_back(fn.child(i));
+    return children;
+  };
+  access.compile = [](const MObject& node, CompiledDecisionData* record, uint8_t* unknownTextFlag) {
+    compileDecisionSettings(readDecisionSettings(node), record, unknownTextFlag);
+  };
+  return access;
 }
 
 DefaultDecision compileDefaultDecision(const MObject& node, const MStringArray& actionNames,

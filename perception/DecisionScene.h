@@ -3,6 +3,7 @@
 // once through its plugs and handed to the host-free compiler. Main thread only, outside the
 // decision pass.
 
+#include "perception/BrainDecisions.h"
 #include "perception/CompiledDecision.h"
 #include "perception/DecisionCompiler.h"
 
@@ -26,6 +27,11 @@ DecisionNodeSettings readDecisionSettings(const MObject& node);
 /// Compiles one decision node into a freshly made record; `*unknownTextFlag` is raised for input
 /// text that no keyword family claims.
 void compileDecisionNode(CompiledDecision* record, const MObject& node, uint8_t* unknownTextFlag);
+
+/// The scene's DAG as the brain compiler sees it: decision nodes are HrdDecision nodes (by type
+/// id), children come in the DAG's child order, and each decision is compiled with
+/// compileDecisionNode's reading. Use with compileBrainDecisions.
+DecisionTreeAccess<MObject> sceneDecisionAccess();
 
 /// What the default decision of an agent type gives the type.
 struct DefaultDecision {

@@ -4,6 +4,7 @@
 #include "perception/SensorKeyword.h"
 
 #include <maya/MFnAttribute.h>
+#include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnPlugin.h>
@@ -178,6 +179,45 @@ TEST_F(DecisionSceneTest, DefaultDecisionGivesOutputsAndTheNamedAction) {
   d = compileDefaultDecision(node, names, nodes);
   EXPECT_FALSE(d.hasDefaultAction);
   EXPECT_TRUE(d.defaultAction.isNull());
+}
+
+TEST_F(DecisionSceneTest, BrainRecordsFollowTheDagInEvaluationOrder) {
+  // R with children A (A1, A2), a plain group holding X, and B (B1); a second root R2 with one
+  // input that no keyword family claims.
+  MFnDagNode dag;
+  auto make = [&](const char* type, const char* name, const MObject& parent) {
+    MStatus status;
+    MObject node = dag.create(type, name, parent, &status);
+    EXPECT_TRUE(status) << name;
+    return node;
+  };
+  const MObject r = make(HrdDecision::kTypeName, "R", MObject::kNullObj);
+  const MObject a = make(HrdDecision::kTypeName, "A", r);
+  const MObject group = make("transform", "group", r);
+  const MObject b = make(HrdDecision::kTypeName, "B", r);
+  make(HrdDecision::kTypeName, "A1", a);
+  make(HrdDecision::kTypeName, "A2", a);
+  make(HrdDecision::kTypeName, "X", group);
+  make(HrdDecision::kTypeName, "B1", b);
+  const MObject r2 = make(HrdDecision::kTypeName, "R2", MObject::kNullObj);
+  setInput(r2, 0, "hunger", 0, 1, 0, 0);
+
+  CompiledDecisionTable<MObject> table;
+  std::vector<int32_t> flags;
+  const std::vector<std::vector<MObject>> roots = {{r}, {}, {r2}};
+  compileBrainDecisions(roots, &table, &flags, sceneDecisionAccess());
+  ASSERT_EQ(table.size(), 3u);
+  ASSERT_TRUE(table[0]);
+  std::vector<std::string> names;
+  for (const CompiledDecision& record : *table[0]) {
+    names.push_back(record.decisionNode.isNull() ? ""
+                                                 : MFnDependencyNode(record.decisionNode).name().asChar());
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"R", "A", "B", "A1", "A2", "B1", ""}));
+  EXPECT_FALSE(table[1]);
+  ASSERT_TRUE(table[2]);
+  EXPECT_EQ((*table[2])[0].inputCount, 1);
+  EXPECT_EQ(flags, (std::vector<int32_t>{0, 0, 1}));
 }
 
 }  // namespace
