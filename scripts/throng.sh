@@ -18,6 +18,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   freeglut3-dev libgl1-mesa-dev libglu1-mesa-dev
   libpng-dev zlib1g-dev
+  libnanoflann-dev
   libbullet-dev
 )
 
