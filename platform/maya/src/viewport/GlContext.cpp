@@ -62,7 +62,7 @@ bool startPrivateServer(std::string* display, std::string* error) {
   }
   std::string fdText = std::to_string(fds[1]);
   const char* argv[] = {"Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                        nullptr};
+                        "-noreset", nullptr};
   pid_t parent = getpid();
   pid_t pid = fork();
   if (pid < 0) {
@@ -127,18 +127,20 @@ bool createContext(ContextState& s) {
   } else if (!startPrivateServer(&s.display, &s.failure)) {
     return false;
   }
-  // freeglut ends the process when it cannot open the display, so try it first.
+  // freeglut ends the process when it cannot open the display, so try it first. The probe
+  // stays connected until freeglut is: an X server resets when its last client leaves, and
+  // refuses connections while it does.
   Display* probe = XOpenDisplay(s.display.c_str());
   if (!probe) {
     s.failure = "cannot open the X display " + s.display;
     return false;
   }
-  XCloseDisplay(probe);
 
   static char programName[] = "throng-host";
   static char* argv[] = {programName, nullptr};
   int argc = 1;
   glutInit(&argc, argv);
+  XCloseDisplay(probe);
   glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
   glutInitDisplayMode(GLUT_RGBA | GLUT_DEPTH);
   glutInitWindowSize(1, 1);
@@ -243,4 +245,5 @@ MStatus readOffscreenPixels(int width, int height, std::vector<unsigned char>* r
 #if defined(__SANITIZE_ADDRESS__)
 // The Mesa driver keeps a few allocations for the life of the process; they are not ours.
 extern "C" const char* __lsan_default_suppressions() { return "leak:_dri.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
