@@ -245,5 +245,4 @@ MStatus readOffscreenPixels(int width, int height, std::vector<unsigned char>* r
 #if defined(__SANITIZE_ADDRESS__)
 // The Mesa driver keeps a few allocations for the life of the process; they are not ours.
 extern "C" const char* __lsan_default_suppressions() { return "leak:_dri.so\n"; }
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
