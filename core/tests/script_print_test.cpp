@@ -1,0 +1,70 @@
+#include "core/ScriptPrint.h"
+
+#include <maya/MFnDependencyNode.h>
+#include <mayahost/Log.h>
+#include <mayahost/Scene.h>
+#include <mayahost/Script.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Records the command texts that reach the host's interpreters.
+class ScriptRecorder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mhost::clearLog();
+    mhost::setMelRunner([this](const std::string& text, bool, mhost::ScriptResult*) -> MStatus {
+      mel_.push_back(text);
+      return MS::kSuccess;
+    });
+    mhost::setPythonRunner([this](const std::string& text, bool, mhost::ScriptResult*) -> MStatus {
+      python_.push_back(text);
+      return MS::kSuccess;
+    });
+  }
+  void TearDown() override {
+    mhost::setMelRunner(nullptr);
+    mhost::setPythonRunner(nullptr);
+  }
+  std::vector<std::string> mel_, python_;
+};
+
+TEST_F(ScriptRecorder, PrintsGoThroughMelAsEscapedLiterals) {
+  throng::melPrint("say \"hi\"; system(\"x\") \\", true);
+  throng::printInt(-7, false);
+  throng::printFloat(1.5f, true);
+  throng::printDouble(2.25, false);
+  throng::printIntArray(MIntArray({1, 2}), true);
+  throng::printText("a'b", false);
+  EXPECT_EQ(mel_, (std::vector<std::string>{
+                      "print \"say \\\"hi\\\"; system(\\\"x\\\") \\\\\\n\";",
+                      "print \"-7\";",
+                      "print \"1.500000\\n\";",
+                      "print \"2.250000\";",
+                      "print \"1\\n\";",
+                      "print \"2\\n\";",
+                      "print \"a'b\";",
+                  }));
+  EXPECT_TRUE(python_.empty());
+}
+
+TEST_F(ScriptRecorder, PythonPrintEndsWithALineEnd) {
+  throng::printText("it's", true);
+  EXPECT_EQ(python_, (std::vector<std::string>{"print 'it\\'s\\n'"}));
+  EXPECT_TRUE(mel_.empty());
+}
+
+TEST_F(ScriptRecorder, PrintNodeName) {
+  mhost::Scene::current().newScene();
+  MFnDependencyNode fn;
+  const MObject node = fn.create("transform", "probeNode");
+  throng::printNodeName(node, true);
+  throng::printNodeName(MObject(), false);
+  EXPECT_EQ(mel_, (std::vector<std::string>{"print \"probeNode\\n\";", "print \"\";"}));
+}
+
+}  // namespace
