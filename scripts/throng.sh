@@ -19,6 +19,7 @@ packages=(
   freeglut3-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev
   xvfb xauth
   libpng-dev zlib1g-dev
+  libbullet-dev
 )
 
 missing=()

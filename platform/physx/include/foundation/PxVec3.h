@@ -1,11 +1,11 @@
 #pragma once
 /// Three-component float vector of the physics SDK (a value type).
 
+#include <foundation/PxSimpleTypes.h>
+
 #include <cmath>
 
 namespace physx {
-
-typedef float PxReal;
 
 class PxVec3 {
  public:
