@@ -64,6 +64,16 @@ void setValue(ProgressState& s, int v) {
   reportValue(s);
 }
 
+// Every call is recorded under the window's lock, then changes the window.
+template <class Change>
+MStatus change(const std::string& call, Change&& apply) {
+  ProgressState& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  note(s, call);
+  apply(s);
+  return MS::kSuccess;
+}
+
 template <class T>
 T read(MStatus* status, T WindowSettings::*field) {
   if (status) *status = MS::kSuccess;
@@ -113,31 +123,25 @@ bool MProgressWindow::reserve() {
 }
 
 MStatus MProgressWindow::setProgressRange(const int minValue, const int maxValue) {
-  ProgressState& s = mhost::state();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  mhost::note(s, "setProgressRange " + std::to_string(minValue) + " " + std::to_string(maxValue));
-  s.minValue = minValue;
-  s.maxValue = maxValue;
-  mhost::setValue(s, s.value);
-  return MS::kSuccess;
+  return mhost::change("setProgressRange " + std::to_string(minValue) + " " + std::to_string(maxValue), [&](ProgressState& s) {
+    s.minValue = minValue;
+    s.maxValue = maxValue;
+    mhost::setValue(s, s.value);
+  });
 }
 
 MStatus MProgressWindow::setProgressMin(const int minValue) {
-  ProgressState& s = mhost::state();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  mhost::note(s, "setProgressMin " + std::to_string(minValue));
-  s.minValue = minValue;
-  mhost::setValue(s, s.value);
-  return MS::kSuccess;
+  return mhost::change("setProgressMin " + std::to_string(minValue), [&](ProgressState& s) {
+    s.minValue = minValue;
+    mhost::setValue(s, s.value);
+  });
 }
 
 MStatus MProgressWindow::setProgressMax(const int maxValue) {
-  ProgressState& s = mhost::state();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  mhost::note(s, "setProgressMax " + std::to_string(maxValue));
-  s.maxValue = maxValue;
-  mhost::setValue(s, s.value);
-  return MS::kSuccess;
+  return mhost::change("setProgressMax " + std::to_string(maxValue), [&](ProgressState& s) {
+    s.maxValue = maxValue;
+    mhost::setValue(s, s.value);
+  });
 }
 
 int MProgressWindow::progressMin(MStatus* status) { return mhost::read(status, &ProgressState::minValue); }
@@ -145,48 +149,38 @@ int MProgressWindow::progressMax(MStatus* status) { return mhost::read(status, &
 int MProgressWindow::progress(MStatus* status) { return mhost::read(status, &ProgressState::value); }
 
 MStatus MProgressWindow::setProgress(const int progress) {
-  ProgressState& s = mhost::state();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  mhost::note(s, "setProgress " + std::to_string(progress));
-  mhost::setValue(s, progress);
-  return MS::kSuccess;
+  return mhost::change("setProgress " + std::to_string(progress), [&](ProgressState& s) {
+    mhost::setValue(s, progress);
+  });
 }
 
 MStatus MProgressWindow::advanceProgress(const int amount) {
-  ProgressState& s = mhost::state();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  mhost::note(s, "advanceProgress " + std::to_string(amount));
-  mhost::setValue(s, s.value + amount);
-  return MS::kSuccess;
+  return mhost::change("advanceProgress " + std::to_string(amount), [&](ProgressState& s) {
+    mhost::setValue(s, s.value + amount);
+  });
 }
 
 MStatus MProgressWindow::setTitle(const MString& title) {
-  ProgressState& s = mhost::state();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  mhost::note(s, "setTitle " + title.str());
-  s.title = title.str();
-  return MS::kSuccess;
+  return mhost::change("setTitle " + title.str(), [&](ProgressState& s) {
+    s.title = title.str();
+  });
 }
 
 MString MProgressWindow::title(MStatus* status) { return mhost::read(status, &ProgressState::title); }
 
 MStatus MProgressWindow::setProgressStatus(const MString& progressStatus) {
-  ProgressState& s = mhost::state();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  mhost::note(s, "setProgressStatus " + progressStatus.str());
-  s.status = progressStatus.str();
-  if (s.running) mhost::report(s, s.status);
-  return MS::kSuccess;
+  return mhost::change("setProgressStatus " + progressStatus.str(), [&](ProgressState& s) {
+    s.status = progressStatus.str();
+    if (s.running) mhost::report(s, s.status);
+  });
 }
 
 MString MProgressWindow::progressStatus(MStatus* status) { return mhost::read(status, &ProgressState::status); }
 
 MStatus MProgressWindow::setInterruptable(const bool value) {
-  ProgressState& s = mhost::state();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  mhost::note(s, std::string("setInterruptable ") + (value ? "1" : "0"));
-  s.interruptable = value;
-  return MS::kSuccess;
+  return mhost::change(std::string("setInterruptable ") + (value ? "1" : "0"), [&](ProgressState& s) {
+    s.interruptable = value;
+  });
 }
 
 bool MProgressWindow::isInterruptable(MStatus* status) { return mhost::read(status, &ProgressState::interruptable); }
