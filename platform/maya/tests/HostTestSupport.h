@@ -26,6 +26,18 @@ inline MObject create(const char* type, const char* name = "") {
 
 inline MPlug plug(const MObject& node, const char* attr) { return MFnDependencyNode(node).findPlug(attr, false); }
 
+/// A test suite's own in-process plug-in, for the node types the suite registers (the caller
+/// owns the result and gives it back to closeSuitePlugin).
+inline MObject* openSuitePlugin(const char* name) { return new MObject(mhost::makeInProcessPlugin(name)); }
+
+/// Deletes every node, retires the suite's plug-in with its types and frees the handle.
+inline void closeSuitePlugin(MObject*& plugin) {
+  mhost::Scene::current().clear();
+  mhost::retireInProcessPlugin(*plugin);
+  delete plugin;
+  plugin = nullptr;
+}
+
 /// Starts each test with an empty scene and an empty log.
 inline void freshScene() {
   mhost::Scene::current().newScene();

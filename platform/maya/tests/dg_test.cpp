@@ -190,16 +190,12 @@ MStatus Chain::initialize() {
 class DgTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    plugin_ = new MObject(mhost::makeInProcessPlugin("dgTests"));
+    plugin_ = hosttest::openSuitePlugin("dgTests");
     MFnPlugin fn(*plugin_, "tests", "1", "Any");
     ASSERT_TRUE(fn.registerNode("KindsNode", MTypeId(0x00071001), Kinds::creator, Kinds::initialize));
     ASSERT_TRUE(fn.registerNode("ChainNode", MTypeId(0x00071002), Chain::creator, Chain::initialize));
   }
-  static void TearDownTestSuite() {
-    mhost::Scene::current().clear();
-    mhost::retireInProcessPlugin(*plugin_);
-    delete plugin_;
-  }
+  static void TearDownTestSuite() { hosttest::closeSuitePlugin(plugin_); }
   void SetUp() override {
     hosttest::freshScene();
     midComputes = outComputes = vecComputes = listComputes = 0;

@@ -1,6 +1,7 @@
 // The pull rules that the plug-in's message mechanism rests on, seen from a real plug-in
 // library loaded the way the host loads every plug-in.
 
+#include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MPlug.h>
 
@@ -87,7 +88,11 @@ TEST_F(PullRulesTest, AComputeMayPullAnotherNode) {
 
 TEST_F(PullRulesTest, KindsOfPlugInNodesAreWhatTheyWereRegisteredAs) {
   MObject dep = create("PullProbe");
-  MObject loc = create("ProbeLocator");
+  // Creating a shape makes a transform above it, and that transform is the answer.
+  MObject locParent = create("ProbeLocator");
+  EXPECT_EQ(locParent.apiType(), MFn::kTransform);
+  MObject loc = MFnDagNode(locParent).child(0);
+  EXPECT_EQ(loc.apiType(), MFn::kPluginLocatorNode);
   MObject xf = create("ProbeTransform");
   EXPECT_EQ(dep.apiType(), MFn::kPluginDependNode);
   EXPECT_TRUE(loc.hasFn(MFn::kLocator));

@@ -27,14 +27,24 @@ class MPxLocatorNode : public MPxNode {
   static MObject localPositionX;
   static MObject localPositionY;
   static MObject localPositionZ;
-  static MObject worldPosition;
+  static MObject worldPosition;  ///< array; element 0 = localPosition x worldMatrix[0]
+  static MObject worldPositionX;
+  static MObject worldPositionY;
+  static MObject worldPositionZ;
   static MObject localScale;
   static MObject localScaleX;
   static MObject localScaleY;
   static MObject localScaleZ;
   static MObject nodeBoundingBox;
+  // The attributes of every DAG node (the same objects as MPxTransform's).
   static MObject visibility;
   static MObject intermediateObject;
+  static MObject overrideEnabled;
+  static MObject overrideVisibility;
+  static MObject matrix;
+  static MObject inverseMatrix;
   static MObject worldMatrix;
+  static MObject worldInverseMatrix;
   static MObject parentMatrix;
+  static MObject parentInverseMatrix;
 };

@@ -12,6 +12,13 @@
 
 namespace mhost {
 
+/// Which message a registry entry belongs to (CallbackEntry::kind). The message classes and the
+/// layers that fire them share these values; new kinds go at the end.
+enum CallbackKind : int {
+  ActiveListModified = 1,  ///< MModelMessage kActiveListModified: void (*)(void* clientData)
+  BeforeDuplicate = 2,     ///< MModelMessage before duplicate: void (*)(void* clientData)
+};
+
 struct CallbackEntry {
   MCallbackId id = 0;
   int kind = 0;               ///< which message (a host-defined code per message class)

@@ -20,6 +20,7 @@ namespace mhost {
 
 class PluginRecord;
 class Node;
+struct PlugRef;
 
 using CreatorFunction = void* (*)();
 using InitializeFunction = MStatus (*)();
@@ -27,6 +28,19 @@ using SyntaxFunction = MSyntax (*)();
 
 /// Hook through which built-in node types run their behaviour without an MPxNode of their own.
 using BuiltinCreator = std::function<MPxNode*()>;
+
+/// Behaviour that a host layer gives a type on top of its attributes (the DAG's matrices), kept
+/// by every type derived from it, plug-in types included.
+struct HostHooks {
+  /// Computes a plug the host owns before the node's own compute is asked; answers false for
+  /// plugs it leaves to the node.
+  std::function<bool(const PlugRef&)> compute;
+  /// Called when a plug of the node has changed or become dirty, to dirty what depends on it
+  /// outside the node's affects and connections.
+  std::function<void(const PlugRef&)> spread;
+  /// Outputs that no attribute of the node affects (computed from outside the node).
+  std::vector<Attribute*> outputs;
+};
 
 class NodeClass {
  public:
@@ -44,6 +58,7 @@ class NodeClass {
   PluginRecord* plugin = nullptr;  ///< null for the host's own types
   bool isDag = false;
   bool isAbstract = false;
+  HostHooks host;
 
   /// Every attribute in the order the type added it; inherited ones first.
   std::vector<AttributePtr> attributes;

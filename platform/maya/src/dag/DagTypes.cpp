@@ -1,119 +1,447 @@
-// The host's DAG node types: the base every DAG node has, transforms and locators.
+// The host's DAG node types: the world, the base every DAG node has, transforms, joints and
+// locators, with the matrices they compute.
 
-#include <maya/MBoundingBox.h>
+#include <maya/MEulerRotation.h>
 #include <maya/MFnEnumAttribute.h>
 #include <maya/MFnMatrixAttribute.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnUnitAttribute.h>
+#include <maya/MPoint.h>
 #include <maya/MPxLocatorNode.h>
 #include <maya/MPxTransform.h>
 #include <maya/MPxTransformationMatrix.h>
+#include <maya/MTransformationMatrix.h>
+#include <mayahost/Dag.h>
+#include <mayahost/DataTypes.h>
 #include <mayahost/NodeClass.h>
+#include <mayahost/Scene.h>
+
+#include <algorithm>
+
+#include "DagInternal.h"
 
 namespace mhost {
+
 namespace {
 
 class BuiltinNode : public MPxNode {};
 class BuiltinTransform : public MPxTransform {};
 class BuiltinLocator : public MPxLocatorNode {};
 
+DagAttributes attrs;
+
 void add(NodeClass& cls, const MObject& attribute) {
   cls.addAttribute(std::static_pointer_cast<Attribute>(attribute.shared()));
 }
 
+// A three-number compound "<long>X/Y/Z" ("<short>x/y/z"); unit kInvalid gives plain doubles.
 MObject triple(const char* longName, const char* shortName, MFnUnitAttribute::Type unit, double defaultValue,
-               MObject* x, MObject* y, MObject* z) {
+               MObject* x, MObject* y, MObject* z, const char* const suffixes[3] = nullptr,
+               const char* const shortSuffixes[3] = nullptr) {
   MFnUnitAttribute u;
   MFnNumericAttribute n;
-  const char* axes[] = {"X", "Y", "Z"};
-  const char* shortAxes[] = {"x", "y", "z"};
+  static const char* const axes[] = {"X", "Y", "Z"};
+  static const char* const shortAxes[] = {"x", "y", "z"};
   MObject* out[] = {x, y, z};
   for (int i = 0; i < 3; ++i) {
-    MString ln = MString(longName) + axes[i];
-    MString sn = MString(shortName) + shortAxes[i];
+    MString ln = MString(longName) + (suffixes ? suffixes : axes)[i];
+    MString sn = MString(shortName) + (shortSuffixes ? shortSuffixes : shortAxes)[i];
     if (unit == MFnUnitAttribute::kInvalid) {
       *out[i] = n.create(ln, sn, MFnNumericData::kDouble, defaultValue);
     } else {
       *out[i] = u.create(ln, sn, unit, defaultValue);
     }
+    MFnAttribute(*out[i]).setKeyable(true);
   }
-  return n.create(longName, shortName, *x, *y, *z);
+  MObject compound = n.create(longName, shortName, *x, *y, *z);
+  n.setKeyable(true);
+  return compound;
 }
 
-void dagNodeAttributes(NodeClass& cls) {
-  MFnNumericAttribute n;
-  MObject visibility = n.create("visibility", "v", MFnNumericData::kBoolean, 1);
-  n.setKeyable(true);
-  add(cls, visibility);
-  MObject intermediate = n.create("intermediateObject", "io", MFnNumericData::kBoolean, 0);
-  add(cls, intermediate);
+void keep(Attribute* (&slots)[3], const MObject& x, const MObject& y, const MObject& z) {
+  slots[0] = attributeOf(x);
+  slots[1] = attributeOf(y);
+  slots[2] = attributeOf(z);
+}
+
+MObject matrixAttribute(const char* longName, const char* shortName, bool array, bool worldSpace) {
   MFnMatrixAttribute m;
-  MObject matrix = m.create("matrix", "m");
+  MObject a = m.create(longName, shortName);
+  m.setArray(array);
   m.setStorable(false);
   m.setWritable(false);
-  add(cls, matrix);
-  MObject worldMatrix = m.create("worldMatrix", "wm");
-  m.setArray(true);
-  m.setStorable(false);
-  m.setWritable(false);
-  m.setWorldSpace(true);
-  add(cls, worldMatrix);
-  MObject parentMatrix = m.create("parentMatrix", "pm");
-  m.setArray(true);
-  m.setStorable(false);
-  m.setWritable(false);
-  m.setWorldSpace(true);
-  add(cls, parentMatrix);
+  m.setWorldSpace(worldSpace);
+  return a;
+}
+
+MObject boolAttribute(const char* longName, const char* shortName, bool defaultValue, bool keyable = false) {
+  MFnNumericAttribute n;
+  MObject a = n.create(longName, shortName, MFnNumericData::kBoolean, defaultValue ? 1 : 0);
+  n.setKeyable(keyable);
+  return a;
+}
+
+// ---- reading inputs and storing results inside the host's compute ----
+
+PlugRef plugOf(Node* node, Attribute* attr, int element = -1) {
+  PlugRef r{node, attr, {}};
+  r.indices.resize(attr->arrayDepth, element);
+  return r;
+}
+
+double readNumber(Node* node, Attribute* attr) {
+  const Value* v = Scene::current().valueOf(plugOf(node, attr));
+  return numberValue(v ? *v : Value(), attr);
+}
+
+void readTriple(Node* node, Attribute* const (&slots)[3], double out[3]) {
+  for (int i = 0; i < 3; ++i) out[i] = readNumber(node, slots[i]);
+}
+
+MVector readVector(Node* node, Attribute* const (&slots)[3]) {
+  double v[3];
+  readTriple(node, slots, v);
+  return MVector(v[0], v[1], v[2]);
+}
+
+}  // namespace
+
+MMatrix readMatrixPlug(Node* node, Attribute* attr) {
+  const Value* v = Scene::current().valueOf(plugOf(node, attr, attr->array ? 0 : -1));
+  if (v) {
+    if (const DataPtr* d = std::get_if<DataPtr>(v)) {
+      if (*d && (*d)->dataType() == MFnData::kMatrix) return static_cast<const MatrixData&>(**d).value;
+    }
+  }
+  return MMatrix();
+}
+
+namespace {
+
+MMatrix readMatrix(Node* node, Attribute* attr) {
+  return readMatrixPlug(node, attr);
+}
+
+// Writes element 0 of an array attribute (or the plain value) and marks the whole plug clean.
+PlugStore* storeFor(Node* node, Attribute* attr) {
+  PlugStore* s = node->store(attr, plugOf(node, attr, attr->array ? 0 : -1).indices, true);
+  return s;
+}
+
+void markClean(Node* node, Attribute* attr) {
+  if (PlugStore* whole = node->store(attr, plugOf(node, attr).indices, true)) whole->markCleanTree();
+}
+
+void storeMatrix(Node* node, Attribute* attr, const MMatrix& m) {
+  if (PlugStore* s = storeFor(node, attr)) s->value = DataPtr(std::make_shared<MatrixData>(m));
+  markClean(node, attr);
+}
+
+int rotateOrderOf(Node* node) {
+  int ro = static_cast<int>(readNumber(node, attrs.rotateOrder));
+  return std::clamp(ro, 0, 5);
+}
+
+MEulerRotation eulerOf(Node* node, Attribute* const (&slots)[3], MEulerRotation::RotationOrder order) {
+  double r[3];
+  readTriple(node, slots, r);
+  return MEulerRotation(r[0], r[1], r[2], order);
+}
+
+MMatrix scaleMatrix(double x, double y, double z) {
+  MMatrix m;
+  m.matrix[0][0] = x;
+  m.matrix[1][1] = y;
+  m.matrix[2][2] = z;
+  return m;
+}
+
+// S x RO(rotateAxis) x R(rotate, rotateOrder) x JO(jointOrient) x IS x T, IS undoing the parent's
+// scale fed into inverseScale while segment scale compensation is on.
+MMatrix jointMatrix(Node* n) {
+  double s[3], is[3] = {1.0, 1.0, 1.0};
+  readTriple(n, attrs.scale, s);
+  if (readNumber(n, attrs.segmentScaleCompensate) != 0.0) {
+    readTriple(n, attrs.inverseScale, is);
+    // A zero inverse scale has no inverse; it is left out rather than turned into infinities.
+    for (double& v : is) v = v == 0.0 ? 1.0 : 1.0 / v;
+  }
+  MVector t = readVector(n, attrs.translate);
+  MMatrix tm;
+  tm.matrix[3][0] = t.x;
+  tm.matrix[3][1] = t.y;
+  tm.matrix[3][2] = t.z;
+  auto order = static_cast<MEulerRotation::RotationOrder>(rotateOrderOf(n));
+  return scaleMatrix(s[0], s[1], s[2]) * eulerOf(n, attrs.rotateAxis, MEulerRotation::kXYZ).asMatrix() *
+         eulerOf(n, attrs.rotate, order).asMatrix() *
+         eulerOf(n, attrs.jointOrient, MEulerRotation::kXYZ).asMatrix() * scaleMatrix(is[0], is[1], is[2]) *
+         tm;
+}
+
+MMatrix parentWorldMatrix(Node* n) {
+  Node* parent = dagParent(n);
+  if (!parent || isWorld(parent)) return MMatrix();
+  return readMatrix(parent, attrs.worldMatrix);
+}
+
+// The host's own compute of the DAG matrices; every other plug is left to the node.
+bool computeDagPlug(const PlugRef& plug) {
+  Node* n = plug.node;
+  Attribute* a = plug.attr;
+  const DagAttributes& A = attrs;
+  if (a == A.worldPosition || (a->parent && a->parent == A.worldPosition)) {
+    MPoint p = MPoint(readVector(n, A.localPosition)) * readMatrix(n, A.worldMatrix);
+    PlugStore* s = storeFor(n, A.worldPosition);
+    if (s) {
+      s->children.resize(3);
+      s->children[0].value = p.x;
+      s->children[1].value = p.y;
+      s->children[2].value = p.z;
+    }
+    markClean(n, A.worldPosition);
+    return true;
+  }
+  MMatrix m;
+  if (a == A.matrix) {
+    m = localMatrixOf(n);
+  } else if (a == A.inverseMatrix) {
+    m = readMatrix(n, A.matrix).inverse();
+  } else if (a == A.parentMatrix) {
+    m = parentWorldMatrix(n);
+  } else if (a == A.parentInverseMatrix) {
+    m = readMatrix(n, A.parentMatrix).inverse();
+  } else if (a == A.worldMatrix) {
+    m = readMatrix(n, A.matrix) * readMatrix(n, A.parentMatrix);
+  } else if (a == A.worldInverseMatrix) {
+    m = readMatrix(n, A.worldMatrix).inverse();
+  } else {
+    return false;
+  }
+  storeMatrix(n, a, m);
+  return true;
+}
+
+// A node's world matrix feeds its children's parent matrices, as if through a connection.
+void spreadDagDirt(const PlugRef& plug) {
+  if (plug.attr != attrs.worldMatrix) return;
+  for (Node* child : plug.node->children()) markParentChanged(child);
+}
+
+// ---- the types ----
+
+void dagNodeAttributes(NodeClass& cls) {
+  MObject visibility = boolAttribute("visibility", "v", true, true);
+  MObject intermediate = boolAttribute("intermediateObject", "io", false);
+  MObject overrideEnabled = boolAttribute("overrideEnabled", "ove", false);
+  MObject overrideVisibility = boolAttribute("overrideVisibility", "ovv", true);
+  MObject matrix = matrixAttribute("matrix", "m", false, false);
+  MObject inverseMatrix = matrixAttribute("inverseMatrix", "im", false, false);
+  MObject worldMatrix = matrixAttribute("worldMatrix", "wm", true, true);
+  MObject worldInverseMatrix = matrixAttribute("worldInverseMatrix", "wim", true, true);
+  MObject parentMatrix = matrixAttribute("parentMatrix", "pm", true, true);
+  MObject parentInverseMatrix = matrixAttribute("parentInverseMatrix", "pim", true, true);
+  for (const MObject* a :
+       {&visibility, &intermediate, &overrideEnabled, &overrideVisibility, &matrix, &inverseMatrix,
+        &worldMatrix, &worldInverseMatrix, &parentMatrix, &parentInverseMatrix}) {
+    add(cls, *a);
+  }
   MPxTransform::visibility = MPxLocatorNode::visibility = visibility;
-  MPxLocatorNode::intermediateObject = intermediate;
-  MPxTransform::matrix = matrix;
+  MPxTransform::intermediateObject = MPxLocatorNode::intermediateObject = intermediate;
+  MPxTransform::overrideEnabled = MPxLocatorNode::overrideEnabled = overrideEnabled;
+  MPxTransform::overrideVisibility = MPxLocatorNode::overrideVisibility = overrideVisibility;
+  MPxTransform::matrix = MPxLocatorNode::matrix = matrix;
+  MPxTransform::inverseMatrix = MPxLocatorNode::inverseMatrix = inverseMatrix;
   MPxTransform::worldMatrix = MPxLocatorNode::worldMatrix = worldMatrix;
+  MPxTransform::worldInverseMatrix = MPxLocatorNode::worldInverseMatrix = worldInverseMatrix;
   MPxTransform::parentMatrix = MPxLocatorNode::parentMatrix = parentMatrix;
+  MPxTransform::parentInverseMatrix = MPxLocatorNode::parentInverseMatrix = parentInverseMatrix;
+  attrs.visibility = attributeOf(visibility);
+  attrs.intermediateObject = attributeOf(intermediate);
+  attrs.matrix = attributeOf(matrix);
+  attrs.inverseMatrix = attributeOf(inverseMatrix);
+  attrs.worldMatrix = attributeOf(worldMatrix);
+  attrs.worldInverseMatrix = attributeOf(worldInverseMatrix);
+  attrs.parentMatrix = attributeOf(parentMatrix);
+  attrs.parentInverseMatrix = attributeOf(parentInverseMatrix);
+  cls.addAffects(attrs.matrix, attrs.inverseMatrix);
+  cls.addAffects(attrs.matrix, attrs.worldMatrix);
+  cls.addAffects(attrs.matrix, attrs.worldInverseMatrix);
+  cls.addAffects(attrs.parentMatrix, attrs.worldMatrix);
+  cls.addAffects(attrs.parentMatrix, attrs.worldInverseMatrix);
+  cls.addAffects(attrs.parentMatrix, attrs.parentInverseMatrix);
+  cls.addAffects(attrs.worldMatrix, attrs.worldInverseMatrix);
+  cls.host.compute = computeDagPlug;
+  cls.host.spread = spreadDagDirt;
+  cls.host.outputs.push_back(attrs.parentMatrix);
 }
 
 void transformAttributes(NodeClass& cls) {
-  add(cls, MPxTransform::translate = triple("translate", "t", MFnUnitAttribute::kDistance, 0.0, &MPxTransform::translateX,
-                                            &MPxTransform::translateY, &MPxTransform::translateZ));
-  add(cls, MPxTransform::rotate = triple("rotate", "r", MFnUnitAttribute::kAngle, 0.0, &MPxTransform::rotateX,
-                                         &MPxTransform::rotateY, &MPxTransform::rotateZ));
-  add(cls, MPxTransform::scale = triple("scale", "s", MFnUnitAttribute::kInvalid, 1.0, &MPxTransform::scaleX,
-                                        &MPxTransform::scaleY, &MPxTransform::scaleZ));
+  using T = MPxTransform;
+  using U = MFnUnitAttribute;
+  static const char* const shearSuffixes[] = {"XY", "XZ", "YZ"};
+  static const char* const shearShort[] = {"xy", "xz", "yz"};
+  T::translate = triple("translate", "t", U::kDistance, 0.0, &T::translateX, &T::translateY, &T::translateZ);
+  T::rotate = triple("rotate", "r", U::kAngle, 0.0, &T::rotateX, &T::rotateY, &T::rotateZ);
+  T::scale = triple("scale", "s", U::kInvalid, 1.0, &T::scaleX, &T::scaleY, &T::scaleZ);
+  T::shear = triple("shear", "sh", U::kInvalid, 0.0, &T::shearXY, &T::shearXZ, &T::shearYZ, shearSuffixes,
+                    shearShort);
   MFnEnumAttribute e;
-  MPxTransform::rotateOrder = e.create("rotateOrder", "ro", 0);
+  T::rotateOrder = e.create("rotateOrder", "ro", 0);
   const char* orders[] = {"xyz", "yzx", "zxy", "xzy", "yxz", "zyx"};
   for (short i = 0; i < 6; ++i) e.addField(orders[i], i);
-  add(cls, MPxTransform::rotateOrder);
-  for (const MObject* a : {&MPxTransform::translate, &MPxTransform::rotate, &MPxTransform::scale,
-                           &MPxTransform::rotateOrder}) {
-    cls.addAffects(attributeOf(*a), attributeOf(MPxTransform::matrix));
+  T::rotateAxis =
+      triple("rotateAxis", "ra", U::kAngle, 0.0, &T::rotateAxisX, &T::rotateAxisY, &T::rotateAxisZ);
+  T::rotatePivot =
+      triple("rotatePivot", "rp", U::kDistance, 0.0, &T::rotatePivotX, &T::rotatePivotY, &T::rotatePivotZ);
+  T::rotatePivotTranslate =
+      triple("rotatePivotTranslate", "rpt", U::kDistance, 0.0, &T::rotatePivotTranslateX,
+             &T::rotatePivotTranslateY, &T::rotatePivotTranslateZ);
+  T::scalePivot =
+      triple("scalePivot", "sp", U::kDistance, 0.0, &T::scalePivotX, &T::scalePivotY, &T::scalePivotZ);
+  T::scalePivotTranslate = triple("scalePivotTranslate", "spt", U::kDistance, 0.0, &T::scalePivotTranslateX,
+                                  &T::scalePivotTranslateY, &T::scalePivotTranslateZ);
+  T::displayHandle = boolAttribute("displayHandle", "dh", false);
+  const MObject* inputs[] = {&T::translate,   &T::rotate,
+                             &T::scale,       &T::shear,
+                             &T::rotateOrder, &T::rotateAxis,
+                             &T::rotatePivot, &T::rotatePivotTranslate,
+                             &T::scalePivot,  &T::scalePivotTranslate};
+  for (const MObject* a : inputs) add(cls, *a);
+  add(cls, T::displayHandle);
+  for (const MObject* a : inputs) cls.addAffects(attributeOf(*a), attrs.matrix);
+  keep(attrs.translate, T::translateX, T::translateY, T::translateZ);
+  keep(attrs.rotate, T::rotateX, T::rotateY, T::rotateZ);
+  keep(attrs.scale, T::scaleX, T::scaleY, T::scaleZ);
+  keep(attrs.shear, T::shearXY, T::shearXZ, T::shearYZ);
+  keep(attrs.rotateAxis, T::rotateAxisX, T::rotateAxisY, T::rotateAxisZ);
+  keep(attrs.rotatePivot, T::rotatePivotX, T::rotatePivotY, T::rotatePivotZ);
+  keep(attrs.rotatePivotTranslate, T::rotatePivotTranslateX, T::rotatePivotTranslateY,
+       T::rotatePivotTranslateZ);
+  keep(attrs.scalePivot, T::scalePivotX, T::scalePivotY, T::scalePivotZ);
+  keep(attrs.scalePivotTranslate, T::scalePivotTranslateX, T::scalePivotTranslateY, T::scalePivotTranslateZ);
+  attrs.rotateOrder = attributeOf(T::rotateOrder);
+}
+
+void jointAttributes(NodeClass& cls) {
+  using U = MFnUnitAttribute;
+  MObject jo[3], is[3];
+  MObject jointOrient = triple("jointOrient", "jo", U::kAngle, 0.0, &jo[0], &jo[1], &jo[2]);
+  MObject inverseScale = triple("inverseScale", "is", U::kInvalid, 1.0, &is[0], &is[1], &is[2]);
+  MObject compensate = boolAttribute("segmentScaleCompensate", "ssc", true);
+  for (const MObject* a : {&jointOrient, &inverseScale, &compensate}) {
+    add(cls, *a);
+    cls.addAffects(attributeOf(*a), attrs.matrix);
   }
+  keep(attrs.jointOrient, jo[0], jo[1], jo[2]);
+  keep(attrs.inverseScale, is[0], is[1], is[2]);
+  attrs.segmentScaleCompensate = attributeOf(compensate);
 }
 
 void locatorAttributes(NodeClass& cls) {
-  add(cls, MPxLocatorNode::localPosition =
-               triple("localPosition", "lp", MFnUnitAttribute::kDistance, 0.0, &MPxLocatorNode::localPositionX,
-                      &MPxLocatorNode::localPositionY, &MPxLocatorNode::localPositionZ));
-  add(cls, MPxLocatorNode::localScale =
-               triple("localScale", "los", MFnUnitAttribute::kDistance, 1.0, &MPxLocatorNode::localScaleX,
-                      &MPxLocatorNode::localScaleY, &MPxLocatorNode::localScaleZ));
+  using L = MPxLocatorNode;
+  using U = MFnUnitAttribute;
+  L::localPosition = triple("localPosition", "lp", U::kDistance, 0.0, &L::localPositionX, &L::localPositionY,
+                            &L::localPositionZ);
+  L::localScale =
+      triple("localScale", "los", U::kDistance, 1.0, &L::localScaleX, &L::localScaleY, &L::localScaleZ);
+  L::worldPosition = triple("worldPosition", "wp", U::kDistance, 0.0, &L::worldPositionX, &L::worldPositionY,
+                            &L::worldPositionZ);
+  MFnNumericAttribute n(L::worldPosition);
+  n.setArray(true);
+  n.setStorable(false);
+  n.setWritable(false);
+  n.setWorldSpace(true);
+  add(cls, L::localPosition);
+  add(cls, L::localScale);
+  add(cls, L::worldPosition);
+  keep(attrs.localPosition, L::localPositionX, L::localPositionY, L::localPositionZ);
+  attrs.worldPosition = attributeOf(L::worldPosition);
+  cls.addAffects(attributeOf(L::localPosition), attrs.worldPosition);
+  cls.addAffects(attrs.worldMatrix, attrs.worldPosition);
 }
 
 const bool registered = [] {
   registerBuiltinModule(10, [] {
+    NodeClass* world = defineBuiltinType(
+        "world", MFn::kWorld, "node", [] { return static_cast<MPxNode*>(new BuiltinNode); }, nullptr);
+    if (world) world->isDag = true;
     defineBuiltinType("dagNode", MFn::kDagNode, "node", nullptr, dagNodeAttributes);
-    NodeClass* t = defineBuiltinType("transform", MFn::kTransform, "dagNode",
-                                     [] { return static_cast<MPxNode*>(new BuiltinTransform); }, transformAttributes);
+    NodeClass* t = defineBuiltinType(
+        "transform", MFn::kTransform, "dagNode", [] { return static_cast<MPxNode*>(new BuiltinTransform); },
+        transformAttributes);
     if (t) t->isDag = true;
+    NodeClass* joint = defineBuiltinType(
+        "joint", MFn::kJoint, "transform", [] { return static_cast<MPxNode*>(new BuiltinTransform); },
+        jointAttributes);
+    if (joint) joint->isDag = true;
     NodeClass* shape = defineBuiltinType("shape", MFn::kShape, "dagNode", nullptr, nullptr);
     if (shape) shape->isDag = true;
-    NodeClass* loc = defineBuiltinType("locator", MFn::kLocator, "shape",
-                                       [] { return static_cast<MPxNode*>(new BuiltinLocator); }, locatorAttributes);
+    NodeClass* loc = defineBuiltinType(
+        "locator", MFn::kLocator, "shape", [] { return static_cast<MPxNode*>(new BuiltinLocator); },
+        locatorAttributes);
     if (loc) loc->isDag = true;
+    installDagSceneHooks();
   });
   return true;
 }();
 
 }  // namespace
+
+const DagAttributes& dagAttributes() {
+  return attrs;
+}
+
+MMatrix localMatrixOf(Node* node) {
+  if (!node || !node->isAlive() || !node->hasFn(MFn::kTransform)) return MMatrix();
+  if (node->hasFn(MFn::kJoint)) return jointMatrix(node);
+  return transformationOf(node).asMatrix();
+}
+
+MTransformationMatrix transformationOf(Node* n) {
+  MTransformationMatrix tm;
+  if (!n || !n->isAlive() || !n->hasFn(MFn::kTransform)) return tm;
+  const DagAttributes& A = attrs;
+  double v[3];
+  int ro = rotateOrderOf(n);
+  if (n->hasFn(MFn::kJoint)) {
+    // A joint's orientation follows its rotation; folding it in keeps asMatrix() equal to the
+    // joint's matrix wherever the inverse scale is 1.
+    auto order = static_cast<MEulerRotation::RotationOrder>(ro);
+    MEulerRotation r = eulerOf(n, A.rotate, order);
+    MEulerRotation jo = eulerOf(n, A.jointOrient, MEulerRotation::kXYZ);
+    MEulerRotation combined = MEulerRotation::decompose(r.asMatrix() * jo.asMatrix(), order);
+    v[0] = combined.x;
+    v[1] = combined.y;
+    v[2] = combined.z;
+    tm.setRotation(v, static_cast<MTransformationMatrix::RotationOrder>(ro + 1));
+  } else {
+    readTriple(n, A.rotate, v);
+    tm.setRotation(v, static_cast<MTransformationMatrix::RotationOrder>(ro + 1));
+    readTriple(n, A.shear, v);
+    tm.setShear(v, MSpace::kTransform);
+    tm.setScalePivot(MPoint(readVector(n, A.scalePivot)), MSpace::kTransform, false);
+    tm.setScalePivotTranslation(readVector(n, A.scalePivotTranslate), MSpace::kTransform);
+    tm.setRotatePivot(MPoint(readVector(n, A.rotatePivot)), MSpace::kTransform, false);
+    tm.setRotatePivotTranslation(readVector(n, A.rotatePivotTranslate), MSpace::kTransform);
+  }
+  tm.setRotationOrientation(eulerOf(n, A.rotateAxis, MEulerRotation::kXYZ).asQuaternion(), false);
+  readTriple(n, A.scale, v);
+  tm.setScale(v, MSpace::kTransform);
+  tm.setTranslation(readVector(n, A.translate), MSpace::kTransform);
+  return tm;
+}
+
+void markParentChanged(Node* node) {
+  PlugRef r = plugOf(node, attrs.parentMatrix);
+  bool changed = false;
+  node->forEachStore(r.attr, r.indices, [&](PlugStore& s) {
+    if (!s.dirty) changed = true;
+    s.markDirtyTree();
+  });
+  // A parent matrix already dirty has told everything below it.
+  if (changed) Scene::current().propagateDirty(r);
+}
+
 }  // namespace mhost
 
 // ---- base classes ----
@@ -124,6 +452,9 @@ MObject MPxLocatorNode::localPositionX;
 MObject MPxLocatorNode::localPositionY;
 MObject MPxLocatorNode::localPositionZ;
 MObject MPxLocatorNode::worldPosition;
+MObject MPxLocatorNode::worldPositionX;
+MObject MPxLocatorNode::worldPositionY;
+MObject MPxLocatorNode::worldPositionZ;
 MObject MPxLocatorNode::localScale;
 MObject MPxLocatorNode::localScaleX;
 MObject MPxLocatorNode::localScaleY;
@@ -131,14 +462,24 @@ MObject MPxLocatorNode::localScaleZ;
 MObject MPxLocatorNode::nodeBoundingBox;
 MObject MPxLocatorNode::visibility;
 MObject MPxLocatorNode::intermediateObject;
+MObject MPxLocatorNode::overrideEnabled;
+MObject MPxLocatorNode::overrideVisibility;
+MObject MPxLocatorNode::matrix;
+MObject MPxLocatorNode::inverseMatrix;
 MObject MPxLocatorNode::worldMatrix;
+MObject MPxLocatorNode::worldInverseMatrix;
 MObject MPxLocatorNode::parentMatrix;
+MObject MPxLocatorNode::parentInverseMatrix;
 
 MPxLocatorNode::MPxLocatorNode() = default;
 MPxLocatorNode::~MPxLocatorNode() = default;
 void MPxLocatorNode::draw(M3dView&, const MDagPath&, M3dView::DisplayStyle, M3dView::DisplayStatus) {}
-bool MPxLocatorNode::isBounded() const { return false; }
-MBoundingBox MPxLocatorNode::boundingBox() const { return MBoundingBox(); }
+bool MPxLocatorNode::isBounded() const {
+  return false;
+}
+MBoundingBox MPxLocatorNode::boundingBox() const {
+  return MBoundingBox();
+}
 
 MObject MPxTransform::translate;
 MObject MPxTransform::translateX;
@@ -153,14 +494,47 @@ MObject MPxTransform::scale;
 MObject MPxTransform::scaleX;
 MObject MPxTransform::scaleY;
 MObject MPxTransform::scaleZ;
+MObject MPxTransform::shear;
+MObject MPxTransform::shearXY;
+MObject MPxTransform::shearXZ;
+MObject MPxTransform::shearYZ;
+MObject MPxTransform::rotateAxis;
+MObject MPxTransform::rotateAxisX;
+MObject MPxTransform::rotateAxisY;
+MObject MPxTransform::rotateAxisZ;
+MObject MPxTransform::rotatePivot;
+MObject MPxTransform::rotatePivotX;
+MObject MPxTransform::rotatePivotY;
+MObject MPxTransform::rotatePivotZ;
+MObject MPxTransform::rotatePivotTranslate;
+MObject MPxTransform::rotatePivotTranslateX;
+MObject MPxTransform::rotatePivotTranslateY;
+MObject MPxTransform::rotatePivotTranslateZ;
+MObject MPxTransform::scalePivot;
+MObject MPxTransform::scalePivotX;
+MObject MPxTransform::scalePivotY;
+MObject MPxTransform::scalePivotZ;
+MObject MPxTransform::scalePivotTranslate;
+MObject MPxTransform::scalePivotTranslateX;
+MObject MPxTransform::scalePivotTranslateY;
+MObject MPxTransform::scalePivotTranslateZ;
+MObject MPxTransform::displayHandle;
 MObject MPxTransform::visibility;
+MObject MPxTransform::intermediateObject;
+MObject MPxTransform::overrideEnabled;
+MObject MPxTransform::overrideVisibility;
 MObject MPxTransform::matrix;
+MObject MPxTransform::inverseMatrix;
 MObject MPxTransform::worldMatrix;
+MObject MPxTransform::worldInverseMatrix;
 MObject MPxTransform::parentMatrix;
+MObject MPxTransform::parentInverseMatrix;
 
 MPxTransform::MPxTransform() = default;
 MPxTransform::MPxTransform(MPxTransformationMatrix* matrix) : baseTransformationMatrix(matrix) {}
-MPxTransform::~MPxTransform() { delete baseTransformationMatrix; }
+MPxTransform::~MPxTransform() {
+  delete baseTransformationMatrix;
+}
 
 void MPxTransform::adoptTransformationMatrix(MPxTransformationMatrix* matrix) {
   if (matrix == baseTransformationMatrix) return;

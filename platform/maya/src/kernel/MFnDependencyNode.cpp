@@ -2,6 +2,7 @@
 
 #include <maya/MPlugArray.h>
 #include <maya/MPxNode.h>
+#include <mayahost/Dag.h>
 #include <mayahost/NodeClass.h>
 #include <mayahost/PluginRecord.h>
 #include <mayahost/Scene.h>
@@ -48,6 +49,15 @@ MObject MFnDependencyNode::create(const MString& typeName, const MString& name, 
     return MObject();
   }
   MStatus s;
+  if (cls->isDag) {
+    // DAG types go under the world; a shape gets a transform above it, which is the answer.
+    mhost::Node* top = nullptr;
+    mhost::NodePtr node = mhost::createDagNode(cls, name.str(), nullptr, &s, &top);
+    setStatus(status, s);
+    if (!node) return MObject();
+    object_ = MObject(top->shared_from_this());
+    return object_;
+  }
   mhost::NodePtr node = Scene::current().createNode(cls, name.str(), &s);
   setStatus(status, s);
   if (!node) return MObject();

@@ -50,6 +50,7 @@ void NodeClass::inheritFrom(const NodeClass& from) {
   attributes = from.attributes;
   lookup = from.lookup;
   affects = from.affects;
+  host = from.host;
 }
 
 void NodeClass::finalize() {
@@ -69,6 +70,9 @@ void NodeClass::finalize() {
         for (auto& c : t->children) stack.push_back(c.get());
       }
     }
+  }
+  for (Attribute* a : host.outputs) {
+    if (a->index >= 0 && static_cast<size_t>(a->index) < n) isOutput[static_cast<size_t>(a->index)] = 1;
   }
   // A change of an attribute counts as a change of its ancestors and of everything inside it.
   dirtyTargets.assign(n, {});

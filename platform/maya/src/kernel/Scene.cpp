@@ -342,6 +342,11 @@ void Scene::runCompute(const PlugRef& plug) {
     if (f.node == n && f.attr == plug.attr) return;
   }
   computeStack.push_back({n, plug.attr});
+  if (n->cls()->host.compute && n->cls()->host.compute(plug)) {
+    ++computeCount_;
+    computeStack.pop_back();
+    return;
+  }
   MDataBlock block(n);
   PlugRef p = plug;
   while (true) {
@@ -396,6 +401,7 @@ void Scene::propagateDirty(const PlugRef& plug) {
     }
     for (const PlugRef& t : targets) dirtyAndSpread(t);
   }
+  if (n->cls()->host.spread) n->cls()->host.spread(plug);
 }
 
 void Scene::dirtyAndSpread(const PlugRef& plug) {

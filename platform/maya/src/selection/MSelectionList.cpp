@@ -1,0 +1,131 @@
+#include <maya/MSelectionList.h>
+
+#include <mayahost/Dag.h>
+#include <mayahost/Scene.h>
+
+#include <fnmatch.h>
+
+#include <algorithm>
+
+unsigned int MSelectionList::length(MStatus* status) const {
+  if (status) *status = MS::kSuccess;
+  return static_cast<unsigned int>(items_.size());
+}
+
+MStatus MSelectionList::clear() {
+  items_.clear();
+  return MS::kSuccess;
+}
+
+bool MSelectionList::contains(const Item& item) const {
+  return std::find(items_.begin(), items_.end(), item) != items_.end();
+}
+
+MStatus MSelectionList::add(const MString& matchString, bool) {
+  const std::string text = matchString.str();
+  if (text.empty()) return MS::kInvalidParameter;
+  bool pattern = text.find_first_of("*?[") != std::string::npos;
+  if (!pattern) {
+    mhost::Node* n = text.find('|') != std::string::npos ? mhost::findDagNodeByPath(text)
+                                                         : mhost::Scene::current().findNode(text);
+    if (!n || !n->isAlive() || mhost::isWorld(n)) return MS::kInvalidParameter;
+    return add(MObject(n->shared_from_this()), true);
+  }
+  bool any = false;
+  for (const mhost::NodePtr& n : mhost::Scene::current().nodes()) {
+    if (!n->isAlive() || mhost::isWorld(n.get())) continue;
+    if (fnmatch(text.c_str(), n->name().c_str(), 0) != 0) continue;
+    add(MObject(n), true);
+    any = true;
+  }
+  return any ? MS::kSuccess : MS::kInvalidParameter;
+}
+
+MStatus MSelectionList::add(const MObject& object, bool mergeWithExisting) {
+  mhost::Node* n = mhost::nodeOf(object);
+  if (!n || mhost::isWorld(n)) return MS::kInvalidParameter;
+  Item item{object, MObject()};
+  if (mergeWithExisting && contains(item)) return MS::kSuccess;
+  items_.push_back(item);
+  return MS::kSuccess;
+}
+
+MStatus MSelectionList::add(const MDagPath& path, const MObject& component, bool mergeWithExisting) {
+  MObject node = path.node();
+  if (node.isNull() || !path.isValid() || path.length() == 0) return MS::kInvalidParameter;
+  Item item{node, component};
+  if (mergeWithExisting && contains(item)) return MS::kSuccess;
+  items_.push_back(item);
+  return MS::kSuccess;
+}
+
+MStatus MSelectionList::merge(const MSelectionList& other, MergeStrategy strategy) {
+  for (const Item& item : other.items_) {
+    auto it = std::find(items_.begin(), items_.end(), item);
+    switch (strategy) {
+      case kMergeNormal:
+        if (it == items_.end()) items_.push_back(item);
+        break;
+      case kXORWithList:
+        if (it == items_.end()) {
+          items_.push_back(item);
+        } else {
+          items_.erase(it);
+        }
+        break;
+      case kRemoveFromList:
+        if (it != items_.end()) items_.erase(it);
+        break;
+    }
+  }
+  return MS::kSuccess;
+}
+
+MStatus MSelectionList::remove(unsigned int index) {
+  if (index >= items_.size()) return MS::kFailure;
+  items_.erase(items_.begin() + index);
+  return MS::kSuccess;
+}
+
+MStatus MSelectionList::getDependNode(unsigned int index, MObject& object) const {
+  if (index >= items_.size() || items_[index].node.isNull()) return MS::kFailure;
+  object = items_[index].node;
+  return MS::kSuccess;
+}
+
+MStatus MSelectionList::getDagPath(unsigned int index, MDagPath& path) const {
+  MObject component;
+  return getDagPath(index, path, component);
+}
+
+MStatus MSelectionList::getDagPath(unsigned int index, MDagPath& path, MObject& component) const {
+  if (index >= items_.size()) return MS::kFailure;
+  const Item& item = items_[index];
+  mhost::Node* n = mhost::nodeOf(item.node);
+  if (!mhost::isDagNode(n) || mhost::isWorld(n)) return MS::kFailure;
+  MStatus s = MDagPath::getAPathTo(item.node, path);
+  if (s) component = item.component;
+  return s;
+}
+
+bool MSelectionList::hasItem(const MObject& object, MStatus* status) const {
+  if (status) *status = MS::kSuccess;
+  return std::any_of(items_.begin(), items_.end(), [&](const Item& i) { return i.node == object; });
+}
+
+bool MSelectionList::hasItem(const MDagPath& path, const MObject& component, MStatus* status) const {
+  if (status) *status = MS::kSuccess;
+  return contains(Item{path.node(), component});
+}
+
+MStatus MSelectionList::getSelectionStrings(MStringArray& strings) const {
+  strings.clear();
+  for (const Item& i : items_) {
+    if (mhost::Node* n = mhost::nodeOf(i.node)) strings.append(MString(n->name()));
+  }
+  return MS::kSuccess;
+}
+
+bool MSelectionList::operator==(const MSelectionList& other) const {
+  return items_ == other.items_;
+}
