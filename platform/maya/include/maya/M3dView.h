@@ -55,6 +55,12 @@ class M3dView {
   /// The points under a pixel on the near and far clipping planes.
   MStatus viewToWorld(short xPos, short yPos, MPoint& nearClipPt, MPoint& farClipPt) const;
 
+  /// The camera shape the view looks through. Fails when the view looks through a camera
+  /// given by values rather than a node.
+  MStatus getCamera(MDagPath& camera) const;
+  /// Makes the view look through a camera shape (or the camera directly below a transform).
+  MStatus setCamera(const MDagPath& camera);
+
   /// Draws the view again (all views with `all`).
   MStatus refresh(bool all = false, bool force = false);
 

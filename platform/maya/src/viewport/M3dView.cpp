@@ -1,5 +1,6 @@
 #include <maya/M3dView.h>
 
+#include <maya/MDagPath.h>
 #include <maya/MGLFunctionTable.h>
 #include <maya/MHardwareRenderer.h>
 #include <mayahost/GlContext.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Cameras.h"
 #include "ViewportState.h"
 
 namespace {
@@ -80,6 +82,23 @@ MStatus M3dView::viewToWorld(short xPos, short yPos, MPoint& worldPt, MVector& w
 MStatus M3dView::viewToWorld(short xPos, short yPos, MPoint& nearClipPt, MPoint& farClipPt) const {
   if (!named(index_, nullptr)) return MS::kFailure;
   mhost::viewRayOf(xPos, yPos, &nearClipPt, &farClipPt);
+  return MS::kSuccess;
+}
+
+MStatus M3dView::getCamera(MDagPath& camera) const {
+  if (!named(index_, nullptr)) return MS::kFailure;
+  mhost::Node* node = mhost::viewCameraNode();
+  if (!node) return MS::kFailure;
+  return MDagPath::getAPathTo(MObject(node->shared_from_this()), camera);
+}
+
+MStatus M3dView::setCamera(const MDagPath& camera) {
+  if (!named(index_, nullptr)) return MS::kFailure;
+  mhost::Node* node = mhost::cameraShapeOf(camera.lastNode());
+  if (!node) return MS::kInvalidParameter;
+  mhost::HostView& v = mhost::hostView();
+  v.cameraNode = node->shared_from_this();
+  v.fixedCamera = false;
   return MS::kSuccess;
 }
 

@@ -7,12 +7,14 @@
 #include <maya/MViewportRenderer.h>
 #include <mayahost/GlContext.h>
 #include <mayahost/Log.h>
+#include <mayahost/Scene.h>
 
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "Cameras.h"
 #include "ViewportState.h"
 
 namespace mhost {
@@ -22,6 +24,7 @@ struct RenderingInfoAccess {
     MRenderingInfo info;
     info.width_ = static_cast<unsigned int>(width);
     info.height_ = static_cast<unsigned int>(height);
+    if (Node* camera = viewCameraNode()) MDagPath::getAPathTo(MObject(camera->shared_from_this()), info.camera_);
     return info;
   }
 };
@@ -89,9 +92,10 @@ ViewTransform viewTransform(const HostView& v) {
   ViewTransform t;
   t.width = v.width;
   t.height = v.height;
-  t.cameraToWorld = v.camera.worldMatrix;
-  t.worldToCamera = v.camera.worldMatrix.inverse();
-  t.projection = cameraProjection(v.camera, v.width, v.height);
+  ViewCamera camera = viewCamera();
+  t.cameraToWorld = camera.worldMatrix;
+  t.worldToCamera = camera.worldMatrix.inverse();
+  t.projection = cameraProjection(camera, v.width, v.height);
   t.unprojection = t.projection.inverse();
   return t;
 }
@@ -219,8 +223,27 @@ MStatus setViewSize(int width, int height) {
   return MS::kSuccess;
 }
 
-void setViewCamera(const ViewCamera& camera) { hostView().camera = camera; }
-ViewCamera viewCamera() { return hostView().camera; }
+void setViewCamera(const ViewCamera& camera) {
+  HostView& v = hostView();
+  v.camera = camera;
+  v.fixedCamera = true;
+  v.cameraNode.reset();
+}
+
+Node* viewCameraNode() {
+  HostView& v = hostView();
+  if (auto chosen = v.cameraNode.lock()) {
+    if (chosen->isAlive()) return static_cast<Node*>(chosen.get());
+  }
+  if (v.fixedCamera) return nullptr;
+  Node* persp = Scene::current().findNode("perspShape");
+  return persp && persp->hasFn(MFn::kCamera) ? persp : nullptr;
+}
+
+ViewCamera viewCamera() {
+  Node* camera = viewCameraNode();
+  return camera ? viewCameraOf(camera) : hostView().camera;
+}
 
 MStatus setViewRenderer(const std::string& rendererName) {
   HostView& v = hostView();

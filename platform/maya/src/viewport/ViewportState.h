@@ -4,12 +4,15 @@
 #include <maya/M3dView.h>
 #include <mayahost/Viewport.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace mhost {
 
 class PluginRecord;
+class Node;
+class Object;
 
 struct RendererEntry {
   MViewportRenderer* renderer = nullptr;
@@ -22,12 +25,20 @@ struct HostView {
   int width = 640;
   int height = 480;
   M3dView::DisplayStyle style = M3dView::kWireFrame;
+  /// The camera shape chosen with M3dView::setCamera; when it is gone, the scene's "perspShape".
+  std::weak_ptr<Object> cameraNode;
+  /// A camera given by its values (setViewCamera) stands in for a camera node.
+  bool fixedCamera = false;
   ViewCamera camera = defaultPerspectiveCamera();
   std::string rendererName;
   MViewportRenderer* initialized = nullptr;  ///< renderer whose initialize() ran for this view
 };
 
 HostView& hostView();
+
+/// The camera shape the view looks through: the chosen one while it lives, else the scene's
+/// "perspShape"; null while the view uses a camera given by values, or when there is none.
+Node* viewCameraNode();
 
 /// Called when a renderer leaves the registry: a view drawing with it goes back to the host's
 /// drawing. With `uninitialize` the renderer's uninitialize() runs first when the view had
