@@ -6,6 +6,7 @@
 #include <maya/M3dView.h>
 #include <maya/MGLFunctionTable.h>
 #include <maya/MHardwareRenderer.h>
+#include <maya/MImage.h>
 #include <maya/MRenderingInfo.h>
 #include <maya/MViewportRenderer.h>
 #include <mayahost/GlContext.h>
@@ -13,6 +14,7 @@
 #include <mayahost/Viewport.h>
 
 #include <array>
+#include <cstdio>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -25,6 +27,18 @@ using Rgb = std::array<int, 3>;
 inline Rgb pixel(const mhost::Picture& p, int x, int y) {
   const unsigned char* c = p.at(static_cast<unsigned>(x), static_cast<unsigned>(y));
   return {c[0], c[1], c[2]};
+}
+
+// Reads a picture file back through the host's image class and removes it; empty on failure.
+inline mhost::Picture takeSavedPicture(const std::string& path) {
+  mhost::Picture p;
+  MImage image;
+  bool read = static_cast<bool>(image.readFromFile(path.c_str()));
+  std::remove(path.c_str());
+  if (!read) return p;
+  image.getSize(p.width, p.height);
+  p.rgba.assign(image.pixels(), image.pixels() + size_t(p.width) * p.height * 4);
+  return p;
 }
 
 inline int byteOf(float f) { return static_cast<int>(std::lround(f * 255.0f)); }

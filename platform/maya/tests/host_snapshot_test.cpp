@@ -1,15 +1,11 @@
 // The host program saves a picture of its active view.
 
-#include <gtest/gtest.h>
-#include <maya/MImage.h>
-#include <mayahost/Viewport.h>
-
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "HostTestSupport.h"
+#include "ViewTestSupport.h"
 
 namespace {
 
@@ -23,16 +19,11 @@ TEST(HostSnapshotTest, SnapshotOptionSavesTheActiveViewAsPng) {
   std::string path = ::testing::TempDir() + "throng_host_snapshot.png";
   std::remove(path.c_str());
   ASSERT_EQ(runHost("-p " + hosttest::testPlugin("viewProbe2014") + " --snapshot " + path), 0);
-  MImage image;
-  ASSERT_TRUE(image.readFromFile(path.c_str()));
-  std::remove(path.c_str());
-  unsigned w = 0, h = 0;
-  image.getSize(w, h);
-  EXPECT_EQ(w, 640u);
-  EXPECT_EQ(h, 480u);
-  const unsigned char* centre = image.pixels() + (240 * 640 + 320) * 4;
-  EXPECT_EQ(centre[0], std::lround(mhost::kViewBackground[0] * 255));
-  EXPECT_EQ(centre[3], 255);
+  mhost::Picture saved = viewtest::takeSavedPicture(path);
+  ASSERT_EQ(saved.width, 640u);
+  ASSERT_EQ(saved.height, 480u);
+  EXPECT_EQ(viewtest::pixel(saved, 320, 240), viewtest::kBackground);
+  EXPECT_EQ(saved.at(320, 240)[3], 255);
 }
 
 TEST(HostSnapshotTest, ABatchHostHasNoViewToSave) {

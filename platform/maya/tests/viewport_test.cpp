@@ -190,17 +190,13 @@ TEST_F(ViewportTest, SnapshotSavesTheActiveViewAsPng) {
   ASSERT_TRUE(mhost::snapshotActiveView(path, 120, 80, &error)) << error;
   EXPECT_EQ(view().portWidth(), 640) << "the view keeps its size";
 
-  MImage image;
-  ASSERT_TRUE(image.readFromFile(path.c_str()));
-  std::remove(path.c_str());
-  unsigned w = 0, h = 0;
-  image.getSize(w, h);
-  ASSERT_EQ(w, 120u);
-  ASSERT_EQ(h, 80u);
+  mhost::Picture saved = takeSavedPicture(path);
+  ASSERT_EQ(saved.width, 120u);
+  ASSERT_EQ(saved.height, 80u);
   ASSERT_TRUE(mhost::setViewSize(120, 80));
   mhost::Picture grabbed;
   ASSERT_TRUE(mhost::grabView(&grabbed, &error)) << error;
-  EXPECT_EQ(0, std::memcmp(image.pixels(), grabbed.rgba.data(), grabbed.rgba.size()));
+  EXPECT_EQ(saved.rgba, grabbed.rgba);
   EXPECT_EQ(pixel(grabbed, 60, 40), (Rgb{255, 0, 0}));
 
   EXPECT_FALSE(mhost::snapshotActiveView(::testing::TempDir() + "no/such/folder/x.png", 10, 10, &error));
