@@ -2,6 +2,8 @@
 // Shared helpers of the host's tests.
 
 #include <maya/MFnDependencyNode.h>
+#include <maya/MMessage.h>
+#include <mayahost/Callbacks.h>
 #include <mayahost/Host.h>
 #include <mayahost/Log.h>
 #include <mayahost/Scene.h>
@@ -42,6 +44,11 @@ inline void closeSuitePlugin(MObject*& plugin) {
 inline void freshScene() {
   mhost::Scene::current().newScene();
   mhost::clearLog();
+}
+
+/// Removes every callback still registered, so that the next test starts without any.
+inline void removeAllCallbacks() {
+  for (const mhost::CallbackEntry& e : mhost::CallbackRegistry::instance().all()) MMessage::removeCallback(e.id);
 }
 
 }  // namespace hosttest

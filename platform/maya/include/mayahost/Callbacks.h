@@ -6,6 +6,7 @@
 #include <maya/MTypes.h>
 #include <mayahost/PluginRecord.h>
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,13 +16,24 @@ namespace mhost {
 /// Which message a registry entry belongs to (CallbackEntry::kind). The message classes and the
 /// layers that fire them share these values; new kinds go at the end.
 enum CallbackKind : int {
-  ActiveListModified = 1,  ///< MModelMessage kActiveListModified: void (*)(void* clientData)
-  BeforeDuplicate = 2,     ///< MModelMessage before duplicate: void (*)(void* clientData)
+  InvalidCallbackKind = 0,
+  ActiveListModified = 1,     ///< MModelMessage kActiveListModified: void (*)(void* clientData)
+  BeforeDuplicate = 2,        ///< MModelMessage before duplicate: void (*)(void* clientData)
+  SceneBeforeNew = 3,         ///< MSceneMessage: void (*)(void* clientData), and so on to SceneAfterSave
+  SceneAfterNew = 4,
+  SceneBeforeOpen = 5,
+  SceneAfterOpen = 6,
+  SceneBeforeSave = 7,
+  SceneAfterSave = 8,
+  SceneBeforeSaveCheck = 9,   ///< MSceneMessage check: void (*)(bool* retCode, void* clientData)
+  TimeChange = 10,            ///< MDGMessage: void (*)(MTime& time, void* clientData)
+  ForceUpdate = 11,           ///< MDGMessage: void (*)(MTime& time, void* clientData)
+  Condition = 12,             ///< MConditionMessage: void (*)(bool state, void* clientData); name = condition
 };
 
 struct CallbackEntry {
   MCallbackId id = 0;
-  int kind = 0;               ///< which message (a host-defined code per message class)
+  int kind = 0;               ///< which message (a CallbackKind)
   std::string name;           ///< extra key, e.g. the condition name
   void* function = nullptr;   ///< the callback, cast back by the message class that calls it
   void* clientData = nullptr;
@@ -38,12 +50,20 @@ class CallbackRegistry {
   std::vector<CallbackEntry> entries(int kind) const;
   std::vector<CallbackEntry> all() const;
   std::vector<CallbackEntry> ownedBy(const PluginRecord* owner) const;
+  bool contains(MCallbackId id) const;
 
  private:
   mutable std::mutex mutex_;
   std::vector<CallbackEntry> entries_;
   MCallbackId next_ = 1;
 };
+
+/// Calls `call` for each callback of `kind` (and of condition `name` when one is given) in the
+/// order they were added. A callback removed while the others run is skipped; one added meanwhile
+/// waits for the next message. While a callback runs, MMessage::currentCallbackId answers its id.
+/// An exception out of a callback is caught and reported as an error; the others still run.
+void fireCallbacks(int kind, const std::function<void(const CallbackEntry&)>& call,
+                   const std::string* name = nullptr);
 
 /// The loaded plug-in whose library holds `address` (null for the host's own code).
 PluginRecord* pluginOwningAddress(const void* address);

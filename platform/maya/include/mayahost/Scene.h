@@ -61,6 +61,10 @@ class Scene {
   // ---- hooks for the host's other layers ----
   std::vector<std::function<void(Node*)>> nodeAddedHooks;
   std::vector<std::function<void(Node*)>> nodeRemovedHooks;  ///< before the node dies
+  /// Asked by connect() once its checks have passed, before it makes the connection: a hook that
+  /// makes the connection its own way (through an inserted conversion node) sets *result and
+  /// answers true.
+  std::vector<std::function<bool(const PlugRef& source, const PlugRef& destination, MStatus* result)>> connectHooks;
 
   /// Times compute has been called in this process (for diagnostics and benchmarks).
   unsigned long long computeCount() const { return computeCount_; }

@@ -2,12 +2,19 @@
 
 #include <maya/MMessage.h>
 #include <mayahost/Host.h>
+#include <mayahost/Log.h>
 
 #include <dlfcn.h>
 
 #include <algorithm>
 
 namespace mhost {
+namespace {
+
+// Ids of the callbacks running on this thread, innermost last (callbacks may fire messages).
+thread_local std::vector<MCallbackId> runningCallbacks;
+
+}  // namespace
 
 CallbackRegistry& CallbackRegistry::instance() {
   static CallbackRegistry* registry = new CallbackRegistry;
@@ -59,6 +66,26 @@ std::vector<CallbackEntry> CallbackRegistry::ownedBy(const PluginRecord* owner) 
   return out;
 }
 
+bool CallbackRegistry::contains(MCallbackId id) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return std::any_of(entries_.begin(), entries_.end(), [id](const CallbackEntry& e) { return e.id == id; });
+}
+
+void fireCallbacks(int kind, const std::function<void(const CallbackEntry&)>& call, const std::string* name) {
+  CallbackRegistry& registry = CallbackRegistry::instance();
+  for (const CallbackEntry& e : registry.entries(kind)) {
+    if (name && e.name != *name) continue;
+    if (!registry.contains(e.id)) continue;
+    runningCallbacks.push_back(e.id);
+    try {
+      call(e);
+    } catch (...) {
+      logMessage(MessageKind::Error, "Callback " + std::to_string(e.id) + " failed with an exception");
+    }
+    runningCallbacks.pop_back();
+  }
+}
+
 PluginRecord* pluginOwningAddress(const void* address) {
   if (!address) return nullptr;
   Dl_info info{};
@@ -71,7 +98,9 @@ PluginRecord* pluginOwningAddress(const void* address) {
 
 }  // namespace mhost
 
-MStatus MMessage::removeCallback(MCallbackId id) { return mhost::CallbackRegistry::instance().remove(id); }
+MStatus MMessage::removeCallback(MCallbackId id) {
+  return mhost::CallbackRegistry::instance().remove(id);
+}
 
 MStatus MMessage::removeCallbacks(MCallbackIdArray& ids) {
   MStatus result = MS::kSuccess;
@@ -83,6 +112,7 @@ MStatus MMessage::removeCallbacks(MCallbackIdArray& ids) {
 }
 
 MCallbackId MMessage::currentCallbackId(MStatus* status) {
-  if (status) *status = MS::kFailure;
-  return 0;
+  bool running = !mhost::runningCallbacks.empty();
+  if (status) *status = running ? MS::kSuccess : MS::kFailure;
+  return running ? mhost::runningCallbacks.back() : 0;
 }

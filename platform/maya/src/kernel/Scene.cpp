@@ -480,6 +480,10 @@ MStatus Scene::connect(const PlugRef& source, const PlugRef& destination, std::s
   for (Connection* c : destination.node->incoming()) {
     if (c->destination.overlaps(destination)) return fail("the destination already has an incoming connection");
   }
+  for (auto& hook : connectHooks) {
+    MStatus result;
+    if (hook(source, destination, &result)) return result;
+  }
   auto c = std::make_unique<Connection>();
   c->source = source;
   c->destination = destination;

@@ -30,15 +30,8 @@ Active& active() {
 }
 
 void fire(CallbackKind kind) {
-  for (const CallbackEntry& e : CallbackRegistry::instance().entries(kind)) {
-    auto fn = reinterpret_cast<void (*)(void*)>(e.function);
-    if (!fn) continue;
-    try {
-      fn(e.clientData);
-    } catch (...) {
-      // A plug-in's exception must not unwind through the host's operation.
-    }
-  }
+  fireCallbacks(kind,
+                [](const CallbackEntry& e) { reinterpret_cast<void (*)(void*)>(e.function)(e.clientData); });
 }
 
 // A deleted node leaves the active list, which is a change like any other.
