@@ -16,8 +16,10 @@ esac
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  freeglut3-dev libgl1-mesa-dev libglu1-mesa-dev
+  freeglut3-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev
+  xvfb xauth
   libpng-dev zlib1g-dev
+  libnanoflann-dev
   libbullet-dev
 )
 
@@ -44,9 +46,17 @@ cmake --build build -j "$jobs"
 if [[ "$mode" == test ]]; then
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
   export UBSAN_OPTIONS="print_stacktrace=1"
-  ctest --test-dir build --output-on-failure -j "$jobs"
+  # Drawing tests need an X server: one Xvfb for the whole run, kept from resetting when its
+  # last client leaves (test processes come and go in parallel). Without DISPLAY the host
+  # starts a private Xvfb per process instead.
+  if [[ -z "${DISPLAY:-}" ]]; then
+    xvfb-run -a -s "-screen 0 640x480x24 -nolisten tcp -noreset" \
+      ctest --test-dir build --output-on-failure -j "$jobs"
+  else
+    ctest --test-dir build --output-on-failure -j "$jobs"
+  fi
 else
-  # The main job: until the crowd scene exists, load a plug-in into the host program and show
-  # what it registered.
-  ./build/bin/throng-host -p build/test-plug-ins/pullProbe2014.so
+  # The main job: until the crowd scene exists, load a plug-in into the host program, show
+  # what it registered and save a picture of its view.
+  ./build/bin/throng-host -p build/test-plug-ins/pullProbe2014.so --snapshot build/main-view.png
 fi

@@ -3,6 +3,7 @@
 #include <mayahost/Host.h>
 #include <mayahost/Log.h>
 #include <mayahost/NodeClass.h>
+#include <mayahost/Viewport.h>
 
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,8 @@ struct Options {
   std::vector<std::string> plugins;
   int apiVersion = 0;
   bool help = false;
+  std::string snapshot;  ///< PNG file to save the active view to, once the scene is ready
+  int views = 1;         ///< 3-D views: 1, or 0 for a batch host
 };
 
 void usage(FILE* out) {
@@ -22,7 +25,9 @@ void usage(FILE* out) {
                "usage: throng-host [-p PLUGIN]... [--api VERSION]\n"
                "  -p PLUGIN      load a plug-in library (repeatable)\n"
                "  --api VERSION  play this host interface version (e.g. 201400); by default the\n"
-               "                 version named by the first plug-in loaded\n");
+               "                 version named by the first plug-in loaded\n"
+               "  --snapshot FILE.png  draw the active 3-D view of the scene and save it as a PNG\n"
+               "  --views 0|1    number of 3-D views (default 1; 0 runs as a batch host)\n");
 }
 
 bool parse(int argc, char** argv, Options* o) {
@@ -49,6 +54,15 @@ bool parse(int argc, char** argv, Options* o) {
         std::fprintf(stderr, "throng-host: not a host interface version: %s\n", v.c_str());
         return false;
       }
+    } else if (a == "--snapshot") {
+      if (!value(&o->snapshot)) return false;
+    } else if (a == "--views") {
+      if (!value(&v)) return false;
+      if (v != "0" && v != "1") {
+        std::fprintf(stderr, "throng-host: --views takes 0 or 1, not %s\n", v.c_str());
+        return false;
+      }
+      o->views = v == "1" ? 1 : 0;
     } else {
       std::fprintf(stderr, "throng-host: unknown option %s\n", a.c_str());
       return false;
@@ -71,6 +85,15 @@ void report(const mhost::PluginRecord& p) {
   std::fflush(stdout);
 }
 
+bool saveSnapshot(const std::string& path) {
+  std::string error;
+  if (!mhost::snapshotActiveView(path, 640, 480, &error)) {
+    std::fprintf(stderr, "throng-host: cannot save the view to %s: %s\n", path.c_str(), error.c_str());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,6 +111,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "throng-host: this host plays versions 2010 to 2014 only\n");
     return 2;
   }
+  mhost::setNumberOf3dViews(options.views);
   int failures = 0;
   std::vector<std::string> loaded;
   for (const std::string& path : options.plugins) {
@@ -99,6 +123,7 @@ int main(int argc, char** argv) {
     loaded.push_back(p->name);
     report(*p);
   }
+  if (!options.snapshot.empty() && !saveSnapshot(options.snapshot)) ++failures;
   if (mhost::emulatedApiVersion()) std::printf("Host version %d (API %d)\n", mhost::hostYear(mhost::emulatedApiVersion()), mhost::emulatedApiVersion());
   for (auto it = loaded.rbegin(); it != loaded.rend(); ++it) {
     if (!mhost::unloadPlugin(*it, true)) ++failures;

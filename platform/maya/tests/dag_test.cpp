@@ -75,6 +75,8 @@ void setTriple(const MObject& node, const char* attr, double x, double y, double
   p.child(2).setValue(z);
 }
 
+unsigned int worldChildCount() { return MFnDagNode(MObject(mhost::worldNode()->shared_from_this())).childCount(); }
+
 MMatrix worldOf(const MObject& node) {
   MDagPath path;
   EXPECT_TRUE(MDagPath::getAPathTo(node, path));
@@ -113,6 +115,7 @@ MObject* DagTest::plugin_ = nullptr;
 // ---- structure and names ----
 
 TEST_F(DagTest, TopLevelNodesHangUnderTheWorldInCreationOrder) {
+  const unsigned int startup = worldChildCount();  // the new scene's own (its cameras)
   MObject a = dag("transform", "a");
   MObject b = dag("joint", "b");
   MObject c = dag("transform", "c", a);
@@ -124,9 +127,9 @@ TEST_F(DagTest, TopLevelNodesHangUnderTheWorldInCreationOrder) {
   MFnDagNode fw(world);
   EXPECT_EQ(fw.parentCount(), 0u);
   EXPECT_TRUE(fw.parent(0).isNull());
-  ASSERT_EQ(fw.childCount(), 2u);
-  EXPECT_EQ(fw.child(0), a);
-  EXPECT_EQ(fw.child(1), b);
+  ASSERT_EQ(fw.childCount(), startup + 2u);
+  EXPECT_EQ(fw.child(startup), a);
+  EXPECT_EQ(fw.child(startup + 1), b);
   EXPECT_EQ(MFnDagNode(c).parent(0), a);
   EXPECT_TRUE(MFnDagNode(c).isChildOf(a));
   EXPECT_TRUE(MFnDagNode(c).isChildOf(world));
@@ -227,6 +230,7 @@ TEST_F(DagTest, ReparentingMovesTheNodeAndRefusesCycles) {
 }
 
 TEST_F(DagTest, DeletingANodeDeletesItsSubtreeDeepestFirst) {
+  const unsigned int startup = worldChildCount();
   MObject a = dag("transform", "a");
   MObject b = dag("joint", "b", a);
   MObject c = dag("joint", "c", b);
@@ -236,7 +240,7 @@ TEST_F(DagTest, DeletingANodeDeletesItsSubtreeDeepestFirst) {
   EXPECT_TRUE(b.isNull());
   EXPECT_TRUE(c.isNull());
   EXPECT_FALSE(other.isNull());
-  EXPECT_EQ(MFnDagNode(MFnDagNode(other).parent(0)).childCount(), 1u);
+  EXPECT_EQ(MFnDagNode(MFnDagNode(other).parent(0)).childCount(), startup + 1u);
 
   // Queued deepest first, as the placement command does: every deletion succeeds.
   MObject g = dag("transform", "g");

@@ -1,7 +1,10 @@
 #pragma once
-/// A 3-D view of the host. Locators draw into it with OpenGL.
+/// A 3-D view of the host. Locators and viewport renderers draw into it with OpenGL. The
+/// stand-in host has at most one view (drawn offscreen); a view object names it by index.
 
+#include <maya/MPoint.h>
 #include <maya/MStatus.h>
+#include <maya/MVector.h>
 
 class MDagPath;
 
@@ -22,6 +25,48 @@ class M3dView {
     kActiveAffected,
     kNoStatus
   };
+
+  /// A view object that names no view until get3dView or active3dView fills it.
   M3dView() = default;
   virtual ~M3dView() = default;
+
+  /// The view the user works in; fails (and names no view) when the host runs without views.
+  static M3dView active3dView(MStatus* status = nullptr);
+  /// 1 normally, 0 when the host runs in batch without views.
+  static unsigned int numberOf3dViews();
+  static MStatus get3dView(const unsigned int index, M3dView& view);
+
+  /// Makes the view's OpenGL context current and directs drawing into the view. Changes no
+  /// other OpenGL state. Fails when the view is not valid or no OpenGL context can be made.
+  MStatus beginGL();
+  MStatus endGL();
+
+  /// Size of the view in pixels.
+  int portWidth(MStatus* status = nullptr) const;
+  int portHeight(MStatus* status = nullptr) const;
+  DisplayStyle displayStyle(MStatus* status = nullptr) const;
+  MStatus setDisplayStyle(DisplayStyle style, bool activeOnly = false);
+
+  /// Pixel of a world point (origin at the bottom-left corner of the view); true when the
+  /// point lies inside the view.
+  bool worldToView(const MPoint& worldPt, short& xPos, short& yPos, MStatus* status = nullptr) const;
+  /// The world ray under a pixel: its point on the near clipping plane and its unit direction.
+  MStatus viewToWorld(short xPos, short yPos, MPoint& worldPt, MVector& worldVector) const;
+  /// The points under a pixel on the near and far clipping planes.
+  MStatus viewToWorld(short xPos, short yPos, MPoint& nearClipPt, MPoint& farClipPt) const;
+
+  /// The camera shape the view looks through. Fails when the view looks through a camera
+  /// given by values rather than a node.
+  MStatus getCamera(MDagPath& camera) const;
+  /// Makes the view look through a camera shape (or the camera directly below a transform).
+  MStatus setCamera(const MDagPath& camera);
+
+  /// Draws the view again (all views with `all`).
+  MStatus refresh(bool all = false, bool force = false);
+
+  /// Index of the host view this object names (-1: none). For the host's own code.
+  int hostViewIndex() const { return index_; }
+
+ private:
+  int index_ = -1;
 };

@@ -5,6 +5,7 @@
 #include <maya/MStatus.h>
 #include <mayahost/PluginRecord.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,14 @@ void retireInProcessPlugin(const MObject& plugin);
 /// The plug-in record behind a plug-in object.
 PluginRecord* pluginOf(const MObject& object);
 
-/// Removes what a plug-in still has registered (node types, commands, contexts, callbacks);
-/// returns one line per item removed.
+/// Removes what a plug-in still has registered (node types, commands, contexts, callbacks, and
+/// whatever the removers below know of); returns one line per item removed.
 std::vector<std::string> removeLeftovers(PluginRecord* plugin);
+
+/// A host layer that keeps registrations of its own (viewport renderers …) removes a plug-in's
+/// leftovers through one of these, adding a line per item ("viewport renderer NAME"). It runs
+/// before the library is closed but must not call into the plug-in's code.
+using LeftoverRemover = std::function<void(PluginRecord* plugin, std::vector<std::string>* lines)>;
+void addLeftoverRemover(const LeftoverRemover& remover);
 
 }  // namespace mhost

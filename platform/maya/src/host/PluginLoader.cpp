@@ -103,6 +103,13 @@ PluginRecord* findPlugin(const std::string& nameOrPath) {
   return nullptr;
 }
 
+static std::vector<LeftoverRemover>& leftoverRemovers() {
+  static std::vector<LeftoverRemover> removers;
+  return removers;
+}
+
+void addLeftoverRemover(const LeftoverRemover& remover) { leftoverRemovers().push_back(remover); }
+
 std::vector<std::string> removeLeftovers(PluginRecord* plugin) {
   std::vector<std::string> lines;
   Registry& reg = Registry::instance();
@@ -133,6 +140,7 @@ std::vector<std::string> removeLeftovers(PluginRecord* plugin) {
     CallbackRegistry::instance().remove(e.id);
     lines.push_back("callback " + std::to_string(e.id));
   }
+  for (const LeftoverRemover& remove : leftoverRemovers()) remove(plugin, &lines);
   plugin->nodeTypes.clear();
   plugin->commands.clear();
   plugin->contexts.clear();

@@ -1,0 +1,206 @@
+// Neighbour lists of a solver step: build the tree over every agent and query every agent's range
+// box, as the solver does up to twice per frame. The same points and ranges go through nanoflann
+// in the same run, as the yardstick: its radius search over the ball around the box, cut down to
+// the box, gives the same lists as sets.
+
+#include "perception/NeighbourSearch.h"
+
+#include <benchmark/benchmark.h>
+#include <nanoflann.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+namespace {
+
+using throng::AgentPosition;
+
+// Agents scattered at one per 10 square units, hearing 3 to 10 units away (about 18 neighbours
+// each); in space they also stand on levels up to 30 units high.
+struct Crowd {
+  std::vector<AgentPosition> positions;
+  std::vector<float> ranges;
+};
+
+const Crowd& crowdOf(size_t n, bool space) {
+  static Crowd cache[2][2];
+  Crowd& c = cache[space][n > 10000];
+  if (c.positions.size() == n) return c;
+  std::mt19937 rng(static_cast<unsigned>(n) + space);
+  const float side = std::sqrt(static_cast<float>(n) * 10.0f);
+  std::uniform_real_distribution<float> ground(0.0f, side), height(0.0f, 30.0f), range(3.0f, 10.0f);
+  c.positions.resize(n);
+  c.ranges.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    c.positions[i] = {ground(rng), space ? height(rng) : 0.0f, ground(rng)};
+    c.ranges[i] = range(rng);
+  }
+  return c;
+}
+
+template <int D>
+struct CrowdAdaptor {
+  const std::vector<AgentPosition>& points;
+  size_t kdtree_get_point_count() const { return points.size(); }
+  float kdtree_get_pt(size_t i, size_t dim) const {
+    const AgentPosition& p = points[i];
+    if (D == 2) return dim == 0 ? p.x : p.z;
+    return dim == 0 ? p.x : (dim == 1 ? p.y : p.z);
+  }
+  template <class Box>
+  bool kdtree_get_bbox(Box&) const {
+    return false;
+  }
+};
+
+template <int D>
+using FlannTree = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<float, CrowdAdaptor<D>>,
+                                                      CrowdAdaptor<D>, D>;
+
+// Keeps what lies in the box and can be heard, writing straight into the back-to-back lists.
+template <int D>
+struct BoxResult {
+  const CrowdAdaptor<D>& data;
+  const std::vector<float>& ranges;
+  const float* low;
+  const float* high;
+  float ball;
+  std::vector<int32_t>* out;
+
+  size_t size() const { return 0; }
+  bool full() const { return true; }
+  float worstDist() const { return ball; }
+  bool addPoint(float, uint32_t index) {
+    for (int a = 0; a < D; ++a) {
+      const float v = data.kdtree_get_pt(index, a);
+      if (v < low[a] || v > high[a]) return true;
+    }
+    if (ranges[index] > throng::kMinimumHearableRange) out->push_back(static_cast<int32_t>(index));
+    return true;
+  }
+};
+
+template <int D>
+size_t nanoflannLists(const Crowd& c, std::vector<size_t>* offsets, std::vector<int32_t>* indices) {
+  CrowdAdaptor<D> data{c.positions};
+  FlannTree<D> tree(D, data, nanoflann::KDTreeSingleIndexAdaptorParams(10));
+  const size_t n = c.positions.size();
+  offsets->resize(n + 1);
+  indices->clear();
+  nanoflann::SearchParams params(32, 0.0f, false);
+  for (size_t j = 0; j < n; ++j) {
+    (*offsets)[j] = indices->size();
+    float query[D], low[D], high[D];
+    const float r = c.ranges[j];
+    for (int a = 0; a < D; ++a) {
+      query[a] = data.kdtree_get_pt(j, a);
+      low[a] = query[a] - r;
+      high[a] = query[a] + r;
+    }
+    // The ball through the box's corners, a little wider so that rounding loses no corner.
+    BoxResult<D> result{data, c.ranges, low, high, D * r * r * 1.0001f, indices};
+    tree.findNeighbors(result, query, params);
+  }
+  (*offsets)[n] = indices->size();
+  return indices->size();
+}
+
+size_t throngLists(const Crowd& c, bool space, throng::NeighbourTree* tree, throng::NeighbourLists* lists) {
+  if (space) {
+    throng::buildNeighbourLists3D(c.positions, c.ranges, tree, lists);
+  } else {
+    throng::buildNeighbourLists2D(c.positions, c.ranges, tree, lists);
+  }
+  return lists->totalEntries();
+}
+
+// Both searches must agree before their times mean anything.
+void checkSameTotals(size_t n, bool space) {
+  const Crowd& c = crowdOf(n, space);
+  throng::NeighbourTree tree;
+  throng::NeighbourLists lists;
+  std::vector<size_t> offsets;
+  std::vector<int32_t> indices;
+  const size_t ours = throngLists(c, space, &tree, &lists);
+  const size_t theirs =
+      space ? nanoflannLists<3>(c, &offsets, &indices) : nanoflannLists<2>(c, &offsets, &indices);
+  for (size_t j = 0; j < n; ++j) {
+    if (lists.list(j).size() != offsets[j + 1] - offsets[j] || ours != theirs) {
+      std::fprintf(stderr, "neighbour lists differ for agent %zu (%zu vs %zu in all)\n", j, ours, theirs);
+      std::abort();
+    }
+  }
+}
+
+void BM_ThrongLists(benchmark::State& state, bool space) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  checkSameTotals(n, space);
+  const Crowd& c = crowdOf(n, space);
+  throng::NeighbourTree tree;
+  throng::NeighbourLists lists;
+  size_t total = 0;
+  for (auto _ : state) {
+    total = throngLists(c, space, &tree, &lists);
+    benchmark::DoNotOptimize(total);
+  }
+  state.counters["neighbours/agent"] = static_cast<double>(total) / n;
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_NanoflannLists(benchmark::State& state, bool space) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  const Crowd& c = crowdOf(n, space);
+  std::vector<size_t> offsets;
+  std::vector<int32_t> indices;
+  size_t total = 0;
+  for (auto _ : state) {
+    total = space ? nanoflannLists<3>(c, &offsets, &indices) : nanoflannLists<2>(c, &offsets, &indices);
+    benchmark::DoNotOptimize(total);
+  }
+  state.counters["neighbours/agent"] = static_cast<double>(total) / n;
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_ThrongBuildOnly(benchmark::State& state, bool space) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  const Crowd& c = crowdOf(n, space);
+  throng::NeighbourTree tree;
+  for (auto _ : state) {
+    tree.build(c.positions, c.ranges,
+               space ? throng::NeighbourAxes::kSpace : throng::NeighbourAxes::kGroundPlane);
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_NanoflannBuildOnly(benchmark::State& state, bool space) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  const Crowd& c = crowdOf(n, space);
+  for (auto _ : state) {
+    if (space) {
+      CrowdAdaptor<3> data{c.positions};
+      FlannTree<3> tree(3, data, nanoflann::KDTreeSingleIndexAdaptorParams(10));
+      benchmark::DoNotOptimize(&tree);
+    } else {
+      CrowdAdaptor<2> data{c.positions};
+      FlannTree<2> tree(2, data, nanoflann::KDTreeSingleIndexAdaptorParams(10));
+      benchmark::DoNotOptimize(&tree);
+    }
+  }
+}
+
+BENCHMARK_CAPTURE(BM_ThrongLists, ground, false)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NanoflannLists, ground, false)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ThrongLists, space, true)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NanoflannLists, space, true)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ThrongBuildOnly, ground, false)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NanoflannBuildOnly, ground, false)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ThrongBuildOnly, space, true)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NanoflannBuildOnly, space, true)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+BENCHMARK_MAIN();

@@ -1,0 +1,50 @@
+#pragma once
+// Decision nodes of the scene compiled into records: the attributes of an HrdDecision node read
+// once through its plugs and handed to the host-free compiler. Main thread only, outside the
+// decision pass.
+
+#include "perception/BrainDecisions.h"
+#include "perception/CompiledDecision.h"
+#include "perception/DecisionCompiler.h"
+
+#include <maya/MObject.h>
+#include <maya/MObjectArray.h>
+#include <maya/MStringArray.h>
+
+#include <cstdint>
+
+namespace throng {
+
+/// A decision node compiled for one agent type; holds a handle to the node, which may be read for
+/// the brain trace as long as the node exists.
+using CompiledDecision = BasicCompiledDecision<MObject>;
+
+/// The switches and the leading active inputs and outputs of a decision node (an element of
+/// `active` or `outputActive` that was never set ends its list). A node without the attributes
+/// reads as an enabled decision without inputs or outputs.
+DecisionNodeSettings readDecisionSettings(const MObject& node);
+
+/// Compiles one decision node into a freshly made record; `*unknownTextFlag` is raised for input
+/// text that no keyword family claims.
+void compileDecisionNode(CompiledDecision* record, const MObject& node, uint8_t* unknownTextFlag);
+
+/// The scene's DAG as the brain compiler sees it: decision nodes are HrdDecision nodes (by type
+/// id), children come in the DAG's child order, and each decision is compiled with
+/// compileDecisionNode's reading. Use with compileBrainDecisions.
+DecisionTreeAccess<MObject> sceneDecisionAccess();
+
+/// What the default decision of an agent type gives the type.
+struct DefaultDecision {
+  DefaultDecisionOutputs outputs;
+  MObject defaultAction;  ///< null when the node names no action of the type
+  bool hasDefaultAction = false;
+};
+
+/// Reads the outputs and the default action of an agent type's default decision node.
+/// `actionNames` and `actionNodes` are the type's actions, position for position; a
+/// `defaultAction` text that names none of them, or whose node is null, leaves the type without
+/// a default action.
+DefaultDecision compileDefaultDecision(const MObject& node, const MStringArray& actionNames,
+                                       const MObjectArray& actionNodes);
+
+}  // namespace throng

@@ -1,0 +1,151 @@
+#pragma once
+// Neighbour lists of a solver step: which agents lie inside each agent's range box.
+//
+// Every list is in tree order: the order of a balanced kd-tree that splits its points
+// alternately on its axes (x, y, z in space; x, z on the ground plane), floor(n/2) points with
+// the larger coordinates to the left and ceil(n/2) to the right, read left to right. Equal
+// coordinates are ordered by agent index, so the lists are a function of positions and ranges.
+//
+// That tree cuts flat crowds into slivers (a crowd a kilometre wide and ten metres high is split
+// on height as often as on x), which makes box queries slow. So the tree order is only computed,
+// as a rank per agent, and the boxes are searched in a second tree that always splits its widest
+// side; each list found there is put back into tree order by rank.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace throng {
+
+/// One agent position, single precision, in the units of the agent's matrix.
+struct AgentPosition {
+  float x = 0;
+  float y = 0;
+  float z = 0;
+};
+
+/// Which coordinates the search compares: the ground plane (x and z, height ignored) or all three.
+enum class NeighbourAxes { kGroundPlane, kSpace };
+
+/// An agent's range must exceed this for other agents to hear it (and for it to be listed).
+constexpr float kMinimumHearableRange = 0.1f;
+
+/// One list of agent indices per agent, stored back to back. Owned by whoever holds the solver
+/// step's context; a build replaces all lists at once and keeps the storage for the next build.
+class NeighbourLists {
+ public:
+  /// The agent indices of one list, in the order the tree query found them.
+  struct List {
+    const int32_t* first = nullptr;
+    const int32_t* last = nullptr;
+    const int32_t* begin() const { return first; }
+    const int32_t* end() const { return last; }
+    size_t size() const { return static_cast<size_t>(last - first); }
+    bool empty() const { return first == last; }
+    int32_t operator[](size_t i) const { return first[i]; }
+  };
+
+  /// Number of lists (one per agent of the last build; 0 when there were no agents).
+  size_t agentCount() const { return spans_.size(); }
+  /// The list of one agent; `agent` must be below agentCount().
+  List list(size_t agent) const;
+  /// Sum of all list lengths.
+  size_t totalEntries() const { return used_; }
+  /// Drops every list (agentCount() becomes 0); keeps the storage.
+  void clear();
+
+ private:
+  friend class NeighbourTree;
+  // Lists are filled in tree order, not agent order, so each agent keeps where its list lies.
+  struct Span {
+    size_t first;
+    size_t last;
+  };
+  std::vector<Span> spans_;
+  std::vector<int32_t> indices_;  // used_ entries in use, the rest is spare capacity
+  size_t used_ = 0;
+  std::vector<float> boxes_;  // working storage of a fill: the query boxes in tree order
+};
+
+/// Answers axis-aligned box queries over agent positions, in tree order (see above).
+///
+/// Only agents whose range exceeds kMinimumHearableRange can be found; the others still take
+/// their place in the tree order. Building runs on one thread; a built tree may be queried from
+/// several threads at once as long as nobody rebuilds or clears it. Rebuilt from scratch for
+/// every build, never updated.
+class NeighbourTree {
+ public:
+  NeighbourTree();
+  ~NeighbourTree();
+  NeighbourTree(const NeighbourTree&) = delete;
+  NeighbourTree& operator=(const NeighbourTree&) = delete;
+
+  /// Builds over `positions` (agent index = position in the vector); `ranges` gives every agent's
+  /// range and must be as long. Replaces the previous tree. Returns false, with the tree left
+  /// empty, when memory runs out; an empty input gives an empty tree and returns true.
+  bool build(const std::vector<AgentPosition>& positions, const std::vector<float>& ranges,
+             NeighbourAxes axes);
+
+  /// Releases the tree (the lists built from it stay valid). Clearing an empty tree does nothing.
+  /// The storage stays with the object for the next build; destroying the object frees it.
+  void clear();
+
+  /// True when there is no tree: never built, cleared, built over no agents or out of memory.
+  bool empty() const { return treeOrder_.empty(); }
+  NeighbourAxes axes() const { return axes_; }
+
+  /// Appends to `out` the hearable agents whose position lies in the box [low, high] (boundaries
+  /// included; only the tree's axes are compared: x, z on the ground plane), in tree order. A box
+  /// with low above high on some axis finds nothing.
+  void queryBox(const AgentPosition& low, const AgentPosition& high, std::vector<int32_t>* out) const;
+
+  /// Fills `lists` with the list of every agent: the hearable agents inside its box of half-width
+  /// range around its position. `positions` and `ranges` must be those of the last build.
+  void fillLists(const std::vector<AgentPosition>& positions, const std::vector<float>& ranges,
+                 NeighbourLists* lists) const;
+
+  /// Every agent index in tree order, hearable or not.
+  const std::vector<int32_t>& treeOrder() const { return treeOrder_; }
+
+ private:
+  // A node of the search tree: the exact bounds of its points on the tree's axes and their range
+  // [begin, end) in coords_ and ranks_.
+  struct Node {
+    float low[3];
+    float high[3];
+    uint32_t begin;
+    uint32_t end;
+    uint32_t right;  // index of the right child; 0 for a bucket (the left child follows the node)
+  };
+  struct Appender;
+  struct Scratch;
+  template <int D>
+  class Builder;
+
+  template <int D>
+  bool buildAxes(const std::vector<AgentPosition>& positions, const std::vector<float>& ranges);
+  template <int D>
+  void query(const float* low, const float* high, Appender* out) const;
+  template <int D>
+  void fill(const std::vector<AgentPosition>& positions, const std::vector<float>& ranges,
+            NeighbourLists* lists) const;
+
+  NeighbourAxes axes_ = NeighbourAxes::kSpace;
+  std::vector<int32_t> treeOrder_;  // every agent, in tree order
+  std::vector<Node> nodes_;         // search tree, depth first, the left child right after its parent
+  std::vector<float> coords_;       // hearable points in search order, D floats each
+  std::vector<uint32_t> ranks_;     // their places in treeOrder_
+  std::unique_ptr<Scratch> scratch_;
+};
+
+/// Builds the tree in space (x, y, z) and the lists of all agents. Returns false when memory ran
+/// out: the tree is then empty and every list empty (the caller reports it).
+bool buildNeighbourLists3D(const std::vector<AgentPosition>& positions, const std::vector<float>& ranges,
+                           NeighbourTree* tree, NeighbourLists* lists);
+
+/// As buildNeighbourLists3D on the ground plane: x and z only, heights ignored.
+bool buildNeighbourLists2D(const std::vector<AgentPosition>& positions, const std::vector<float>& ranges,
+                           NeighbourTree* tree, NeighbourLists* lists);
+
+}  // namespace throng
