@@ -1,6 +1,7 @@
 #pragma once
-/// Where MGlobal sends MEL and Python text. The host's interpreter layer installs the runners;
-/// until it does, running script text fails with a clear error.
+/// Where MGlobal sends MEL and Python text. MEL goes to the host's interpreter (Mel.h) unless a
+/// runner is installed (tests install recorders; setMelRunner(nullptr) gives the interpreter
+/// back); Python goes to the installed runner, and fails with a clear error without one.
 
 #include <maya/MStatus.h>
 
