@@ -36,7 +36,6 @@ std::vector<std::string> objectsOrSelection(const MArgDatabase& db) {
   return objects.length() ? strings(objects) : selectedNames();
 }
 
-
 bool hasWildcard(const std::string& s) {
   return s.find_first_of("*?") != std::string::npos;
 }

@@ -530,7 +530,6 @@ Builtin math(double (*fn)(double), const char* name) {
   };
 }
 
-
 const std::unordered_map<std::string, Builtin>& builtins() {
   static const std::unordered_map<std::string, Builtin> table = {
       {"print",
