@@ -70,11 +70,16 @@ class Decision : public MPxTransform {
   static void* creator() { return new Decision; }
   static MStatus initialize() { return MS::kSuccess; }
 };
-/// A dependency node with a few plain plugs, to wire graphs with.
+/// A dependency node with a few plain plugs, to wire graphs with: "surfaceShader" in, "outColor" out.
 class Shaded : public MPxNode {
  public:
   static void* creator() { return new Shaded; }
-  static MStatus initialize() { return throng::createAttributes(kShadedRows, nullptr); }
+  static MStatus initialize() {
+    MObject handles[3];
+    MStatus status = throng::createAttributes(kShadedRows, handles);
+    // surfaceShader affects outColor, so that walks pass through the node.
+    return status ? throng::declareAffects(handles[0], &handles[1], 1) : status;
+  }
 };
 
 /// A fresh scene with the fixture types registered; cleared again afterwards.
