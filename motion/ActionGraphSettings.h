@@ -10,6 +10,12 @@
 
 namespace throng {
 
+/// The markers that end the base names of action shells and story lists: the shell
+/// "walk_actionShell_2" stands for the action "walk_action_1", and decision outputs name the story
+/// "stroll_story_1" as "stroll" (nodeBaseName, core/Text.h).
+constexpr const char* kActionShellNameMarker = "_actionShell_";
+constexpr const char* kStoryNameMarker = "_story_";
+
 /// An action shell's grouping: the action group it joins with its weight, and the blend group.
 /// An empty name means no group.
 struct ActionShellSettings {

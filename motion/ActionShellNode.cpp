@@ -27,7 +27,6 @@ MObject gAttributes[sizeof kRows / sizeof kRows[0]];
 
 const MTypeId HrdActionShell::kTypeId(HrdActionShell::kTypeIdValue);
 const char* const HrdActionShell::kTypeName = "HrdActionShell";
-const char* const HrdActionShell::kNameMarker = "_actionShell_";
 
 HrdActionShell::~HrdActionShell() = default;
 

@@ -2,9 +2,8 @@
 /// HrdActionShell: one action of an agent type in the type's transition graph. A state's
 /// `exitAction` feeds the shell's `input` and the shell's `output` feeds an element of a state's
 /// `entryAction`, so a shell is the transition from one state into the next; its `output` may also
-/// feed another shell's `blends` (a blend link). The shell names its action by its own name: its
-/// base name for "_actionShell_" is the action's base name for "_action_" (walk_actionShell_2
-/// stands for walk_action_1). It computes nothing, and no attribute affects another, so a walk of
+/// feed another shell's `blends` (a blend link). The shell names its action by its own name
+/// (kActionShellNameMarker). It computes nothing, and no attribute affects another, so a walk of
 /// the graph from a state meets only the shells next to it.
 
 #include "core/AttributeTable.h"
@@ -25,8 +24,6 @@ class HrdActionShell : public MPxTransform {
   static constexpr unsigned int kTypeIdValue = 1140880;
   static const MTypeId kTypeId;
   static const char* const kTypeName;  ///< "HrdActionShell"
-  /// The marker in a shell's name that ends its base name.
-  static const char* const kNameMarker;  ///< "_actionShell_"
 
   /// A new node (the host owns it); null when there is no memory.
   static void* creator();

@@ -29,7 +29,6 @@ MObject gAttributes[sizeof kRows / sizeof kRows[0]];
 
 const MTypeId HrdStoryList::kTypeId(HrdStoryList::kTypeIdValue);
 const char* const HrdStoryList::kTypeName = "HrdStoryList";
-const char* const HrdStoryList::kNameMarker = "_story_";
 
 HrdStoryList::~HrdStoryList() = default;
 

@@ -1,7 +1,7 @@
 #pragma once
 /// HrdStoryList: a story, an ordered list of actions with weighted alternatives at branch steps,
-/// that an agent can be told to play. Decision outputs name a story by its base name for
-/// "_story_". The solver reads it every solved frame (readStoryList, then planStory against the
+/// that an agent can be told to play. Decision outputs name a story by its base name
+/// (kStoryNameMarker). The solver reads it every solved frame (readStoryList, then planStory against the
 /// type's actions). It computes nothing.
 
 #include "core/AttributeTable.h"
@@ -22,8 +22,6 @@ class HrdStoryList : public MPxTransform {
   static constexpr unsigned int kTypeIdValue = 1140893;
   static const MTypeId kTypeId;
   static const char* const kTypeName;  ///< "HrdStoryList"
-  /// The marker in a story's name that ends its base name.
-  static const char* const kNameMarker;  ///< "_story_"
 
   /// A new node (the host owns it); null when there is no memory.
   static void* creator();

@@ -1,5 +1,7 @@
 #include "motion/ActionGraphSettings.h"
 
+#include "core/Text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,6 +16,25 @@ using Ints = std::vector<int>;
 
 // The base names of an agent type's actions, in the type's order; "run" twice.
 const Names kActions = {"walk", "run", "idle", "jump", "run"};
+
+TEST(ActionGraphNames, AShellStandsForTheActionOfItsBaseName) {
+  const struct {
+    const char* shell;
+    const char* base;
+  } cases[] = {
+      {"walk_actionShell_2", "walk"},
+      {"crowd:walk_actionShell_1", "walk"},
+      {"walk_actionShell_", "walk"},
+      {"walkShell1", "walkShell1"},                // no marker: the whole name
+      {"w_actionShell_1", "w_actionShell_1"},      // marker at position 1: the whole name
+      {"_actionShell_walk", "_actionShell_walk"},  // marker at position 0
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(text::nodeBaseName(c.shell, kActionShellNameMarker), c.base) << c.shell;
+  EXPECT_EQ(text::nodeBaseName("walk_actionShell_7", kActionShellNameMarker),
+            text::nodeBaseName("walk_action_1", "_action_"));
+  EXPECT_EQ(text::nodeBaseName("stroll_story_1", kStoryNameMarker), "stroll");
+}
 
 TEST(ActionProxySettings, TheLastEnabledProxyIsChosen) {
   ActionProxySettings on, off;
