@@ -40,6 +40,9 @@ ScriptResult& currentCommandResult();
 
 /// A number as MEL shows it: integers without a point, others with up to 10 significant digits.
 std::string melNumberText(double value);
+/// A number as a command argument's text: the shortest text that reads back as the same number,
+/// so no precision is lost on the way to a command that takes strings.
+std::string exactNumberText(double value);
 /// Reads a whole text as a number (surrounding blanks allowed); false when it is not one.
 bool parseMelNumber(const std::string& text, double* value);
 

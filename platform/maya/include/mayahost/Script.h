@@ -1,7 +1,8 @@
 #pragma once
 /// Where MGlobal sends MEL and Python text. MEL goes to the host's interpreter (Mel.h) unless a
 /// runner is installed (tests install recorders; setMelRunner(nullptr) gives the interpreter
-/// back); Python goes to the installed runner, and fails with a clear error without one.
+/// back). Python runs through the host's table of call forms (PythonForms.h) unless a runner is
+/// installed; setPythonRunner(nullptr) goes back to the table.
 
 #include <maya/MStatus.h>
 

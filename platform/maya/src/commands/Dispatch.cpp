@@ -121,6 +121,15 @@ std::string melNumberText(double value) {
   return buf;
 }
 
+std::string exactNumberText(double value) {
+  char buf[64];
+  for (int digits = 1; digits <= 17; ++digits) {
+    std::snprintf(buf, sizeof buf, "%.*g", digits, value);
+    if (std::strtod(buf, nullptr) == value) break;
+  }
+  return buf;
+}
+
 bool parseMelNumber(const std::string& text, double* value) {
   const char* begin = text.c_str();
   while (*begin == ' ' || *begin == '\t') ++begin;

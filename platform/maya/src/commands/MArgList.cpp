@@ -134,7 +134,7 @@ MString MArgList::asString(unsigned int index, MStatus* status) const {
       return MString(i->texts.front());
     case Item::kInt:
     case Item::kDouble:
-      return MString(mhost::melNumberText(i->numbers.front()));
+      return MString(mhost::exactNumberText(i->numbers.front()));
     default:
       setStatus(status, MS::kInvalidParameter);
       return MString();
@@ -142,11 +142,11 @@ MString MArgList::asString(unsigned int index, MStatus* status) const {
 }
 
 MDistance MArgList::asDistance(unsigned int index, MStatus* status) const {
-  return MDistance(asDouble(index, status), MDistance::kCentimeters);
+  return MDistance(asDouble(index, status), MDistance::uiUnit());
 }
 
 MAngle MArgList::asAngle(unsigned int index, MStatus* status) const {
-  return MAngle(asDouble(index, status), MAngle::kDegrees);
+  return MAngle(asDouble(index, status), MAngle::uiUnit());
 }
 
 MTime MArgList::asTime(unsigned int index, MStatus* status) const {
@@ -160,7 +160,7 @@ MStringArray MArgList::asStringArray(unsigned int& index, MStatus* status) const
   if (i->kind == Item::kStringArray || i->kind == Item::kString) {
     for (const std::string& t : i->texts) out.append(MString(t));
   } else if (i->kind == Item::kIntArray || i->kind == Item::kDoubleArray) {
-    for (double v : i->numbers) out.append(MString(mhost::melNumberText(v)));
+    for (double v : i->numbers) out.append(MString(mhost::exactNumberText(v)));
   } else {
     setStatus(status, MS::kInvalidParameter);
     return out;

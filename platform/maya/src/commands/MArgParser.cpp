@@ -46,7 +46,7 @@ std::string itemText(const Item& item) {
   switch (item.kind) {
     case Item::kInt:
     case Item::kDouble:
-      return mhost::melNumberText(item.numbers.front());
+      return mhost::exactNumberText(item.numbers.front());
     case Item::kIntArray:
     case Item::kDoubleArray:
     case Item::kStringArray:
@@ -294,14 +294,14 @@ MStatus MArgParser::getFlagArgument(const char* flag, unsigned int index, MStrin
 MStatus MArgParser::getFlagArgument(const char* flag, unsigned int index, MDistance& result) const {
   double v = 0;
   MStatus s = getFlagArgument(flag, index, v);
-  if (s) result = MDistance(v, MDistance::kCentimeters);
+  if (s) result = MDistance(v, MDistance::uiUnit());
   return s;
 }
 
 MStatus MArgParser::getFlagArgument(const char* flag, unsigned int index, MAngle& result) const {
   double v = 0;
   MStatus s = getFlagArgument(flag, index, v);
-  if (s) result = MAngle(v, MAngle::kDegrees);
+  if (s) result = MAngle(v, MAngle::uiUnit());
   return s;
 }
 

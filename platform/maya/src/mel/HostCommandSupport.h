@@ -7,3 +7,14 @@
 #include <maya/MStringArray.h>
 #include <maya/MSyntax.h>
 #include <mayahost/Commands.h>
+#include <mayahost/Mel.h>
+
+#include <string>
+
+namespace mhost {
+
+/// Records a confirmDialog and gives its answer: the next scripted answer, else the default
+/// button, else the first button, else "Confirm".
+std::string answerDialog(const DialogRecord& shown, const std::string& defaultButton);
+
+}  // namespace mhost

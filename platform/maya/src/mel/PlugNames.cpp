@@ -1,5 +1,8 @@
 #include "PlugNames.h"
 
+#include <maya/MAngle.h>
+#include <maya/MDistance.h>
+#include <maya/MFnUnitAttribute.h>
 #include <maya/MPlug.h>
 #include <mayahost/Commands.h>
 #include <mayahost/Dag.h>
@@ -123,6 +126,27 @@ std::vector<PlugRef> leafPlugs(const PlugRef& plug) {
     for (const PlugRef& leaf : leafPlugs(r)) out.push_back(leaf);
   }
   return out;
+}
+
+namespace {
+
+bool isUnit(const Attribute* a, int unitType) {
+  return a->kind == AttrKind::Unit && a->unitType == unitType;
+}
+
+}  // namespace
+
+double fromUiUnits(const Attribute* a, double v) {
+  if (isUnit(a, MFnUnitAttribute::kAngle)) return MAngle(v, MAngle::uiUnit()).asRadians();
+  if (isUnit(a, MFnUnitAttribute::kDistance)) return MDistance(v, MDistance::uiUnit()).asCentimeters();
+  return v;
+}
+
+double toUiUnits(const Attribute* a, double v) {
+  if (isUnit(a, MFnUnitAttribute::kAngle)) return MAngle(v, MAngle::kRadians).as(MAngle::uiUnit());
+  if (isUnit(a, MFnUnitAttribute::kDistance))
+    return MDistance(v, MDistance::kCentimeters).as(MDistance::uiUnit());
+  return v;
 }
 
 bool globMatch(const char* p, const char* s) {

@@ -27,6 +27,11 @@ bool resolvePlug(const std::string& text, PlugName* out, std::string* error);
 /// As resolvePlug, throwing CommandError.
 PlugName requirePlug(const std::string& text);
 
+/// A number in the UI unit of the attribute's kind (angle, distance) in the API's unit (radians,
+/// centimetres), and back; other numbers pass unchanged.
+double fromUiUnits(const Attribute* attribute, double value);
+double toUiUnits(const Attribute* attribute, double value);
+
 /// Whether `text` matches a name pattern with "*" (any run) and "?" (any one character).
 bool globMatch(const char* pattern, const char* text);
 

@@ -4,6 +4,7 @@
 #include "HostCommandSupport.h"
 
 #include <maya/MAngle.h>
+#include <maya/MDistance.h>
 #include <maya/MFnAttribute.h>
 #include <maya/MFnCompoundAttribute.h>
 #include <maya/MFnEnumAttribute.h>
@@ -27,11 +28,6 @@
 namespace mhost {
 namespace {
 
-constexpr double kDegreesToRadians = M_PI / 180.0;
-
-bool isAngle(const Attribute* a) {
-  return a->kind == AttrKind::Unit && a->unitType == MFnUnitAttribute::kAngle;
-}
 bool isTime(const Attribute* a) {
   return a->kind == AttrKind::Unit && a->unitType == MFnUnitAttribute::kTime;
 }
@@ -149,10 +145,8 @@ void setLeaf(const PlugRef& plug, const std::string& word) {
   double v = numberArg(word);
   if (isTime(a)) {
     checkWrite(p.setValue(MTime(v, MTime::uiUnit())), plug);
-  } else if (isAngle(a)) {
-    checkWrite(p.setValue(v * kDegreesToRadians), plug);
   } else {
-    checkWrite(p.setValue(v), plug);
+    checkWrite(p.setValue(fromUiUnits(a, v)), plug);
   }
 }
 
@@ -390,8 +384,7 @@ bool integral(const Attribute* a) {
 double leafNumber(const PlugRef& plug) {
   MPlug p(plug);
   if (isTime(plug.attr)) return p.asMTime().as(MTime::uiUnit());
-  if (isAngle(plug.attr)) return p.asDouble() / kDegreesToRadians;
-  return p.asDouble();
+  return toUiUnits(plug.attr, p.asDouble());
 }
 
 void getValue(const PlugRef& plug, bool asString, ScriptResult* out) {
@@ -534,7 +527,7 @@ MSyntax addAttrSyntax() {
   s.addFlag("-r", "-readable", MSyntax::kBoolean);
   s.addFlag("-w", "-writable", MSyntax::kBoolean);
   s.addFlag("-ci", "-cachedInternally", MSyntax::kBoolean);
-  s.addFlag("-uac", "-usedAsColor");
+  s.addFlag("-uac", "-usedAsColor", MSyntax::kBoolean);
   s.addFlag("-ct", "-category", MSyntax::kString);
   s.setObjectType(MSyntax::kStringObjects, 0, 1);
   return s;
@@ -679,7 +672,7 @@ void addAttrCommand(const MArgDatabase& db, ScriptResult*) {
     if (ut == MFnUnitAttribute::kTime) {
       fn.setDefault(MTime(dv, MTime::uiUnit()));
     } else {
-      fn.setDefault(ut == MFnUnitAttribute::kAngle ? dv * kDegreesToRadians : dv);
+      fn.setDefault(fromUiUnits(mhost::attributeOf(made), dv));
     }
   } else if (at == "enum") {
     MFnEnumAttribute fn;
@@ -730,24 +723,22 @@ void addAttrCommand(const MArgDatabase& db, ScriptResult*) {
     if (db.isFlagSet("-r")) fn.setReadable(boolean("-r"));
     if (db.isFlagSet("-w")) fn.setWritable(boolean("-w"));
     if (db.isFlagSet("-im")) a->indexMatters = boolean("-im");
-    if (db.isFlagSet("-uac")) a->usedAsColor = true;
-    double scale =
-        a->kind == AttrKind::Unit && a->unitType == MFnUnitAttribute::kAngle ? kDegreesToRadians : 1.0;
+    if (db.isFlagSet("-uac")) a->usedAsColor = boolean("-uac");
     if (db.isFlagSet("-min")) {
       a->hasMin = true;
-      a->minValue = number("-min") * scale;
+      a->minValue = fromUiUnits(a, number("-min"));
     }
     if (db.isFlagSet("-max")) {
       a->hasMax = true;
-      a->maxValue = number("-max") * scale;
+      a->maxValue = fromUiUnits(a, number("-max"));
     }
     if (db.isFlagSet("-smn")) {
       a->hasSoftMin = true;
-      a->softMin = number("-smn") * scale;
+      a->softMin = fromUiUnits(a, number("-smn"));
     }
     if (db.isFlagSet("-smx")) {
       a->hasSoftMax = true;
-      a->softMax = number("-smx") * scale;
+      a->softMax = fromUiUnits(a, number("-smx"));
     }
   };
   if (db.isFlagSet("-nn") && !made.isNull()) mhost::attributeOf(made)->niceName = text("-nn");
