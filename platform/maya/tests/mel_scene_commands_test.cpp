@@ -1,6 +1,6 @@
 // The host's commands on nodes, attributes, connections, the DAG and the selection, run as MEL.
 
-#include "HostTestSupport.h"
+#include "MelTestSupport.h"
 
 #include <maya/MDagPath.h>
 #include <maya/MFnDependencyNode.h>
@@ -20,58 +20,7 @@
 
 namespace {
 
-class MelCommands : public ::testing::Test {
- protected:
-  void SetUp() override {
-    hosttest::freshScene();
-    mhost::resetMelState();
-  }
-
-  // Runs MEL that must succeed.
-  void mel(const std::string& text) {
-    mhost::clearLog();
-    ASSERT_TRUE(mhost::runMelText(text, false, nullptr)) << mhost::scriptEditorText();
-  }
-  // Runs MEL that must fail; gives the error text.
-  std::string failing(const std::string& text) {
-    mhost::clearLog();
-    EXPECT_FALSE(mhost::runMelText(text, false, nullptr));
-    auto errors = mhost::loggedTexts(mhost::MessageKind::Error);
-    return errors.empty() ? std::string() : errors.back();
-  }
-  std::vector<std::string> strings(const std::string& text) {
-    MStringArray a;
-    EXPECT_TRUE(MGlobal::executeCommand(MString(text), a)) << mhost::scriptEditorText();
-    std::vector<std::string> out;
-    for (unsigned k = 0; k < a.length(); ++k) out.push_back(a[k].str());
-    return out;
-  }
-  std::vector<double> numbers(const std::string& text) {
-    MDoubleArray a;
-    EXPECT_TRUE(MGlobal::executeCommand(MString(text), a)) << mhost::scriptEditorText();
-    std::vector<double> out;
-    for (unsigned k = 0; k < a.length(); ++k) out.push_back(a[k]);
-    return out;
-  }
-  double number(const std::string& text) {
-    double v = -12345;
-    EXPECT_TRUE(MGlobal::executeCommand(MString(text), v)) << mhost::scriptEditorText();
-    return v;
-  }
-  std::string text(const std::string& text) {
-    MString v;
-    EXPECT_TRUE(MGlobal::executeCommand(MString(text), v)) << mhost::scriptEditorText();
-    return v.str();
-  }
-  static MPlug plug(const char* name) {
-    MSelectionList l;
-    std::string n = name;
-    l.add(MString(n.substr(0, n.find('.'))));
-    MObject o;
-    l.getDependNode(0, o);
-    return hosttest::plug(o, n.substr(n.find('.') + 1).c_str());
-  }
-};
+using MelCommands = hosttest::MelFixture;
 
 TEST_F(MelCommands, CreateNodeNamesSelectsAndGivesShapesATransform) {
   EXPECT_EQ(text("createNode transform -n \"holder\""), "holder");
