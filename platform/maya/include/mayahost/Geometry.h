@@ -17,6 +17,7 @@
 #include <maya/MMatrix.h>
 #include <maya/MObject.h>
 #include <maya/MPoint.h>
+#include <mayahost/CurveGeometry.h>
 #include <mayahost/MeshGeometry.h>
 #include <mayahost/Node.h>
 
@@ -57,6 +58,9 @@ MeshGeometry polySphereGeometry(const PolySphereOptions& options);
 NodePtr makePolyCube(const std::string& name = "", const PolyCubeOptions& options = {});
 NodePtr makePolyPlane(const std::string& name = "", const PolyPlaneOptions& options = {});
 NodePtr makePolySphere(const std::string& name = "", const PolySphereOptions& options = {});
+/// The host's shape name for a transform's name: "Shape" before any trailing number
+/// ("pCube1" gives "pCubeShape1", "box" gives "boxShape").
+std::string shapeNameFor(const std::string& transformName);
 /// A transform with a mesh shape holding `geometry`; answers the transform.
 NodePtr makeMesh(const std::string& name, const MeshGeometry& geometry, Node* parent = nullptr);
 
@@ -64,6 +68,10 @@ NodePtr makeMesh(const std::string& name, const MeshGeometry& geometry, Node* pa
 
 /// The curve shape at or directly below `node`, or null.
 Node* curveShapeOf(Node* node);
+/// The curve a curve shape shows (its `local`, computed when dirty), or null.
+std::shared_ptr<CurveData> curveOutput(Node* shape);
+/// Gives a curve shape its own curve (its `create`, which must be unconnected).
+MStatus setCurveGeometry(Node* shape, const CurveGeometry& geometry);
 /// A transform ("curve1" …) with a "nurbsCurve" shape holding the curve; answers the transform.
 /// Knots are host style (numCVs + degree - 1). Fails with a message in *error for bad input.
 NodePtr makeCurve(const std::string& name, const std::vector<MPoint>& cvs, const std::vector<double>& knots,

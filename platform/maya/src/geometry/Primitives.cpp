@@ -39,12 +39,6 @@ struct Side {
   int na, nb;
 };
 
-std::string shapeNameFor(const std::string& transformName) {
-  size_t end = transformName.size();
-  while (end > 0 && std::isdigit(static_cast<unsigned char>(transformName[end - 1]))) --end;
-  return transformName.substr(0, end) + "Shape" + transformName.substr(end);
-}
-
 NodePtr makeNamedMesh(const std::string& name, const std::string& fallback, const MeshGeometry& geometry,
                       Node* parent = nullptr) {
   NodeClass* transform = Registry::instance().findClass("transform");
@@ -62,6 +56,12 @@ NodePtr makeNamedMesh(const std::string& name, const std::string& fallback, cons
 }
 
 }  // namespace
+
+std::string shapeNameFor(const std::string& transformName) {
+  size_t end = transformName.size();
+  while (end > 0 && std::isdigit(static_cast<unsigned char>(transformName[end - 1]))) --end;
+  return transformName.substr(0, end) + "Shape" + transformName.substr(end);
+}
 
 MeshGeometry polyCubeGeometry(const PolyCubeOptions& o) {
   int sx = std::max(1, o.subdivisionsX), sy = std::max(1, o.subdivisionsY), sz = std::max(1, o.subdivisionsZ);
