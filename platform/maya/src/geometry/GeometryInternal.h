@@ -6,6 +6,8 @@
 #include <mayahost/Node.h>
 #include <mayahost/Scene.h>
 
+#include <map>
+
 namespace mhost {
 
 struct MeshAttributes {
@@ -38,6 +40,9 @@ struct SkinAttributes {
 const MeshAttributes& meshAttributes();
 const CurveAttributes& curveAttributes();
 const SkinAttributes& skinAttributes();
+
+/// A skin cluster's stored weights: vertex, then influence logical index, then weight.
+std::map<int, std::map<int, double>> skinWeights(Node* cluster);
 
 /// A plug with every array on its path at `element` (-1: the array itself).
 inline PlugRef plugAt(Node* node, Attribute* attr, int element = -1) {
