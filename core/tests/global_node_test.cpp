@@ -5,6 +5,7 @@
 #include <maya/MPlug.h>
 #include <mayahost/Host.h>
 #include <mayahost/Scene.h>
+#include <mayahost/SceneFile.h>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,61 @@ TEST_F(GlobalNode, ANewNodeHoldsTheDefaults) {
   }
   for (unsigned i = 0; i <= throng::kCmdMasterPythonAfterPlacement; ++i) {
     EXPECT_EQ(plug("cmdMaster").elementByLogicalIndex(i).asString(), MString()) << i;
+  }
+}
+
+// A value set on the node, and whether a scene file keeps it.
+struct SavedValue {
+  const char* plug;  ///< long name, with an element index for arrays
+  const char* line;  ///< what the scene file holds for it (after "setAttr \"HrdGlobal1.")
+  bool stored;
+};
+
+const SavedValue kSavedValues[] = {
+    {"activeAgentName", "activeAgentName\" -type \"string\" \"Crowd\";", true},
+    {"stepTime", "stepTime\" 0.5;", true},
+    {"gravityY", "gravityY\" -5;", true},
+    {"boolMaster[5]", "boolMaster[5]\" 1;", true},
+    {"cmdMaster[4]", "cmdMaster[4]\" -type \"string\" \"print 1\";", true},
+    {"placeAgent[1]", "placeAgent[1]\" 7;", true},
+    {"resolutionX", "resolutionX\" 320;", true},
+    {"nextAgentType", "nextAgentType\"", false},
+    {"startTranslateX", "startTranslateX\"", false},
+    {"startRotateZ", "startRotateZ\"", false},
+    {"selectionCallback", "selectionCallback\"", false},
+    {"enableIDCM", "enableIDCM\"", false},
+    {"solverRight", "solverRight\"", false},
+    {"archiveMode", "archiveMode\"", false},
+    {"renderMode", "renderMode\"", false},
+    {"framebuf", "framebuf\"", false},
+    {"currentPass", "currentPass\"", false},
+};
+
+TEST_F(GlobalNode, ASceneFileKeepsTheStoredSettingsAndNoneOfTheOthers) {
+  auto element = [this](const char* name, unsigned index) { return plug(name).elementByLogicalIndex(index); };
+  plug("activeAgentName").setValue(MString("Crowd"));
+  plug("stepTime").setValue(0.5f);
+  plug("gravityY").setValue(-5.0f);
+  element("boolMaster", 5).setValue(true);
+  element("cmdMaster", 4).setValue(MString("print 1"));
+  element("placeAgent", 1).setValue(7);
+  plug("resolutionX").setValue(static_cast<short>(320));
+  plug("nextAgentType").setValue(MString("Next"));
+  plug("startTranslateX").setValue(3.0f);
+  plug("startRotateZ").setValue(4.0f);
+  plug("selectionCallback").setValue(false);
+  plug("enableIDCM").setValue(true);
+  plug("solverRight").setValue(true);
+  plug("archiveMode").setValue(static_cast<short>(2));
+  plug("renderMode").setValue(true);
+  plug("framebuf").setValue(true);
+  plug("currentPass").setValue(static_cast<short>(3));
+
+  ASSERT_EQ(MFnDependencyNode(node_).name(), MString("HrdGlobal1"));
+  const std::string text = mhost::sceneText();
+  for (const SavedValue& v : kSavedValues) {
+    const std::string line = std::string("setAttr \"HrdGlobal1.") + v.line;
+    EXPECT_EQ(text.find(line) != std::string::npos, v.stored) << v.plug << "\n" << text;
   }
 }
 
