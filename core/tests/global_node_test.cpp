@@ -1,6 +1,8 @@
 #include "core/GlobalNode.h"
 
+#include <maya/MFnAttribute.h>
 #include <maya/MFnDependencyNode.h>
+#include <maya/MFnNumericAttribute.h>
 #include <maya/MFnPlugin.h>
 #include <maya/MPlug.h>
 #include <mayahost/Host.h>
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,6 +69,49 @@ TEST_F(GlobalNode, ANewNodeHoldsTheDefaults) {
   }
   for (unsigned i = 0; i <= throng::kCmdMasterPythonAfterPlacement; ++i) {
     EXPECT_EQ(plug("cmdMaster").elementByLogicalIndex(i).asString(), MString()) << i;
+  }
+}
+
+TEST_F(GlobalNode, OnlyTheSessionSettingsAreNotStored) {
+  MFnDependencyNode fn(node_);
+  std::set<std::string> notStored, hidden;
+  for (const throng::AttrRow& row : HrdGlobal::attributeTable()) {
+    MFnAttribute attribute(fn.attribute(row.longName));
+    const std::string name = row.longName;
+    if (!attribute.isStorable()) notStored.insert(name);
+    if (attribute.isHidden()) hidden.insert(name);
+  }
+  EXPECT_EQ(notStored, std::set<std::string>(
+                           {"nextAgentType", "startTranslateX", "startTranslateY", "startTranslateZ",
+                            "startRotateX", "startRotateY", "startRotateZ", "selectionCallback", "enableIDCM",
+                            "solverRight", "archiveMode", "renderMode", "framebuf", "currentPass"}));
+  // The attribute editor shows the script hooks but not the switch arrays.
+  EXPECT_EQ(hidden.count("cmdMaster"), 0u);
+  for (const char* name : {"boolMaster", "floatMaster", "hideList"})
+    EXPECT_EQ(hidden.count(name), 1u) << name;
+}
+
+TEST_F(GlobalNode, LimitsAsGiven) {
+  struct Limit {
+    const char* name;
+    double min;
+    bool hasMax;
+    double max;
+  };
+  const Limit limits[] = {
+      {"collideDB", 1024, false, 0}, {"stepTime", 0.01, false, 0}, {"substep", 1, false, 0},
+      {"inertiaF", 0, true, 1},      {"maxSpeed", 1, false, 0},    {"occSample", 8, false, 0},
+      {"placeAgent", 1, false, 0},
+  };
+  for (const Limit& l : limits) {
+    MFnNumericAttribute attribute(MFnDependencyNode(node_).attribute(l.name));
+    double value = 0;
+    EXPECT_TRUE(attribute.getMin(value)) << l.name;
+    EXPECT_NEAR(value, l.min, 1e-6) << l.name;
+    EXPECT_EQ(static_cast<bool>(attribute.getMax(value)), l.hasMax) << l.name;
+    if (l.hasMax) {
+      EXPECT_NEAR(value, l.max, 1e-6) << l.name;
+    }
   }
 }
 
