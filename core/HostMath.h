@@ -6,9 +6,11 @@
 #include "core/Numeric.h"
 
 #include <foundation/PxMat44.h>
+#include <maya/MFloatArray.h>
 #include <maya/MFloatMatrix.h>
 #include <maya/MFloatPoint.h>
 #include <maya/MFloatVector.h>
+#include <maya/MIntArray.h>
 #include <maya/MMatrix.h>
 #include <maya/MPoint.h>
 #include <maya/MTransformationMatrix.h>
@@ -54,7 +56,11 @@ void reorderRotation(int fromOrder, int toOrder, double* rx, double* ry, double*
 
 /// `out` reset to identity, then translation, rotation (radians, order xyz) and scale set from the
 /// nine values, all in transform space.
-void composeTransform(float tx, float ty, float tz, float rx, float ry, float rz, float sx, float sy, float sz,
-                      MTransformationMatrix* out);
+void composeTransform(float tx, float ty, float tz, float rx, float ry, float rz, float sx, float sy,
+                      float sz, MTransformationMatrix* out);
+
+/// sortFloatsWithPartners (core/Random.h) on host arrays: values[lo..hi] in descending order with
+/// their partners; a range outside either array is clipped to it.
+void sortFloatsWithPartners(MFloatArray* values, MIntArray* partners, int lo, int hi);
 
 }  // namespace throng

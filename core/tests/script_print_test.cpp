@@ -1,5 +1,6 @@
 #include "core/ScriptPrint.h"
 
+#include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <mayahost/Log.h>
 #include <mayahost/Scene.h>
@@ -64,7 +65,11 @@ TEST_F(ScriptRecorder, PrintNodeName) {
   const MObject node = fn.create("transform", "probeNode");
   throng::printNodeName(node, true);
   throng::printNodeName(MObject(), false);
-  EXPECT_EQ(mel_, (std::vector<std::string>{"print \"probeNode\\n\";", "print \"\";"}));
+  MDagPath path;
+  ASSERT_TRUE(MDagPath::getAPathTo(MFnDagNode().create("joint", "probeJoint", node), path));
+  throng::printDagPathName(path, false);
+  EXPECT_EQ(mel_,
+            (std::vector<std::string>{"print \"probeNode\\n\";", "print \"\";", "print \"probeJoint\";"}));
 }
 
 }  // namespace
