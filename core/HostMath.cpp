@@ -1,5 +1,6 @@
 #include "core/HostMath.h"
 
+#include "core/PhysicsMath.h"
 #include "core/Random.h"
 
 #include <vector>
@@ -100,6 +101,15 @@ void composeTransform(float tx, float ty, float tz, float rx, float ry, float rz
   out->setRotation(rotation, MTransformationMatrix::kXYZ);
   const double scale[3] = {sx, sy, sz};
   out->setScale(scale, MSpace::kTransform);
+}
+
+MMatrix boxShapeWorldMatrix(const physx::PxTransform& actorPose, const physx::PxTransform& shapePose,
+                            const physx::PxVec3& halfExtents) {
+  const physx::PxTransform pose(actorPose.p + actorPose.q.rotate(shapePose.p), actorPose.q * shapePose.q);
+  MTransformationMatrix transform(mat44ToMatrix(transformToMat44(pose)));
+  const double size[3] = {2.0 * halfExtents.x, 2.0 * halfExtents.y, 2.0 * halfExtents.z};
+  transform.setScale(size, MSpace::kTransform);
+  return transform.asMatrix();
 }
 
 void sortFloatsWithPartners(MFloatArray* values, MIntArray* partners, int lo, int hi) {
