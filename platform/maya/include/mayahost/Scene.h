@@ -67,6 +67,10 @@ class Scene {
   /// answers true.
   std::vector<std::function<bool(const PlugRef& source, const PlugRef& destination, MStatus* result)>> connectHooks;
 
+  /// Called with the plug of every value read through MPlug, before the read (tests count a
+  /// plug-in's reads with it); empty by default.
+  std::function<void(const PlugRef&)> plugReadObserver;
+
   /// Times compute has been called in this process (for diagnostics and benchmarks).
   unsigned long long computeCount() const { return computeCount_; }
 

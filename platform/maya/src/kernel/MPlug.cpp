@@ -317,7 +317,9 @@ const mhost::Value* MPlug::read(MStatus* status) const {
     return nullptr;
   }
   setStatus(status, MS::kSuccess);
-  return Scene::current().valueOf(ref_);
+  Scene& scene = Scene::current();
+  if (scene.plugReadObserver) scene.plugReadObserver(ref_);
+  return scene.valueOf(ref_);
 }
 
 double MPlug::readNumber(MStatus* status) const {
