@@ -1,5 +1,7 @@
 #include "agent/CompanionNodes.h"
 
+#include "core/NodeTypeIds.h"
+
 #include <maya/MPoint.h>
 
 #include <new>
@@ -76,6 +78,10 @@ const AttrRow kGeoVisInfoRows[] = {
     {"endFrameMaster", "endfm", T::Compound, 0, kHiddenArray, 0, 0, nullptr, 1},
     {"rangeCount", "rngc", T::Short, 0, kArray},
 };
+
+static_assert(HrdAgentGroup::kTypeIdValue == kHrdAgentGroupTypeId, "the scene look-ups' id");
+static_assert(HrdSpace::kTypeIdValue == kHrdSpaceTypeId, "the scene look-ups' id");
+static_assert(HrdBoundBox::kTypeIdValue == kHrdBoundBoxTypeId, "the scene look-ups' id");
 
 MBoundingBox box(double x0, double y0, double z0, double x1, double y1, double z1) {
   return MBoundingBox(MPoint(x0, y0, z0), MPoint(x1, y1, z1));
@@ -164,9 +170,6 @@ HrdBoundBox::~HrdBoundBox() = default;
 void* HrdBoundBox::creator() {
   return new (std::nothrow) HrdBoundBox;
 }
-MStatus HrdBoundBox::initialize() {
-  return MS::kSuccess;
-}
 MStatus HrdBoundBox::compute(const MPlug&, MDataBlock&) {
   return MS::kSuccess;
 }
@@ -181,9 +184,6 @@ const char* const HrdSkin::kTypeName = "HrdSkin";
 HrdSkin::~HrdSkin() = default;
 void* HrdSkin::creator() {
   return new (std::nothrow) HrdSkin;
-}
-MStatus HrdSkin::initialize() {
-  return MS::kSuccess;
 }
 MStatus HrdSkin::compute(const MPlug&, MDataBlock&) {
   return MS::kSuccess;

@@ -4,8 +4,10 @@
 /// transform's behaviour and are registered with the system's transformation matrix; the locator
 /// and dependency kinds answer compute with success at once.
 ///
-/// Every type has kTypeId, kTypeName, creator(), initialize() (which answers the first failure)
-/// and attributeTable() (its rows in creation order).
+/// Every type has kTypeId, kTypeName and creator(); those with attributes initialize() (which
+/// answers the first failure) and attributeTable() (the rows in creation order). HrdBoundBox and
+/// HrdSkin have no attributes of their own and register with emptyInitialize
+/// (core/PluginEntry.h). Transforms register with HrdNodeMatrix.
 
 #include "core/AttributeTable.h"
 
@@ -94,8 +96,6 @@ class HrdBoundBox : public MPxLocatorNode {
   static const char* const kTypeName;
   ~HrdBoundBox() override;
   static void* creator();
-  /// No attributes of its own.
-  static MStatus initialize();
 
   MStatus compute(const MPlug& plug, MDataBlock& block) override;
   bool isBounded() const override { return true; }
@@ -111,8 +111,6 @@ class HrdSkin : public MPxNode {
   static const char* const kTypeName;
   ~HrdSkin() override;
   static void* creator();
-  /// No attributes of its own.
-  static MStatus initialize();
 
   MStatus compute(const MPlug& plug, MDataBlock& block) override;
 };

@@ -2,13 +2,13 @@
 // shows, the limits the settings carry, and the boxes of the two locators.
 
 #include "agent/CompanionNodes.h"
+#include "core/PluginEntry.h"
 
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnPlugin.h>
 #include <maya/MPlug.h>
-#include <maya/MPxTransformationMatrix.h>
 #include <mayahost/Host.h>
 #include <mayahost/Scene.h>
 
@@ -38,10 +38,6 @@ AttrTable noRows() {
   return AttrTable(nullptr, 0);
 }
 
-MPxTransformationMatrix* makeMatrix() {
-  return new MPxTransformationMatrix;
-}
-
 const NodeType kTypes[] = {
     {HrdAgentGroup::kTypeName, Kind::kTransform, MTypeId(HrdAgentGroup::kTypeIdValue), HrdAgentGroup::creator,
      HrdAgentGroup::initialize, HrdAgentGroup::attributeTable, 26},
@@ -54,9 +50,9 @@ const NodeType kTypes[] = {
     {HrdAgentDummy::kTypeName, Kind::kLocator, MTypeId(HrdAgentDummy::kTypeIdValue), HrdAgentDummy::creator,
      HrdAgentDummy::initialize, HrdAgentDummy::attributeTable, 2},
     {HrdBoundBox::kTypeName, Kind::kLocator, MTypeId(HrdBoundBox::kTypeIdValue), HrdBoundBox::creator,
-     HrdBoundBox::initialize, noRows, 0},
-    {HrdSkin::kTypeName, Kind::kDependency, MTypeId(HrdSkin::kTypeIdValue), HrdSkin::creator,
-     HrdSkin::initialize, noRows, 0},
+     emptyInitialize, noRows, 0},
+    {HrdSkin::kTypeName, Kind::kDependency, MTypeId(HrdSkin::kTypeIdValue), HrdSkin::creator, emptyInitialize,
+     noRows, 0},
     {HrdGeoVisInfo::kTypeName, Kind::kDependency, MTypeId(HrdGeoVisInfo::kTypeIdValue),
      HrdGeoVisInfo::creator, HrdGeoVisInfo::initialize, HrdGeoVisInfo::attributeTable, 9},
 };
@@ -70,7 +66,8 @@ class CompanionNodes : public ::testing::Test {
     for (const NodeType& t : kTypes) {
       MStatus s;
       if (t.kind == Kind::kTransform) {
-        s = fn.registerTransform(t.name, t.id, t.creator, t.initialize, makeMatrix, MTypeId(1140874));
+        s = fn.registerTransform(t.name, t.id, t.creator, t.initialize, HrdNodeMatrix::creator,
+                                 HrdNodeMatrix::id);
       } else {
         s = fn.registerNode(t.name, t.id, t.creator, t.initialize,
                             t.kind == Kind::kLocator ? MPxNode::kLocatorNode : MPxNode::kDependNode);
