@@ -1,6 +1,7 @@
 // The node types around the agents: each against its attribute table, the values a new node
 // shows, the limits the settings carry, and the boxes of the two locators.
 
+#include "agent/AgentNode.h"
 #include "agent/CompanionNodes.h"
 #include "core/PluginEntry.h"
 
@@ -179,6 +180,15 @@ TEST_F(CompanionNodes, TheLocatorsBoundWhatTheyDraw) {
   const MBoundingBox bound = MFnDagNode(create(HrdBoundBox::kTypeName)).boundingBox();
   EXPECT_EQ(bound.min(), MPoint(-0.5, -0.5, -0.5));
   EXPECT_EQ(bound.max(), MPoint(0.5, 0.5, 0.5));
+}
+
+TEST(NodeTypeInitialize, AnswersTheFailureOfAnAttributeItCouldNotAdd) {
+  // Outside a registration no attribute can be added.
+  for (MInitializeFunction initialize :
+       {HrdAgent::initialize, HrdAgentGroup::initialize, HrdVarGroup::initialize, HrdVarHost::initialize,
+        HrdSpace::initialize, HrdAgentDummy::initialize, HrdGeoVisInfo::initialize}) {
+    EXPECT_FALSE(initialize());
+  }
 }
 
 }  // namespace
