@@ -1,6 +1,8 @@
 // The node types of the action graph: action shells, action proxies, states and story lists.
 
 #include "core/Messages.h"
+#include "core/PluginEntry.h"
+#include "core/PluginTable.h"
 #include "motion/ActionProxyNode.h"
 #include "motion/ActionShellNode.h"
 #include "motion/StateNode.h"
@@ -13,7 +15,6 @@
 #include <maya/MFnPlugin.h>
 #include <maya/MItDependencyGraph.h>
 #include <maya/MPlug.h>
-#include <maya/MPxTransformationMatrix.h>
 #include <mayahost/Host.h>
 #include <mayahost/Log.h>
 #include <mayahost/Scene.h>
@@ -29,15 +30,10 @@ namespace {
 using Lines = std::vector<std::string>;
 using Names = std::vector<std::string>;
 
-MPxTransformationMatrix* makeMatrix() {
-  return new MPxTransformationMatrix;
-}
-
-// One node type as the plug-in registers it.
+// One node type of the action graph.
 struct NodeType {
   const char* name;
   unsigned id;
-  MCreatorFunction creator;
   MInitializeFunction initialize;
   AttrTable (*table)();
   Names notStored;  // the attributes a saved scene does not keep
@@ -46,40 +42,38 @@ struct NodeType {
 const NodeType kTypes[] = {
     {"HrdActionShell",
      1140880,
-     HrdActionShell::creator,
      HrdActionShell::initialize,
      HrdActionShell::attributeTable,
      {"ready", "break"}},
-    {"HrdActionProxy",
-     1140875,
-     HrdActionProxy::creator,
-     HrdActionProxy::initialize,
-     HrdActionProxy::attributeTable,
-     {}},
-    {"HrdState",
-     1140876,
-     HrdState::creator,
-     HrdState::initialize,
-     HrdState::attributeTable,
-     {"ready", "break"}},
-    {"HrdStoryList",
-     1140893,
-     HrdStoryList::creator,
-     HrdStoryList::initialize,
-     HrdStoryList::attributeTable,
-     {}},
+    {"HrdActionProxy", 1140875, HrdActionProxy::initialize, HrdActionProxy::attributeTable, {}},
+    {"HrdState", 1140876, HrdState::initialize, HrdState::attributeTable, {"ready", "break"}},
+    {"HrdStoryList", 1140893, HrdStoryList::initialize, HrdStoryList::attributeTable, {}},
 };
 
-// The node types come from the plug-in's registration table; here a plug-in of the tests'
-// own registers them with the same ids.
+// The row of the plug-in's registration table that registers a node type; null when none does.
+const Registration* tableRow(const char* name) {
+  for (const Registration& row : throngRegistrations()) {
+    if (row.kind == RowKind::kNodeType && std::string(row.name) == name) return &row;
+  }
+  return nullptr;
+}
+
+// A plug-in of the tests' own registers the node types from their rows of the plug-in's table,
+// as the plug-in's load does, without the rest of the load.
 class ActionGraphNodes : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     plugin_ = new MObject(mhost::makeInProcessPlugin("actionGraphNodeTests"));
     MFnPlugin fn(*plugin_, "tests", "1", "Any");
     for (const NodeType& type : kTypes) {
-      ASSERT_TRUE(fn.registerTransform(type.name, MTypeId(type.id), type.creator, type.initialize, makeMatrix,
-                                       MTypeId(1140874)))
+      const Registration* row = tableRow(type.name);
+      ASSERT_NE(row, nullptr) << type.name;
+      ASSERT_TRUE(row->built()) << type.name;
+      EXPECT_EQ(row->nodeKind, NodeKind::kTransform) << type.name;
+      EXPECT_EQ(row->typeId, type.id) << type.name;
+      EXPECT_EQ(row->initialize, type.initialize) << type.name;
+      ASSERT_TRUE(fn.registerTransform(row->name, MTypeId(row->typeId), row->creator, row->initialize,
+                                       HrdNodeMatrix::creator, HrdNodeMatrix::id))
           << type.name;
     }
   }
@@ -201,8 +195,8 @@ TEST_F(ActionGraphNodes, InitializeAnswersItsFirstFailure) {
       gClashType = &type;
       gClashName = row;
       const std::string name = std::string("Clashing") + type.name + row;
-      EXPECT_EQ(fn.registerTransform(name.c_str(), MTypeId(++id), type.creator, initializeAfterAClash,
-                                     makeMatrix, MTypeId(1140874)),
+      EXPECT_EQ(fn.registerTransform(name.c_str(), MTypeId(++id), tableRow(type.name)->creator,
+                                     initializeAfterAClash, HrdNodeMatrix::creator, HrdNodeMatrix::id),
                 MStatus(MS::kFailure))
           << row;
       MStatus status;
