@@ -18,6 +18,7 @@
 #include <mayahost/Host.h>
 #include <mayahost/Log.h>
 #include <mayahost/Scene.h>
+#include <mayahost/SceneFile.h>
 
 #include <gtest/gtest.h>
 
@@ -327,6 +328,59 @@ TEST_F(ActionGraphNodes, ReadingANodeOfAnotherTypeGivesAnEmptyRecord) {
     EXPECT_FALSE(readActionProxy(node).enabled);
     EXPECT_EQ(readActionShell(node).group, "");
   }
+}
+
+// A small graph with every kind of value set, the pending marks included.
+class SavedActionGraph : public ActionGraphNodes {
+ protected:
+  void SetUp() override {
+    ActionGraphNodes::SetUp();
+    state_ = make("HrdState", "A_state_1");
+    shell_ = make("HrdActionShell", "walk_actionShell_1");
+    story_ = make("HrdStoryList", "stroll_story_1");
+    proxy_ = make("HrdActionProxy", "proxy1");
+    lead(state_, shell_, state_, 0);
+    for (const MObject& marked : {state_, shell_}) {
+      ASSERT_TRUE(plug(marked, "ready").setValue(true));
+      ASSERT_TRUE(plug(marked, "break").setValue(true));
+    }
+    ASSERT_TRUE(plug(state_, "colorId").setValue(short(3)));
+    ASSERT_TRUE(element(state_, "exitChoice", 2).setValue(0.5f));
+    ASSERT_TRUE(plug(shell_, "group").setValue(MString("locomotion")));
+    ASSERT_TRUE(plug(shell_, "weight").setValue(short(4)));
+    ASSERT_TRUE(plug(story_, "interruptible").setValue(true));
+    ASSERT_TRUE(element(story_, "active", 0).setValue(true));
+    ASSERT_TRUE(element(story_, "playList", 0).setValue(MString("...")));
+    ASSERT_TRUE(
+        element(story_, "branchListArray", 0).child(0).elementByLogicalIndex(1).setValue(MString("run")));
+    ASSERT_TRUE(element(story_, "weightListArray", 0).child(0).elementByLogicalIndex(1).setValue(short(6)));
+    ASSERT_TRUE(plug(proxy_, "enable").setValue(false));
+    ASSERT_TRUE(element(proxy_, "playList", 1).setValue(MString("idle")));
+  }
+  MObject state_, shell_, story_, proxy_;
+};
+
+TEST_F(SavedActionGraph, ASavedSceneHoldsEverythingButThePendingMarks) {
+  const std::string text = mhost::sceneText();
+  for (const char* line : {
+           "setAttr \"A_state_1.colorId\" 3;",
+           "setAttr \"A_state_1.exitChoice[2]\" 0.5;",
+           "setAttr \"walk_actionShell_1.group\" -type \"string\" \"locomotion\";",
+           "setAttr \"walk_actionShell_1.weight\" 4;",
+           "setAttr \"stroll_story_1.interruptible\" 1;",
+           "setAttr \"stroll_story_1.active[0]\" 1;",
+           "setAttr \"stroll_story_1.playList[0]\" -type \"string\" \"...\";",
+           "setAttr \"stroll_story_1.branchListArray[0].branchList[1]\" -type \"string\" \"run\";",
+           "setAttr \"stroll_story_1.weightListArray[0].weightList[1]\" 6;",
+           "setAttr \"proxy1.enable\" 0;",
+           "setAttr \"proxy1.playList[1]\" -type \"string\" \"idle\";",
+           "connectAttr \"A_state_1.exitAction\" \"walk_actionShell_1.input\";",
+           "connectAttr \"walk_actionShell_1.output\" \"A_state_1.entryAction[0]\";",
+       }) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  }
+  EXPECT_EQ(text.find(".ready"), std::string::npos) << text;
+  EXPECT_EQ(text.find(".break"), std::string::npos) << text;
 }
 
 }  // namespace
