@@ -58,5 +58,5 @@ if [[ "$mode" == test ]]; then
 else
   # The main job: until the crowd scene exists, load a plug-in into the host program, show
   # what it registered and save a picture of its view.
-  ./build/bin/throng-host -p build/test-plug-ins/pullProbe2014.so --snapshot build/main-view.png
+  ./build/bin/throng-host -p build/plug-ins/ThrongBriskForMaya2014.so --snapshot build/main-view.png
 fi

@@ -89,7 +89,8 @@ TEST(HostMath, ReorderRotationKeepsTheOrientation) {
       throng::reorderRotation(from, to, &rx, &ry, &rz);
       const MMatrix before =
           MEulerRotation(0.3, -0.7, 1.1, static_cast<MEulerRotation::RotationOrder>(from)).asMatrix();
-      const MMatrix after = MEulerRotation(rx, ry, rz, static_cast<MEulerRotation::RotationOrder>(to)).asMatrix();
+      const MMatrix after =
+          MEulerRotation(rx, ry, rz, static_cast<MEulerRotation::RotationOrder>(to)).asMatrix();
       EXPECT_TRUE(before.isEquivalent(after, 1e-9)) << from << " -> " << to;
     }
   }

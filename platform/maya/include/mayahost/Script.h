@@ -1,6 +1,8 @@
 #pragma once
-/// Where MGlobal sends MEL and Python text. The host's interpreter layer installs the runners;
-/// until it does, running script text fails with a clear error.
+/// Where MGlobal sends MEL and Python text. The host's interpreter layer installs the MEL runner;
+/// until it does, running MEL fails with a clear error. Python runs through the host's table of
+/// call forms (PythonForms.h) unless a runner is installed; setPythonRunner(nullptr) goes back to
+/// the table.
 
 #include <maya/MStatus.h>
 

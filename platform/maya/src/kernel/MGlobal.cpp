@@ -5,6 +5,7 @@
 #include <maya/MStringArray.h>
 #include <mayahost/Host.h>
 #include <mayahost/Log.h>
+#include <mayahost/PythonForms.h>
 #include <mayahost/Script.h>
 
 #include <cstdlib>
@@ -55,10 +56,8 @@ MStatus runPython(const std::string& text, bool display, ScriptResult* result) {
     std::lock_guard<std::mutex> lock(runners().mutex);
     runner = runners().python;
   }
-  if (!runner) {
-    logMessage(MessageKind::Error, "Python is not available in this host");
-    return MS::kFailure;
-  }
+  // Without a runner of its own the host serves its table of call forms.
+  if (!runner) return runPythonCallForms(text, display, result);
   return runner(text, display, result);
 }
 

@@ -1,0 +1,192 @@
+#include "agent/AgentNode.h"
+
+#include "core/Mailboxes.h"
+
+#include <maya/MDataBlock.h>
+#include <maya/MDataHandle.h>
+#include <maya/MPlug.h>
+#include <maya/MPoint.h>
+
+#include <new>
+
+namespace throng {
+namespace {
+
+using T = AttrType;
+
+// No agent attribute is stored with the scene.
+constexpr unsigned kSetting = kNotStored;
+constexpr unsigned kHiddenSetting = kNotStored | kHidden;
+constexpr unsigned kShown = kNotStored | kChannelBox;
+constexpr unsigned kMessage = kNotStored | kHidden;
+
+constexpr int kSettingsBeforeMessages = static_cast<int>(AgentSetting::kPlaceId);
+constexpr int kMessageCount = static_cast<int>(AgentMessage::kCount);
+
+// Long name, short name, type, default, settings, minimum, maximum: in creation order.
+const AttrRow kRows[] = {
+    {"agentId", "agid", T::Int, 0, kSetting},
+    {"tempTypeId", "tid", T::Short, 0, kSetting},
+    {"currentAction", "crtact", T::Short, 0, kHiddenSetting | kMin, 0},
+    {"actionPhase", "actp", T::Float, 0, kHiddenSetting},
+    {"dynamic", "dyn", T::Bool, 0, kHiddenSetting},
+    {"bDynamic", "bdyn", T::Bool, 0, kHiddenSetting},
+    {"muteDynamic", "mdyn", T::Bool, 0, kShown},
+    {"muteVision", "mvis", T::Bool, 0, kHiddenSetting},
+    {"muteSound", "msnd", T::Bool, 0, kHiddenSetting},
+    {"agentScale", "as", T::Float, 1.0, kShown | kMin, 0.1},
+    {"agentScaleOrg", "asorg", T::Float, 1.0, kHiddenSetting | kMin, 0.1},
+    {"agentData", "agt", T::Float, 0, kHiddenSetting | kArray},
+    {"renderScheme", "rnd", T::Short, 0, kHiddenSetting | kArray},
+    {"fMark", "mrk", T::Bool, 0, kHiddenSetting},
+    {"soundRange", "sound", T::Float, 1.0, kShown},
+    {"smRRatio", "smlrr", T::Float, 0.5, kSetting},
+    {"boundMode", "bxmd", T::Bool, 0, kShown},
+    {"soundFreq", "sndf", T::Short, 0, kShown},
+    {"visionX", "vsnx", T::Short, 100, kShown | kMin | kMax, 0, 360},
+    {"visionY", "vsny", T::Short, 50, kShown | kMin | kMax, 0, 360},
+    {"colorIndex", "ci", T::Short, 0, kShown},
+    {"startDelay", "stdly", T::Short, 0, kSetting},
+    {"startGate", "stdgt", T::Short, 0, kSetting},
+    {"roadProbe", "probe", T::Float, 0, kSetting},
+    {"masterOf", "msof", T::Bool, 0, kSetting},
+    // The messages, in the order of AgentMessage.
+    {"_EntryMsg", "em", T::Bool, 0, kMessage},
+    {"_SetPoseMsg", "spm", T::Bool, 0, kMessage},
+    {"_InitPMsg", "ipm", T::Bool, 0, kMessage},
+    {"_ResetMsg", "rm", T::Bool, 0, kMessage},
+    {"_CheckCollideMsg", "ccm", T::Bool, 0, kMessage},
+    {"_ActionChannelMsg", "acm", T::Bool, 0, kMessage},
+    {"_KinematicDynMsg", "kdm", T::Bool, 0, kMessage},
+    {"_DynOnMsg", "don", T::Bool, 0, kMessage},
+    {"_BodyDynOnMsg", "bdon", T::Bool, 0, kMessage},
+    {"_PartialDynOnMsg", "pdon", T::Bool, 0, kMessage},
+    {"_AddForceMsg", "adfm", T::Bool, 0, kMessage},
+    {"_FillClothInfo", "flci", T::Bool, 0, kMessage},
+    {"_ChannelDataMsg", "chdm", T::Bool, 0, kMessage},
+    {"_ResetWithDynMsg", "rwdm", T::Bool, 0, kMessage},
+    {"_MatchMsg", "mchm", T::Bool, 0, kMessage},
+    {"_FetchMsg", "fchm", T::Bool, 0, kMessage},
+    {"_MatchADMsg", "madcm", T::Bool, 0, kMessage},
+    {"_MeshDriveMsg", "mdrvm", T::Bool, 0, kMessage},
+    {"_SwitchSoundVis", "soundSwitch", T::Bool, 0, kMessage},
+    {"_SwitchVisionVis", "visionSwitch", T::Bool, 0, kMessage},
+    {"_SwitchHPVis", "hpSwitch", T::Bool, 0, kMessage},
+    {"_SwitchActVis", "actSwitch", T::Bool, 0, kMessage},
+    {"_DriveOneMsg", "drone", T::Bool, 0, kMessage},
+    {"_SetOneMsg", "stone", T::Bool, 0, kMessage},
+    {"_JointTest", "jntTst", T::Bool, 0, kMessage},
+    {"_PlaceInitMsg", "plinit", T::Bool, 0, kMessage},
+    {"_FeedbackMsg", "fbmsg", T::Bool, 0, kMessage},
+    // Made after the messages.
+    {"placeId", "plid", T::Short, 0, kHiddenSetting},
+    {"placeAgentId", "plaid", T::Int, 0, kHiddenSetting},
+};
+constexpr int kRowCount = static_cast<int>(sizeof(kRows) / sizeof(kRows[0]));
+static_assert(kRowCount == static_cast<int>(AgentSetting::kCount) + kMessageCount,
+              "one row per setting and per message");
+
+MObject gAttributes[kRowCount];
+
+int rowOf(AgentSetting setting) {
+  const int s = static_cast<int>(setting);
+  return s < kSettingsBeforeMessages ? s : s + kMessageCount;
+}
+
+int rowOf(AgentMessage message) {
+  return kSettingsBeforeMessages + static_cast<int>(message);
+}
+
+void toggle(unsigned char* flag) {
+  *flag = *flag == 0 ? 1 : 0;
+}
+
+}  // namespace
+
+const MTypeId HrdAgent::kTypeId(HrdAgent::kTypeIdValue);
+const char* const HrdAgent::kTypeName = "HrdAgent";
+
+HrdAgent::HrdAgent() = default;
+HrdAgent::~HrdAgent() = default;
+
+void* HrdAgent::creator() {
+  return new (std::nothrow) HrdAgent;
+}
+
+MStatus HrdAgent::initialize() {
+  MStatus status = createAttributes(kRows, gAttributes);
+  if (!status) return status;
+  const int entry = rowOf(AgentMessage::kEntry);
+  return declareAffects(gAttributes[entry], gAttributes + entry + 1, kMessageCount - 1);
+}
+
+AttrTable HrdAgent::attributeTable() {
+  return AttrTable(kRows);
+}
+
+const MObject& HrdAgent::attribute(AgentSetting setting) {
+  return gAttributes[rowOf(setting)];
+}
+
+const MObject& HrdAgent::attribute(AgentMessage message) {
+  return gAttributes[rowOf(message)];
+}
+
+AgentMessage HrdAgent::messageOf(const MPlug& plug) {
+  if (plug.isNull()) return AgentMessage::kNone;
+  for (int m = 0; m < kMessageCount; ++m) {
+    if (plug == gAttributes[kSettingsBeforeMessages + m]) return static_cast<AgentMessage>(m);
+  }
+  return AgentMessage::kNone;
+}
+
+const char* HrdAgent::messageName(AgentMessage message) {
+  const int m = static_cast<int>(message);
+  if (m < 0 || m >= kMessageCount) return "";
+  return kRows[kSettingsBeforeMessages + m].longName;
+}
+
+MStatus HrdAgent::compute(const MPlug& plug, MDataBlock& block) {
+  const AgentMessage message = messageOf(plug);
+  if (message != AgentMessage::kNone && message != AgentMessage::kEntry) answerMessage(message, block);
+  return MS::kSuccess;
+}
+
+void HrdAgent::answerMessage(AgentMessage message, MDataBlock& block) {
+  switch (message) {
+    case AgentMessage::kPlaceInit:
+      scale_ = block.inputValue(attribute(AgentSetting::kAgentScale)).asFloat();
+      break;
+    // The draw switches are shared by every agent; the interface scripts pull these.
+    case AgentMessage::kSwitchSoundVis:
+      toggle(&drawSwitches[kDrawSoundRange]);
+      break;
+    case AgentMessage::kSwitchVisionVis:
+      toggle(&drawSwitches[kDrawVisionRange]);
+      break;
+    case AgentMessage::kSwitchHPVis:
+      toggle(&drawSwitches[kDrawHitPoints]);
+      break;
+    case AgentMessage::kSwitchActVis:
+      toggle(&drawSwitches[kDrawActionName]);
+      break;
+    default:
+      break;
+  }
+}
+
+MBoundingBox HrdAgent::boundingBox() const {
+  // Scaled in single precision, as the corners are kept.
+  const float s = scale_;
+  return MBoundingBox(MPoint(s * boundFirst_[0], s * boundFirst_[1], s * boundFirst_[2]),
+                      MPoint(s * boundSecond_[0], s * boundSecond_[1], s * boundSecond_[2]));
+}
+
+void HrdAgent::setTypeBounds(const float first[3], const float second[3]) {
+  for (int i = 0; i < 3; ++i) {
+    boundFirst_[i] = first[i];
+    boundSecond_[i] = second[i];
+  }
+}
+
+}  // namespace throng

@@ -1,0 +1,185 @@
+// The agent node type: its attributes against the table, its messages answering pulls, and the
+// box the host sees for it.
+
+#include "agent/AgentNode.h"
+#include "core/Mailboxes.h"
+#include "core/Messages.h"
+
+#include <maya/MBoundingBox.h>
+#include <maya/MFnDagNode.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnPlugin.h>
+#include <maya/MPlug.h>
+#include <mayahost/Host.h>
+#include <mayahost/NodeClass.h>
+#include <mayahost/Scene.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+using throng::AgentMessage;
+using throng::AgentSetting;
+using throng::HrdAgent;
+using Lines = std::vector<std::string>;
+
+constexpr int kMessageCount = static_cast<int>(AgentMessage::kCount);
+
+// The real agent type, with the requests it answers written down.
+class RecordingAgent : public HrdAgent {
+ public:
+  static void* creator() { return new (std::nothrow) RecordingAgent; }
+  static std::vector<AgentMessage> answered;
+
+ protected:
+  void answerMessage(AgentMessage message, MDataBlock& block) override {
+    answered.push_back(message);
+    HrdAgent::answerMessage(message, block);
+  }
+};
+std::vector<AgentMessage> RecordingAgent::answered;
+
+class AgentNode : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mhost::Scene::current().newScene();
+    plugin_ = mhost::makeInProcessPlugin("agentNodeTest");
+    MFnPlugin fn(plugin_);
+    ASSERT_TRUE(fn.registerNode(HrdAgent::kTypeName, HrdAgent::kTypeId, RecordingAgent::creator,
+                                HrdAgent::initialize, MPxNode::kLocatorNode));
+    transform_ = MFnDagNode().create(HrdAgent::kTypeName);
+    agent_ = MFnDagNode(transform_).child(0);
+    RecordingAgent::answered.clear();
+  }
+  void TearDown() override {
+    mhost::Scene::current().clear();
+    mhost::retireInProcessPlugin(plugin_);
+  }
+  MPlug plug(const char* name) const { return MFnDependencyNode(agent_).findPlug(name, false); }
+  HrdAgent* node() const { return static_cast<HrdAgent*>(MFnDependencyNode(agent_).userNode()); }
+  MObject plugin_, transform_, agent_;
+};
+
+TEST_F(AgentNode, HasEveryAttributeOfItsTableAndStoresNone) {
+  const throng::AttrTable table = HrdAgent::attributeTable();
+  EXPECT_EQ(throng::tableProblems(table), Lines());
+  EXPECT_EQ(throng::compareWithTable(agent_, table), Lines());
+  ASSERT_EQ(table.size(), 54u);
+  for (const throng::AttrRow& row : table) EXPECT_TRUE(row.flags & throng::kNotStored) << row.longName;
+  // 25 settings, the messages, then the two placement ids.
+  EXPECT_STREQ(table[24].longName, "masterOf");
+  for (int m = 0; m < kMessageCount; ++m) {
+    const throng::AttrRow& row = table[25 + static_cast<size_t>(m)];
+    EXPECT_STREQ(row.longName, HrdAgent::messageName(static_cast<AgentMessage>(m)));
+    EXPECT_EQ(row.type, throng::AttrType::Bool) << row.longName;
+    EXPECT_EQ(row.flags, throng::kNotStored | throng::kHidden) << row.longName;
+  }
+  EXPECT_STREQ(table[52].longName, "placeId");
+  EXPECT_STREQ(table[53].longName, "placeAgentId");
+}
+
+TEST_F(AgentNode, ANewAgentHoldsTheDefaults) {
+  EXPECT_EQ(plug("visionX").asShort(), 100);
+  EXPECT_EQ(plug("vsny").asShort(), 50);
+  EXPECT_FLOAT_EQ(plug("agentScale").asFloat(), 1.0f);
+  EXPECT_FLOAT_EQ(plug("agentScaleOrg").asFloat(), 1.0f);
+  EXPECT_FLOAT_EQ(plug("soundRange").asFloat(), 1.0f);
+  EXPECT_FLOAT_EQ(plug("smRRatio").asFloat(), 0.5f);
+  for (const char* name : {"agentId", "tempTypeId", "placeId", "placeAgentId", "colorIndex", "startGate"}) {
+    EXPECT_EQ(plug(name).asInt(), 0) << name;
+  }
+  for (const char* name : {"dynamic", "bDynamic", "muteDynamic", "boundMode", "fMark", "masterOf"}) {
+    EXPECT_FALSE(plug(name).asBool()) << name;
+  }
+  EXPECT_EQ(plug("renderScheme").numElements(), 0u);
+}
+
+TEST_F(AgentNode, TheEntryMessageAffectsEveryOtherMessageAndNothingElse) {
+  const mhost::NodeClass* type = mhost::Registry::instance().findClass(HrdAgent::kTypeName);
+  ASSERT_NE(type, nullptr);
+  std::vector<std::string> affected;
+  for (int i = 0; i < type->attributeCount(); ++i) {
+    const std::string source = type->attributes[static_cast<size_t>(i)]->longName;
+    if (HrdAgent::attributeTable().indexOf(source) < 0) continue;  // the locator's own
+    for (const mhost::Attribute* target : type->affects[static_cast<size_t>(i)]) {
+      EXPECT_EQ(source, "_EntryMsg") << source << " affects " << target->longName;
+      affected.push_back(target->longName);
+    }
+  }
+  std::vector<std::string> expected;
+  for (int m = 1; m < kMessageCount; ++m)
+    expected.push_back(HrdAgent::messageName(static_cast<AgentMessage>(m)));
+  EXPECT_EQ(affected, expected);
+}
+
+TEST_F(AgentNode, EveryRequestMessageAnswersEachPullByLongOrShortName) {
+  const throng::AttrTable table = HrdAgent::attributeTable();
+  std::vector<AgentMessage> expected;
+  for (int m = 1; m < kMessageCount; ++m) {
+    const throng::AttrRow& row = table[25 + static_cast<size_t>(m)];
+    throng::pullPlug(agent_, row.longName);
+    throng::pullPlug(agent_, row.shortName);
+    expected.insert(expected.end(), 2, static_cast<AgentMessage>(m));
+  }
+  EXPECT_EQ(RecordingAgent::answered, expected);
+}
+
+TEST_F(AgentNode, TheEntryMessageAndTheSettingsAnswerNothing) {
+  throng::pullPlug(agent_, "_EntryMsg");
+  throng::pullPlug(agent_, "em");
+  throng::pullPlug(agent_, "agentScale");
+  throng::flipEntryMessage(agent_, "_EntryMsg");
+  EXPECT_EQ(RecordingAgent::answered, std::vector<AgentMessage>());
+  // A script reading a message without a sender reaches the handler too, and nothing breaks.
+  EXPECT_FALSE(plug("_ChannelDataMsg").asBool());
+  EXPECT_EQ(RecordingAgent::answered, std::vector<AgentMessage>({AgentMessage::kChannelData}));
+}
+
+TEST_F(AgentNode, TheDrawSwitchMessagesToggleTheSwitchesOfEveryAgent) {
+  const unsigned char before[4] = {0, 0, 1, 1};
+  std::memcpy(throng::drawSwitches, before, sizeof before);
+  const char* messages[] = {"_SwitchSoundVis", "visionSwitch", "_SwitchHPVis", "actSwitch"};
+  for (int i = 0; i < 4; ++i) {
+    throng::pullPlug(agent_, messages[i]);
+    EXPECT_EQ(throng::drawSwitches[i], before[i] ? 0 : 1) << messages[i];
+  }
+  MObject other = MFnDagNode(MFnDagNode().create(HrdAgent::kTypeName)).child(0);
+  for (const char* message : messages) throng::pullPlug(other, message);
+  EXPECT_EQ(std::memcmp(throng::drawSwitches, before, sizeof before), 0);
+}
+
+TEST_F(AgentNode, TheBoxIsTheTypeBoxAtTheScaleTheAgentLastRead) {
+  const float first[3] = {-1.0f, 0.0f, -0.5f};
+  const float second[3] = {1.0f, 3.0f, 0.5f};
+  node()->setTypeBounds(first, second);
+  auto expectBox = [&](float scale) {
+    const MBoundingBox box = MFnDagNode(agent_).boundingBox();
+    EXPECT_EQ(box.min(), MPoint(-scale, 0.0, -0.5 * scale));
+    EXPECT_EQ(box.max(), MPoint(scale, 3.0 * scale, 0.5 * scale));
+  };
+  expectBox(1.0f);
+  plug("agentScale").setValue(2.0f);
+  expectBox(1.0f);
+  throng::pullPlug(agent_, "_PlaceInitMsg");
+  expectBox(2.0f);
+  EXPECT_FLOAT_EQ(node()->scale(), 2.0f);
+  plug("agentScale").setValue(3.0f);
+  expectBox(2.0f);
+  // The transform above covers its agent.
+  const MBoundingBox outer = MFnDagNode(transform_).boundingBox();
+  EXPECT_EQ(outer.max(), MPoint(2.0, 6.0, 1.0));
+}
+
+TEST_F(AgentNode, AnAgentWithoutATypeHasAPointBox) {
+  const MBoundingBox box = MFnDagNode(agent_).boundingBox();
+  EXPECT_FALSE(box.isEmpty());
+  EXPECT_EQ(box.min(), MPoint(0.0, 0.0, 0.0));
+  EXPECT_EQ(box.max(), MPoint(0.0, 0.0, 0.0));
+}
+
+}  // namespace

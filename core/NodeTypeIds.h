@@ -1,0 +1,16 @@
+#pragma once
+/// Type ids of the plug-in's node types that the scene look-ups search for. The look-ups compare
+/// ids, never class names, so they find a node whichever part registers its type; each node
+/// class's own `id` must equal the value here.
+
+namespace throng {
+
+constexpr unsigned int kHrdGlobalTypeId = 1140864;
+constexpr unsigned int kHrdBoundBoxTypeId = 1140867;
+constexpr unsigned int kHrdAgentGroupTypeId = 1140877;
+constexpr unsigned int kHrdSpaceTypeId = 1140878;
+constexpr unsigned int kHrdTerrainTypeId = 1140882;
+constexpr unsigned int kHrdDecisionTypeId = 1140890;
+constexpr unsigned int kHrdBrainTypeId = 1140891;
+
+}  // namespace throng

@@ -1,0 +1,229 @@
+#include "core/PluginTable.h"
+
+#include "core/GlobalNode.h"
+#include "core/PluginEntry.h"
+#include "perception/DecisionNode.h"
+
+namespace throng {
+
+bool Registration::built() const {
+  switch (kind) {
+    case RowKind::kNodeType:
+    case RowKind::kCommand:
+    case RowKind::kContextCommand:
+      return creator != nullptr;
+    case RowKind::kRenderer:
+      return makeRenderer != nullptr;
+    case RowKind::kCallback:
+      return basicHandler || checkHandler || timeHandler || stateHandler;
+  }
+  return false;
+}
+
+MString Registration::registrationFailureText() const {
+  if (failureText) return failureText;
+  switch (kind) {
+    case RowKind::kNodeType:
+      return MString("registerNode ") + name;
+    case RowKind::kCommand:
+      return MString("register ") + name;
+    default:
+      return MString();
+  }
+}
+
+MString Registration::deregistrationFailureText() const {
+  switch (kind) {
+    case RowKind::kNodeType:
+      return MString("deregisterNode ") + name;
+    case RowKind::kCommand:
+      return MString("deregisterCmd ") + name;
+    case RowKind::kRenderer:
+      return "Failed to deregister OpenGL renderer properly.";
+    default:
+      return MString();
+  }
+}
+
+Registration nodeTypeRow(const char* name, NodeKind kind, unsigned int typeId, int unloadOrder,
+                         MCreatorFunction creator, MInitializeFunction initialize, const char* failureText,
+                         const char* classification) {
+  Registration r;
+  r.kind = RowKind::kNodeType;
+  r.name = name;
+  r.nodeKind = kind;
+  r.typeId = typeId;
+  r.unloadOrder = unloadOrder;
+  r.creator = creator;
+  r.initialize = initialize;
+  r.failureText = failureText;
+  r.classification = classification;
+  return r;
+}
+
+Registration commandRow(const char* name, bool hasSyntax, int unloadOrder, MCreatorFunction creator,
+                        MCreateSyntaxFunction syntax) {
+  Registration r;
+  r.kind = RowKind::kCommand;
+  r.name = name;
+  r.hasSyntax = hasSyntax;
+  r.unloadOrder = unloadOrder;
+  r.creator = creator;
+  r.syntax = syntax;
+  return r;
+}
+
+Registration rendererRow(const char* name, int unloadOrder, RendererMaker make, const char* failureText) {
+  Registration r;
+  r.kind = RowKind::kRenderer;
+  r.name = name;
+  r.unloadOrder = unloadOrder;
+  r.makeRenderer = make;
+  r.failureText = failureText;
+  return r;
+}
+
+Registration contextCommandRow(const char* name, int unloadOrder, MCreatorFunction creator) {
+  Registration r;
+  r.kind = RowKind::kContextCommand;
+  r.name = name;
+  r.unloadOrder = unloadOrder;
+  r.creator = creator;
+  return r;
+}
+
+namespace {
+
+Registration callbackRow(const char* handlerName, HostEvent event, int unloadOrder) {
+  Registration r;
+  r.kind = RowKind::kCallback;
+  r.name = handlerName;
+  r.event = event;
+  r.unloadOrder = unloadOrder;
+  return r;
+}
+
+}  // namespace
+
+Registration basicCallbackRow(const char* handlerName, HostEvent event, int unloadOrder,
+                              BasicHandler handler) {
+  Registration r = callbackRow(handlerName, event, unloadOrder);
+  r.basicHandler = handler;
+  return r;
+}
+
+Registration checkCallbackRow(const char* handlerName, HostEvent event, int unloadOrder,
+                              CheckHandler handler) {
+  Registration r = callbackRow(handlerName, event, unloadOrder);
+  r.checkHandler = handler;
+  return r;
+}
+
+Registration timeCallbackRow(const char* handlerName, HostEvent event, int unloadOrder, TimeHandler handler) {
+  Registration r = callbackRow(handlerName, event, unloadOrder);
+  r.timeHandler = handler;
+  return r;
+}
+
+Registration stateCallbackRow(const char* handlerName, HostEvent event, int unloadOrder,
+                              StateHandler handler) {
+  Registration r = callbackRow(handlerName, event, unloadOrder);
+  r.stateHandler = handler;
+  return r;
+}
+
+RegistrationTable throngRegistrations() {
+  using K = NodeKind;
+  using E = HostEvent;
+  // Unload order: node types 1-38, commands 101-125, the three brain types 201-203, renderers
+  // 301-302, the context command 401, callbacks 501-508. A null creator or handler: not built yet.
+  static const Registration rows[] = {
+      // Node types 1 to 38.
+      nodeTypeRow("HrdGlobal", K::kDependency, 1140864, 1, HrdGlobal::creator, HrdGlobal::initialize,
+                  "Error when registering HrdGlobal."),
+      nodeTypeRow("HrdAgent", K::kLocator, 1140865, 2, nullptr, nullptr, "registerNode"),
+      nodeTypeRow("HrdAgentInfo", K::kDependency, 1140866, 3, nullptr, nullptr),
+      nodeTypeRow("HrdBakeGeo", K::kDependency, 1140905, 4, nullptr, nullptr),
+      nodeTypeRow("HrdBoundBox", K::kLocator, 1140867, 9, nullptr, emptyInitialize),
+      nodeTypeRow("HrdBound", K::kLocator, 1140868, 10, nullptr, nullptr),
+      nodeTypeRow("HrdCrossroad", K::kLocator, 1140901, 11, nullptr, nullptr),
+      nodeTypeRow("HrdRBDEmitter", K::kLocator, 1140895, 12, nullptr, nullptr),
+      nodeTypeRow("HrdKinePrim", K::kLocator, 1140869, 13, nullptr, nullptr),
+      nodeTypeRow("HrdPhyDebug", K::kLocator, 1140870, 14, nullptr, nullptr, "registerNode"),
+      nodeTypeRow("HrdPhyJoint", K::kLocator, 1140871, 15, nullptr, nullptr, "registerNode"),
+      nodeTypeRow("HrdPlace", K::kLocator, 1140872, 16, nullptr, nullptr),
+      nodeTypeRow("HrdAction", K::kTransform, 1140873, 17, nullptr, nullptr),
+      nodeTypeRow("HrdActionProxy", K::kTransform, 1140875, 18, nullptr, nullptr),
+      nodeTypeRow("HrdStoryList", K::kTransform, 1140893, 19, nullptr, nullptr),
+      nodeTypeRow("HrdAgentDummy", K::kLocator, 1140894, 20, nullptr, nullptr),
+      nodeTypeRow("HrdState", K::kTransform, 1140876, 21, nullptr, nullptr),
+      nodeTypeRow("HrdAgentGroup", K::kTransform, 1140877, 5, nullptr, nullptr),
+      nodeTypeRow("HrdVarGroup", K::kTransform, 1140904, 6, nullptr, nullptr),
+      nodeTypeRow("HrdVarHost", K::kTransform, 1140907, 7, nullptr, nullptr),
+      nodeTypeRow("HrdSpace", K::kTransform, 1140878, 8, nullptr, nullptr),
+      nodeTypeRow("HrdCloth", K::kTransform, 1140879, 28, nullptr, nullptr),
+      nodeTypeRow("HrdActionShell", K::kTransform, 1140880, 22, nullptr, nullptr),
+      nodeTypeRow("HrdSkin", K::kDependency, 1140881, 23, nullptr, emptyInitialize),
+      nodeTypeRow("HrdAgentParticleEmitter", K::kDependency, 1140896, 24, nullptr, nullptr),
+      nodeTypeRow("HrdTerrain", K::kDependency, 1140882, 25, nullptr, nullptr),
+      nodeTypeRow("HrdMeshDrive", K::kDependency, 1140899, 26, nullptr, nullptr),
+      nodeTypeRow("HrdMeshDriveIM", K::kDependency, 1140903, 27, nullptr, nullptr),
+      nodeTypeRow("HrdRoad", K::kLocator, 1140883, 29, nullptr, nullptr),
+      nodeTypeRow("HrdPath", K::kLocator, 1140906, 30, nullptr, nullptr),
+      nodeTypeRow("HrdSpot", K::kLocator, 1140884, 31, nullptr, nullptr),
+      nodeTypeRow("HrdWind", K::kLocator, 1140885, 32, nullptr, nullptr),
+      nodeTypeRow("HrdZone", K::kLocator, 1140886, 33, nullptr, nullptr),
+      nodeTypeRow("HrdFormation", K::kLocator, 1140900, 34, nullptr, nullptr),
+      nodeTypeRow("HrdRMShader", K::kDependency, 1140887, 35, nullptr, nullptr, nullptr, "shader/surface"),
+      nodeTypeRow("HrdRMDispMat", K::kDependency, 1140888, 36, nullptr, nullptr, nullptr,
+                  "shader/displacement"),
+      nodeTypeRow("HrdTexInfo", K::kDependency, 1140889, 37, nullptr, nullptr),
+      nodeTypeRow("HrdGeoVisInfo", K::kDependency, 1140902, 38, nullptr, nullptr),
+      // Commands 1 to 25.
+      commandRow("HrdThrongInfoCmd", false, 101, nullptr, nullptr),
+      commandRow("HrdSimpleCommand", true, 102, nullptr, nullptr),
+      commandRow("HrdPlacementCmd", true, 103, nullptr, nullptr),
+      commandRow("HrdInvPlacementCmd", false, 104, nullptr, nullptr),
+      commandRow("HrdListPlaceAgentsCmd", true, 105, nullptr, nullptr),
+      commandRow("HrdCheckNodeActiveCmd", false, 106, nullptr, nullptr),
+      commandRow("HrdCreateActionCmd", false, 107, nullptr, nullptr),
+      commandRow("HrdSetAgentDataCmd", false, 108, nullptr, nullptr),
+      commandRow("HrdSetIKDataCmd", true, 109, nullptr, nullptr),
+      commandRow("HrdFixAgentDataCmd", true, 110, nullptr, nullptr),
+      commandRow("HrdCreateClothCmd", false, 112, nullptr, nullptr),
+      commandRow("HrdCreateOAgentCmd", false, 111, nullptr, nullptr),
+      commandRow("HrdParseDecisionCmd", false, 113, nullptr, nullptr),
+      commandRow("HrdDispatchRenderCmd", false, 115, nullptr, nullptr),
+      commandRow("HrdAgentMatchCmd", true, 125, nullptr, nullptr),
+      commandRow("HrdMakeCacheCmd", false, 123, nullptr, nullptr),
+      commandRow("HrdMakeJointCacheCmd", true, 124, nullptr, nullptr),
+      commandRow("HrdRenderCmd", false, 116, nullptr, nullptr),
+      commandRow("HrdRenderExportCmd", true, 117, nullptr, nullptr),
+      commandRow("HrdRMPPExportCmd", false, 118, nullptr, nullptr),
+      commandRow("HrdARPPExportCmd", true, 119, nullptr, nullptr),
+      commandRow("HrdCharCacheCmd", true, 120, nullptr, nullptr),
+      commandRow("HrdGenFootMapCmd", false, 121, nullptr, nullptr),
+      commandRow("HrdGetRenderGeoCmd", true, 122, nullptr, nullptr),
+      commandRow("HrdParseRandTexCmd", false, 114, nullptr, nullptr),
+      // Node types 39 to 41.
+      nodeTypeRow("HrdDecision", K::kTransform, 1140890, 201, HrdDecision::creator, HrdDecision::initialize),
+      nodeTypeRow("HrdBrain", K::kDependency, 1140891, 202, nullptr, nullptr),
+      nodeTypeRow("HrdBrainPost", K::kDependency, 1140892, 203, nullptr, nullptr),
+      // Renderers, the tool, the callbacks.
+      rendererRow("HrdTransitionMap", 301, nullptr,
+                  "Failed to register OpenGL transition map renderer properly."),
+      rendererRow("HrdBrainView", 302, nullptr, "Failed to register OpenGL brain view renderer properly."),
+      contextCommandRow("HrdStateContextTool", 401, nullptr),
+      checkCallbackRow("checkSaveWithMeshDrive", E::kBeforeSaveCheck, 501, nullptr),
+      basicCallbackRow("showGroupsBeforeSave", E::kBeforeSave, 502, nullptr),
+      basicCallbackRow("hideGroupsAfterSave", E::kAfterSave, 503, nullptr),
+      basicCallbackRow("onSelectionChanged", E::kSelectionChanged, 504, nullptr),
+      timeCallbackRow("onTimeChanged", E::kTimeChange, 505, nullptr),
+      basicCallbackRow("onForceUpdate", E::kForceUpdate, 506, nullptr),
+      basicCallbackRow("onBeforeDuplicate", E::kBeforeDuplicate, 507, nullptr),
+      stateCallbackRow("onPlaybackCondition", E::kPlaybackCondition, 508, nullptr),
+  };
+  return RegistrationTable{rows, sizeof rows / sizeof rows[0]};
+}
+
+}  // namespace throng

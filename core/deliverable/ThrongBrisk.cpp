@@ -1,0 +1,41 @@
+// The entry points of one deliverable. This file is compiled once per host version
+// (MAYA_API_VERSION); everything else of the plug-in is compiled once and linked whole.
+
+#include "core/PluginEntry.h"
+
+#include <maya/MSceneMessage.h>
+#include <maya/MTypes.h>
+
+#define THRONG_STRINGIZE2(x) #x
+#define THRONG_STRINGIZE(x) THRONG_STRINGIZE2(x)
+#define THRONG_EXPORT extern "C" __attribute__((visibility("default")))
+
+/// The host interface version this library was built for ("201400" for the 2014 host).
+THRONG_EXPORT const char MApiVersion[] = THRONG_STRINGIZE(MAYA_API_VERSION);
+
+namespace {
+
+// The save messages as this build's host interface numbers them.
+const throng::SaveMessageNumbers kSaveMessages = {
+    MSceneMessage::kBeforeSaveCheck,
+    MSceneMessage::kBeforeSave,
+    MSceneMessage::kAfterSave,
+};
+
+}  // namespace
+
+THRONG_EXPORT MStatus initializePlugin(MObject object) {
+  try {
+    return throng::initializeThrong(object, kSaveMessages);
+  } catch (...) {
+    return MS::kFailure;
+  }
+}
+
+THRONG_EXPORT MStatus uninitializePlugin(MObject object) {
+  try {
+    return throng::uninitializeThrong(object);
+  } catch (...) {
+    return MS::kFailure;
+  }
+}
