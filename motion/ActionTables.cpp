@@ -25,12 +25,6 @@ bool contains(const std::vector<T>& list, const T& value) {
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-// Element i, or `fallback` past the end (a reference to a list of lists' element or fallback).
-template <typename T>
-const T& elementOr(const std::vector<T>& list, size_t i, const T& fallback) {
-  return i < list.size() ? list[i] : fallback;
-}
-
 template <typename T>
 T valueOr(const std::vector<T>& list, size_t i, T fallback) {
   return i < list.size() ? list[i] : fallback;
@@ -62,30 +56,31 @@ bool choiceNames(const std::string& choice, const std::string& name, bool* isSea
 // The groups of the shells read by `groupOf`: distinct non-empty names in order, then per group the
 // actions of the shells whose base name is an action of the type (and their weights).
 template <typename GroupOf>
-void collectGroups(const std::vector<ShellSettings>& shells, const std::vector<std::string>& actionNames,
-                   GroupOf groupOf, std::vector<std::string>* names, std::vector<std::vector<int>>* actions,
+void collectGroups(const std::vector<std::string>& baseNames, const std::vector<ActionShellSettings>& shells,
+                   const std::vector<std::string>& actionNames, GroupOf groupOf,
+                   std::vector<std::string>* names, std::vector<std::vector<int>>* actions,
                    std::vector<std::vector<int>>* weights) {
-  for (const ShellSettings& shell : shells) {
+  for (const ActionShellSettings& shell : shells) {
     const std::string& g = groupOf(shell);
     if (!g.empty() && !contains(*names, g)) names->push_back(g);
   }
   if (names->empty()) return;
   actions->assign(names->size(), {});
   if (weights) weights->assign(names->size(), {});
-  for (const ShellSettings& shell : shells) {
-    const int c = indexOf(groupOf(shell), *names);
+  for (size_t i = 0; i < shells.size() && i < baseNames.size(); ++i) {
+    const int c = indexOf(groupOf(shells[i]), *names);
     if (c < 0) continue;
-    const int k = indexOf(shell.baseName, actionNames);
+    const int k = indexOf(baseNames[i], actionNames);
     if (k < 0) continue;
     (*actions)[static_cast<size_t>(c)].push_back(k);
-    if (weights) (*weights)[static_cast<size_t>(c)].push_back(static_cast<short>(shell.weight));
+    if (weights) (*weights)[static_cast<size_t>(c)].push_back(static_cast<short>(shells[i].weight));
   }
 }
 
 }  // namespace
 
 std::string shellBaseName(const std::string& nodeName) {
-  return text::nodeBaseName(nodeName, "_actionShell_");
+  return text::nodeBaseName(nodeName, kActionShellNameMarker);
 }
 
 std::string actionNodeBaseName(const std::string& nodeName) {
@@ -93,7 +88,7 @@ std::string actionNodeBaseName(const std::string& nodeName) {
 }
 
 std::string storyBaseName(const std::string& nodeName) {
-  return text::nodeBaseName(nodeName, "_story_");
+  return text::nodeBaseName(nodeName, kStoryNameMarker);
 }
 
 void collectConnectedNodes(GraphWalker& graph, const std::vector<int>& nodes, std::vector<int>* out) {
@@ -215,73 +210,36 @@ int matchActionNameLists(GraphWalker& graph, ActionTables* t) {
   return static_cast<int>(pairs);
 }
 
-void collectShellGroups(const std::vector<ShellSettings>& shells, ActionTables* t) {
+void collectShellGroups(const std::vector<std::string>& baseNames,
+                        const std::vector<ActionShellSettings>& shells, ActionTables* t) {
   collectGroups(
-      shells, t->typeActionNames, [](const ShellSettings& s) -> const std::string& { return s.group; },
-      &t->shellGroupNames, &t->shellGroupActions, &t->shellGroupWeights);
+      baseNames, shells, t->typeActionNames,
+      [](const ActionShellSettings& s) -> const std::string& { return s.group; }, &t->shellGroupNames,
+      &t->shellGroupActions, &t->shellGroupWeights);
 }
 
-void collectBlendGroups(const std::vector<ShellSettings>& shells, ActionTables* t) {
+void collectBlendGroups(const std::vector<std::string>& baseNames,
+                        const std::vector<ActionShellSettings>& shells, ActionTables* t) {
   collectGroups(
-      shells, t->typeActionNames, [](const ShellSettings& s) -> const std::string& { return s.bgroup; },
-      &t->blendGroupNames, &t->blendGroupActions, nullptr);
+      baseNames, shells, t->typeActionNames,
+      [](const ActionShellSettings& s) -> const std::string& { return s.blendGroup; }, &t->blendGroupNames,
+      &t->blendGroupActions, nullptr);
 }
 
-void collectStoryLists(const std::vector<StorySettings>& stories, ActionTables* t) {
+void collectStoryLists(const std::vector<StoryListSettings>& stories, ActionTables* t) {
   if (stories.empty()) return;
   t->storyPlayLists.assign(stories.size(), {});
   t->storyBranches.assign(stories.size(), {});
   t->storyBranchWeights.assign(stories.size(), {});
-  static const std::string kEmpty;
-  static const std::vector<std::string> kNoBranches;
-  static const std::vector<int> kNoWeights;
   for (size_t i = 0; i < stories.size(); ++i) {
-    const StorySettings& story = stories[i];
-    t->storyInterruptible.push_back(story.interruptible ? 1 : 0);
-    const bool playMode = story.playMode != 0;
-    t->storyPlayMode.push_back(playMode ? 1 : 0);
-    std::vector<int>& playList = t->storyPlayLists[i];
-    std::vector<int> branchActions, branchWeights, branchCounts;
-    for (size_t j = 0; valueOr(story.active, j, false); ++j) {
-      const std::string& entry = elementOr(story.playList, j, kEmpty);
-      const int entryAction = indexOf(entry, t->typeActionNames);
-      if (entry.find("...") != std::string::npos || playMode) {
-        const std::vector<std::string>& branches = elementOr(story.branchLists, j, kNoBranches);
-        const std::vector<int>& weights = elementOr(story.weightLists, j, kNoWeights);
-        int taken = 0;
-        for (size_t k = 0; k < branches.size() && !branches[k].empty(); ++k) {
-          const int a = indexOf(branches[k], t->typeActionNames);
-          if (a < 0) continue;
-          branchActions.push_back(a);
-          branchWeights.push_back(valueOr(weights, k, 0));
-          ++taken;
-        }
-        if (!playMode) {
-          if (taken > 0) {
-            playList.push_back(-1);
-            branchCounts.push_back(taken);
-          }
-        } else if (entryAction >= 0) {
-          playList.push_back(entryAction);
-          branchCounts.push_back(taken);
-        } else {
-          branchActions.resize(branchActions.size() - static_cast<size_t>(taken));
-          branchWeights.resize(branchWeights.size() - static_cast<size_t>(taken));
-        }
-      } else if (entryAction >= 0) {
-        playList.push_back(entryAction);
-        branchCounts.push_back(0);
-      }
-    }
-    t->storyLengths.push_back(static_cast<int>(playList.size()));
-    t->storyBranches[i].assign(playList.size(), {});
-    t->storyBranchWeights[i].assign(playList.size(), {});
-    size_t next = 0;
-    for (size_t e = 0; e < playList.size(); ++e) {
-      for (int c = 0; c < branchCounts[e]; ++c, ++next) {
-        t->storyBranches[i][e].push_back(branchActions[next]);
-        t->storyBranchWeights[i][e].push_back(branchWeights[next]);
-      }
+    const StoryPlan plan = planStory(stories[i], t->typeActionNames);
+    t->storyInterruptible.push_back(plan.interruptible ? 1 : 0);
+    t->storyPlayMode.push_back(plan.playMode ? 1 : 0);
+    t->storyLengths.push_back(static_cast<int>(plan.entries.size()));
+    for (const StoryEntry& entry : plan.entries) {
+      t->storyPlayLists[i].push_back(entry.action);
+      t->storyBranches[i].push_back(entry.branchActions);
+      t->storyBranchWeights[i].push_back(entry.branchWeights);
     }
   }
 }

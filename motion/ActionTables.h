@@ -12,6 +12,8 @@
 /// host's dependency-graph walks (node level, depth first, DAG nodes only), in the order the host
 /// yields them; which nodes they hold is the host's. Host-free.
 
+#include "motion/ActionGraphSettings.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,25 +29,6 @@ class GraphWalker {
   virtual const std::vector<int>& walk(int node, bool downstream) = 0;
   /// The node's name.
   virtual std::string name(int node) = 0;
-};
-
-/// What the tables read of one action shell.
-struct ShellSettings {
-  std::string baseName;  ///< the shell's base name for "_actionShell_"
-  std::string group;     ///< `group`; empty: no action group
-  std::string bgroup;    ///< `bgroup`; empty: no blend group
-  int weight = 1;        ///< `weight` within the action group
-};
-
-/// What the tables read of one story list. Elements past the end of an array read as off, empty
-/// or 0.
-struct StorySettings {
-  bool interruptible = false;
-  short playMode = 0;  ///< read as a switch: any value but 0 is on
-  std::vector<bool> active;
-  std::vector<std::string> playList;
-  std::vector<std::vector<std::string>> branchLists;  ///< per play-list entry
-  std::vector<std::vector<int>> weightLists;          ///< per play-list entry
 };
 
 /// The tables of one agent type.
@@ -107,11 +90,14 @@ int collectActionTables(GraphWalker& graph, ActionTables* tables);
 /// Fills the linked and cycle action tables and actionPaths (after collectActionTables). Answers
 /// the pair count.
 int matchActionNameLists(GraphWalker& graph, ActionTables* tables);
-/// The shells' action groups (with weights) and blend groups.
-void collectShellGroups(const std::vector<ShellSettings>& shells, ActionTables* tables);
-void collectBlendGroups(const std::vector<ShellSettings>& shells, ActionTables* tables);
-/// The stories' play lists, branches and switches.
-void collectStoryLists(const std::vector<StorySettings>& stories, ActionTables* tables);
+/// The shells' action groups (with weights) and blend groups; `baseNames` holds each shell's base
+/// name ("_actionShell_"), in the order of `shells`.
+void collectShellGroups(const std::vector<std::string>& baseNames,
+                        const std::vector<ActionShellSettings>& shells, ActionTables* tables);
+void collectBlendGroups(const std::vector<std::string>& baseNames,
+                        const std::vector<ActionShellSettings>& shells, ActionTables* tables);
+/// The stories' play lists (planStory), branches and switches.
+void collectStoryLists(const std::vector<StoryListSettings>& stories, ActionTables* tables);
 /// The nodes of `nodes`' cycles with their base names ("_actionShell_").
 void collectActionShells(GraphWalker& graph, const std::vector<int>& nodes, std::vector<int>* outNodes,
                          std::vector<std::string>* outNames);

@@ -200,12 +200,12 @@ TEST(ActionTables, AShellUpstreamOfTwoStatesTakesTheFirstStatesState) {
 TEST(ActionTables, ShellGroupsCollectActionsByGroupName) {
   ActionTables t;
   t.typeActionNames = {"walk", "run", "sit"};
-  const std::vector<throng::ShellSettings> shells = {
-      {"walk", "moves", "legs", 2}, {"ghost", "moves", "", 9},  {"sit", "", "", 4},
-      {"run", "moves", "legs", 5},  {"sit", "rest", "seat", 1},
+  const Names baseNames = {"walk", "ghost", "sit", "run", "sit"};
+  const std::vector<throng::ActionShellSettings> shells = {
+      {"moves", "legs", 2}, {"moves", "", 9}, {"", "", 4}, {"moves", "legs", 5}, {"rest", "seat", 1},
   };
-  throng::collectShellGroups(shells, &t);
-  throng::collectBlendGroups(shells, &t);
+  throng::collectShellGroups(baseNames, shells, &t);
+  throng::collectBlendGroups(baseNames, shells, &t);
   EXPECT_EQ(t.shellGroupNames, (Names{"moves", "rest"}));
   EXPECT_EQ(t.shellGroupActions, (std::vector<Ids>{{0, 1}, {2}}));
   EXPECT_EQ(t.shellGroupWeights, (std::vector<Ids>{{2, 5}, {1}}));
@@ -213,7 +213,7 @@ TEST(ActionTables, ShellGroupsCollectActionsByGroupName) {
   EXPECT_EQ(t.blendGroupActions, (std::vector<Ids>{{0, 1}, {2}}));
 
   ActionTables none;
-  throng::collectShellGroups({{"walk", "", "", 1}}, &none);
+  throng::collectShellGroups({"walk"}, {{"", "", 1}}, &none);
   EXPECT_TRUE(none.shellGroupNames.empty());
   EXPECT_TRUE(none.shellGroupActions.empty());
 }
@@ -333,21 +333,17 @@ class Stories : public ::testing::Test {
  protected:
   void SetUp() override {
     t.typeActionNames = {"idle", "start", "sitdown", "walk", "speedup", "stop"};
-    throng::StorySettings plain;  // idle, then a branch to walk (1) or stop (3)
+    throng::StoryListSettings plain;  // idle, then a branch to walk (1) or stop (3)
     plain.interruptible = true;
-    plain.active = {true, true, true, true, false, true};
-    plain.playList = {"idle", "...", "bogus", "more...", "start", "walk"};
-    plain.branchLists = {{}, {"walk", "stop", "", "idle"}, {}, {"nothing"}};
-    plain.weightLists = {{}, {1, 3, 0, 7}, {}, {5}};
-    throng::StorySettings played;  // play mode: every entry carries its branches
-    played.playMode = 2;
-    played.active = {true, true, true, true};
-    played.playList = {"start", "bogus", "walk", "idle"};
-    played.branchLists = {{"walk", "stop"}, {"idle"}, {"speedup"}};
-    played.weightLists = {{1, 1}, {5}, {1}};
-    throng::StorySettings off;
-    off.active = {false, true};
-    off.playList = {"idle", "walk"};
+    plain.steps = {
+        {"idle", {}}, {"...", {{"walk", 1}, {"stop", 3}}}, {"bogus", {}}, {"more...", {{"nothing", 5}}}};
+    throng::StoryListSettings played;  // play mode: every entry carries its branches
+    played.playMode = true;
+    played.steps = {{"start", {{"walk", 1}, {"stop", 1}}},
+                    {"bogus", {{"idle", 5}}},
+                    {"walk", {{"speedup", 1}}},
+                    {"idle", {}}};
+    throng::StoryListSettings off;
     throng::collectStoryLists({plain, played, off}, &t);
   }
   Ids choose(int story, short position, short last, std::uint16_t seed, int current) {
