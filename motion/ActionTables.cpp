@@ -284,8 +284,8 @@ void pickNextInSequence(const ActionTables& t, short* position, std::vector<int>
   }
   if (*position > n - 1) *position = 0;
   int k = *position + 1;
-  if (k > n - 1) k = 0;
-  out->push_back(t.actionSequence[static_cast<size_t>(std::max(k, 0))]);
+  if (k > n - 1 || k < 0) k = 0;  // a negative position counts as before the start
+  out->push_back(t.actionSequence[static_cast<size_t>(k)]);
 }
 
 int pickWeighted(const std::vector<int>& weights, float fraction) {
@@ -314,7 +314,7 @@ void chooseWeightedBranch(const ActionTables& t, int story, short* position, sho
   if (story < 0 || static_cast<size_t>(story) >= t.storyPlayLists.size()) return;
   if (*position > lastIndex) *position = 0;
   int k = *position + 1;
-  if (k > lastIndex) k = 0;
+  if (k > lastIndex || k < 0) k = 0;  // a negative position counts as before the start
   const std::vector<int>& playList = t.storyPlayLists[static_cast<size_t>(story)];
   const std::vector<std::vector<int>>& branches = t.storyBranches[static_cast<size_t>(story)];
   const std::vector<std::vector<int>>& weights = t.storyBranchWeights[static_cast<size_t>(story)];
@@ -337,7 +337,7 @@ void chooseWeightedBranch(const ActionTables& t, int story, short* position, sho
     out->push_back(playList[static_cast<size_t>(f)]);
     return;
   }
-  if (k < 0 || static_cast<size_t>(k) >= playList.size()) return;
+  if (static_cast<size_t>(k) >= playList.size()) return;  // a last index beyond the play list
   if (playList[static_cast<size_t>(k)] == -1) {
     const int e = pickWeighted(weights[static_cast<size_t>(k)], seededRandom(seed, kBranchPointSeed, false));
     if (e >= 0) out->push_back(branches[static_cast<size_t>(k)][static_cast<size_t>(e)]);

@@ -302,11 +302,13 @@ TEST(ActionSequence, StepsToTheEntryAfterThePositionAndWraps) {
   EXPECT_EQ(out, Ids{-1}) << "no sequence: the null action";
   t.actionSequence = {4, 5, 6};
   out.clear();
-  for (short p : {0, 1, 2, 7}) {
+  for (short p : {0, 1, 2, 7, -9}) {
     position = p;
     throng::pickNextInSequence(t, &position, &out);
   }
-  EXPECT_EQ(out, (Ids{5, 6, 4, 5}));
+  EXPECT_EQ(out, (Ids{5, 6, 4, 5, 4})) << "a negative position counts as before the start";
+  position = 7;
+  throng::pickNextInSequence(t, &position, &out);
   EXPECT_EQ(position, 0) << "a position past the end is written back as 0";
 }
 
@@ -383,6 +385,9 @@ TEST_F(Stories, ABranchPointPicksByWeight) {
   // Past the branch point the list starts again; a position past the end counts as 0.
   EXPECT_EQ(choose(0, 1, 1, 0, 3), Ids{0});
   EXPECT_EQ(choose(0, 9, 1, 2, 3), Ids{5});
+  EXPECT_EQ(choose(0, -4, 1, 3, 3), Ids{0}) << "a negative position counts as before the start";
+  EXPECT_EQ(choose(0, 0, 5, 6, 0), Ids{3}) << "a last index beyond the play list";
+  EXPECT_EQ(choose(0, 2, 5, 6, 0), Ids()) << "reads no entry past the play list";
   // An empty play list and an unknown story answer nothing.
   EXPECT_EQ(choose(2, 0, -1, 0, 0), Ids());
   EXPECT_EQ(choose(7, 0, 1, 0, 0), Ids());
