@@ -178,6 +178,7 @@ TEST_F(MelCommands, SelectModes) {
 
 TEST_F(MelCommands, GroupDuplicateDeleteRename) {
   mel("createNode transform -n a; setAttr a.tx 2;\n"
+      "addAttr -ln note -dt \"string\" a; setAttr -type \"string\" a.note \"kept\";\n"
       "createNode locator -n aShape -p a;\n"
       "group -n g a;");
   EXPECT_EQ(strings("ls -sl"), std::vector<std::string>{"g"});
@@ -185,6 +186,9 @@ TEST_F(MelCommands, GroupDuplicateDeleteRename) {
   EXPECT_EQ(strings("listRelatives -ad -f g"), (std::vector<std::string>{"|g|a", "|g|a|aShape", "|g|empty"}));
   EXPECT_EQ(strings("duplicate a"), std::vector<std::string>{"a1"});
   EXPECT_EQ(number("getAttr a1.tx"), 2.0);
+  EXPECT_EQ(text("getAttr a1.note"), "kept");
+  mel("setAttr -type \"string\" a1.note \"changed\";");
+  EXPECT_EQ(text("getAttr a.note"), "kept");
   EXPECT_EQ(strings("listRelatives -s a1"), std::vector<std::string>{"aShape1"});
   EXPECT_EQ(strings("listRelatives -p a1"), std::vector<std::string>{"g"});
   EXPECT_EQ(text("rename a1 copy"), "copy");

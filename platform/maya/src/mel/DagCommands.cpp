@@ -179,7 +179,32 @@ MSyntax duplicateSyntax() {
   return s;
 }
 
-// Copies the values the node stores (not its connections) into a new node of its type.
+// A dynamic attribute's definition for another node (children cloned with it).
+AttributePtr cloneAttribute(const Attribute& a, Attribute* parent) {
+  auto c = std::make_shared<Attribute>(a);
+  c->parent = parent;
+  c->ownerClass = nullptr;
+  c->dynamicOwner = nullptr;
+  c->index = -1;
+  c->path.clear();
+  c->children.clear();
+  for (const AttributePtr& child : a.children) c->children.push_back(cloneAttribute(*child, c.get()));
+  return c;
+}
+
+// Copies a stored top-level plug (its elements and children with it).
+void copyStore(Node* from, const Attribute* fromAttr, Node* to, const Attribute* toAttr) {
+  Indices none;
+  none.resize(fromAttr->arrayDepth, -1);
+  PlugStore* source = from->store(fromAttr, none, false);
+  PlugStore* target = source ? to->store(toAttr, none, true) : nullptr;
+  if (!target) return;
+  *target = source->deepCopy();
+  target->markDirtyTree();
+}
+
+// Copies the node's dynamic attributes and the values it stores (not its connections) into a
+// new node of its type.
 Node* copyNode(Node* source, Node* parent, const std::string& name, bool withChildren) {
   NodeClass* cls = source->cls();
   MStatus s;
@@ -187,16 +212,15 @@ Node* copyNode(Node* source, Node* parent, const std::string& name, bool withChi
       isDagNode(source) ? createDagNode(cls, name, parent, &s) : Scene::current().createNode(cls, name, &s);
   if (!copy) throw CommandError("duplicate: Cannot copy " + source->name() + ".");
   for (const AttributePtr& a : cls->attributes) {
-    if (a->path.size() != 1 || !a->storable || a->worldSpace) continue;
-    Indices none;
-    none.resize(a->arrayDepth, -1);
-    PlugStore* from = source->store(a.get(), none, false);
-    PlugStore* to = copy->store(a.get(), none, true);
-    if (!from || !to) continue;
-    *to = from->deepCopy();
-    to->markDirtyTree();
+    if (a->path.size() == 1 && a->storable && !a->worldSpace) copyStore(source, a.get(), copy.get(), a.get());
   }
-  Scene::current().propagateDirty(PlugRef{copy.get(), cls->find("message"), Indices()});
+  std::vector<AttributePtr> dynamic = source->dynamicAttributes();
+  for (const AttributePtr& a : dynamic) {
+    if (a->parent) continue;
+    AttributePtr clone = cloneAttribute(*a, nullptr);
+    if (!copy->addDynamicAttribute(clone)) continue;
+    copyStore(source, a.get(), copy.get(), clone.get());
+  }
   if (withChildren) {
     std::vector<Node*> children = source->children();
     for (Node* child : children) copyNode(child, copy.get(), child->name(), true);
