@@ -225,6 +225,14 @@ TEST_F(MelTest, DisplayEchoesTheCommand) {
   EXPECT_EQ(mhost::scriptEditorText(), "print \"x\";\nx");
 }
 
+TEST_F(MelTest, TextNestedWithoutEndFailsCleanly) {
+  MelRun r = runMel("print " + std::string(100000, '(') + "1" + std::string(100000, ')') + ";");
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.errors, std::vector<std::string>{"line 1: Syntax error: nesting too deep"});
+  r = runMel("print (-(-(-(1))));");
+  EXPECT_EQ(r.printed, "-1");
+}
+
 TEST_F(MelTest, RunawayRecursionFailsCleanly) {
   MelRun r = runMel("proc f() { f(); }\nf();");
   EXPECT_FALSE(r.ok);

@@ -251,7 +251,19 @@ class Parser {
     fail("';' expected");
   }
 
+  // Bounds the parser's recursion, so that text nested without end fails instead of exhausting
+  // the stack.
+  struct Nesting {
+    explicit Nesting(Parser* p) : parser(p) {
+      if (++parser->depth_ > kMaxNesting) parser->fail("nesting too deep");
+    }
+    ~Nesting() { --parser->depth_; }
+    Parser* parser;
+  };
+  static constexpr int kMaxNesting = 256;
+
   StmtPtr statement() {
+    Nesting nesting(this);
     skipSpace();
     int line = line_;
     if (accept(";")) return makeStmt(StmtKind::Empty, line);
@@ -561,7 +573,10 @@ class Parser {
   }
 
   // ---- expressions ----
-  ExprPtr expression() { return assignment(); }
+  ExprPtr expression() {
+    Nesting nesting(this);
+    return assignment();
+  }
 
   ExprPtr assignment() {
     ExprPtr lhs = ternary();
@@ -634,6 +649,7 @@ class Parser {
   }
 
   ExprPtr unary() {
+    Nesting nesting(this);
     if (accept("++") || (at("--") && (advance(2), true))) {
       bool inc = t_[p_ - 1] == '+';
       ExprPtr e = make(ExprKind::IncDec);
@@ -738,6 +754,7 @@ class Parser {
   const std::string& t_;
   size_t p_ = 0;
   int line_ = 1;
+  int depth_ = 0;
 };
 
 }  // namespace
