@@ -110,6 +110,18 @@ TEST_F(MelCommands, DynamicAttributesOfEveryKind) {
             "line 1: setAttr: The data type of 'n.label' is not doubleArray.");
 }
 
+TEST_F(MelCommands, ACompoundWaitsForItsChildrenAndGoesWithItsNode) {
+  mel("createNode transform -n w; addAttr -ln pair -at compound -nc 2 w; addAttr -ln first -at double -p "
+      "pair w;");
+  EXPECT_EQ(number("objExists w.pair"), 0.0);  // not on the node until its last child comes
+  mel("delete w; createNode transform -n w;");
+  EXPECT_EQ(failing("addAttr -ln second -at double -p pair w;"),
+            "line 1: addAttr: the parent attribute pair of second is not a compound waiting for children.");
+  mel("addAttr -ln pair -at compound -nc 2 w; addAttr -ln a -at double -p pair w; addAttr -ln b -at bool -p "
+      "pair w;");
+  EXPECT_EQ(number("objExists w.pair.b"), 1.0);
+}
+
 TEST_F(MelCommands, RelativeNamesFollowTheLastCreatedNode) {
   mel("createNode transform -n first;\n"
       "  setAttr \".tx\" 3;\n"

@@ -22,6 +22,7 @@
 #include <mayahost/Scene.h>
 #include <mayahost/Selection.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -547,6 +548,16 @@ struct PendingCompound {
 
 std::vector<PendingCompound>& pending() {
   static std::vector<PendingCompound> list;
+  // A compound still waiting for children goes with its node.
+  static const bool watching = [] {
+    Scene::current().nodeRemovedHooks.push_back([](Node* node) {
+      list.erase(std::remove_if(list.begin(), list.end(),
+                                [node](const PendingCompound& p) { return p.node == node; }),
+                 list.end());
+    });
+    return true;
+  }();
+  (void)watching;
   return list;
 }
 
