@@ -82,7 +82,16 @@ MStatus MSelectionList::merge(const MSelectionList& other, MergeStrategy strateg
     auto it = std::find(items_.begin(), items_.end(), item);
     switch (strategy) {
       case kMergeNormal:
-        if (it == items_.end()) items_.push_back(item);
+        if (it != items_.end()) break;
+        if (!item.component.isNull()) {
+          // A component joins the shape's item of its kind, as add() merges it.
+          MDagPath path;
+          if (MDagPath::getAPathTo(item.node, path)) {
+            add(path, item.component, true);
+            break;
+          }
+        }
+        items_.push_back(item);
         break;
       case kXORWithList:
         if (it == items_.end()) {
