@@ -4,6 +4,10 @@
 #include "agent/CompanionNodes.h"
 #include "core/GlobalNode.h"
 #include "core/PluginEntry.h"
+#include "motion/ActionProxyNode.h"
+#include "motion/ActionShellNode.h"
+#include "motion/StateNode.h"
+#include "motion/StoryListNode.h"
 #include "perception/DecisionNode.h"
 
 namespace throng {
@@ -156,18 +160,21 @@ RegistrationTable throngRegistrations() {
       nodeTypeRow("HrdPhyJoint", K::kLocator, 1140871, 15, nullptr, nullptr, "registerNode"),
       nodeTypeRow("HrdPlace", K::kLocator, 1140872, 16, nullptr, nullptr),
       nodeTypeRow("HrdAction", K::kTransform, 1140873, 17, nullptr, nullptr),
-      nodeTypeRow("HrdActionProxy", K::kTransform, 1140875, 18, nullptr, nullptr),
-      nodeTypeRow("HrdStoryList", K::kTransform, 1140893, 19, nullptr, nullptr),
+      nodeTypeRow("HrdActionProxy", K::kTransform, 1140875, 18, HrdActionProxy::creator,
+                  HrdActionProxy::initialize),
+      nodeTypeRow("HrdStoryList", K::kTransform, 1140893, 19, HrdStoryList::creator,
+                  HrdStoryList::initialize),
       nodeTypeRow("HrdAgentDummy", K::kLocator, 1140894, 20, HrdAgentDummy::creator,
                   HrdAgentDummy::initialize),
-      nodeTypeRow("HrdState", K::kTransform, 1140876, 21, nullptr, nullptr),
+      nodeTypeRow("HrdState", K::kTransform, 1140876, 21, HrdState::creator, HrdState::initialize),
       nodeTypeRow("HrdAgentGroup", K::kTransform, 1140877, 5, HrdAgentGroup::creator,
                   HrdAgentGroup::initialize),
       nodeTypeRow("HrdVarGroup", K::kTransform, 1140904, 6, HrdVarGroup::creator, HrdVarGroup::initialize),
       nodeTypeRow("HrdVarHost", K::kTransform, 1140907, 7, HrdVarHost::creator, HrdVarHost::initialize),
       nodeTypeRow("HrdSpace", K::kTransform, 1140878, 8, HrdSpace::creator, HrdSpace::initialize),
       nodeTypeRow("HrdCloth", K::kTransform, 1140879, 28, nullptr, nullptr),
-      nodeTypeRow("HrdActionShell", K::kTransform, 1140880, 22, nullptr, nullptr),
+      nodeTypeRow("HrdActionShell", K::kTransform, 1140880, 22, HrdActionShell::creator,
+                  HrdActionShell::initialize),
       nodeTypeRow("HrdSkin", K::kDependency, 1140881, 23, HrdSkin::creator, emptyInitialize),
       nodeTypeRow("HrdAgentParticleEmitter", K::kDependency, 1140896, 24, nullptr, nullptr),
       nodeTypeRow("HrdTerrain", K::kDependency, 1140882, 25, nullptr, nullptr),
