@@ -1,0 +1,166 @@
+#pragma once
+/// SimulationContext: the world of one solver step, what the decision evaluation, the sensors, the
+/// output application and the agents' pose choice read during one frame. The solver step makes it
+/// on its stack at the start of the step, fills it from the scene and the settings, allocates its
+/// per-agent-type tables with allocateTypeTables, publishes it in currentSimulationContext for the
+/// agents' `_SetPoseMsg`, and lets it go at the end of the step: nothing of it outlives the step.
+///
+/// Per-agent arrays hold one entry per agent node in the order of the solver's scene walk;
+/// per-type tables one entry per agent type (index = the agent's `tempTypeId`); world arrays one
+/// entry per node of the kind in the order the step meets them. Everything the context holds it
+/// owns, and releases when it is destroyed.
+///
+/// Concurrency: the decision tasks read a filled context from worker threads and never write to
+/// it, except through the host's mesh intersectors and curve queries; curve queries hold
+/// geometryLock.
+
+#include "core/Mailboxes.h"
+#include "motion/SceneActionTables.h"
+#include "perception/NeighbourSearch.h"
+
+#include <maya/MFloatArray.h>
+#include <maya/MFloatPointArray.h>
+#include <maya/MFloatVectorArray.h>
+#include <maya/MIntArray.h>
+#include <maya/MMatrixArray.h>
+#include <maya/MMutexLock.h>
+#include <maya/MObjectArray.h>
+#include <maya/MStringArray.h>
+#include <maya/MVectorArray.h>
+
+#include <memory>
+#include <vector>
+
+namespace throng {
+
+struct SimulationContext {
+  /// Every array empty, every table unallocated, numbers 0; reads nothing from the scene.
+  SimulationContext();
+  ~SimulationContext();
+  SimulationContext(const SimulationContext&) = delete;
+  SimulationContext& operator=(const SimulationContext&) = delete;
+
+  /// Makes every per-type table with `count` empty entries (and the per-type objects null, the
+  /// per-type switches 0), replacing what was there.
+  void allocateTypeTables(unsigned int count);
+  /// Frees every per-type table; afterwards the context has no agent type.
+  void releaseTypeTables();
+  /// The number of agent types the tables were made for.
+  unsigned int typeCount() const { return static_cast<unsigned int>(actionTypes.size()); }
+
+  // ---- Header ----
+  NeighbourTree neighbourTree;  ///< the kd-tree of agent positions
+  float currentTime = 0.0f;     ///< the step's time, in frames
+  int frameOffset = 0;          ///< whole frames of the time minus those of the brain's startTime
+  unsigned char firstStepFrame = 0;
+
+  // ---- Name caches of the output commands: a node found by name, and the name ----
+  MObjectArray namedNodesA, namedNodesB, namedNodesC;
+  MStringArray namedNodesAText, namedNodesBText, namedNodesCText;
+
+  // ---- Per agent ----
+  MObjectArray agentNodes;
+  MIntArray agentTypeIds;  ///< `tempTypeId`
+  MObjectArray agentTransforms;
+  MObjectArray agentSpaces;  ///< enclosing space; null when none or when it joins the world
+  MMatrixArray agentMatrices;
+  MMatrixArray agentInverseMatrices;
+  MFloatVectorArray agentDirections;  ///< third row of agentMatrices
+  MFloatPointArray agentPositions;    ///< fourth row of agentMatrices
+  MFloatArray agentSoundRanges;
+  MIntArray agentSoundFreqs;
+  MFloatArray agentVisionX, agentVisionY;  ///< half angles in radians
+  MIntArray agentColorIndices;
+  MFloatArray agentRoadProbes;
+  MIntArray agentDynamic, agentMuteDynamic, agentMuteVision, agentMuteSound;
+  NeighbourLists agentNeighbours;  ///< rebuilt every step
+
+  // ---- Per agent type ----
+  MIntArray typeColorIds, typeSoundFreqs;
+  MFloatArray typeSoundRanges;
+  std::vector<MObjectArray> typeDecisions;  ///< top-level decisions but the default one
+  std::vector<MStringArray> defaultOutputNames;
+  std::vector<MFloatArray> defaultOutputValues;
+  std::vector<MIntArray> defaultOutputTypes, defaultDefuzzTypes;
+  MObjectArray typeDefaultDecision;
+  MIntArray typeHasDefaultAction;
+  MObjectArray typeDefaultAction;
+  unsigned char simpleTransitions = 0;  ///< the settings node's `smpTrans`
+  /// The action nodes, proxy and action tables of each type; their graph nodes are numbers of
+  /// actionGraph.
+  std::vector<AgentTypeActions> actionTypes;
+  SceneActionGraph actionGraph;
+  MObjectArray allActions;  ///< every action of every type, in walk order
+
+  // ---- World ----
+  MObjectArray roadCurves, roadSpaces;
+  MIntArray roadFlowVisible, roadVisible;
+  MFloatArray roadFlowWidths, roadFlowOrients, roadFlowEdges, roadWidths;
+  MIntArray roadIds;
+
+  MObjectArray pathCurves, pathSpaces;
+  MMatrixArray pathInverseMatrices;
+  MFloatArray pathFlowWidths, pathFlowOrients, pathFlowEdges;
+  MIntArray pathIds;
+
+  MObjectArray terrainMeshes, terrainSpaces;
+
+  MObjectArray formationNodes, formationSpaces;
+  std::vector<MFloatPointArray> formationTargets;  ///< per formation
+
+  MObjectArray particleShapes, particleSpaces;
+  std::vector<MVectorArray> particlePositions;  ///< per shape
+
+  MObjectArray crossroadNodes;
+  MFloatPointArray crossroadPositions;
+  MMatrixArray crossroadInverseMatrices;
+  MObjectArray crossroadSpaces;
+  MIntArray crossroadIds;
+  MFloatArray crossroadRadii;      ///< five per crossroad
+  MIntArray crossroadSocketModes;  ///< two per crossroad
+  MFloatArray crossroadSockets;    ///< five per crossroad
+  MIntArray crossroadLightPhases;
+
+  MMatrixArray boundInverseMatrices;
+  MObjectArray boundSpaces;
+  MIntArray boundTypes, boundIds;
+
+  MFloatPointArray spotPositions;
+  MObjectArray spotSpaces;
+  MIntArray spotIds;
+
+  MFloatVectorArray windDirections;
+  MFloatArray windStrengths;
+  MObjectArray windSpaces;
+
+  MObjectArray fieldNodes, fluidNodes, fieldSpaces, fluidSpaces;
+
+  MObjectArray zoneMeshes;
+  MMatrixArray zoneMatrices, zoneInverseMatrices;
+  MObjectArray zoneSpaces;
+  MIntArray zoneIds;
+  MFloatArray zoneRepelDistances;
+
+  MStringArray aimTargetNames;
+  MObjectArray aimTargetNodes;
+  MMatrixArray aimTargetMatrices;
+
+  MObjectArray geoSensorMeshes;
+  MStringArray geoSensorNames;
+
+  MFloatPointArray bombPositions;
+  MFloatArray bombValues;
+
+  // ---- Locks of the parallel decision region, which creates and frees them ----
+  std::unique_ptr<MMutexLock> spareLock;
+  std::unique_ptr<MMutexLock> geometryLock;  ///< held by curve queries of the sensors
+};
+
+/// The context of the solver step under way (or of the brain feedback pass); valid for the whole
+/// step that set it.
+extern Mailbox<SimulationContext> currentSimulationContext;
+
+/// Reads each agent type's action proxy into the context's action tables (readActionProxies).
+void readActionProxies(SimulationContext* context);
+
+}  // namespace throng
