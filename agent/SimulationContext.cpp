@@ -40,4 +40,9 @@ void readActionProxies(SimulationContext* context) {
   readActionProxies(&context->actionTypes);
 }
 
+void buildActionTables(SimulationContext* context, std::vector<int>* pairCounts,
+                       std::vector<int>* matchedPairCounts) {
+  buildActionTables(&context->actionGraph, &context->actionTypes, pairCounts, matchedPairCounts);
+}
+
 }  // namespace throng

@@ -162,5 +162,8 @@ extern Mailbox<SimulationContext> currentSimulationContext;
 
 /// Reads each agent type's action proxy into the context's action tables (readActionProxies).
 void readActionProxies(SimulationContext* context);
+/// Builds every agent type's action tables over the context's graph (buildActionTables).
+void buildActionTables(SimulationContext* context, std::vector<int>* pairCounts,
+                       std::vector<int>* matchedPairCounts);
 
 }  // namespace throng
