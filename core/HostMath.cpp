@@ -1,14 +1,27 @@
 #include "core/HostMath.h"
 
+#include "core/PhysicsMath.h"
+#include "core/Random.h"
+
+#include <vector>
+
 namespace throng {
 
-MVector float3ToVector(const Float3& value) { return MVector(value[0], value[1], value[2]); }
+MVector float3ToVector(const Float3& value) {
+  return MVector(value[0], value[1], value[2]);
+}
 
-Float3 vectorToFloat3(const MVector& value) { return doubleToFloat3(value.x, value.y, value.z); }
+Float3 vectorToFloat3(const MVector& value) {
+  return doubleToFloat3(value.x, value.y, value.z);
+}
 
-MPoint floatPointToPoint(const MFloatPoint& point) { return MPoint(point.x, point.y, point.z); }
+MPoint floatPointToPoint(const MFloatPoint& point) {
+  return MPoint(point.x, point.y, point.z);
+}
 
-MFloatMatrix matrixToFloatMatrix(const MMatrix& matrix) { return MFloatMatrix(matrix.matrix); }
+MFloatMatrix matrixToFloatMatrix(const MMatrix& matrix) {
+  return MFloatMatrix(matrix.matrix);
+}
 
 MFloatMatrix doublesToFloatMatrix(const double values[16]) {
   MFloatMatrix out;
@@ -80,14 +93,33 @@ void reorderRotation(int fromOrder, int toOrder, double* rx, double* ry, double*
   *rz = angles[2];
 }
 
-void composeTransform(float tx, float ty, float tz, float rx, float ry, float rz, float sx, float sy, float sz,
-                      MTransformationMatrix* out) {
+void composeTransform(float tx, float ty, float tz, float rx, float ry, float rz, float sx, float sy,
+                      float sz, MTransformationMatrix* out) {
   *out = MTransformationMatrix();
   out->setTranslation(MVector(tx, ty, tz), MSpace::kTransform);
   const double rotation[3] = {rx, ry, rz};
   out->setRotation(rotation, MTransformationMatrix::kXYZ);
   const double scale[3] = {sx, sy, sz};
   out->setScale(scale, MSpace::kTransform);
+}
+
+MMatrix boxShapeWorldMatrix(const physx::PxTransform& actorPose, const physx::PxTransform& shapePose,
+                            const physx::PxVec3& halfExtents) {
+  const physx::PxTransform pose(actorPose.p + actorPose.q.rotate(shapePose.p), actorPose.q * shapePose.q);
+  MTransformationMatrix transform(mat44ToMatrix(transformToMat44(pose)));
+  const double size[3] = {2.0 * halfExtents.x, 2.0 * halfExtents.y, 2.0 * halfExtents.z};
+  transform.setScale(size, MSpace::kTransform);
+  return transform.asMatrix();
+}
+
+void sortFloatsWithPartners(MFloatArray* values, MIntArray* partners, int lo, int hi) {
+  std::vector<float> v(values->length());
+  std::vector<int> p(partners->length());
+  values->get(v.data());
+  partners->get(p.data());
+  sortFloatsWithPartners(v, p, lo, hi);
+  for (unsigned int i = 0; i < v.size(); ++i) values->set(v[i], i);
+  for (unsigned int i = 0; i < p.size(); ++i) partners->set(p[i], i);
 }
 
 }  // namespace throng

@@ -6,9 +6,13 @@
 #include "core/Numeric.h"
 
 #include <foundation/PxMat44.h>
+#include <foundation/PxTransform.h>
+#include <foundation/PxVec3.h>
+#include <maya/MFloatArray.h>
 #include <maya/MFloatMatrix.h>
 #include <maya/MFloatPoint.h>
 #include <maya/MFloatVector.h>
+#include <maya/MIntArray.h>
 #include <maya/MMatrix.h>
 #include <maya/MPoint.h>
 #include <maya/MTransformationMatrix.h>
@@ -54,7 +58,17 @@ void reorderRotation(int fromOrder, int toOrder, double* rx, double* ry, double*
 
 /// `out` reset to identity, then translation, rotation (radians, order xyz) and scale set from the
 /// nine values, all in transform space.
-void composeTransform(float tx, float ty, float tz, float rx, float ry, float rz, float sx, float sy, float sz,
-                      MTransformationMatrix* out);
+void composeTransform(float tx, float ty, float tz, float rx, float ry, float rz, float sx, float sy,
+                      float sz, MTransformationMatrix* out);
+
+/// The matrix that maps a unit cube centred on the origin onto a box shape in world space: the
+/// actor's global pose composed with the shape's local pose (as rigid transforms), scaled by twice
+/// the half extents. A shape that is no box has zero extents, and so gives a matrix of zero scale.
+MMatrix boxShapeWorldMatrix(const physx::PxTransform& actorPose, const physx::PxTransform& shapePose,
+                            const physx::PxVec3& halfExtents);
+
+/// sortFloatsWithPartners (core/Random.h) on host arrays: values[lo..hi] in descending order with
+/// their partners; a range outside either array is clipped to it.
+void sortFloatsWithPartners(MFloatArray* values, MIntArray* partners, int lo, int hi);
 
 }  // namespace throng

@@ -1,7 +1,13 @@
 #include "core/PluginTable.h"
 
+#include "agent/AgentNode.h"
+#include "agent/CompanionNodes.h"
 #include "core/GlobalNode.h"
 #include "core/PluginEntry.h"
+#include "motion/ActionProxyNode.h"
+#include "motion/ActionShellNode.h"
+#include "motion/StateNode.h"
+#include "motion/StoryListNode.h"
 #include "perception/DecisionNode.h"
 
 namespace throng {
@@ -141,10 +147,11 @@ RegistrationTable throngRegistrations() {
       // Node types 1 to 38.
       nodeTypeRow("HrdGlobal", K::kDependency, 1140864, 1, HrdGlobal::creator, HrdGlobal::initialize,
                   "Error when registering HrdGlobal."),
-      nodeTypeRow("HrdAgent", K::kLocator, 1140865, 2, nullptr, nullptr, "registerNode"),
+      nodeTypeRow("HrdAgent", K::kLocator, 1140865, 2, HrdAgent::creator, HrdAgent::initialize,
+                  "registerNode"),
       nodeTypeRow("HrdAgentInfo", K::kDependency, 1140866, 3, nullptr, nullptr),
       nodeTypeRow("HrdBakeGeo", K::kDependency, 1140905, 4, nullptr, nullptr),
-      nodeTypeRow("HrdBoundBox", K::kLocator, 1140867, 9, nullptr, emptyInitialize),
+      nodeTypeRow("HrdBoundBox", K::kLocator, 1140867, 9, HrdBoundBox::creator, emptyInitialize),
       nodeTypeRow("HrdBound", K::kLocator, 1140868, 10, nullptr, nullptr),
       nodeTypeRow("HrdCrossroad", K::kLocator, 1140901, 11, nullptr, nullptr),
       nodeTypeRow("HrdRBDEmitter", K::kLocator, 1140895, 12, nullptr, nullptr),
@@ -153,17 +160,22 @@ RegistrationTable throngRegistrations() {
       nodeTypeRow("HrdPhyJoint", K::kLocator, 1140871, 15, nullptr, nullptr, "registerNode"),
       nodeTypeRow("HrdPlace", K::kLocator, 1140872, 16, nullptr, nullptr),
       nodeTypeRow("HrdAction", K::kTransform, 1140873, 17, nullptr, nullptr),
-      nodeTypeRow("HrdActionProxy", K::kTransform, 1140875, 18, nullptr, nullptr),
-      nodeTypeRow("HrdStoryList", K::kTransform, 1140893, 19, nullptr, nullptr),
-      nodeTypeRow("HrdAgentDummy", K::kLocator, 1140894, 20, nullptr, nullptr),
-      nodeTypeRow("HrdState", K::kTransform, 1140876, 21, nullptr, nullptr),
-      nodeTypeRow("HrdAgentGroup", K::kTransform, 1140877, 5, nullptr, nullptr),
-      nodeTypeRow("HrdVarGroup", K::kTransform, 1140904, 6, nullptr, nullptr),
-      nodeTypeRow("HrdVarHost", K::kTransform, 1140907, 7, nullptr, nullptr),
-      nodeTypeRow("HrdSpace", K::kTransform, 1140878, 8, nullptr, nullptr),
+      nodeTypeRow("HrdActionProxy", K::kTransform, 1140875, 18, HrdActionProxy::creator,
+                  HrdActionProxy::initialize),
+      nodeTypeRow("HrdStoryList", K::kTransform, 1140893, 19, HrdStoryList::creator,
+                  HrdStoryList::initialize),
+      nodeTypeRow("HrdAgentDummy", K::kLocator, 1140894, 20, HrdAgentDummy::creator,
+                  HrdAgentDummy::initialize),
+      nodeTypeRow("HrdState", K::kTransform, 1140876, 21, HrdState::creator, HrdState::initialize),
+      nodeTypeRow("HrdAgentGroup", K::kTransform, 1140877, 5, HrdAgentGroup::creator,
+                  HrdAgentGroup::initialize),
+      nodeTypeRow("HrdVarGroup", K::kTransform, 1140904, 6, HrdVarGroup::creator, HrdVarGroup::initialize),
+      nodeTypeRow("HrdVarHost", K::kTransform, 1140907, 7, HrdVarHost::creator, HrdVarHost::initialize),
+      nodeTypeRow("HrdSpace", K::kTransform, 1140878, 8, HrdSpace::creator, HrdSpace::initialize),
       nodeTypeRow("HrdCloth", K::kTransform, 1140879, 28, nullptr, nullptr),
-      nodeTypeRow("HrdActionShell", K::kTransform, 1140880, 22, nullptr, nullptr),
-      nodeTypeRow("HrdSkin", K::kDependency, 1140881, 23, nullptr, emptyInitialize),
+      nodeTypeRow("HrdActionShell", K::kTransform, 1140880, 22, HrdActionShell::creator,
+                  HrdActionShell::initialize),
+      nodeTypeRow("HrdSkin", K::kDependency, 1140881, 23, HrdSkin::creator, emptyInitialize),
       nodeTypeRow("HrdAgentParticleEmitter", K::kDependency, 1140896, 24, nullptr, nullptr),
       nodeTypeRow("HrdTerrain", K::kDependency, 1140882, 25, nullptr, nullptr),
       nodeTypeRow("HrdMeshDrive", K::kDependency, 1140899, 26, nullptr, nullptr),
@@ -178,7 +190,8 @@ RegistrationTable throngRegistrations() {
       nodeTypeRow("HrdRMDispMat", K::kDependency, 1140888, 36, nullptr, nullptr, nullptr,
                   "shader/displacement"),
       nodeTypeRow("HrdTexInfo", K::kDependency, 1140889, 37, nullptr, nullptr),
-      nodeTypeRow("HrdGeoVisInfo", K::kDependency, 1140902, 38, nullptr, nullptr),
+      nodeTypeRow("HrdGeoVisInfo", K::kDependency, 1140902, 38, HrdGeoVisInfo::creator,
+                  HrdGeoVisInfo::initialize),
       // Commands 1 to 25.
       commandRow("HrdThrongInfoCmd", false, 101, nullptr, nullptr),
       commandRow("HrdSimpleCommand", true, 102, nullptr, nullptr),

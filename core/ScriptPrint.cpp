@@ -11,11 +11,17 @@ void melPrint(const MString& text, bool newline) {
   MGlobal::executeCommand(text::melPrintCommand(text.str(), newline), false, false);
 }
 
-void printInt(int value, bool newline) { melPrint(text::intToString(value), newline); }
+void printInt(int value, bool newline) {
+  melPrint(text::intToString(value), newline);
+}
 
-void printFloat(float value, bool newline) { melPrint(text::floatToFixed(value, 6), newline); }
+void printFloat(float value, bool newline) {
+  melPrint(text::floatToFixed(value, 6), newline);
+}
 
-void printDouble(double value, bool newline) { melPrint(text::doubleToFixed(value, 6), newline); }
+void printDouble(double value, bool newline) {
+  melPrint(text::doubleToFixed(value, 6), newline);
+}
 
 void printIntArray(const MIntArray& values, bool newline) {
   for (unsigned int i = 0; i < values.length(); ++i) printInt(values[i], newline);
@@ -27,6 +33,10 @@ void printText(const MString& text, bool python) {
   } else {
     melPrint(text, false);
   }
+}
+
+void printDagPathName(const MDagPath& path, bool newline) {
+  melPrint(path.partialPathName(), newline);
 }
 
 void printNodeName(const MObject& node, bool newline) {

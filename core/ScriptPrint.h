@@ -3,6 +3,7 @@
 /// statement) as an escaped string literal, so any text prints unchanged and none can alter the
 /// command. Display and undo are off. Main thread only.
 
+#include <maya/MDagPath.h>
 #include <maya/MIntArray.h>
 #include <maya/MObject.h>
 #include <maya/MString.h>
@@ -21,6 +22,8 @@ void printIntArray(const MIntArray& values, bool newline);
 /// With `python`: Python's print statement of the text, ending with a line end; without: the MEL
 /// print, without a line end.
 void printText(const MString& text, bool python);
+/// The path's partial path name with melPrint.
+void printDagPathName(const MDagPath& path, bool newline);
 /// The node's name with melPrint; an empty text for a null object.
 void printNodeName(const MObject& node, bool newline);
 

@@ -2,6 +2,7 @@
 
 #include "core/Text.h"
 
+#include <maya/MAnimControl.h>
 #include <maya/MGlobal.h>
 
 namespace throng {
@@ -11,15 +12,21 @@ void splitString(const MString& separator, const MString& text, MStringArray* pi
   for (const std::string& piece : text::splitString(separator.str(), text.str())) pieces->append(piece);
 }
 
-int parseInt(const MString& text) { return text::parseInt(text.str()); }
+int parseInt(const MString& text) {
+  return text::parseInt(text.str());
+}
 
-float parseFloat(const MString& text) { return text::parseFloat(text.str()); }
+float parseFloat(const MString& text) {
+  return text::parseFloat(text.str());
+}
 
 MString joinWithUnderscore(const MString& text, const MString& separator) {
   return text::joinWithUnderscore(text.str(), separator.str());
 }
 
-int parseBracketIndex(const MString& text) { return text::parseBracketIndex(text.str()); }
+int parseBracketIndex(const MString& text) {
+  return text::parseBracketIndex(text.str());
+}
 
 void parseParenFloats(const MString& text, MFloatArray* values) {
   std::vector<float> parsed;
@@ -33,17 +40,33 @@ void replaceExtensionWithTex(MString* text) {
   *text = s;
 }
 
-MString shortToString(int value) { return text::shortToString(value); }
+MString shortToString(int value) {
+  return text::shortToString(value);
+}
 
-MString intToString(int value) { return text::intToString(value); }
+MString intToString(int value) {
+  return text::intToString(value);
+}
 
-MString floatToFixed(float value, int decimals) { return text::floatToFixed(value, decimals); }
+MString floatToFixed(float value, int decimals) {
+  return text::floatToFixed(value, decimals);
+}
 
-MString doubleToFixed(double value, int decimals) { return text::doubleToFixed(value, decimals); }
+MString doubleToFixed(double value, int decimals) {
+  return text::doubleToFixed(value, decimals);
+}
 
-MString stripNamespace(const MString& name) { return text::stripNamespace(name.str()); }
+MString paddedFrameNumber(int width, int offset) {
+  return text::paddedFrameNumber(MAnimControl::currentTime().value(), width, offset);
+}
 
-bool isValidName(const MString& text) { return text::isValidName(text.str()); }
+MString stripNamespace(const MString& name) {
+  return text::stripNamespace(name.str());
+}
+
+bool isValidName(const MString& text) {
+  return text::isValidName(text.str());
+}
 
 MString expandEnvPath(const MString& path) {
   MString expanded;

@@ -22,6 +22,9 @@ MString shortToString(int value);
 MString intToString(int value);
 MString floatToFixed(float value, int decimals);
 MString doubleToFixed(double value, int decimals);
+/// The current frame (the integer part of the current time) plus `offset`, cut to 16 bits and
+/// padded with "0" to `width` characters: "0007", "12345", "00-3".
+MString paddedFrameNumber(int width, int offset);
 MString stripNamespace(const MString& name);
 bool isValidName(const MString& text);
 

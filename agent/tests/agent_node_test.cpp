@@ -13,11 +13,13 @@
 #include <mayahost/Host.h>
 #include <mayahost/NodeClass.h>
 #include <mayahost/Scene.h>
+#include <mayahost/SceneFile.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <new>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -180,6 +182,53 @@ TEST_F(AgentNode, AnAgentWithoutATypeHasAPointBox) {
   EXPECT_FALSE(box.isEmpty());
   EXPECT_EQ(box.min(), MPoint(0.0, 0.0, 0.0));
   EXPECT_EQ(box.max(), MPoint(0.0, 0.0, 0.0));
+}
+
+// Every settings attribute away from its default, as placement and the solver leave an agent.
+void setEverySetting(const MObject& agent) {
+  MFnDependencyNode fn(agent);
+  for (const throng::AttrRow& row : HrdAgent::attributeTable()) {
+    if (row.longName[0] == '_') continue;  // a message's value means nothing
+    MPlug p = fn.findPlug(row.longName, false);
+    if (row.flags & throng::kArray) p = p.elementByLogicalIndex(1);
+    switch (row.type) {
+      case throng::AttrType::Bool:
+        p.setValue(true);
+        break;
+      case throng::AttrType::Short:
+        p.setValue(static_cast<short>(7));
+        break;
+      case throng::AttrType::Int:
+        p.setValue(7);
+        break;
+      default:
+        p.setValue(7.5f);
+        break;
+    }
+  }
+}
+
+// The lines of a scene text that set a value of the node.
+std::vector<std::string> valueLinesOf(const std::string& text, const std::string& node) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.find("setAttr \"" + node + ".") != std::string::npos) lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST_F(AgentNode, ASavedSceneHoldsTheAgentButNoneOfItsValues) {
+  setEverySetting(agent_);
+  throng::pullPlug(agent_, "_PlaceInitMsg");
+  MFnDependencyNode(transform_).findPlug("translateX", false).setValue(4.0);
+  const std::string name = MFnDependencyNode(agent_).name().asChar();
+  const std::string text = mhost::sceneText();
+  EXPECT_NE(text.find("createNode HrdAgent -n \"" + name + "\""), std::string::npos) << text;
+  EXPECT_EQ(valueLinesOf(text, name), Lines()) << text;
+  // The transform above the agent keeps its values.
+  EXPECT_EQ(valueLinesOf(text, MFnDependencyNode(transform_).name().asChar()).size(), 1u) << text;
 }
 
 }  // namespace

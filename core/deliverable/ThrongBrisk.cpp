@@ -15,7 +15,14 @@ THRONG_EXPORT const char MApiVersion[] = THRONG_STRINGIZE(MAYA_API_VERSION);
 
 namespace {
 
-// The save messages as this build's host interface numbers them.
+// The save messages as this build's host interface numbers them: 30, 9, 10 up to the 2013 host,
+// 32, 11, 12 from 2014 on.
+static_assert(MAYA_API_VERSION >= 201400
+                  ? MSceneMessage::kBeforeSaveCheck == 32 && MSceneMessage::kBeforeSave == 11 &&
+                        MSceneMessage::kAfterSave == 12
+                  : MSceneMessage::kBeforeSaveCheck == 30 && MSceneMessage::kBeforeSave == 9 &&
+                        MSceneMessage::kAfterSave == 10,
+              "the host interface numbers the save messages differently");
 const throng::SaveMessageNumbers kSaveMessages = {
     MSceneMessage::kBeforeSaveCheck,
     MSceneMessage::kBeforeSave,

@@ -7,10 +7,12 @@
 #include "core/GlobalNode.h"
 #include "core/NodeTypeIds.h"
 
+#include <maya/MBoundingBox.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnPlugin.h>
 #include <maya/MPlug.h>
+#include <maya/MPoint.h>
 #include <maya/MPxLocatorNode.h>
 #include <maya/MPxNode.h>
 #include <maya/MPxTransform.h>
@@ -55,10 +57,13 @@ class Space : public MPxTransform {
   static void* creator() { return new Space; }
   static MStatus initialize() { return throng::createAttributes(kSpaceRows, nullptr); }
 };
+/// A locator with the object-space box (-1, 0, -2) to (1, 4, 2).
 class BoundBox : public MPxLocatorNode {
  public:
   static void* creator() { return new BoundBox; }
   static MStatus initialize() { return MS::kSuccess; }
+  bool isBounded() const override { return true; }
+  MBoundingBox boundingBox() const override { return MBoundingBox(MPoint(-1, 0, -2), MPoint(1, 4, 2)); }
 };
 class Brain : public MPxNode {
  public:

@@ -1,13 +1,17 @@
 #include "core/GlobalNode.h"
 
+#include <maya/MFnAttribute.h>
 #include <maya/MFnDependencyNode.h>
+#include <maya/MFnNumericAttribute.h>
 #include <maya/MFnPlugin.h>
 #include <maya/MPlug.h>
 #include <mayahost/Host.h>
 #include <mayahost/Scene.h>
+#include <mayahost/SceneFile.h>
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -65,6 +69,104 @@ TEST_F(GlobalNode, ANewNodeHoldsTheDefaults) {
   }
   for (unsigned i = 0; i <= throng::kCmdMasterPythonAfterPlacement; ++i) {
     EXPECT_EQ(plug("cmdMaster").elementByLogicalIndex(i).asString(), MString()) << i;
+  }
+}
+
+TEST_F(GlobalNode, OnlyTheSessionSettingsAreNotStored) {
+  MFnDependencyNode fn(node_);
+  std::set<std::string> notStored, hidden;
+  for (const throng::AttrRow& row : HrdGlobal::attributeTable()) {
+    MFnAttribute attribute(fn.attribute(row.longName));
+    const std::string name = row.longName;
+    if (!attribute.isStorable()) notStored.insert(name);
+    if (attribute.isHidden()) hidden.insert(name);
+  }
+  EXPECT_EQ(notStored, std::set<std::string>(
+                           {"nextAgentType", "startTranslateX", "startTranslateY", "startTranslateZ",
+                            "startRotateX", "startRotateY", "startRotateZ", "selectionCallback", "enableIDCM",
+                            "solverRight", "archiveMode", "renderMode", "framebuf", "currentPass"}));
+  // The attribute editor shows the script hooks but not the switch arrays.
+  EXPECT_EQ(hidden.count("cmdMaster"), 0u);
+  for (const char* name : {"boolMaster", "floatMaster", "hideList"})
+    EXPECT_EQ(hidden.count(name), 1u) << name;
+}
+
+TEST_F(GlobalNode, LimitsAsGiven) {
+  struct Limit {
+    const char* name;
+    double min;
+    bool hasMax;
+    double max;
+  };
+  const Limit limits[] = {
+      {"collideDB", 1024, false, 0}, {"stepTime", 0.01, false, 0}, {"substep", 1, false, 0},
+      {"inertiaF", 0, true, 1},      {"maxSpeed", 1, false, 0},    {"occSample", 8, false, 0},
+      {"placeAgent", 1, false, 0},
+  };
+  for (const Limit& l : limits) {
+    MFnNumericAttribute attribute(MFnDependencyNode(node_).attribute(l.name));
+    double value = 0;
+    EXPECT_TRUE(attribute.getMin(value)) << l.name;
+    EXPECT_NEAR(value, l.min, 1e-6) << l.name;
+    EXPECT_EQ(static_cast<bool>(attribute.getMax(value)), l.hasMax) << l.name;
+    if (l.hasMax) {
+      EXPECT_NEAR(value, l.max, 1e-6) << l.name;
+    }
+  }
+}
+
+// A value set on the node, and whether a scene file keeps it.
+struct SavedValue {
+  const char* plug;  ///< long name, with an element index for arrays
+  const char* line;  ///< what the scene file holds for it (after "setAttr \"HrdGlobal1.")
+  bool stored;
+};
+
+const SavedValue kSavedValues[] = {
+    {"activeAgentName", "activeAgentName\" -type \"string\" \"Crowd\";", true},
+    {"stepTime", "stepTime\" 0.5;", true},
+    {"gravityY", "gravityY\" -5;", true},
+    {"boolMaster[5]", "boolMaster[5]\" 1;", true},
+    {"cmdMaster[4]", "cmdMaster[4]\" -type \"string\" \"print 1\";", true},
+    {"placeAgent[1]", "placeAgent[1]\" 7;", true},
+    {"resolutionX", "resolutionX\" 320;", true},
+    {"nextAgentType", "nextAgentType\"", false},
+    {"startTranslateX", "startTranslateX\"", false},
+    {"startRotateZ", "startRotateZ\"", false},
+    {"selectionCallback", "selectionCallback\"", false},
+    {"enableIDCM", "enableIDCM\"", false},
+    {"solverRight", "solverRight\"", false},
+    {"archiveMode", "archiveMode\"", false},
+    {"renderMode", "renderMode\"", false},
+    {"framebuf", "framebuf\"", false},
+    {"currentPass", "currentPass\"", false},
+};
+
+TEST_F(GlobalNode, ASceneFileKeepsTheStoredSettingsAndNoneOfTheOthers) {
+  auto element = [this](const char* name, unsigned index) { return plug(name).elementByLogicalIndex(index); };
+  plug("activeAgentName").setValue(MString("Crowd"));
+  plug("stepTime").setValue(0.5f);
+  plug("gravityY").setValue(-5.0f);
+  element("boolMaster", 5).setValue(true);
+  element("cmdMaster", 4).setValue(MString("print 1"));
+  element("placeAgent", 1).setValue(7);
+  plug("resolutionX").setValue(static_cast<short>(320));
+  plug("nextAgentType").setValue(MString("Next"));
+  plug("startTranslateX").setValue(3.0f);
+  plug("startRotateZ").setValue(4.0f);
+  plug("selectionCallback").setValue(false);
+  plug("enableIDCM").setValue(true);
+  plug("solverRight").setValue(true);
+  plug("archiveMode").setValue(static_cast<short>(2));
+  plug("renderMode").setValue(true);
+  plug("framebuf").setValue(true);
+  plug("currentPass").setValue(static_cast<short>(3));
+
+  ASSERT_EQ(MFnDependencyNode(node_).name(), MString("HrdGlobal1"));
+  const std::string text = mhost::sceneText();
+  for (const SavedValue& v : kSavedValues) {
+    const std::string line = std::string("setAttr \"HrdGlobal1.") + v.line;
+    EXPECT_EQ(text.find(line) != std::string::npos, v.stored) << v.plug << "\n" << text;
   }
 }
 

@@ -113,4 +113,28 @@ TEST(HostMath, ComposeTransformScalesThenRotatesThenMoves) {
   EXPECT_TRUE(t.asMatrix().isEquivalent(MMatrix(expected), 1e-6)) << t.asMatrix();
 }
 
+TEST(HostMath, BoxShapeWorldMatrixMapsTheUnitCubeOntoTheBox) {
+  // Actor at (1, 2, 3) turned 90 degrees about +Y; shape 1 along the actor's x; half extents
+  // (0.5, 1, 2). The cube corner (0.5, 0.5, 0.5) is the box corner (0.5, 1, 2), (1.5, 1, 2) in the
+  // actor, turned to (2, 1, -1.5) and moved to (3, 3, 1.5).
+  const physx::PxTransform actor(physx::PxVec3(1, 2, 3),
+                                 physx::PxQuat(static_cast<float>(kPi / 2), physx::PxVec3(0, 1, 0)));
+  const physx::PxTransform shape(physx::PxVec3(1, 0, 0));
+  const MMatrix m = throng::boxShapeWorldMatrix(actor, shape, physx::PxVec3(0.5f, 1.0f, 2.0f));
+  const MPoint corner = MPoint(0.5, 0.5, 0.5) * m;
+  EXPECT_NEAR(corner.x, 3.0, 1e-5);
+  EXPECT_NEAR(corner.y, 3.0, 1e-5);
+  EXPECT_NEAR(corner.z, 1.5, 1e-5);
+  const MPoint centre = MPoint(0, 0, 0) * m;
+  EXPECT_NEAR(centre.x, 1.0, 1e-5);
+  EXPECT_NEAR(centre.z, 2.0, 1e-5);
+
+  // A shape that is no box has no extents: everything lands on the shape's origin.
+  const MMatrix flat = throng::boxShapeWorldMatrix(actor, shape, physx::PxVec3(0, 0, 0));
+  const MPoint anywhere = MPoint(0.3, -0.2, 0.4) * flat;
+  EXPECT_NEAR(anywhere.x, 1.0, 1e-5);
+  EXPECT_NEAR(anywhere.y, 2.0, 1e-5);
+  EXPECT_NEAR(anywhere.z, 2.0, 1e-5);
+}
+
 }  // namespace

@@ -1,7 +1,9 @@
 #include "core/ScriptPrint.h"
 
+#include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <mayahost/Log.h>
+#include <mayahost/PythonForms.h>
 #include <mayahost/Scene.h>
 #include <mayahost/Script.h>
 
@@ -64,7 +66,19 @@ TEST_F(ScriptRecorder, PrintNodeName) {
   const MObject node = fn.create("transform", "probeNode");
   throng::printNodeName(node, true);
   throng::printNodeName(MObject(), false);
-  EXPECT_EQ(mel_, (std::vector<std::string>{"print \"probeNode\\n\";", "print \"\";"}));
+  MDagPath path;
+  ASSERT_TRUE(MDagPath::getAPathTo(MFnDagNode().create("joint", "probeJoint", node), path));
+  throng::printDagPathName(path, false);
+  EXPECT_EQ(mel_,
+            (std::vector<std::string>{"print \"probeNode\\n\";", "print \"\";", "print \"probeJoint\";"}));
+}
+
+TEST(HostPrints, PythonPrintTextReachesTheScriptEditorWithALineEnd) {
+  mhost::resetPythonHandlers();
+  mhost::clearLog();
+  throng::printText("it's \"quoted\"", true);
+  // The literal ends with a line end and Python's print adds its own.
+  EXPECT_EQ(mhost::loggedTexts(mhost::MessageKind::Print), (std::vector<std::string>{"it's \"quoted\"\n\n"}));
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 #include "core/ArraySearch.h"
 #include "core/TextHelpers.h"
 
+#include <maya/MTime.h>
 #include <mayahost/Log.h>
+#include <mayahost/PythonForms.h>
 #include <mayahost/Script.h>
+#include <mayahost/TimeControl.h>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +85,29 @@ TEST_F(PythonRecorder, ExpandEnvPathPassesThePathAsOneLiteral) {
 TEST_F(PythonRecorder, ExpandEnvPathKeepsThePathWhenTheScriptFails) {
   fail_ = true;
   EXPECT_EQ(throng::expandEnvPath("${ROOT}/cache"), "${ROOT}/cache");
+}
+
+// The host's own Python forms: envPath2AbsPath replaces "${NAME}" with the environment variable.
+TEST(HostPython, ExpandEnvPathHandsThePathOverExactly) {
+  mhost::resetPythonHandlers();
+  ASSERT_EQ(setenv("THRONG_HELPER_ROOT", "/data/crowd", 1), 0);
+  const MString path("${THRONG_HELPER_ROOT}/say \"hi\"; it's \\raw\n");
+  EXPECT_EQ(throng::expandEnvPath(path), "/data/crowd/say \"hi\"; it's \\raw\n");
+  unsetenv("THRONG_HELPER_ROOT");
+}
+
+TEST(HostTime, PaddedFrameNumberOfTheCurrentFrame) {
+  struct Case {
+    double time;
+    int offset;
+    const char* text;
+  };
+  const Case cases[] = {{7.0, 0, "0007"}, {12345.0, 0, "12345"}, {-3.0, 0, "00-3"}, {7.0, -1, "0006"}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(mhost::changeTime(MTime(c.time)));
+    EXPECT_EQ(throng::paddedFrameNumber(4, c.offset), c.text) << c.time;
+  }
+  mhost::resetTimeState();
 }
 
 }  // namespace

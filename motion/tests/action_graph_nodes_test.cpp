@@ -1,6 +1,8 @@
 // The node types of the action graph: action shells, action proxies, states and story lists.
 
 #include "core/Messages.h"
+#include "core/PluginEntry.h"
+#include "core/PluginTable.h"
 #include "motion/ActionProxyNode.h"
 #include "motion/ActionShellNode.h"
 #include "motion/StateNode.h"
@@ -13,10 +15,10 @@
 #include <maya/MFnPlugin.h>
 #include <maya/MItDependencyGraph.h>
 #include <maya/MPlug.h>
-#include <maya/MPxTransformationMatrix.h>
 #include <mayahost/Host.h>
 #include <mayahost/Log.h>
 #include <mayahost/Scene.h>
+#include <mayahost/SceneFile.h>
 
 #include <gtest/gtest.h>
 
@@ -29,15 +31,10 @@ namespace {
 using Lines = std::vector<std::string>;
 using Names = std::vector<std::string>;
 
-MPxTransformationMatrix* makeMatrix() {
-  return new MPxTransformationMatrix;
-}
-
-// One node type as the plug-in registers it.
+// One node type of the action graph.
 struct NodeType {
   const char* name;
   unsigned id;
-  MCreatorFunction creator;
   MInitializeFunction initialize;
   AttrTable (*table)();
   Names notStored;  // the attributes a saved scene does not keep
@@ -46,40 +43,38 @@ struct NodeType {
 const NodeType kTypes[] = {
     {"HrdActionShell",
      1140880,
-     HrdActionShell::creator,
      HrdActionShell::initialize,
      HrdActionShell::attributeTable,
      {"ready", "break"}},
-    {"HrdActionProxy",
-     1140875,
-     HrdActionProxy::creator,
-     HrdActionProxy::initialize,
-     HrdActionProxy::attributeTable,
-     {}},
-    {"HrdState",
-     1140876,
-     HrdState::creator,
-     HrdState::initialize,
-     HrdState::attributeTable,
-     {"ready", "break"}},
-    {"HrdStoryList",
-     1140893,
-     HrdStoryList::creator,
-     HrdStoryList::initialize,
-     HrdStoryList::attributeTable,
-     {}},
+    {"HrdActionProxy", 1140875, HrdActionProxy::initialize, HrdActionProxy::attributeTable, {}},
+    {"HrdState", 1140876, HrdState::initialize, HrdState::attributeTable, {"ready", "break"}},
+    {"HrdStoryList", 1140893, HrdStoryList::initialize, HrdStoryList::attributeTable, {}},
 };
 
-// The node types come from the plug-in's registration table; here a plug-in of the tests'
-// own registers them with the same ids.
+// The row of the plug-in's registration table that registers a node type; null when none does.
+const Registration* tableRow(const char* name) {
+  for (const Registration& row : throngRegistrations()) {
+    if (row.kind == RowKind::kNodeType && std::string(row.name) == name) return &row;
+  }
+  return nullptr;
+}
+
+// A plug-in of the tests' own registers the node types from their rows of the plug-in's table,
+// as the plug-in's load does, without the rest of the load.
 class ActionGraphNodes : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     plugin_ = new MObject(mhost::makeInProcessPlugin("actionGraphNodeTests"));
     MFnPlugin fn(*plugin_, "tests", "1", "Any");
     for (const NodeType& type : kTypes) {
-      ASSERT_TRUE(fn.registerTransform(type.name, MTypeId(type.id), type.creator, type.initialize, makeMatrix,
-                                       MTypeId(1140874)))
+      const Registration* row = tableRow(type.name);
+      ASSERT_NE(row, nullptr) << type.name;
+      ASSERT_TRUE(row->built()) << type.name;
+      EXPECT_EQ(row->nodeKind, NodeKind::kTransform) << type.name;
+      EXPECT_EQ(row->typeId, type.id) << type.name;
+      EXPECT_EQ(row->initialize, type.initialize) << type.name;
+      ASSERT_TRUE(fn.registerTransform(row->name, MTypeId(row->typeId), row->creator, row->initialize,
+                                       HrdNodeMatrix::creator, HrdNodeMatrix::id))
           << type.name;
     }
   }
@@ -201,8 +196,8 @@ TEST_F(ActionGraphNodes, InitializeAnswersItsFirstFailure) {
       gClashType = &type;
       gClashName = row;
       const std::string name = std::string("Clashing") + type.name + row;
-      EXPECT_EQ(fn.registerTransform(name.c_str(), MTypeId(++id), type.creator, initializeAfterAClash,
-                                     makeMatrix, MTypeId(1140874)),
+      EXPECT_EQ(fn.registerTransform(name.c_str(), MTypeId(++id), tableRow(type.name)->creator,
+                                     initializeAfterAClash, HrdNodeMatrix::creator, HrdNodeMatrix::id),
                 MStatus(MS::kFailure))
           << row;
       MStatus status;
@@ -333,6 +328,59 @@ TEST_F(ActionGraphNodes, ReadingANodeOfAnotherTypeGivesAnEmptyRecord) {
     EXPECT_FALSE(readActionProxy(node).enabled);
     EXPECT_EQ(readActionShell(node).group, "");
   }
+}
+
+// A small graph with every kind of value set, the pending marks included.
+class SavedActionGraph : public ActionGraphNodes {
+ protected:
+  void SetUp() override {
+    ActionGraphNodes::SetUp();
+    state_ = make("HrdState", "A_state_1");
+    shell_ = make("HrdActionShell", "walk_actionShell_1");
+    story_ = make("HrdStoryList", "stroll_story_1");
+    proxy_ = make("HrdActionProxy", "proxy1");
+    lead(state_, shell_, state_, 0);
+    for (const MObject& marked : {state_, shell_}) {
+      ASSERT_TRUE(plug(marked, "ready").setValue(true));
+      ASSERT_TRUE(plug(marked, "break").setValue(true));
+    }
+    ASSERT_TRUE(plug(state_, "colorId").setValue(short(3)));
+    ASSERT_TRUE(element(state_, "exitChoice", 2).setValue(0.5f));
+    ASSERT_TRUE(plug(shell_, "group").setValue(MString("locomotion")));
+    ASSERT_TRUE(plug(shell_, "weight").setValue(short(4)));
+    ASSERT_TRUE(plug(story_, "interruptible").setValue(true));
+    ASSERT_TRUE(element(story_, "active", 0).setValue(true));
+    ASSERT_TRUE(element(story_, "playList", 0).setValue(MString("...")));
+    ASSERT_TRUE(
+        element(story_, "branchListArray", 0).child(0).elementByLogicalIndex(1).setValue(MString("run")));
+    ASSERT_TRUE(element(story_, "weightListArray", 0).child(0).elementByLogicalIndex(1).setValue(short(6)));
+    ASSERT_TRUE(plug(proxy_, "enable").setValue(false));
+    ASSERT_TRUE(element(proxy_, "playList", 1).setValue(MString("idle")));
+  }
+  MObject state_, shell_, story_, proxy_;
+};
+
+TEST_F(SavedActionGraph, ASavedSceneHoldsEverythingButThePendingMarks) {
+  const std::string text = mhost::sceneText();
+  for (const char* line : {
+           "setAttr \"A_state_1.colorId\" 3;",
+           "setAttr \"A_state_1.exitChoice[2]\" 0.5;",
+           "setAttr \"walk_actionShell_1.group\" -type \"string\" \"locomotion\";",
+           "setAttr \"walk_actionShell_1.weight\" 4;",
+           "setAttr \"stroll_story_1.interruptible\" 1;",
+           "setAttr \"stroll_story_1.active[0]\" 1;",
+           "setAttr \"stroll_story_1.playList[0]\" -type \"string\" \"...\";",
+           "setAttr \"stroll_story_1.branchListArray[0].branchList[1]\" -type \"string\" \"run\";",
+           "setAttr \"stroll_story_1.weightListArray[0].weightList[1]\" 6;",
+           "setAttr \"proxy1.enable\" 0;",
+           "setAttr \"proxy1.playList[1]\" -type \"string\" \"idle\";",
+           "connectAttr \"A_state_1.exitAction\" \"walk_actionShell_1.input\";",
+           "connectAttr \"walk_actionShell_1.output\" \"A_state_1.entryAction[0]\";",
+       }) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  }
+  EXPECT_EQ(text.find(".ready"), std::string::npos) << text;
+  EXPECT_EQ(text.find(".break"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -279,6 +279,7 @@ TEST_F(SceneFileTest, ValuesAreWrittenInTheScenesUnits) {
   MAngle::setUIUnit(MAngle::kRadians);
   MDistance::setUIUnit(MDistance::kMillimeters);
   MTime::setUIUnit(MTime::kNTSCFrame);
+  mhost::resetTimeState();  // frame 1 and the ranges of a new scene in the new unit
   MObject rig = dagNode("transform", "rig");
   plug(rig, "translateX").setValue(1.5);
   plug(rig, "rotateY").setValue(kPi / 2);
@@ -299,6 +300,23 @@ TEST_F(SceneFileTest, ValuesAreWrittenInTheScenesUnits) {
             "setAttr \"rig_scaleX.keyTanOutType[0]\" 0;\n"
             "connectAttr \"time1.outTime\" \"rig_scaleX.input\";\n"
             "connectAttr \"rig_scaleX.output\" \"rig.scaleX\";\n");
+}
+
+TEST_F(SceneFileTest, TheTimeIsWrittenLastWhereItDiffersFromANewScene) {
+  mhost::setPlaybackRange(MTime(5.0), MTime(50.0));
+  ASSERT_TRUE(mhost::changeTime(MTime(12.5)));
+  EXPECT_EQ(sceneText(),
+            "currentUnit -l cm -a deg -t film;\n"
+            "playbackOptions -min 5 -max 50;\n"
+            "currentTime 12.5;\n");
+  mhost::setAnimationRange(MTime(0.0), MTime(100.0));
+  ASSERT_TRUE(mhost::setPlaybackBy(2.0));
+  ASSERT_TRUE(mhost::changeTime(MTime(1.0)));
+  mhost::setPlaybackRange(MTime(1.0), MTime(24.0));
+  EXPECT_EQ(sceneText(),
+            "currentUnit -l cm -a deg -t film;\n"
+            "playbackOptions -ast 0 -aet 100;\n"
+            "playbackOptions -by 2;\n");
 }
 
 TEST_F(SceneFileTest, SavingRunsTheSaveMessagesAndNamesTheScene) {
@@ -436,6 +454,23 @@ TEST_F(SceneRoundTrip, AFileThatFailsPartWayLeavesTheNewSceneAsFarAsItGot) {
   const std::vector<std::string> errors = mhost::loggedTexts(mhost::MessageKind::Error);
   ASSERT_FALSE(errors.empty());
   EXPECT_EQ(errors.back(), "Reading \"" + file + "\" stopped at line 3: the statement failed");
+}
+
+TEST_F(SceneRoundTrip, OpeningRestoresTheTime) {
+  ASSERT_TRUE(mhost::setKeyframe(plug(dagNode("transform", "mover"), "translateX"), MTime(20.0), 4.0));
+  mhost::setPlaybackRange(MTime(5.0), MTime(50.0));
+  mhost::setAnimationRange(MTime(0.0), MTime(100.0));
+  ASSERT_TRUE(mhost::changeTime(MTime(20.0)));
+  const std::string file = path("timed.ma");
+  ASSERT_TRUE(mhost::saveSceneFile(file));
+  ASSERT_TRUE(mhost::openSceneFile(file)) << mhost::scriptEditorText();
+  EXPECT_EQ(mhost::currentTime(), MTime(20.0));
+  EXPECT_EQ(mhost::playbackMin(), MTime(5.0));
+  EXPECT_EQ(mhost::playbackMax(), MTime(50.0));
+  EXPECT_EQ(mhost::animationStart(), MTime(0.0));
+  EXPECT_EQ(mhost::animationEnd(), MTime(100.0));
+  EXPECT_EQ(plug(nodeNamed("mover"), "translateX").asDouble(), 4.0);
+  EXPECT_EQ(readFile(file), mhost::sceneText());
 }
 
 TEST_F(SceneRoundTrip, OpeningTakesTheFilesUnits) {

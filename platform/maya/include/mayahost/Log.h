@@ -36,6 +36,9 @@ std::string scriptEditorText();
 /// Everything written to the output window (standard error) since the last clearLog().
 std::string outputWindowText();
 void clearLog();
+/// Errors shown since the process started (clearLog() does not reset it): a caller compares two
+/// readings to learn whether something in between showed an error.
+unsigned long long errorsShown();
 
 /// Echo script-editor messages to standard output and output-window text to standard error
 /// (on in the host program, off in tests by default).

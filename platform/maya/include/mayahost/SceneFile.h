@@ -9,7 +9,9 @@
 ///     "<name>" [-p "<parent>"];`, then its dynamic attributes (`addAttr … "<node>";`, compound
 ///     parents before their children, children with `-p "<compound>"`; a numeric compound such
 ///     as double3 is followed by its children like any compound), then its values (`setAttr`);
-///  3. every connection between written nodes, in the order they were made (`connectAttr`).
+///  3. every connection between written nodes, in the order they were made (`connectAttr`);
+///  4. the time where it differs from a new scene's: `playbackOptions -min A -max B;`,
+///     `playbackOptions -ast A -aet B;`, `playbackOptions -by N;`, `currentTime T;`.
 ///
 /// Which nodes: every node except the world and nodes marked do-not-write, and except nodes below
 /// a do-not-write DAG node. The host's default nodes (time1, the startup cameras …) exist in

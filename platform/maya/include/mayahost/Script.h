@@ -1,8 +1,8 @@
 #pragma once
-/// Where MGlobal sends MEL and Python text. The host's interpreter layer installs the MEL runner;
-/// until it does, running MEL fails with a clear error. Python runs through the host's table of
-/// call forms (PythonForms.h) unless a runner is installed; setPythonRunner(nullptr) goes back to
-/// the table.
+/// Where MGlobal sends MEL and Python text. MEL goes to the host's interpreter (Mel.h) unless a
+/// runner is installed (tests install recorders; setMelRunner(nullptr) gives the interpreter
+/// back). Python runs through the host's table of call forms (PythonForms.h) unless a runner is
+/// installed; setPythonRunner(nullptr) goes back to the table.
 
 #include <maya/MStatus.h>
 

@@ -15,6 +15,7 @@
 #include <mayahost/NodeClass.h>
 #include <mayahost/Scene.h>
 #include <mayahost/SceneFile.h>
+#include <mayahost/TimeControl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -622,6 +623,22 @@ void writeNode(std::ostream& out, Node* n) {
   forEachSavedLeaf(n, write);
 }
 
+std::string frameText(const MTime& time) {
+  return formatConverted(time.as(MTime::uiUnit()));
+}
+
+// The time lines, for what differs from a new scene (frame 1, playing 1 to 24 by 1, animation 1
+// to 48); last, so that the scene is whole when the time changes.
+void writeTime(std::ostream& out) {
+  const std::string min = frameText(playbackMin()), max = frameText(playbackMax());
+  if (min != "1" || max != "24") out << "playbackOptions -min " << min << " -max " << max << ";\n";
+  const std::string start = frameText(animationStart()), end = frameText(animationEnd());
+  if (start != "1" || end != "48") out << "playbackOptions -ast " << start << " -aet " << end << ";\n";
+  if (playbackBy() != 1.0) out << "playbackOptions -by " << formatDouble(playbackBy()) << ";\n";
+  const std::string now = frameText(currentTime());
+  if (now != "1") out << "currentTime " << now << ";\n";
+}
+
 }  // namespace
 
 std::string melQuoted(const std::string& text) {
@@ -710,6 +727,7 @@ void writeSceneText(std::ostream& out) {
     if (made && baselineConnections().count(text)) continue;
     out << "connectAttr " << text << ";\n";
   }
+  writeTime(out);
 }
 
 std::string sceneText() {

@@ -8,6 +8,7 @@ namespace {
 struct LogState {
   std::mutex mutex;
   std::vector<LoggedMessage> messages;
+  unsigned long long errorsShown = 0;
   bool echo = false;
 };
 
@@ -37,6 +38,7 @@ void logMessage(MessageKind kind, const std::string& text) {
   LogState& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
   s.messages.push_back({kind, text});
+  if (kind == MessageKind::Error) ++s.errorsShown;
   if (s.echo) {
     std::string shown = decorate(kind, text);
     FILE* stream = kind == MessageKind::Stderr ? stderr : stdout;
@@ -79,6 +81,12 @@ void clearLog() {
   LogState& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
   s.messages.clear();
+}
+
+unsigned long long errorsShown() {
+  LogState& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.errorsShown;
 }
 
 void setEcho(bool on) {

@@ -6,6 +6,7 @@
 #include <mayahost/Host.h>
 #include <mayahost/Log.h>
 #include <mayahost/PythonForms.h>
+#include <mayahost/Mel.h>
 #include <mayahost/Script.h>
 
 #include <cstdlib>
@@ -43,10 +44,8 @@ MStatus runMel(const std::string& text, bool display, ScriptResult* result) {
     std::lock_guard<std::mutex> lock(runners().mutex);
     runner = runners().mel;
   }
-  if (!runner) {
-    logMessage(MessageKind::Error, "No MEL interpreter is available to run: " + text);
-    return MS::kFailure;
-  }
+  // Without a runner of its own (a test's recorder), MEL goes to the host's interpreter.
+  if (!runner) return runMelText(text, display, result);
   return runner(text, display, result);
 }
 
@@ -84,16 +83,24 @@ MStatus runWithResult(const MString& command, bool display, Fill fill) {
 
 }  // namespace
 
-void MGlobal::displayError(const MString& text) { mhost::logMessage(mhost::MessageKind::Error, text.str()); }
-void MGlobal::displayWarning(const MString& text) { mhost::logMessage(mhost::MessageKind::Warning, text.str()); }
-void MGlobal::displayInfo(const MString& text) { mhost::logMessage(mhost::MessageKind::Info, text.str()); }
+void MGlobal::displayError(const MString& text) {
+  mhost::logMessage(mhost::MessageKind::Error, text.str());
+}
+void MGlobal::displayWarning(const MString& text) {
+  mhost::logMessage(mhost::MessageKind::Warning, text.str());
+}
+void MGlobal::displayInfo(const MString& text) {
+  mhost::logMessage(mhost::MessageKind::Info, text.str());
+}
 
 MGlobal::MMayaState MGlobal::mayaState(MStatus* status) {
   if (status) *status = MS::kSuccess;
   return stateSlot();
 }
 
-int MGlobal::apiVersion() { return mhost::emulatedApiVersion(); }
+int MGlobal::apiVersion() {
+  return mhost::emulatedApiVersion();
+}
 
 MString MGlobal::mayaVersion() {
   int v = mhost::emulatedApiVersion();
@@ -157,7 +164,8 @@ MStatus MGlobal::executeCommand(const MString& command, MStringArray& result, bo
   });
 }
 
-MString MGlobal::executeCommandStringResult(const MString& command, bool display, bool undo, MStatus* status) {
+MString MGlobal::executeCommandStringResult(const MString& command, bool display, bool undo,
+                                            MStatus* status) {
   MString out;
   MStatus s = executeCommand(command, out, display, undo);
   if (status) *status = s;
@@ -195,7 +203,8 @@ MStatus MGlobal::executePythonCommand(const MString& command, int& result, bool 
   return s;
 }
 
-MString MGlobal::executePythonCommandStringResult(const MString& command, bool display, bool undo, MStatus* status) {
+MString MGlobal::executePythonCommandStringResult(const MString& command, bool display, bool undo,
+                                                  MStatus* status) {
   MString out;
   MStatus s = executePythonCommand(command, out, display, undo);
   if (status) *status = s;

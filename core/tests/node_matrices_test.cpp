@@ -1,0 +1,115 @@
+#include "core/NodeMatrices.h"
+
+#include "SceneFixture.h"
+#include "core/HostMath.h"
+
+#include <maya/MFnTransform.h>
+#include <maya/MVector.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr double kHalfPi = 1.5707963267948966;
+
+// parent: translate (1, 2, 3), rotate 90 degrees about Y; child: translate (1, 0, 0), scale 2;
+// box: a bounded locator under the child. With row vectors, the child's origin (1, 0, 0) turns to
+// (0, 0, -1) and moves to (1, 2, 2).
+class NodeMatrices : public scenefixture::SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    parent_ = dag("transform", "parent");
+    child_ = dag("transform", "child", parent_);
+    box_ = dag("HrdBoundBox", "box", child_);
+    MFnTransform(parent_).setTranslation(MVector(1, 2, 3), MSpace::kTransform);
+    const double rotation[3] = {0.0, kHalfPi, 0.0};
+    MFnTransform(parent_).setRotation(rotation, MTransformationMatrix::kXYZ);
+    MFnTransform(child_).setTranslation(MVector(1, 0, 0), MSpace::kTransform);
+    const double scale[3] = {2.0, 2.0, 2.0};
+    MFnTransform(child_).setScale(scale);
+  }
+  static MDagPath pathOf(const MObject& node) {
+    MDagPath path;
+    MDagPath::getAPathTo(node, path);
+    return path;
+  }
+  MObject parent_, child_, box_;
+};
+
+void expectPoint(const MPoint& p, double x, double y, double z) {
+  EXPECT_NEAR(p.x, x, 1e-6);
+  EXPECT_NEAR(p.y, y, 1e-6);
+  EXPECT_NEAR(p.z, z, 1e-6);
+}
+
+TEST_F(NodeMatrices, WorldPositionsAndMatrices) {
+  expectPoint(throng::floatPointToPoint(throng::worldPositionOf(child_)), 1, 2, 2);
+  MMatrix world, inclusive;
+  throng::worldMatrixOf(child_, &world);
+  throng::inclusiveMatrixOf(child_, &inclusive);
+  EXPECT_EQ(world, inclusive);
+  expectPoint(MPoint(1, 0, 0) * world, 1, 2, 0);  // x scaled by 2 and turned to -z
+  MFloatMatrix floats;
+  throng::worldFloatMatrixOf(child_, &floats);
+  EXPECT_FLOAT_EQ(floats(0, 2), -2.0f);
+  EXPECT_FLOAT_EQ(floats(3, 2), 2.0f);
+
+  double translation[3], rotation[3];
+  throng::worldTranslationOfPath(pathOf(child_), translation);
+  expectPoint(MPoint(translation[0], translation[1], translation[2]), 1, 2, 2);
+  throng::worldRotationOfPath(pathOf(child_), rotation);
+  expectPoint(MPoint(rotation[0], rotation[1], rotation[2]), 0, kHalfPi, 0);
+}
+
+TEST_F(NodeMatrices, ExclusiveInversesUndoWhatIsAbove) {
+  MMatrix above;
+  throng::exclusiveInverseMatrixOf(child_, false, &above);
+  expectPoint(MPoint(1, 2, 2) * above, 1, 0, 0);
+  throng::exclusiveInverseMatrixOf(box_, true, &above);
+  expectPoint(MPoint(1, 2, 2) * above, 1, 0, 0);
+  throng::exclusiveInverseMatrixOf(child_, true, &above);
+  EXPECT_TRUE(above.isEquivalent(MMatrix()));
+}
+
+TEST_F(NodeMatrices, LocalValuesOfTheNodeOrItsParent) {
+  expectPoint(throng::floatPointToPoint(throng::translationOf(child_, false)), 1, 0, 0);
+  expectPoint(throng::floatPointToPoint(throng::translationOf(child_, true)), 1, 2, 3);
+  expectPoint(throng::floatPointToPoint(throng::translationOf(box_, false)), 0, 0, 0);  // a shape
+  const MMatrix local = throng::localMatrixOf(child_, false);
+  expectPoint(MPoint(1, 0, 0) * local, 3, 0, 0);
+  const MMatrix parentLocal = throng::localMatrixOf(box_, true);
+  EXPECT_TRUE(parentLocal.isEquivalent(local));
+  EXPECT_TRUE((throng::inverseLocalMatrixOf(child_, false) * local).isEquivalent(MMatrix()));
+  EXPECT_TRUE(throng::localMatrixOf(MObject(), false).isEquivalent(MMatrix()));
+}
+
+TEST_F(NodeMatrices, BoundingSphereMovesButDoesNotTurnOrScale) {
+  double centre[3];
+  float radius = 0.0f;
+  throng::boundingSphereOf(box_, centre, &radius);
+  // Box centre (0, 2, 0) plus the world translation (1, 2, 2); radius to the corner (1, 4, 2).
+  expectPoint(MPoint(centre[0], centre[1], centre[2]), 1, 4, 2);
+  EXPECT_FLOAT_EQ(radius, 3.0f);
+}
+
+TEST(HostArrays, PartnerSortOnHostArrays) {
+  MFloatArray values;
+  MIntArray partners;
+  for (float v : {1.0f, 3.0f, 2.0f, 0.5f}) values.append(v);
+  for (int p : {10, 30, 20, 5}) partners.append(p);
+  throng::sortFloatsWithPartners(&values, &partners, 0, 2);
+  EXPECT_EQ(values.vec(), (std::vector<float>{3.0f, 2.0f, 1.0f, 0.5f}));
+  EXPECT_EQ(partners.vec(), (std::vector<int>{30, 20, 10, 5}));
+  throng::sortFloatsWithPartners(&values, &partners, -4, 99);  // clipped to the arrays
+  EXPECT_EQ(partners.vec(), (std::vector<int>{30, 20, 10, 5}));
+  values[3] = 9.0f;
+  throng::sortFloatsWithPartners(&values, &partners, 0, 99);
+  EXPECT_EQ(values.vec(), (std::vector<float>{9.0f, 3.0f, 2.0f, 1.0f}));
+  EXPECT_EQ(partners.vec(), (std::vector<int>{5, 30, 20, 10}));
+}
+
+}  // namespace

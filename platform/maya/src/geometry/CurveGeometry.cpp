@@ -1,0 +1,342 @@
+// NURBS curves: de Boor evaluation of the curve and its derivative curves, closest points, arc
+// length.
+
+#include <mayahost/CurveGeometry.h>
+
+#include <maya/MFnData.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace mhost {
+
+namespace {
+
+// A point in homogeneous space (x w, y w, z w, w).
+struct H {
+  double v[4] = {0, 0, 0, 0};
+  H operator-(const H& o) const { return {{v[0] - o.v[0], v[1] - o.v[1], v[2] - o.v[2], v[3] - o.v[3]}}; }
+  H operator*(double s) const { return {{v[0] * s, v[1] * s, v[2] * s, v[3] * s}}; }
+  H operator+(const H& o) const { return {{v[0] + o.v[0], v[1] + o.v[1], v[2] + o.v[2], v[3] + o.v[3]}}; }
+};
+
+// The span k with U[k] <= t < U[k + 1] among the spans p .. n - 1 (the last one at the end).
+int findSpan(const std::vector<double>& U, int p, int n, double t) {
+  if (t >= U[static_cast<size_t>(n)]) {
+    int k = n - 1;
+    while (k > p && U[static_cast<size_t>(k)] == U[static_cast<size_t>(k + 1)]) --k;
+    return k;
+  }
+  if (t <= U[static_cast<size_t>(p)]) return p;
+  int lo = p, hi = n;
+  while (hi - lo > 1) {
+    int mid = (lo + hi) / 2;
+    if (t < U[static_cast<size_t>(mid)]) {
+      hi = mid;
+    } else {
+      lo = mid;
+    }
+  }
+  return lo;
+}
+
+// de Boor's algorithm: the point at t of the degree-p curve with control points P over knots U.
+H deBoor(const std::vector<H>& P, const std::vector<double>& U, int p, double t) {
+  int n = static_cast<int>(P.size());
+  int k = findSpan(U, p, n, t);
+  std::vector<H> d(static_cast<size_t>(p + 1));
+  for (int j = 0; j <= p; ++j) d[static_cast<size_t>(j)] = P[static_cast<size_t>(j + k - p)];
+  for (int r = 1; r <= p; ++r) {
+    for (int j = p; j >= r; --j) {
+      double left = U[static_cast<size_t>(j + k - p)];
+      double denom = U[static_cast<size_t>(j + 1 + k - r)] - left;
+      double alpha = denom == 0.0 ? 0.0 : (t - left) / denom;
+      d[static_cast<size_t>(j)] =
+          d[static_cast<size_t>(j - 1)] * (1.0 - alpha) + d[static_cast<size_t>(j)] * alpha;
+    }
+  }
+  return d[static_cast<size_t>(p)];
+}
+
+// The control points and knots of the derivative curve (degree p - 1).
+void hodograph(const std::vector<H>& P, const std::vector<double>& U, int p, std::vector<H>* Q,
+               std::vector<double>* V) {
+  Q->clear();
+  for (size_t i = 0; i + 1 < P.size(); ++i) {
+    double denom = U[i + static_cast<size_t>(p) + 1] - U[i + 1];
+    Q->push_back(denom == 0.0 ? H() : (P[i + 1] - P[i]) * (p / denom));
+  }
+  V->assign(U.begin() + 1, U.end() - 1);
+}
+
+struct Evaluator {
+  std::vector<H> P, Q1, Q2;
+  std::vector<double> U, U1, U2;
+  int p;
+
+  explicit Evaluator(const CurveGeometry& c) : p(c.degree()) {
+    for (const MPoint& cv : c.cvs()) P.push_back({{cv.x * cv.w, cv.y * cv.w, cv.z * cv.w, cv.w}});
+    U.push_back(c.knots().front());
+    U.insert(U.end(), c.knots().begin(), c.knots().end());
+    U.push_back(c.knots().back());
+    if (p >= 1) hodograph(P, U, p, &Q1, &U1);
+    if (p >= 2) hodograph(Q1, U1, p - 1, &Q2, &U2);
+  }
+  // Position and the first two derivatives of the (rational) curve.
+  void eval(double t, MPoint* c, MVector* d1, MVector* d2) const {
+    H a = deBoor(P, U, p, t);
+    double w = a.v[3];
+    MVector pos(a.v[0] / w, a.v[1] / w, a.v[2] / w);
+    if (c) *c = MPoint(pos.x, pos.y, pos.z);
+    if (!d1 && !d2) return;
+    H a1 = p >= 1 ? deBoor(Q1, U1, p - 1, t) : H();
+    MVector first = (MVector(a1.v[0], a1.v[1], a1.v[2]) - pos * a1.v[3]) / w;
+    if (d1) *d1 = first;
+    if (d2) {
+      H a2 = p >= 2 ? deBoor(Q2, U2, p - 2, t) : H();
+      *d2 = (MVector(a2.v[0], a2.v[1], a2.v[2]) - first * (2.0 * a1.v[3]) - pos * a2.v[3]) / w;
+    }
+  }
+};
+
+// 8-point Gauss-Legendre nodes and weights on [-1, 1].
+const double kNodes[8] = {-0.9602898564975363, -0.7966664774136267, -0.5255324099163290, -0.1834346424956498,
+                          0.1834346424956498,  0.5255324099163290,  0.7966664774136267,  0.9602898564975363};
+const double kWeights[8] = {0.1012285362903763, 0.2223810344533745, 0.3137066458778873, 0.3626837833783620,
+                            0.3626837833783620, 0.3137066458778873, 0.2223810344533745, 0.1012285362903763};
+
+double speedIntegral(const Evaluator& e, double a, double b, int pieces) {
+  double sum = 0.0, h = (b - a) / pieces;
+  for (int i = 0; i < pieces; ++i) {
+    double lo = a + h * i, mid = lo + h / 2;
+    for (int k = 0; k < 8; ++k) {
+      MVector d;
+      e.eval(mid + kNodes[k] * h / 2, nullptr, &d, nullptr);
+      sum += kWeights[k] * d.length() * h / 2;
+    }
+  }
+  return sum;
+}
+
+}  // namespace
+
+bool CurveGeometry::set(const std::vector<MPoint>& cvs, const std::vector<double>& knots, int degree,
+                        int form, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (degree < 1) return fail("the degree must be 1 or more");
+  if (static_cast<int>(cvs.size()) <= degree) return fail("a curve of degree d needs more than d CVs");
+  if (knots.size() != cvs.size() + static_cast<size_t>(degree) - 1)
+    return fail("a curve needs numCVs + degree - 1 knots");
+  for (size_t i = 1; i < knots.size(); ++i) {
+    if (!(knots[i] >= knots[i - 1])) return fail("the knots must not decrease");
+  }
+  if (!(knots[cvs.size() - 1] > knots[static_cast<size_t>(degree) - 1]))
+    return fail("the knot domain is empty");
+  for (const MPoint& p : cvs) {
+    if (!(p.w > 0.0) || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+      return fail("a CV is not finite or its weight is not above 0");
+  }
+  if (form < kOpen || form > kPeriodic) return fail("unknown curve form");
+  cvs_ = cvs;
+  knots_ = knots;
+  degree_ = degree;
+  form_ = form;
+  return true;
+}
+
+bool CurveGeometry::setCVs(const std::vector<MPoint>& cvs) {
+  if (cvs.size() != cvs_.size()) return false;
+  for (size_t i = 0; i < cvs.size(); ++i) cvs_[i] = MPoint(cvs[i].x, cvs[i].y, cvs[i].z, cvs_[i].w);
+  return true;
+}
+
+bool CurveGeometry::isRational() const {
+  return std::any_of(cvs_.begin(), cvs_.end(), [](const MPoint& p) { return p.w != 1.0; });
+}
+
+double CurveGeometry::domainStart() const {
+  return knots_.empty() ? 0.0 : knots_[static_cast<size_t>(degree_) - 1];
+}
+
+double CurveGeometry::domainEnd() const {
+  return knots_.empty() ? 0.0 : knots_[cvs_.size() - 1];
+}
+
+double CurveGeometry::clampParam(double t) const {
+  return std::clamp(t, domainStart(), domainEnd());
+}
+
+MPoint CurveGeometry::pointAt(double t) const {
+  if (empty()) return MPoint();
+  MPoint c;
+  Evaluator(*this).eval(clampParam(t), &c, nullptr, nullptr);
+  return c;
+}
+
+MVector CurveGeometry::derivativeAt(double t, MVector* second) const {
+  if (empty()) return MVector();
+  MVector d1;
+  Evaluator(*this).eval(clampParam(t), nullptr, &d1, second);
+  return d1;
+}
+
+MVector CurveGeometry::tangentAt(double t) const {
+  MVector d2;
+  MVector d = derivativeAt(t, &d2);
+  if (d.length() == 0.0) d = d2;  // a cusp: the curve leaves along the second derivative
+  return d.length() > 0.0 ? d.normal() : MVector(1, 0, 0);
+}
+
+MVector CurveGeometry::normalAt(double t) const {
+  MVector d2;
+  MVector d1 = derivativeAt(t, &d2);
+  MVector tangent = d1.length() > 0.0 ? d1.normal() : tangentAt(t);
+  MVector n = d2 - tangent * (d2 * tangent);
+  if (n.length() > 1e-12 * (1.0 + d2.length())) return n.normal();
+  MVector up = std::fabs(tangent.y) > 0.999999 ? MVector(1, 0, 0) : MVector(0, 1, 0);
+  return (up - tangent * (up * tangent)).normal();
+}
+
+MPoint CurveGeometry::closestPoint(const MPoint& query, double* param) const {
+  if (empty()) {
+    if (param) *param = 0.0;
+    return MPoint();
+  }
+  Evaluator e(*this);
+  double a = domainStart(), b = domainEnd();
+  // Samples in every span of the domain, then Newton's method on (C - q) . C' = 0 from the best few.
+  std::vector<double> samples;
+  const int perSpan = std::max(8, 4 * degree_);
+  for (size_t i = static_cast<size_t>(degree_) - 1; i + 1 < cvs_.size(); ++i) {
+    double lo = knots_[i], hi = knots_[i + 1];
+    if (hi <= lo) continue;
+    for (int s = 0; s < perSpan; ++s) samples.push_back(lo + (hi - lo) * s / perSpan);
+  }
+  samples.push_back(b);
+  std::vector<std::pair<double, double>> ranked;
+  for (double t : samples) {
+    MPoint c;
+    e.eval(t, &c, nullptr, nullptr);
+    ranked.emplace_back(c.distanceTo(query), t);
+  }
+  std::sort(ranked.begin(), ranked.end());
+  double bestT = ranked.front().second, bestD = ranked.front().first;
+  for (size_t r = 0; r < std::min<size_t>(3, ranked.size()); ++r) {
+    double t = ranked[r].second;
+    for (int iter = 0; iter < 40; ++iter) {
+      MPoint c;
+      MVector d1, d2;
+      e.eval(t, &c, &d1, &d2);
+      MVector diff = c - query;
+      double f = diff * d1, df = d2 * diff + d1 * d1;
+      if (df <= 0.0) break;
+      double next = std::clamp(t - f / df, a, b);
+      bool done = std::fabs(next - t) <= 1e-15 * (1.0 + std::fabs(t));
+      t = next;
+      if (done) break;
+    }
+    MPoint c;
+    e.eval(t, &c, nullptr, nullptr);
+    double d = c.distanceTo(query);
+    if (d < bestD) {
+      bestD = d;
+      bestT = t;
+    }
+  }
+  if (param) *param = bestT;
+  MPoint c;
+  e.eval(bestT, &c, nullptr, nullptr);
+  return c;
+}
+
+double CurveGeometry::lengthTo(double t, double tolerance) const {
+  if (empty()) return 0.0;
+  Evaluator e(*this);
+  double end = clampParam(t);
+  double total = 0.0;
+  // Span by span (the speed is smooth inside one), halving the pieces until two estimates agree.
+  for (size_t i = static_cast<size_t>(degree_) - 1; i + 1 < cvs_.size(); ++i) {
+    double lo = knots_[i], hi = std::min(knots_[i + 1], end);
+    if (hi <= lo) continue;
+    double previous = speedIntegral(e, lo, hi, 1);
+    for (int pieces = 2; pieces <= 1024; pieces *= 2) {
+      double next = speedIntegral(e, lo, hi, pieces);
+      bool done = std::fabs(next - previous) <= std::max(tolerance, 1e-14) * 0.1;
+      previous = next;
+      if (done) break;
+    }
+    total += previous;
+    if (knots_[i + 1] >= end) break;
+  }
+  return total;
+}
+
+double CurveGeometry::paramAtLength(double length, double tolerance) const {
+  double a = domainStart(), b = domainEnd();
+  if (empty() || length <= 0.0) return a;
+  double total = this->length(tolerance);
+  if (length >= total) return b;
+  // Newton's method on the arc length, kept inside a shrinking bracket.
+  double lo = a, hi = b, t = a + (b - a) * length / total;
+  for (int iter = 0; iter < 60; ++iter) {
+    double g = lengthTo(t, tolerance * 0.1) - length;
+    if (std::fabs(g) <= tolerance) break;
+    if (g > 0.0) {
+      hi = t;
+    } else {
+      lo = t;
+    }
+    double speed = derivativeAt(t).length();
+    double next = speed > 0.0 ? t - g / speed : (lo + hi) / 2;
+    if (!(next > lo && next < hi)) next = (lo + hi) / 2;
+    t = next;
+  }
+  return t;
+}
+
+bool CurveGeometry::sameAs(const CurveGeometry& other) const {
+  if (degree_ != other.degree_ || form_ != other.form_ || knots_ != other.knots_ ||
+      cvs_.size() != other.cvs_.size())
+    return false;
+  for (size_t i = 0; i < cvs_.size(); ++i) {
+    if (!(cvs_[i] == other.cvs_[i])) return false;
+  }
+  return true;
+}
+
+// ---- data ----
+
+CurveData::CurveData() : geometry_(std::make_shared<CurveGeometry>()) {}
+CurveData::CurveData(CurveGeometryPtr geometry, const MMatrix& m)
+    : matrix(m), geometry_(geometry ? std::move(geometry) : std::make_shared<CurveGeometry>()) {}
+
+int CurveData::dataType() const {
+  return MFnData::kNurbsCurve;
+}
+
+std::shared_ptr<Data> CurveData::clone() const {
+  return std::make_shared<CurveData>(geometry_, matrix);
+}
+
+bool CurveData::equals(const Data& other) const {
+  if (other.dataType() != MFnData::kNurbsCurve) return false;
+  const auto& o = static_cast<const CurveData&>(other);
+  return o.matrix == matrix && geometry_->sameAs(*o.geometry_);
+}
+
+CurveGeometry& CurveData::writableGeometry() {
+  if (geometry_.use_count() > 1) geometry_ = std::make_shared<CurveGeometry>(*geometry_);
+  return *geometry_;
+}
+
+CurveData* curveDataOf(const MObject& object) {
+  Object* o = object.impl();
+  if (!o || o->apiType() != MFn::kNurbsCurveData) return nullptr;
+  return static_cast<CurveData*>(o);
+}
+
+}  // namespace mhost

@@ -1,0 +1,424 @@
+// The host's commands on the DAG and the selection: parent, group, duplicate, delete, select, ls,
+// listRelatives.
+
+#include "HostCommandSupport.h"
+
+#include <maya/MFnTransform.h>
+#include <maya/MSelectionList.h>
+#include <maya/MTransformationMatrix.h>
+#include <mayahost/Dag.h>
+#include <mayahost/Log.h>
+#include <mayahost/Mel.h>
+#include <mayahost/Scene.h>
+#include <mayahost/Selection.h>
+
+#include <algorithm>
+
+namespace mhost {
+namespace {
+
+std::vector<std::string> strings(const MStringArray& a) {
+  std::vector<std::string> out;
+  for (unsigned k = 0; k < a.length(); ++k) out.push_back(a[k].str());
+  return out;
+}
+
+std::vector<std::string> selectedNames() {
+  MStringArray names;
+  activeSelection().getSelectionStrings(names);
+  return strings(names);
+}
+
+// The named objects, or the selection when none are named.
+std::vector<std::string> objectsOrSelection(const MArgDatabase& db) {
+  MStringArray objects;
+  db.getObjects(objects);
+  return objects.length() ? strings(objects) : selectedNames();
+}
+
+bool hasWildcard(const std::string& s) {
+  return s.find_first_of("*?") != std::string::npos;
+}
+
+// Nodes named by names or patterns, each once, patterns in creation order.
+std::vector<Node*> nodesMatching(const std::vector<std::string>& names, bool mustMatch) {
+  std::vector<Node*> out;
+  auto add = [&out](Node* n) {
+    if (std::find(out.begin(), out.end(), n) == out.end()) out.push_back(n);
+  };
+  for (const std::string& name : names) {
+    if (!hasWildcard(name)) {
+      Node* n = findNodeNamed(name);
+      if (!n && mustMatch) throw CommandError("No object matches name: " + name);
+      if (n) add(n);
+      continue;
+    }
+    bool any = false;
+    for (const NodePtr& n : Scene::current().nodes()) {
+      if (isWorld(n.get())) continue;
+      bool path = name.find('|') != std::string::npos;
+      if (globMatch(name.c_str(), (path ? fullPathName(n.get()) : n->name()).c_str())) {
+        add(n.get());
+        any = true;
+      }
+    }
+    if (!any && mustMatch) throw CommandError("No object matches name: " + name);
+  }
+  return out;
+}
+
+bool derivesFrom(const NodeClass* cls, const std::string& type) {
+  for (const NodeClass* c = cls; c; c = c->base) {
+    if (c->name == type) return true;
+  }
+  return false;
+}
+
+std::string shownName(Node* n, bool full) {
+  return full && isDagNode(n) ? fullPathName(n) : n->name();
+}
+
+void selectNodes(const std::vector<Node*>& nodes) {
+  MSelectionList list;
+  for (Node* n : nodes) list.add(MObject(n->shared_from_this()));
+  setActiveSelection(list);
+}
+
+// Moves a node under a new parent; unless `relative`, its world placement stays where it was.
+void placeUnder(Node* child, Node* parent, bool relative) {
+  MMatrix world = worldMatrixOf(child);
+  if (!reparent(child, parent)) {
+    throw CommandError("Cannot parent " + child->name() + " under " +
+                       (parent ? parent->name() : "the world") + ".");
+  }
+  if (relative || isShapeClass(child->cls())) return;
+  MMatrix parentWorld = parent && !isWorld(parent) ? worldMatrixOf(parent) : MMatrix();
+  MFnTransform fn(MObject(child->shared_from_this()));
+  fn.set(MTransformationMatrix(world * parentWorld.inverse()));
+}
+
+// ---- parent ----
+MSyntax parentSyntax() {
+  MSyntax s;
+  s.addFlag("-w", "-world");
+  s.addFlag("-r", "-relative");
+  s.addFlag("-a", "-absolute");
+  s.addFlag("-s", "-shape");
+  s.addFlag("-add", "-addObject");
+  s.setObjectType(MSyntax::kStringObjects);
+  s.useSelectionAsDefault(true);
+  return s;
+}
+
+void parentCommand(const MArgDatabase& db, ScriptResult* out) {
+  if (db.isFlagSet("-add")) throw CommandError("parent: Instancing (-add) is not available in this host.");
+  std::vector<std::string> names = objectsOrSelection(db);
+  Node* parent = nullptr;
+  if (!db.isFlagSet("-w")) {
+    if (names.size() < 2) throw CommandError("parent: Not enough objects or values.");
+    parent = requireNode(names.back());
+    names.pop_back();
+  }
+  out->kind = ScriptResult::StringArray;
+  for (const std::string& name : names) {
+    Node* child = requireNode(name);
+    if (!isDagNode(child) || isWorld(child)) throw CommandError("parent: " + name + " is not a DAG object.");
+    Node* current = dagParent(child);
+    if (current == parent || (!parent && isWorld(current))) {
+      logMessage(MessageKind::Warning, child->name() + " is already a child of " +
+                                           (parent ? parent->name() : std::string("the world")) + ".");
+      continue;
+    }
+    placeUnder(child, parent, db.isFlagSet("-r"));
+    out->strings.push_back(child->name());
+  }
+}
+
+// ---- group ----
+MSyntax groupSyntax() {
+  MSyntax s;
+  s.addFlag("-em", "-empty");
+  s.addFlag("-n", "-name", MSyntax::kString);
+  s.addFlag("-p", "-parent", MSyntax::kString);
+  s.addFlag("-w", "-world");
+  s.addFlag("-r", "-relative");
+  s.addFlag("-a", "-absolute");
+  s.setObjectType(MSyntax::kStringObjects);
+  return s;
+}
+
+void groupCommand(const MArgDatabase& db, ScriptResult* out) {
+  MString name, parentName;
+  if (db.isFlagSet("-n")) db.getFlagArgument("-n", 0, name);
+  Node* parent = nullptr;
+  if (db.isFlagSet("-p")) {
+    db.getFlagArgument("-p", 0, parentName);
+    parent = requireNode(parentName.str());
+  }
+  std::vector<Node*> members;
+  if (!db.isFlagSet("-em")) {
+    for (const std::string& n : objectsOrSelection(db)) members.push_back(requireNode(n));
+    if (members.empty()) throw CommandError("group: Not enough objects or values.");
+  }
+  MStatus s;
+  NodePtr group = createDagNode(Registry::instance().findClass("transform"),
+                                name.length() ? name.str() : std::string("group1"), parent, &s);
+  if (!group) throw CommandError("group: Cannot create the group.");
+  for (Node* m : members) placeUnder(m, group.get(), db.isFlagSet("-r"));
+  selectNodes({group.get()});
+  out->setString(group->name());
+}
+
+// ---- duplicate ----
+MSyntax duplicateSyntax() {
+  MSyntax s;
+  s.addFlag("-n", "-name", MSyntax::kString);
+  s.addFlag("-rr", "-returnRootsOnly");
+  s.addFlag("-po", "-parentOnly");
+  s.setObjectType(MSyntax::kStringObjects);
+  return s;
+}
+
+// Copies the values the node stores (not its connections) into a new node of its type.
+Node* copyNode(Node* source, Node* parent, const std::string& name, bool withChildren) {
+  NodeClass* cls = source->cls();
+  MStatus s;
+  NodePtr copy =
+      isDagNode(source) ? createDagNode(cls, name, parent, &s) : Scene::current().createNode(cls, name, &s);
+  if (!copy) throw CommandError("duplicate: Cannot copy " + source->name() + ".");
+  for (const AttributePtr& a : cls->attributes) {
+    if (a->path.size() != 1 || !a->storable || a->worldSpace) continue;
+    Indices none;
+    none.resize(a->arrayDepth, -1);
+    PlugStore* from = source->store(a.get(), none, false);
+    PlugStore* to = copy->store(a.get(), none, true);
+    if (!from || !to) continue;
+    *to = from->deepCopy();
+    to->markDirtyTree();
+  }
+  Scene::current().propagateDirty(PlugRef{copy.get(), cls->find("message"), Indices()});
+  if (withChildren) {
+    std::vector<Node*> children = source->children();
+    for (Node* child : children) copyNode(child, copy.get(), child->name(), true);
+  }
+  return copy.get();
+}
+
+void duplicateCommand(const MArgDatabase& db, ScriptResult* out) {
+  // The callbacks run before the command reads the selection, so they can change what is copied.
+  notifyBeforeDuplicate();
+  std::vector<Node*> roots;
+  for (const std::string& n : objectsOrSelection(db)) roots.push_back(requireNode(n));
+  if (roots.empty()) throw CommandError("duplicate: Not enough objects or values.");
+  MString name;
+  if (db.isFlagSet("-n")) db.getFlagArgument("-n", 0, name);
+  std::vector<Node*> made;
+  for (size_t k = 0; k < roots.size(); ++k) {
+    Node* root = roots[k];
+    if (isWorld(root) || root->isDefaultNode)
+      throw CommandError("duplicate: Cannot duplicate " + root->name() + ".");
+    Node* parent = isDagNode(root) ? dagParent(root) : nullptr;
+    std::string wanted = k == 0 && name.length() ? name.str() : root->name();
+    made.push_back(copyNode(root, parent, wanted, !db.isFlagSet("-po")));
+  }
+  selectNodes(made);
+  out->kind = ScriptResult::StringArray;
+  for (Node* n : made) out->strings.push_back(n->name());
+}
+
+// ---- delete ----
+MSyntax deleteSyntax() {
+  MSyntax s;
+  s.addFlag("-ch", "-constructionHistory");
+  s.setObjectType(MSyntax::kStringObjects);
+  return s;
+}
+
+void deleteCommand(const MArgDatabase& db, ScriptResult*) {
+  std::vector<Node*> doomed = nodesMatching(objectsOrSelection(db), true);
+  if (doomed.empty()) throw CommandError("delete: Not enough objects or values.");
+  for (Node* n : doomed) {
+    if (n->isDefaultNode || isWorld(n))
+      throw CommandError("delete: Cannot delete the default node " + n->name() + ".");
+  }
+  std::vector<NodePtr> keep;
+  for (Node* n : doomed) keep.push_back(Scene::current().shared(n));
+  for (const NodePtr& n : keep) {
+    if (n->isAlive()) Scene::current().deleteNode(n.get());
+  }
+}
+
+// ---- select ----
+MSyntax selectSyntax() {
+  MSyntax s;
+  s.addFlag("-r", "-replace");
+  s.addFlag("-add", "-add");
+  s.addFlag("-af", "-addFirst");
+  s.addFlag("-d", "-deselect");
+  s.addFlag("-tgl", "-toggle");
+  s.addFlag("-cl", "-clear");
+  s.addFlag("-ne", "-noExpand");
+  s.addFlag("-all", "-all");
+  s.setObjectType(MSyntax::kStringObjects);
+  return s;
+}
+
+void selectCommand(const MArgDatabase& db, ScriptResult*) {
+  MStringArray objects;
+  db.getObjects(objects);
+  if (db.isFlagSet("-cl")) {
+    setActiveSelection(MSelectionList());
+    return;
+  }
+  if (db.isFlagSet("-ne")) {
+    // Names the node that the following relative setAttr and addAttr statements change.
+    if (objects.length() != 1) throw CommandError("select: -ne takes one node.");
+    setMelCurrentNode(requireNode(objects[0].str())->name());
+    return;
+  }
+  std::vector<Node*> nodes;
+  if (db.isFlagSet("-all")) {
+    for (Node* child : worldNode()->children()) {
+      if (!child->isDefaultNode) nodes.push_back(child);
+    }
+  } else {
+    nodes = nodesMatching(strings(objects), true);
+  }
+  MSelectionList given;
+  for (Node* n : nodes) given.add(MObject(n->shared_from_this()), true);
+  MSelectionList list = activeSelection();
+  if (db.isFlagSet("-add") || db.isFlagSet("-af")) {
+    list.merge(given, MSelectionList::kMergeNormal);
+  } else if (db.isFlagSet("-d")) {
+    list.merge(given, MSelectionList::kRemoveFromList);
+  } else if (db.isFlagSet("-tgl")) {
+    list.merge(given, MSelectionList::kXORWithList);
+  } else {
+    list = given;
+  }
+  setActiveSelection(list);
+}
+
+// ---- ls ----
+MSyntax lsSyntax() {
+  MSyntax s;
+  s.addFlag("-typ", "-type", MSyntax::kString);
+  s.makeFlagMultiUse("-typ");
+  s.addFlag("-sl", "-selection");
+  s.addFlag("-l", "-long");
+  s.addFlag("-dag", "-dag");
+  s.addFlag("-tr", "-transforms");
+  s.addFlag("-s", "-shapes");
+  s.addFlag("-st", "-showType");
+  s.setObjectType(MSyntax::kStringObjects);
+  return s;
+}
+
+std::vector<std::string> typeFilters(const MArgDatabase& db, const char* flag) {
+  std::vector<std::string> types;
+  for (unsigned k = 0; k < db.numberOfFlagUses(flag); ++k) {
+    MArgList args;
+    db.getFlagArgumentList(flag, k, args);
+    types.push_back(args.asString(0).str());
+  }
+  return types;
+}
+
+bool passes(Node* n, const std::vector<std::string>& types) {
+  if (types.empty()) return true;
+  for (const std::string& t : types) {
+    if (derivesFrom(n->cls(), t)) return true;
+  }
+  return false;
+}
+
+void lsCommand(const MArgDatabase& db, ScriptResult* out) {
+  MStringArray objects;
+  db.getObjects(objects);
+  std::vector<Node*> nodes;
+  if (db.isFlagSet("-sl")) {
+    std::vector<Node*> selected = nodesMatching(selectedNames(), false);
+    std::vector<Node*> named = objects.length() ? nodesMatching(strings(objects), false) : selected;
+    for (Node* n : selected) {
+      if (std::find(named.begin(), named.end(), n) != named.end()) nodes.push_back(n);
+    }
+  } else if (objects.length()) {
+    nodes = nodesMatching(strings(objects), false);
+  } else {
+    for (const NodePtr& n : Scene::current().nodes()) {
+      if (!isWorld(n.get())) nodes.push_back(n.get());
+    }
+  }
+  std::vector<std::string> types = typeFilters(db, "-typ");
+  out->kind = ScriptResult::StringArray;
+  for (Node* n : nodes) {
+    if (!passes(n, types)) continue;
+    if (db.isFlagSet("-dag") && !isDagNode(n)) continue;
+    if (db.isFlagSet("-tr") && !derivesFrom(n->cls(), "transform")) continue;
+    if (db.isFlagSet("-s") && !isShapeClass(n->cls())) continue;
+    out->strings.push_back(shownName(n, db.isFlagSet("-l")));
+    if (db.isFlagSet("-st")) out->strings.push_back(n->cls()->name);
+  }
+}
+
+// ---- listRelatives ----
+MSyntax listRelativesSyntax() {
+  MSyntax s;
+  s.addFlag("-c", "-children");
+  s.addFlag("-p", "-parent");
+  s.addFlag("-ad", "-allDescendents");
+  s.addFlag("-s", "-shapes");
+  s.addFlag("-typ", "-type", MSyntax::kString);
+  s.makeFlagMultiUse("-typ");
+  s.addFlag("-f", "-fullPath");
+  s.addFlag("-pa", "-path");
+  s.addFlag("-ni", "-noIntermediate");
+  s.setObjectType(MSyntax::kStringObjects);
+  return s;
+}
+
+void descendants(Node* n, std::vector<Node*>* out) {
+  for (Node* c : n->children()) {
+    out->push_back(c);
+    descendants(c, out);
+  }
+}
+
+void listRelativesCommand(const MArgDatabase& db, ScriptResult* out) {
+  std::vector<std::string> types = typeFilters(db, "-typ");
+  out->kind = ScriptResult::StringArray;
+  std::vector<Node*> found;
+  for (const std::string& name : objectsOrSelection(db)) {
+    Node* n = requireNode(name);
+    std::vector<Node*> relatives;
+    if (db.isFlagSet("-p")) {
+      Node* p = dagParent(n);
+      if (p && !isWorld(p)) relatives.push_back(p);
+    } else if (db.isFlagSet("-ad")) {
+      descendants(n, &relatives);
+    } else {
+      relatives = n->children();
+    }
+    for (Node* r : relatives) {
+      if (db.isFlagSet("-s") && !isShapeClass(r->cls())) continue;
+      if (!passes(r, types)) continue;
+      if (std::find(found.begin(), found.end(), r) == found.end()) found.push_back(r);
+    }
+  }
+  bool full = db.isFlagSet("-f") || db.isFlagSet("-pa");
+  for (Node* r : found) out->strings.push_back(shownName(r, full));
+}
+
+const bool registered = [] {
+  addHostCommand("parent", parentSyntax, parentCommand);
+  addHostCommand("group", groupSyntax, groupCommand);
+  addHostCommand("duplicate", duplicateSyntax, duplicateCommand);
+  addHostCommand("delete", deleteSyntax, deleteCommand);
+  addHostCommand("select", selectSyntax, selectCommand);
+  addHostCommand("ls", lsSyntax, lsCommand);
+  addHostCommand("listRelatives", listRelativesSyntax, listRelativesCommand);
+  return true;
+}();
+
+}  // namespace
+}  // namespace mhost
