@@ -21,8 +21,10 @@
 #include <maya/MFloatArray.h>
 #include <maya/MFloatPointArray.h>
 #include <maya/MFloatVectorArray.h>
+#include <maya/MFnMesh.h>
 #include <maya/MIntArray.h>
 #include <maya/MMatrixArray.h>
+#include <maya/MMeshIntersector.h>
 #include <maya/MMutexLock.h>
 #include <maya/MObjectArray.h>
 #include <maya/MStringArray.h>
@@ -45,6 +47,12 @@ struct SimulationContext {
   void allocateTypeTables(unsigned int count);
   /// Frees every per-type table; afterwards the context has no agent type.
   void releaseTypeTables();
+  /// Before the parallel decision pass (`parallelDecisions`, the brain's `tbbEnable`): casts one
+  /// ray down from (0, 100, 0) onto every terrain, zone and geometry-sensor mesh, in this order,
+  /// with the mesh's accelerator setting, so that the host builds each mesh's accelerator here on
+  /// the main thread rather than in the worker tasks. Does nothing otherwise.
+  void warmMeshAccelerators(bool parallelDecisions);
+
   /// The number of agent types the tables were made for.
   unsigned int typeCount() const { return static_cast<unsigned int>(actionTypes.size()); }
 
@@ -104,6 +112,9 @@ struct SimulationContext {
   MIntArray pathIds;
 
   MObjectArray terrainMeshes, terrainSpaces;
+  /// Per terrain mesh: its accelerator setting and its intersector (made by the gatherer).
+  std::vector<MMeshIsectAccelParams> terrainAccelParams;
+  std::vector<std::unique_ptr<MMeshIntersector>> terrainIntersectors;
 
   MObjectArray formationNodes, formationSpaces;
   std::vector<MFloatPointArray> formationTargets;  ///< per formation
@@ -140,6 +151,8 @@ struct SimulationContext {
   MObjectArray zoneSpaces;
   MIntArray zoneIds;
   MFloatArray zoneRepelDistances;
+  std::vector<MMeshIsectAccelParams> zoneAccelParams;
+  std::vector<std::unique_ptr<MMeshIntersector>> zoneIntersectors;
 
   MStringArray aimTargetNames;
   MObjectArray aimTargetNodes;
@@ -147,6 +160,8 @@ struct SimulationContext {
 
   MObjectArray geoSensorMeshes;
   MStringArray geoSensorNames;
+  std::vector<MMeshIsectAccelParams> geoAccelParams;
+  std::vector<std::unique_ptr<MMeshIntersector>> geoIntersectors;
 
   MFloatPointArray bombPositions;
   MFloatArray bombValues;
@@ -162,5 +177,8 @@ extern Mailbox<SimulationContext> currentSimulationContext;
 
 /// Reads each agent type's action proxy into the context's action tables (readActionProxies).
 void readActionProxies(SimulationContext* context);
+/// Builds every agent type's action tables over the context's graph (buildActionTables).
+void buildActionTables(SimulationContext* context, std::vector<int>* pairCounts,
+                       std::vector<int>* matchedPairCounts);
 
 }  // namespace throng

@@ -4,6 +4,7 @@
 #include "agent/CompanionNodes.h"
 #include "core/GlobalNode.h"
 #include "core/PluginEntry.h"
+#include "motion/ActionNode.h"
 #include "motion/ActionProxyNode.h"
 #include "motion/ActionShellNode.h"
 #include "motion/StateNode.h"
@@ -159,7 +160,7 @@ RegistrationTable throngRegistrations() {
       nodeTypeRow("HrdPhyDebug", K::kLocator, 1140870, 14, nullptr, nullptr, "registerNode"),
       nodeTypeRow("HrdPhyJoint", K::kLocator, 1140871, 15, nullptr, nullptr, "registerNode"),
       nodeTypeRow("HrdPlace", K::kLocator, 1140872, 16, nullptr, nullptr),
-      nodeTypeRow("HrdAction", K::kTransform, 1140873, 17, nullptr, nullptr),
+      nodeTypeRow("HrdAction", K::kTransform, 1140873, 17, HrdAction::creator, HrdAction::initialize),
       nodeTypeRow("HrdActionProxy", K::kTransform, 1140875, 18, HrdActionProxy::creator,
                   HrdActionProxy::initialize),
       nodeTypeRow("HrdStoryList", K::kTransform, 1140893, 19, HrdStoryList::creator,

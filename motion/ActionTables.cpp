@@ -113,21 +113,54 @@ void expandConnectedNodes(GraphWalker& graph, const std::vector<int>& seeds,
   }
 }
 
-void relaxStateDistances(GraphWalker& graph, const std::vector<int>& nodes, std::vector<int>* distances,
-                         std::vector<int>* visited, int x, int target) {
-  const int ix = indexOf(x, nodes);
+StateDistances::StateDistances(const std::vector<int>& nodes) {
+  int largest = -1;
+  for (int n : nodes) largest = std::max(largest, n);
+  position_.assign(static_cast<size_t>(largest + 1), -1);
+  visited_.assign(position_.size(), 0);
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const int n = nodes[i];
+    if (n >= 0 && position_[static_cast<size_t>(n)] < 0)
+      position_[static_cast<size_t>(n)] = static_cast<int>(i);
+  }
+  distances_.assign(nodes.size(), kUnreached);
+}
+
+int StateDistances::positionOf(int node) const {
+  return node >= 0 && static_cast<size_t>(node) < position_.size() ? position_[static_cast<size_t>(node)]
+                                                                   : -1;
+}
+
+bool StateDistances::visited(int node) const {
+  return node >= 0 && static_cast<size_t>(node) < visited_.size() && visited_[static_cast<size_t>(node)];
+}
+
+void StateDistances::start(int from, int candidate) {
+  std::fill(distances_.begin(), distances_.end(), kUnreached);
+  std::fill(visited_.begin(), visited_.end(), 0);
+  if (positionOf(from) >= 0) visited_[static_cast<size_t>(from)] = 1;
+  if (positionOf(candidate) >= 0) distances_[static_cast<size_t>(positionOf(candidate))] = 0;
+}
+
+int StateDistances::distance(int node) const {
+  const int at = positionOf(node);
+  return at < 0 ? kUnreached : distances_[static_cast<size_t>(at)];
+}
+
+void StateDistances::relax(GraphWalker& graph, int x, int target) {
+  const int ix = positionOf(x);
   if (ix < 0) return;
-  const int d = (*distances)[static_cast<size_t>(ix)] + 1;
+  const int d = distances_[static_cast<size_t>(ix)] + 1;
   const std::vector<int>& next = graph.walk(x, true);
   for (int y : next) {
-    const int iy = indexOf(y, nodes);
-    if (iy >= 0 && !contains(*visited, y) && d < (*distances)[static_cast<size_t>(iy)])
-      (*distances)[static_cast<size_t>(iy)] = d;
+    const int iy = positionOf(y);
+    if (iy >= 0 && !visited(y) && d < distances_[static_cast<size_t>(iy)])
+      distances_[static_cast<size_t>(iy)] = d;
   }
-  if (x != target) visited->push_back(x);
+  // The target is never marked, so it may be relaxed from again whenever a later node reaches it.
+  if (x != target) visited_[static_cast<size_t>(x)] = 1;
   for (int y : next) {
-    if (y != x && !contains(*visited, y) && contains(nodes, y))
-      relaxStateDistances(graph, nodes, distances, visited, y, target);
+    if (y != x && !visited(y) && positionOf(y) >= 0) relax(graph, y, target);
   }
 }
 
@@ -153,7 +186,7 @@ int collectActionTables(GraphWalker& graph, ActionTables* t) {
   const int pairCount = static_cast<int>(n * (n > 0 ? n - 1 : 0));
   t->statePaths.assign(static_cast<size_t>(pairCount), {});
   size_t p = 0;
-  std::vector<int> distances(graphNodes.size());
+  StateDistances distances(graphNodes);
   for (size_t w = 0; w < n; ++w) {
     for (size_t i = 0; i < n; ++i) {
       if (i == w) continue;
@@ -163,13 +196,10 @@ int collectActionTables(GraphWalker& graph, ActionTables* t) {
       t->pairToStates.push_back(to);
       std::vector<std::pair<int, int>> recorded;  // candidate, distance of the target
       for (int b : graph.walk(from, true)) {
-        const int ib = indexOf(b, graphNodes);
-        if (ib < 0) continue;
-        std::fill(distances.begin(), distances.end(), kUnreached);
-        std::vector<int> visited{from};
-        distances[static_cast<size_t>(ib)] = 0;
-        relaxStateDistances(graph, graphNodes, &distances, &visited, b, to);
-        recorded.emplace_back(b, distances[static_cast<size_t>(indexOf(to, graphNodes))]);
+        if (distances.positionOf(b) < 0) continue;
+        distances.start(from, b);
+        distances.relax(graph, b, to);
+        recorded.emplace_back(b, distances.distance(to));
       }
       int best = kNoPath;
       for (const auto& r : recorded) best = std::min(best, r.second);

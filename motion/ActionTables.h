@@ -79,10 +79,28 @@ void collectConnectedNodes(GraphWalker& graph, const std::vector<int>& nodes, st
 /// `out` nor in `exclusion`.
 void expandConnectedNodes(GraphWalker& graph, const std::vector<int>& seeds,
                           const std::vector<int>& exclusion, std::vector<int>* out);
-/// One relaxation step from `x` towards `target` over the graph nodes `nodes` (distances by
-/// position in `nodes`), recursive.
-void relaxStateDistances(GraphWalker& graph, const std::vector<int>& nodes, std::vector<int>* distances,
-                         std::vector<int>* visited, int x, int target);
+/// The distances of one state-pair search over the graph nodes, and the nodes visited so far.
+class StateDistances {
+ public:
+  /// Over the graph nodes `nodes` (every distance unreached).
+  explicit StateDistances(const std::vector<int>& nodes);
+  /// Position of `node` among the graph nodes; -1 when it is none.
+  int positionOf(int node) const;
+  /// A new candidate: every distance unreached (1000), only `from` visited, `candidate` at 0.
+  void start(int from, int candidate);
+  /// One relaxation step from `x` towards `target`, recursive: the unvisited graph nodes of x's
+  /// downstream walk take x's distance + 1 when that is smaller, x (unless it is the target) is
+  /// marked visited, and each unvisited graph node of the walk but x is relaxed from in turn.
+  void relax(GraphWalker& graph, int x, int target);
+  /// The distance of `node`; 1000 when unreached or no graph node.
+  int distance(int node) const;
+
+ private:
+  bool visited(int node) const;
+  std::vector<int> position_;   ///< by node number
+  std::vector<char> visited_;   ///< by node number
+  std::vector<int> distances_;  ///< by position
+};
 
 /// Fills the feed, cycle and pair tables and statePaths from typeStates. Answers the type's pair
 /// count n(n-1).

@@ -103,6 +103,17 @@ void buildActionTables(SceneActionGraph* graph, std::vector<AgentTypeActions>* t
   }
 }
 
+void collectActionShells(const MObjectArray& nodes, MObjectArray* outNodes, MStringArray* outNames) {
+  SceneActionGraph graph;
+  std::vector<int> found;
+  std::vector<std::string> names;
+  collectActionShells(graph, graphIds(&graph, nodes), &found, &names);
+  for (size_t i = 0; i < found.size(); ++i) {
+    outNodes->append(graph.node(found[i]));
+    outNames->append(MString(names[i].c_str()));
+  }
+}
+
 void findActionPath(const MObject& current, const AgentActionState& state,
                     const std::vector<AgentTypeActions>& types, MObjectArray* out) {
   const AgentTypeActions* type = typeOf(state, types);

@@ -9,6 +9,7 @@
 
 #include <maya/MObject.h>
 #include <maya/MObjectArray.h>
+#include <maya/MStringArray.h>
 
 #include <cstdint>
 #include <string>
@@ -49,6 +50,10 @@ void readActionProxies(std::vector<AgentTypeActions>* types);
 /// count to `pairCounts` and `matchedPairCounts` (either may be null).
 void buildActionTables(SceneActionGraph* graph, std::vector<AgentTypeActions>* types,
                        std::vector<int>* pairCounts, std::vector<int>* matchedPairCounts);
+
+/// Appends the nodes that lie on a cycle through any of `nodes` to `outNodes`, and their base
+/// names ("_actionShell_") to `outNames` (for the brain view).
+void collectActionShells(const MObjectArray& nodes, MObjectArray* outNodes, MStringArray* outNames);
 
 /// Appends to `out` the candidate next actions from `current` towards the state's target action
 /// (findActionPath). Nothing for an agent type the tables do not have.

@@ -6,6 +6,7 @@
 #include "core/Messages.h"
 
 #include <maya/MBoundingBox.h>
+#include <maya/MFnAttribute.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnPlugin.h>
@@ -21,6 +22,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -83,6 +85,15 @@ TEST_F(AgentNode, HasEveryAttributeOfItsTableAndStoresNone) {
   }
   EXPECT_STREQ(table[52].longName, "placeId");
   EXPECT_STREQ(table[53].longName, "placeAgentId");
+  // The handles by which code reaches them.
+  const std::pair<AgentSetting, const char*> settings[] = {{AgentSetting::kAgentId, "agentId"},
+                                                           {AgentSetting::kAgentScale, "agentScale"},
+                                                           {AgentSetting::kMasterOf, "masterOf"},
+                                                           {AgentSetting::kPlaceId, "placeId"},
+                                                           {AgentSetting::kPlaceAgentId, "placeAgentId"}};
+  for (const auto& s : settings)
+    EXPECT_EQ(MFnAttribute(HrdAgent::attribute(s.first)).name(), MString(s.second));
+  EXPECT_EQ(MFnAttribute(HrdAgent::attribute(AgentMessage::kFeedback)).name(), MString("_FeedbackMsg"));
 }
 
 TEST_F(AgentNode, ANewAgentHoldsTheDefaults) {

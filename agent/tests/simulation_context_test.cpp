@@ -6,8 +6,11 @@
 #include "motion/ActionNode.h"
 #include "motion/ActionProxyNode.h"
 
+#include <maya/MFloatPointArray.h>
 #include <maya/MFnDependencyNode.h>
+#include <maya/MFnMesh.h>
 #include <maya/MFnPlugin.h>
+#include <maya/MIntArray.h>
 #include <maya/MPlug.h>
 #include <maya/MPxTransformationMatrix.h>
 #include <mayahost/Host.h>
@@ -84,6 +87,42 @@ TEST(SimulationContext, IsPublishedForOneStep) {
     EXPECT_EQ(throng::currentSimulationContext.get(), &c);
   }
   EXPECT_EQ(throng::currentSimulationContext.get(), nullptr);
+}
+
+// A square of 20 by 20 units on the ground, as a mesh shape under a new transform.
+MObject groundSquare() {
+  MFloatPointArray points;
+  for (float x : {-10.0f, 10.0f})
+    for (float z : {-10.0f, 10.0f}) points.append(MFloatPoint(x, 0.0f, z));
+  MIntArray counts(1, 4);
+  MIntArray connects;
+  for (int v : {0, 1, 3, 2}) connects.append(v);
+  MStatus status;
+  MObject transform = MFnMesh().create(4, 1, points, counts, connects, MObject::kNullObj, &status);
+  EXPECT_TRUE(status);
+  return transform;
+}
+
+bool hasAccelerator(const MObject& mesh) {
+  return MFnMesh(mesh).cachedIntersectionAcceleratorInfo() != MString("NO CACHED INTERSECTION ACCELERATOR");
+}
+
+TEST(SimulationContextMeshes, WarmUpRaysBuildTheAcceleratorsOnlyForTheParallelPass) {
+  mhost::Scene::current().newScene();
+  SimulationContext c;
+  const MObject terrain = groundSquare(), zone = groundSquare(), sensed = groundSquare();
+  c.terrainMeshes.append(terrain);
+  c.zoneMeshes.append(zone);
+  c.geoSensorMeshes.append(sensed);
+  c.terrainAccelParams.push_back(MFnMesh::autoUniformGridParams());
+  c.zoneAccelParams.push_back(MFnMesh::autoUniformGridParams());
+  c.geoAccelParams.push_back(MFnMesh::autoUniformGridParams());
+
+  c.warmMeshAccelerators(false);
+  for (const MObject& mesh : {terrain, zone, sensed}) EXPECT_FALSE(hasAccelerator(mesh));
+  c.warmMeshAccelerators(true);
+  for (const MObject& mesh : {terrain, zone, sensed}) EXPECT_TRUE(hasAccelerator(mesh));
+  mhost::Scene::current().clear();
 }
 
 class ContextProxies : public ::testing::Test {

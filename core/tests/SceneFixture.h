@@ -17,6 +17,7 @@
 #include <maya/MPxNode.h>
 #include <maya/MPxTransform.h>
 #include <maya/MPxTransformationMatrix.h>
+#include <maya/MSelectionList.h>
 #include <maya/MTypeId.h>
 #include <mayahost/Host.h>
 #include <mayahost/Log.h>
@@ -35,6 +36,7 @@ const throng::AttrRow kAgentGroupRows[] = {
     {"soundRange", "sr", throng::AttrType::Float},   {"soundFreq", "sf", throng::AttrType::Short},
     {"scaleMin", "smi", throng::AttrType::Float, 1}, {"scaleMax", "smx", throng::AttrType::Float, 1},
 };
+const throng::AttrRow kTerrainRows[] = {{"terrainMesh", "tmsh", throng::AttrType::Mesh}};
 const throng::AttrRow kSpaceRows[] = {{"joinWorld", "jw", throng::AttrType::Bool}};
 const throng::AttrRow kBrainRows[] = {{"startTime", "stt", throng::AttrType::Float, 1}};
 const throng::AttrRow kShadedRows[] = {{"surfaceShader", "ss", throng::AttrType::Float},
@@ -64,6 +66,11 @@ class BoundBox : public MPxLocatorNode {
   static MStatus initialize() { return MS::kSuccess; }
   bool isBounded() const override { return true; }
   MBoundingBox boundingBox() const override { return MBoundingBox(MPoint(-1, 0, -2), MPoint(1, 4, 2)); }
+};
+class Terrain : public MPxLocatorNode {
+ public:
+  static void* creator() { return new Terrain; }
+  static MStatus initialize() { return throng::createAttributes(kTerrainRows, nullptr); }
 };
 class Brain : public MPxNode {
  public:
@@ -106,6 +113,8 @@ class SceneTest : public ::testing::Test {
                                      Decision::initialize, FixtureMatrix::creator, kMatrixId));
     ASSERT_TRUE(fn.registerNode("HrdBoundBox", MTypeId(throng::kHrdBoundBoxTypeId), BoundBox::creator,
                                 BoundBox::initialize, MPxNode::kLocatorNode));
+    ASSERT_TRUE(fn.registerNode("HrdTerrain", MTypeId(throng::kHrdTerrainTypeId), Terrain::creator,
+                                Terrain::initialize, MPxNode::kLocatorNode));
     ASSERT_TRUE(
         fn.registerNode("HrdBrain", MTypeId(throng::kHrdBrainTypeId), Brain::creator, Brain::initialize));
     ASSERT_TRUE(fn.registerNode("Shaded", MTypeId(0x00072301), Shaded::creator, Shaded::initialize));
@@ -130,6 +139,13 @@ class SceneTest : public ::testing::Test {
   }
   static MPlug plug(const MObject& node, const char* name) {
     return MFnDependencyNode(node).findPlug(name, false);
+  }
+  /// The node of that name; null when there is none.
+  static MObject named(const char* name) {
+    MSelectionList list;
+    MObject found;
+    if (list.add(name)) list.getDependNode(0, found);
+    return found;
   }
   static std::string nameOf(const MObject& node) {
     return node.isNull() ? std::string("(null)") : MFnDependencyNode(node).name().str();

@@ -2,9 +2,11 @@
 
 #include "SceneFixture.h"
 
+#include <maya/MDGModifier.h>
 #include <maya/MGlobal.h>
 #include <maya/MSelectionList.h>
 #include <maya/MTime.h>
+#include <mayahost/Geometry.h>
 
 #include <gtest/gtest.h>
 
@@ -259,6 +261,20 @@ TEST_F(SceneTest, FirstStepFrame) {
     ASSERT_TRUE(mhost::changeTime(MTime(c.time)));
     EXPECT_EQ(throng::isFirstStepFrame(c.start), c.first) << c.time << " " << c.start;
   }
+}
+
+TEST_F(SceneTest, TerrainMeshesPairWithTheirTerrains) {
+  mhost::makePolyPlane("ground");
+  mhost::makePolySphere("hill");
+  MObject first = dag("HrdTerrain", "terrainFirst", dag("transform", "t1"));
+  dag("HrdTerrain", "terrainBare", dag("transform", "t2"));
+  MObject last = dag("HrdTerrain", "terrainLast", dag("transform", "t3"));
+  MDGModifier modifier;
+  modifier.connect(plug(named("groundShape"), "outMesh"), plug(first, "terrainMesh"));
+  modifier.connect(plug(named("hillShape"), "worldMesh").elementByLogicalIndex(0), plug(last, "terrainMesh"));
+  ASSERT_TRUE(modifier.doIt());
+  EXPECT_EQ(namesOf(throng::collectTerrainMeshes()), (Names{"groundShape", "hillShape"}));
+  EXPECT_EQ(namesOf(throng::collectTerrainNodesWithMesh()), (Names{"terrainFirst", "terrainLast"}));
 }
 
 }  // namespace

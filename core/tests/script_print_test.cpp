@@ -2,6 +2,8 @@
 
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
+#include <maya/MGlobal.h>
+#include <maya/MSelectionList.h>
 #include <mayahost/Log.h>
 #include <mayahost/PythonForms.h>
 #include <mayahost/Scene.h>
@@ -79,6 +81,23 @@ TEST(HostPrints, PythonPrintTextReachesTheScriptEditorWithALineEnd) {
   throng::printText("it's \"quoted\"", true);
   // The literal ends with a line end and Python's print adds its own.
   EXPECT_EQ(mhost::loggedTexts(mhost::MessageKind::Print), (std::vector<std::string>{"it's \"quoted\"\n\n"}));
+}
+
+// The host's own MEL interpreter: a text that would end the literal and run commands if it were
+// pasted in unescaped prints as it is and runs nothing.
+TEST(HostPrints, MelPrintOfQuotesAndCommandsPrintsTheTextAndRunsNothing) {
+  mhost::Scene::current().newScene();
+  mhost::clearLog();
+  const std::string text = "say \"hi\"; createNode transform -n \"injected\"; print \"\\\\\" \\ done";
+  throng::melPrint(MString(text.c_str()), true);
+  throng::melPrint("second", false);
+  EXPECT_EQ(mhost::loggedTexts(mhost::MessageKind::Print), (std::vector<std::string>{text + "\n", "second"}));
+  EXPECT_TRUE(mhost::loggedTexts(mhost::MessageKind::Error).empty());
+  MSelectionList list;
+  EXPECT_FALSE(list.add("injected"));
+  // The same command outside a literal does run.
+  ASSERT_TRUE(MGlobal::executeCommand("createNode transform -n \"injected\";"));
+  EXPECT_TRUE(list.add("injected"));
 }
 
 }  // namespace

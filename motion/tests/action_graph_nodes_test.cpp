@@ -37,6 +37,7 @@ struct NodeType {
   unsigned id;
   MInitializeFunction initialize;
   AttrTable (*table)();
+  Names names;      // "long short", in the order the type adds them
   Names notStored;  // the attributes a saved scene does not keep
 };
 
@@ -45,10 +46,28 @@ const NodeType kTypes[] = {
      1140880,
      HrdActionShell::initialize,
      HrdActionShell::attributeTable,
+     {"input in", "output out", "blends bnd", "ready rdy", "break brk", "group grp", "bgroup bgrp",
+      "weight wigt"},
      {"ready", "break"}},
-    {"HrdActionProxy", 1140875, HrdActionProxy::initialize, HrdActionProxy::attributeTable, {}},
-    {"HrdState", 1140876, HrdState::initialize, HrdState::attributeTable, {"ready", "break"}},
-    {"HrdStoryList", 1140893, HrdStoryList::initialize, HrdStoryList::attributeTable, {}},
+    {"HrdActionProxy",
+     1140875,
+     HrdActionProxy::initialize,
+     HrdActionProxy::attributeTable,
+     {"enable enb", "active act", "playList play"},
+     {}},
+    {"HrdState",
+     1140876,
+     HrdState::initialize,
+     HrdState::attributeTable,
+     {"colorId cid", "entryAction entry", "exitAction exit", "exitChoice choice", "ready rdy", "break brk"},
+     {"ready", "break"}},
+    {"HrdStoryList",
+     1140893,
+     HrdStoryList::initialize,
+     HrdStoryList::attributeTable,
+     {"interruptible itrp", "playMode plm", "active act", "playList play", "branchListArray branchar",
+      "branchList branch", "weightListArray weightar", "weightList weight"},
+     {}},
 };
 
 // The row of the plug-in's registration table that registers a node type; null when none does.
@@ -132,12 +151,16 @@ TEST_F(ActionGraphNodes, EachTypeHasTheAttributesOfItsTable) {
     EXPECT_EQ(compareWithTable(node, table), Lines());
     EXPECT_EQ(MFnDependencyNode(node).typeId().id(), type.id);
     EXPECT_TRUE(node.hasFn(MFn::kTransform));
-    Names notStored;
-    for (const AttrRow& row : table) {
-      if (!MFnAttribute(MFnDependencyNode(node).attribute(row.longName)).isStorable()) {
-        notStored.push_back(row.longName);
-      }
+    // The type's own attributes follow those of every transform.
+    MFnDependencyNode fn(node);
+    Names names, notStored;
+    for (unsigned i = fn.attributeCount() - static_cast<unsigned>(table.size()); i < fn.attributeCount();
+         ++i) {
+      MFnAttribute attribute(fn.attribute(i));
+      names.push_back(attribute.name().str() + " " + attribute.shortName().str());
+      if (!attribute.isStorable()) notStored.push_back(attribute.name().str());
     }
+    EXPECT_EQ(names, type.names);
     EXPECT_EQ(notStored, type.notStored);
   }
 }

@@ -4,20 +4,20 @@
 
 #include "core/PluginEntry.h"
 #include "core/PluginTable.h"
-#include "core/Text.h"
 
 #include <maya/MFnPlugin.h>
+#include <maya/MGlobal.h>
 #include <maya/MPxNode.h>
 #include <mayahost/Callbacks.h>
 #include <mayahost/Host.h>
 #include <mayahost/Log.h>
 #include <mayahost/NodeClass.h>
-#include <mayahost/Script.h>
 #include <physxstub/Stub.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -78,20 +78,21 @@ class DeliverableLoad : public ::testing::TestWithParam<Deliverable> {
     ASSERT_TRUE(mhost::setEmulatedApiVersion(api)) << "a plug-in is still loaded";
     mhost::clearLog();
     physxstub::clearFailures();
-    // Until the host has its MEL interpreter, the load's MEL is recorded here.
-    mhost::setMelRunner([this](const std::string& text, bool, mhost::ScriptResult*) {
-      mel_.push_back(text);
-      return MStatus(MS::kSuccess);
-    });
+    // The interface scripts' procedure that the load runs last.
+    defineInitProcedure("print \"HrdInitThrong ran\\n\";");
     callbacksBefore_ = mhost::CallbackRegistry::instance().all().size();
   }
   void TearDown() override {
     for (mhost::PluginRecord* p : mhost::loadedPlugins()) {
       if (p->handle) mhost::unloadPlugin(p->name, true);
     }
-    mhost::setMelRunner(nullptr);
     physxstub::clearFailures();
   }
+
+  static void defineInitProcedure(const std::string& body) {
+    ASSERT_TRUE(MGlobal::executeCommand(("global proc HrdInitThrong() { " + body + " }").c_str()));
+  }
+  static Lines printed() { return mhost::loggedTexts(mhost::MessageKind::Print); }
 
   mhost::PluginRecord* load() {
     mhost::PluginRecord* record = nullptr;
@@ -107,14 +108,12 @@ class DeliverableLoad : public ::testing::TestWithParam<Deliverable> {
   }
 
   MStatus status_;
-  Lines mel_;
   size_t callbacksBefore_ = 0;
 };
 
 TEST_P(DeliverableLoad, RegistersTheBuiltRowsInTableOrderAndUnloadsClean) {
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round == 0 ? "first load" : "load after unload");
-    mel_.clear();
     mhost::PluginRecord* plugin = load();
     ASSERT_TRUE(status_) << mhost::scriptEditorText();
     EXPECT_EQ(plugin->apiVersionText, GetParam().apiVersion);
@@ -126,15 +125,23 @@ TEST_P(DeliverableLoad, RegistersTheBuiltRowsInTableOrderAndUnloadsClean) {
     EXPECT_EQ(mhost::CallbackRegistry::instance().ownedBy(plugin).size(),
               builtNames(RowKind::kCallback).size());
     EXPECT_GT(physxstub::liveObjectCount(), 0) << "the physics world runs while loaded";
-    ASSERT_FALSE(mel_.empty());
-    EXPECT_EQ(mel_.front(), throng::text::melPrintCommand(throng::kWelcomeLine, true));
-    EXPECT_EQ(mel_.back(), "HrdInitThrong");
+    EXPECT_EQ(printed(), Lines({std::string(throng::kWelcomeLine) + "\n", "HrdInitThrong ran\n"}));
 
     ASSERT_TRUE(mhost::unloadPlugin(plugin->name));
     expectNothingLeft();
     EXPECT_EQ(mhost::loggedTexts(mhost::MessageKind::Info), Lines({"Shutdown PhysX."}));
     mhost::clearLog();
   }
+}
+
+TEST_P(DeliverableLoad, AFailingHrdInitThrongIsTheHostsToReportAndTheLoadGoesOn) {
+  defineInitProcedure("error \"no interface scripts\";");
+  mhost::PluginRecord* plugin = load();
+  ASSERT_TRUE(status_);
+  const Lines errors = mhost::loggedTexts(mhost::MessageKind::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("no interface scripts"), std::string::npos) << errors[0];
+  EXPECT_EQ(plugin->nodeTypes, builtNames(RowKind::kNodeType));
 }
 
 TEST_P(DeliverableLoad, AddsTheSaveCallbacksWithItsHostsMessageNumbers) {
@@ -165,11 +172,10 @@ TEST_P(DeliverableLoad, APhysicsWorldThatDoesNotStartStopsTheLoadBeforeAnyRegist
        {"PxCreateFoundation", "PxCreateBasePhysics", "PxInitExtensions", "PxPhysics::createScene"}) {
     SCOPED_TRACE(call);
     mhost::clearLog();
-    mel_.clear();
     ASSERT_TRUE(physxstub::failNext(call));
     load();
     EXPECT_EQ(status_, MS::kFailure);
-    EXPECT_EQ(mel_, Lines({throng::text::melPrintCommand(throng::kWelcomeLine, true)}));
+    EXPECT_EQ(printed(), Lines({std::string(throng::kWelcomeLine) + "\n"}));
     const Lines errors = mhost::loggedTexts(mhost::MessageKind::Error);
     EXPECT_NE(std::find(errors.begin(), errors.end(), throng::kPhysicsStartError), errors.end());
     expectNothingLeft();
@@ -199,11 +205,29 @@ TEST_P(DeliverableLoad, ATakenTypeIdStopsTheLoadAtItsRowAndLeavesNothingRegister
     load();
     EXPECT_EQ(status_, MS::kFailure);
     EXPECT_NE(mhost::outputWindowText().find(c.text), std::string::npos) << mhost::outputWindowText();
-    EXPECT_EQ(mel_.size(), 1u) << "HrdInitThrong does not run";
+    EXPECT_EQ(printed(), Lines({std::string(throng::kWelcomeLine) + "\n"})) << "HrdInitThrong does not run";
     mhost::retireInProcessPlugin(other);
     expectNothingLeft();
-    mel_.clear();
   }
+}
+
+// The host program loads the deliverable, reports it and unloads it at exit.
+TEST_P(DeliverableLoad, TheHostProgramLoadsItAndPrintsTheWelcomeLine) {
+  const std::string command = std::string(THRONG_BUILD_DIR) + "/bin/throng-host --views 0 -p " +
+                              libraryPath(GetParam().year) + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[512];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+  EXPECT_EQ(pclose(pipe), 0) << output;
+  EXPECT_EQ(output.rfind("Welcome Throng 2.5 Brisk Windows Version\n", 0), 0u) << output;
+  const std::string year = std::to_string(GetParam().year);
+  EXPECT_NE(output.find("Plug-in ThrongBriskForMaya" + year + " 2.5 by Quillmere, built for API " +
+                        GetParam().apiVersion + "\n"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("Host version " + year), std::string::npos) << output;
 }
 
 INSTANTIATE_TEST_SUITE_P(EachHostVersion, DeliverableLoad, ::testing::ValuesIn(kDeliverables),

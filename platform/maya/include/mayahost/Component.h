@@ -1,7 +1,10 @@
 #pragma once
 /// Components: the elements of a shape (vertices, edges, faces, CVs) that a selection names.
 
+#include <maya/MDagPath.h>
 #include <maya/MFn.h>
+#include <maya/MObject.h>
+#include <maya/MStatus.h>
 #include <mayahost/Object.h>
 
 #include <string>
@@ -43,5 +46,17 @@ SingleIndexedComponent* singleIndexedComponentOf(const MObject& object);
 MFn::Type componentKindOf(const std::string& name);
 /// The selection string name of a kind ("vtx" …), "" for others.
 const char* componentNameOf(MFn::Type kind);
+
+/// Reads a component selection string: "<node>.<kind>[i]", "[a:b]" (both ends included) or "[*]",
+/// the node a shape or the transform over one ("cube.vtx[3]", "cubeShape.f[0:2]"). Answers false
+/// when the text names no component (no ".kind[...]" after the node); true otherwise, with *status
+/// kSuccess and the shape's path and a new component, or kInvalidParameter for an unknown node,
+/// kind or shape, a bad range or an index past the shape's elements.
+bool parseComponentString(const std::string& text, MDagPath* shapePath, MObject* component, MStatus* status);
+/// The selection strings of a component on a shape: one per run of consecutive elements, named
+/// after the transform over the shape ("cube.vtx[2:5]"), in the component's order.
+std::vector<std::string> componentStrings(const MDagPath& shapePath, const MObject& component);
+/// A component holding the elements of both (those of `first`, then the new ones of `second`).
+MObject mergeComponents(const MObject& first, const MObject& second);
 
 }  // namespace mhost

@@ -88,4 +88,11 @@ NodePtr makeSkinCluster(Node* mesh, const std::vector<Node*>& joints,
                         const std::vector<std::vector<double>>& weights, const std::string& name = "",
                         std::string* error = nullptr);
 
+// ---- scene files ----
+
+/// The data of the setAttr words that follow -type "mesh" / -type "nurbsCurve" (what the scene
+/// writer puts out for them: see GeometryText.cpp); null with a reason in *error for bad words.
+DataPtr meshDataFromWords(const std::vector<std::string>& words, std::string* error);
+DataPtr curveDataFromWords(const std::vector<std::string>& words, std::string* error);
+
 }  // namespace mhost

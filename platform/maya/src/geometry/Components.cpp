@@ -2,6 +2,9 @@
 
 #include <maya/MFnSingleIndexedComponent.h>
 #include <mayahost/Component.h>
+#include <mayahost/Dag.h>
+#include <mayahost/Geometry.h>
+#include <mayahost/Scene.h>
 
 #include <algorithm>
 #include <numeric>
@@ -55,6 +58,105 @@ const char* componentNameOf(MFn::Type kind) {
     if (kind == k.kind) return k.name;
   }
   return "";
+}
+
+namespace {
+
+// How many elements of a kind the shape has (-1: the kind does not belong to the shape).
+int elementCount(Node* shape, MFn::Type kind) {
+  if (kind == MFn::kCurveCVComponent) {
+    std::shared_ptr<CurveData> curve = curveOutput(shape);
+    return curve ? curve->geometry().numCVs() : -1;
+  }
+  std::shared_ptr<MeshData> mesh = meshOutput(shape);
+  if (!mesh) return -1;
+  const MeshGeometry& g = mesh->geometry();
+  switch (kind) {
+    case MFn::kMeshVertComponent:
+      return g.numVertices();
+    case MFn::kMeshPolygonComponent:
+      return g.numFaces();
+    default:
+      return -1;
+  }
+}
+
+bool readIndex(const std::string& text, int* value) {
+  if (text.empty() || text.size() > 9) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  *value = std::stoi(text);
+  return true;
+}
+
+}  // namespace
+
+bool parseComponentString(const std::string& text, MDagPath* shapePath, MObject* component, MStatus* status) {
+  size_t open = text.rfind('[');
+  size_t dot = text.rfind('.', open);
+  if (open == std::string::npos || dot == std::string::npos || text.back() != ']' || dot + 1 >= open)
+    return false;
+  *status = MS::kInvalidParameter;
+  std::string nodeName = text.substr(0, dot);
+  MFn::Type kind = componentKindOf(text.substr(dot + 1, open - dot - 1));
+  std::string range = text.substr(open + 1, text.size() - open - 2);
+  Node* node = nodeName.find('|') != std::string::npos ? findDagNodeByPath(nodeName)
+                                                       : Scene::current().findNode(nodeName);
+  if (kind == MFn::kInvalid || !node) return true;
+  Node* shape = kind == MFn::kCurveCVComponent ? curveShapeOf(node) : meshShapeOf(node);
+  int count = shape ? elementCount(shape, kind) : -1;
+  if (count < 0) return true;
+  auto c = std::make_shared<SingleIndexedComponent>(kind);
+  if (range == "*") {
+    c->setComplete(count);
+  } else {
+    size_t colon = range.find(':');
+    int first = 0, last = 0;
+    if (!readIndex(range.substr(0, colon), &first)) return true;
+    last = first;
+    if (colon != std::string::npos && !readIndex(range.substr(colon + 1), &last)) return true;
+    if (last < first || last >= count) return true;
+    for (int i = first; i <= last; ++i) c->add(i);
+  }
+  if (!MDagPath::getAPathTo(MObject(shape->shared_from_this()), *shapePath)) return true;
+  *component = MObject(c);
+  *status = MS::kSuccess;
+  return true;
+}
+
+std::vector<std::string> componentStrings(const MDagPath& shapePath, const MObject& component) {
+  std::vector<std::string> out;
+  SingleIndexedComponent* c = singleIndexedComponentOf(component);
+  Node* shape = shapePath.lastNode();
+  if (!c || !shape) return out;
+  Node* owner = dagParent(shape);
+  std::string name = owner && !isWorld(owner) ? owner->name() : shape->name();
+  std::string kind = componentNameOf(c->apiType());
+  std::vector<int> elements = c->elements();
+  for (size_t i = 0; i < elements.size();) {
+    size_t j = i;
+    while (j + 1 < elements.size() && elements[j + 1] == elements[j] + 1) ++j;
+    std::string range = std::to_string(elements[i]);
+    if (j > i) range += ":" + std::to_string(elements[j]);
+    out.push_back(name + "." + kind + "[" + range + "]");
+    i = j + 1;
+  }
+  return out;
+}
+
+MObject mergeComponents(const MObject& first, const MObject& second) {
+  SingleIndexedComponent* a = singleIndexedComponentOf(first);
+  SingleIndexedComponent* b = singleIndexedComponentOf(second);
+  if (!a || !b || a->apiType() != b->apiType()) return MObject();
+  auto merged = std::make_shared<SingleIndexedComponent>(a->apiType());
+  if (a->isComplete() || b->isComplete()) {
+    merged->setComplete(
+        std::max(a->isComplete() ? a->completeCount() : 0, b->isComplete() ? b->completeCount() : 0));
+  }
+  for (int e : a->elements()) merged->add(e);
+  for (int e : b->elements()) merged->add(e);
+  return MObject(merged);
 }
 
 }  // namespace mhost

@@ -6,6 +6,7 @@
 #include <maya/MFnTransform.h>
 #include <maya/MSelectionList.h>
 #include <maya/MTransformationMatrix.h>
+#include <mayahost/Component.h>
 #include <mayahost/Dag.h>
 #include <mayahost/Log.h>
 #include <mayahost/Mel.h>
@@ -305,11 +306,28 @@ void selectCommand(const MArgDatabase& db, ScriptResult*) {
     for (Node* child : worldNode()->children()) {
       if (!child->isDefaultNode) nodes.push_back(child);
     }
-  } else {
-    nodes = nodesMatching(strings(objects), true);
+  }
+  // Components ("cube.vtx[3]") go in with their shape's path; other names name nodes.
+  MSelectionList components;
+  if (!db.isFlagSet("-all")) {
+    std::vector<std::string> names;
+    for (const std::string& text : strings(objects)) {
+      MDagPath path;
+      MObject component;
+      MStatus st;
+      if (!parseComponentString(text, &path, &component, &st)) {
+        names.push_back(text);
+      } else if (!st) {
+        throw CommandError("No object matches name: " + text);
+      } else {
+        components.add(path, component, true);
+      }
+    }
+    nodes = nodesMatching(names, true);
   }
   MSelectionList given;
   for (Node* n : nodes) given.add(MObject(n->shared_from_this()), true);
+  given.merge(components);
   MSelectionList list = activeSelection();
   if (db.isFlagSet("-add") || db.isFlagSet("-af")) {
     list.merge(given, MSelectionList::kMergeNormal);

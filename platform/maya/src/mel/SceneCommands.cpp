@@ -3,6 +3,8 @@
 
 #include "HostCommandSupport.h"
 
+#include <mayahost/Geometry.h>
+
 #include <maya/MAngle.h>
 #include <maya/MDistance.h>
 #include <maya/MFnAttribute.h>
@@ -205,6 +207,11 @@ void setTyped(const PlugRef& plug, const std::string& type, const std::vector<st
     if (values.size() != n || leaves.size() != n) parseFailure();
     for (size_t k = 0; k < n; ++k) setLeaf(leaves[k], values[k]);
     return;
+  } else if (type == "mesh" || type == "nurbsCurve") {
+    std::string why;
+    data = type == "mesh" ? meshDataFromWords(values, &why) : curveDataFromWords(values, &why);
+    if (!data)
+      throw CommandError("setAttr: bad " + type + " data for '" + plugText(plug) + "': " + why + ".");
   } else {
     throw CommandError("setAttr: the data type \"" + type + "\" is not supported here.");
   }

@@ -1,5 +1,6 @@
 #include <maya/MSelectionList.h>
 
+#include <mayahost/Component.h>
 #include <mayahost/Dag.h>
 #include <mayahost/Scene.h>
 
@@ -24,6 +25,13 @@ bool MSelectionList::contains(const Item& item) const {
 MStatus MSelectionList::add(const MString& matchString, bool) {
   const std::string text = matchString.str();
   if (text.empty()) return MS::kInvalidParameter;
+  // "cube.vtx[3]": the shape's path with a component, merged into an item of that shape.
+  MDagPath shapePath;
+  MObject component;
+  MStatus componentStatus;
+  if (mhost::parseComponentString(text, &shapePath, &component, &componentStatus)) {
+    return componentStatus ? add(shapePath, component, true) : componentStatus;
+  }
   bool pattern = text.find_first_of("*?[") != std::string::npos;
   if (!pattern) {
     mhost::Node* n = text.find('|') != std::string::npos ? mhost::findDagNodeByPath(text)
@@ -55,6 +63,16 @@ MStatus MSelectionList::add(const MDagPath& path, const MObject& component, bool
   if (node.isNull() || !path.isValid() || path.length() == 0) return MS::kInvalidParameter;
   Item item{node, component};
   if (mergeWithExisting && contains(item)) return MS::kSuccess;
+  // Components of one kind on one shape gather in one item, in the order they were added.
+  if (mergeWithExisting && !component.isNull()) {
+    for (Item& existing : items_) {
+      if (existing.node != node || existing.component.isNull()) continue;
+      MObject merged = mhost::mergeComponents(existing.component, component);
+      if (merged.isNull()) continue;
+      existing.component = merged;
+      return MS::kSuccess;
+    }
+  }
   items_.push_back(item);
   return MS::kSuccess;
 }
@@ -64,7 +82,16 @@ MStatus MSelectionList::merge(const MSelectionList& other, MergeStrategy strateg
     auto it = std::find(items_.begin(), items_.end(), item);
     switch (strategy) {
       case kMergeNormal:
-        if (it == items_.end()) items_.push_back(item);
+        if (it != items_.end()) break;
+        if (!item.component.isNull()) {
+          // A component joins the shape's item of its kind, as add() merges it.
+          MDagPath path;
+          if (MDagPath::getAPathTo(item.node, path)) {
+            add(path, item.component, true);
+            break;
+          }
+        }
+        items_.push_back(item);
         break;
       case kXORWithList:
         if (it == items_.end()) {
@@ -121,7 +148,15 @@ bool MSelectionList::hasItem(const MDagPath& path, const MObject& component, MSt
 MStatus MSelectionList::getSelectionStrings(MStringArray& strings) const {
   strings.clear();
   for (const Item& i : items_) {
-    if (mhost::Node* n = mhost::nodeOf(i.node)) strings.append(MString(n->name()));
+    mhost::Node* n = mhost::nodeOf(i.node);
+    if (!n) continue;
+    MDagPath path;
+    if (!i.component.isNull() && MDagPath::getAPathTo(i.node, path)) {
+      for (const std::string& text : mhost::componentStrings(path, i.component))
+        strings.append(MString(text));
+      continue;
+    }
+    strings.append(MString(n->name()));
   }
   return MS::kSuccess;
 }

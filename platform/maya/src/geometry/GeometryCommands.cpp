@@ -1,0 +1,234 @@
+// The host's geometry commands: polyCube, polyPlane, polySphere, curve and skinCluster.
+
+#include <maya/MArgDatabase.h>
+#include <maya/MSelectionList.h>
+#include <maya/MStringArray.h>
+#include <maya/MSyntax.h>
+#include <mayahost/Commands.h>
+#include <mayahost/Dag.h>
+#include <mayahost/Geometry.h>
+#include <mayahost/Scene.h>
+#include <mayahost/Selection.h>
+
+#include <cmath>
+#include <limits>
+
+namespace mhost {
+namespace {
+
+double number(const MArgDatabase& db, const char* flag, double fallback) {
+  double v = fallback;
+  if (db.isFlagSet(flag)) db.getFlagArgument(flag, 0, v);
+  return v;
+}
+
+int count(const MArgDatabase& db, const char* flag, int fallback, const char* command) {
+  double v = number(db, flag, fallback);
+  if (v < 1 || v != std::floor(v) || v > 10000)
+    throw CommandError(std::string(command) + ": " + flag + " takes a whole number from 1 to 10000.");
+  return static_cast<int>(v);
+}
+
+double size(const MArgDatabase& db, const char* flag, double fallback, const char* command) {
+  double v = number(db, flag, fallback);
+  if (!(v > 0) || !std::isfinite(v))
+    throw CommandError(std::string(command) + ": " + flag + " must be above 0.");
+  return v;
+}
+
+std::string nameFlag(const MArgDatabase& db) {
+  MString name;
+  if (db.isFlagSet("-n")) db.getFlagArgument("-n", 0, name);
+  return name.str();
+}
+
+// A new primitive is the selection and the command's answer, as the host's polygon commands do.
+void answerNew(const NodePtr& top, const char* command, ScriptResult* out) {
+  if (!top) throw CommandError(std::string(command) + ": the object could not be made.");
+  MSelectionList list;
+  list.add(MObject(top));
+  setActiveSelection(list);
+  out->kind = ScriptResult::StringArray;
+  out->strings = {top->name()};
+}
+
+void primitiveFlags(MSyntax& s) {
+  s.addFlag("-n", "-name", MSyntax::kString);
+  s.addFlag("-ch", "-constructionHistory", MSyntax::kBoolean);
+  s.addFlag("-ax", "-axis", MSyntax::kDouble, MSyntax::kDouble, MSyntax::kDouble);
+}
+
+MSyntax polyCubeSyntax() {
+  MSyntax s;
+  primitiveFlags(s);
+  s.addFlag("-w", "-width", MSyntax::kDouble);
+  s.addFlag("-h", "-height", MSyntax::kDouble);
+  s.addFlag("-d", "-depth", MSyntax::kDouble);
+  s.addFlag("-sx", "-subdivisionsX", MSyntax::kDouble);
+  s.addFlag("-sy", "-subdivisionsY", MSyntax::kDouble);
+  s.addFlag("-sz", "-subdivisionsZ", MSyntax::kDouble);
+  return s;
+}
+
+void polyCubeCommand(const MArgDatabase& db, ScriptResult* out) {
+  PolyCubeOptions o;
+  o.width = size(db, "-w", 1.0, "polyCube");
+  o.height = size(db, "-h", 1.0, "polyCube");
+  o.depth = size(db, "-d", 1.0, "polyCube");
+  o.subdivisionsX = count(db, "-sx", 1, "polyCube");
+  o.subdivisionsY = count(db, "-sy", 1, "polyCube");
+  o.subdivisionsZ = count(db, "-sz", 1, "polyCube");
+  answerNew(makePolyCube(nameFlag(db), o), "polyCube", out);
+}
+
+MSyntax polyPlaneSyntax() {
+  MSyntax s;
+  primitiveFlags(s);
+  s.addFlag("-w", "-width", MSyntax::kDouble);
+  s.addFlag("-h", "-height", MSyntax::kDouble);
+  s.addFlag("-sx", "-subdivisionsX", MSyntax::kDouble);
+  s.addFlag("-sy", "-subdivisionsY", MSyntax::kDouble);
+  return s;
+}
+
+void polyPlaneCommand(const MArgDatabase& db, ScriptResult* out) {
+  PolyPlaneOptions o;
+  o.width = size(db, "-w", 1.0, "polyPlane");
+  o.height = size(db, "-h", 1.0, "polyPlane");
+  o.subdivisionsX = count(db, "-sx", 10, "polyPlane");
+  o.subdivisionsY = count(db, "-sy", 10, "polyPlane");
+  answerNew(makePolyPlane(nameFlag(db), o), "polyPlane", out);
+}
+
+MSyntax polySphereSyntax() {
+  MSyntax s;
+  primitiveFlags(s);
+  s.addFlag("-r", "-radius", MSyntax::kDouble);
+  s.addFlag("-sx", "-subdivisionsX", MSyntax::kDouble);
+  s.addFlag("-sy", "-subdivisionsY", MSyntax::kDouble);
+  return s;
+}
+
+void polySphereCommand(const MArgDatabase& db, ScriptResult* out) {
+  PolySphereOptions o;
+  o.radius = size(db, "-r", 1.0, "polySphere");
+  o.subdivisionsAxis = count(db, "-sx", 20, "polySphere");
+  o.subdivisionsHeight = count(db, "-sy", 20, "polySphere");
+  if (o.subdivisionsAxis < 3 || o.subdivisionsHeight < 2)
+    throw CommandError("polySphere: a sphere needs -sx 3 or more and -sy 2 or more.");
+  answerNew(makePolySphere(nameFlag(db), o), "polySphere", out);
+}
+
+MSyntax curveSyntax() {
+  MSyntax s;
+  s.addFlag("-d", "-degree", MSyntax::kDouble);
+  s.addFlag("-p", "-point", MSyntax::kDouble, MSyntax::kDouble, MSyntax::kDouble);
+  s.makeFlagMultiUse("-p");
+  s.addFlag("-pw", "-pointWeight", MSyntax::kDouble, MSyntax::kDouble, MSyntax::kDouble, MSyntax::kDouble);
+  s.makeFlagMultiUse("-pw");
+  s.addFlag("-k", "-knot", MSyntax::kDouble);
+  s.makeFlagMultiUse("-k");
+  s.addFlag("-per", "-periodic", MSyntax::kBoolean);
+  s.addFlag("-n", "-name", MSyntax::kString);
+  return s;
+}
+
+// curve -d 3 -p 0 0 0 -p 1 0 0 ... [-k ...]: without knots, the uniform open knots of the host
+// (degree copies of 0, 1 .. spans - 1, degree copies of the span count).
+void curveCommand(const MArgDatabase& db, ScriptResult* out) {
+  int degree = static_cast<int>(number(db, "-d", 3));
+  std::vector<MPoint> cvs;
+  for (const char* flag : {"-p", "-pw"}) {
+    bool weighted = flag[2] == 'w';
+    for (unsigned k = 0; k < db.numberOfFlagUses(flag); ++k) {
+      MArgList args;
+      db.getFlagArgumentList(flag, k, args);
+      cvs.emplace_back(args.asDouble(0), args.asDouble(1), args.asDouble(2),
+                       weighted ? args.asDouble(3) : 1.0);
+    }
+  }
+  std::vector<double> knots;
+  for (unsigned k = 0; k < db.numberOfFlagUses("-k"); ++k) {
+    MArgList args;
+    db.getFlagArgumentList("-k", k, args);
+    knots.push_back(args.asDouble(0));
+  }
+  int spans = static_cast<int>(cvs.size()) - degree;
+  if (knots.empty() && degree >= 1 && spans >= 1) {
+    for (int i = 0; i < degree; ++i) knots.push_back(0);
+    for (int i = 1; i < spans; ++i) knots.push_back(i);
+    for (int i = 0; i < degree; ++i) knots.push_back(spans);
+  }
+  bool periodic = false;
+  if (db.isFlagSet("-per")) db.getFlagArgument("-per", 0, periodic);
+  std::string error;
+  NodePtr top = makeCurve(nameFlag(db), cvs, knots, degree,
+                          periodic ? CurveGeometry::kPeriodic : CurveGeometry::kOpen, &error);
+  if (!top) throw CommandError("curve: " + error + ".");
+  out->setString(top->name());
+}
+
+MSyntax skinClusterSyntax() {
+  MSyntax s;
+  s.addFlag("-n", "-name", MSyntax::kString);
+  s.addFlag("-tsb", "-toSelectedBones");
+  s.addFlag("-mi", "-maximumInfluences", MSyntax::kDouble);
+  s.setObjectType(MSyntax::kStringObjects);
+  return s;
+}
+
+// skinCluster joint... mesh: binds the mesh to the joints, each vertex wholly to the joint
+// nearest to it in the bind pose.
+void skinClusterCommand(const MArgDatabase& db, ScriptResult* out) {
+  MStringArray objects;
+  db.getObjects(objects);
+  std::vector<Node*> joints;
+  Node* mesh = nullptr;
+  for (const MString& name : objects) {
+    Node* n = name.str().find('|') != std::string::npos ? findDagNodeByPath(name.str())
+                                                        : Scene::current().findNode(name.str());
+    if (!n) throw CommandError("No object matches name: " + name.str());
+    if (meshShapeOf(n)) {
+      if (mesh) throw CommandError("skinCluster: give one mesh to bind.");
+      mesh = n;
+    } else if (n->hasFn(MFn::kTransform)) {
+      joints.push_back(n);
+    } else {
+      throw CommandError("skinCluster: " + name.str() + " is neither a joint nor a mesh.");
+    }
+  }
+  if (!mesh || joints.empty()) throw CommandError("skinCluster: give the joints, then the mesh to bind.");
+  std::shared_ptr<MeshData> geometry = meshOutput(meshShapeOf(mesh));
+  if (!geometry) throw CommandError("skinCluster: the mesh has no geometry.");
+  MMatrix meshWorld = worldMatrixOf(meshShapeOf(mesh));
+  std::vector<MPoint> at;
+  for (Node* j : joints) at.push_back(MPoint() * worldMatrixOf(j));
+  std::vector<std::vector<double>> weights;
+  for (const MPoint& p : geometry->geometry().points()) {
+    MPoint world = p * meshWorld;
+    size_t nearest = 0;
+    for (size_t j = 1; j < at.size(); ++j) {
+      if (world.distanceTo(at[j]) < world.distanceTo(at[nearest])) nearest = j;
+    }
+    std::vector<double> row(joints.size(), 0.0);
+    row[nearest] = 1.0;
+    weights.push_back(row);
+  }
+  std::string error;
+  NodePtr cluster = makeSkinCluster(mesh, joints, weights, nameFlag(db), &error);
+  if (!cluster) throw CommandError("skinCluster: " + error + ".");
+  out->kind = ScriptResult::StringArray;
+  out->strings = {cluster->name()};
+}
+
+const bool registered = [] {
+  addHostCommand("polyCube", polyCubeSyntax, polyCubeCommand);
+  addHostCommand("polyPlane", polyPlaneSyntax, polyPlaneCommand);
+  addHostCommand("polySphere", polySphereSyntax, polySphereCommand);
+  addHostCommand("curve", curveSyntax, curveCommand);
+  addHostCommand("skinCluster", skinClusterSyntax, skinClusterCommand);
+  return true;
+}();
+
+}  // namespace
+}  // namespace mhost
