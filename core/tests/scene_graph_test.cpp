@@ -4,6 +4,7 @@
 
 #include <maya/MDGModifier.h>
 #include <maya/MFnTransform.h>
+#include <maya/MGlobal.h>
 #include <maya/MVector.h>
 
 #include <gtest/gtest.h>
@@ -211,6 +212,31 @@ TEST_F(SceneTest, ScaleWiringAndReset) {
   for (const char* name : {"scaleX", "scaleY", "scaleZ"})
     EXPECT_EQ(plug(parent, name).asDouble(), 1.0) << name;
   EXPECT_DOUBLE_EQ(plug(child, "inverseScaleY").asDouble(), 1.0);
+}
+
+TEST_F(SceneTest, NamedCubeGoesUnderItsParent) {
+  MObject joint = dag("joint", "hip_ogb_Hero");
+  MObject other = dag("transform", "other");
+  dag("transform", "spare", joint);
+  MGlobal::selectByName("other");
+  MObject cube = throng::createNamedCube("hip_dummyShape_Hero", joint);
+  ASSERT_FALSE(cube.isNull());
+  EXPECT_EQ(nameOf(cube), "hip_dummyShape_Hero");
+  EXPECT_EQ(throng::parentOf(cube), joint);
+  EXPECT_EQ(MFnDagNode(joint).child(1), cube);
+  EXPECT_EQ(throng::parentOf(other), throng::parentOf(joint));
+}
+
+TEST_F(SceneTest, ANamedCubeCannotRunTheName) {
+  MObject joint = dag("joint", "hip");
+  MObject mine = dag("transform", "mine");
+  MGlobal::selectByName("mine");
+  // Pasted into the command unescaped this name would end it and run a command of its own.
+  const MObject cube = throng::createNamedCube("x\"; createNode transform -n \"injected", joint);
+  EXPECT_TRUE(named("injected").isNull());
+  // Whatever the host made of the name, the user's selected node stays where it was.
+  EXPECT_EQ(throng::parentOf(mine), throng::parentOf(joint));
+  if (!cube.isNull()) EXPECT_EQ(throng::parentOf(cube), joint);
 }
 
 }  // namespace
