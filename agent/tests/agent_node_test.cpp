@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <sstream>
@@ -240,6 +242,33 @@ TEST_F(AgentNode, ASavedSceneHoldsTheAgentButNoneOfItsValues) {
   EXPECT_EQ(valueLinesOf(text, name), Lines()) << text;
   // The transform above the agent keeps its values.
   EXPECT_EQ(valueLinesOf(text, MFnDependencyNode(transform_).name().asChar()).size(), 1u) << text;
+}
+
+TEST_F(AgentNode, AReopenedSceneGivesItsAgentsTheDefaults) {
+  setEverySetting(agent_);
+  const std::string name = MFnDependencyNode(agent_).name().asChar();
+  char folder[] = "/tmp/agent_scene_testXXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string file = std::string(folder) + "/agents.ma";
+  ASSERT_TRUE(mhost::saveSceneFile(file));
+  const MStatus opened = mhost::openSceneFile(file);
+  std::remove(file.c_str());
+  std::remove(folder);
+  ASSERT_TRUE(opened);
+
+  mhost::Node* found = mhost::Scene::current().findNode(name);
+  ASSERT_NE(found, nullptr);
+  const MObject reopened(found->shared_from_this());
+  EXPECT_EQ(throng::compareWithTable(reopened, HrdAgent::attributeTable()), Lines());
+  MFnDependencyNode fn(reopened);
+  for (const throng::AttrRow& row : HrdAgent::attributeTable()) {
+    const MPlug p = fn.findPlug(row.longName, false);
+    if (row.flags & throng::kArray) {
+      EXPECT_EQ(p.numElements(), 0u) << row.longName;
+    } else {
+      EXPECT_EQ(p.asDouble(), row.defaultValue) << row.longName;
+    }
+  }
 }
 
 }  // namespace
