@@ -236,7 +236,9 @@ TEST_F(SceneTest, ANamedCubeCannotRunTheName) {
   EXPECT_TRUE(named("injected").isNull());
   // Whatever the host made of the name, the user's selected node stays where it was.
   EXPECT_EQ(throng::parentOf(mine), throng::parentOf(joint));
-  if (!cube.isNull()) EXPECT_EQ(throng::parentOf(cube), joint);
+  if (!cube.isNull()) {
+    EXPECT_EQ(throng::parentOf(cube), joint);
+  }
 }
 
 }  // namespace
