@@ -39,6 +39,27 @@ class GlobalNode : public ::testing::Test {
     mhost::retireInProcessPlugin(plugin_);
   }
   MPlug plug(const char* name) const { return MFnDependencyNode(node_).findPlug(name, false); }
+  MPlug element(const char* name, unsigned index) const { return plug(name).elementByLogicalIndex(index); }
+  // Settings that a scene file keeps, then settings of the session only.
+  void setStoredAndUnstoredValues() {
+    plug("activeAgentName").setValue(MString("Crowd"));
+    plug("stepTime").setValue(0.5f);
+    plug("gravityY").setValue(-5.0f);
+    element("boolMaster", 5).setValue(true);
+    element("cmdMaster", 4).setValue(MString("print 1"));
+    element("placeAgent", 1).setValue(7);
+    plug("resolutionX").setValue(static_cast<short>(320));
+    plug("nextAgentType").setValue(MString("Next"));
+    plug("startTranslateX").setValue(3.0f);
+    plug("startRotateZ").setValue(4.0f);
+    plug("selectionCallback").setValue(false);
+    plug("enableIDCM").setValue(true);
+    plug("solverRight").setValue(true);
+    plug("archiveMode").setValue(static_cast<short>(2));
+    plug("renderMode").setValue(true);
+    plug("framebuf").setValue(true);
+    plug("currentPass").setValue(static_cast<short>(3));
+  }
   MObject plugin_, node_;
 };
 
@@ -146,24 +167,7 @@ const SavedValue kSavedValues[] = {
 };
 
 TEST_F(GlobalNode, ASceneFileKeepsTheStoredSettingsAndNoneOfTheOthers) {
-  auto element = [this](const char* name, unsigned index) { return plug(name).elementByLogicalIndex(index); };
-  plug("activeAgentName").setValue(MString("Crowd"));
-  plug("stepTime").setValue(0.5f);
-  plug("gravityY").setValue(-5.0f);
-  element("boolMaster", 5).setValue(true);
-  element("cmdMaster", 4).setValue(MString("print 1"));
-  element("placeAgent", 1).setValue(7);
-  plug("resolutionX").setValue(static_cast<short>(320));
-  plug("nextAgentType").setValue(MString("Next"));
-  plug("startTranslateX").setValue(3.0f);
-  plug("startRotateZ").setValue(4.0f);
-  plug("selectionCallback").setValue(false);
-  plug("enableIDCM").setValue(true);
-  plug("solverRight").setValue(true);
-  plug("archiveMode").setValue(static_cast<short>(2));
-  plug("renderMode").setValue(true);
-  plug("framebuf").setValue(true);
-  plug("currentPass").setValue(static_cast<short>(3));
+  setStoredAndUnstoredValues();
 
   ASSERT_EQ(MFnDependencyNode(node_).name(), MString("HrdGlobal1"));
   const std::string text = mhost::sceneText();
@@ -174,24 +178,7 @@ TEST_F(GlobalNode, ASceneFileKeepsTheStoredSettingsAndNoneOfTheOthers) {
 }
 
 TEST_F(GlobalNode, AReopenedSceneKeepsTheStoredSettingsAndNoneOfTheOthers) {
-  auto element = [this](const char* name, unsigned index) { return plug(name).elementByLogicalIndex(index); };
-  plug("activeAgentName").setValue(MString("Crowd"));
-  plug("stepTime").setValue(0.5f);
-  plug("gravityY").setValue(-5.0f);
-  element("boolMaster", 5).setValue(true);
-  element("cmdMaster", 4).setValue(MString("print 1"));
-  element("placeAgent", 1).setValue(7);
-  plug("resolutionX").setValue(static_cast<short>(320));
-  plug("nextAgentType").setValue(MString("Next"));
-  plug("startTranslateX").setValue(3.0f);
-  plug("startRotateZ").setValue(4.0f);
-  plug("selectionCallback").setValue(false);
-  plug("enableIDCM").setValue(true);
-  plug("solverRight").setValue(true);
-  plug("archiveMode").setValue(static_cast<short>(2));
-  plug("renderMode").setValue(true);
-  plug("framebuf").setValue(true);
-  plug("currentPass").setValue(static_cast<short>(3));
+  setStoredAndUnstoredValues();
 
   const std::string path = ::testing::TempDir() + "global_node_test.ma";
   ASSERT_TRUE(mhost::saveSceneFile(path));
