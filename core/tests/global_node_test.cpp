@@ -5,12 +5,15 @@
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnPlugin.h>
 #include <maya/MPlug.h>
+#include <maya/MSelectionList.h>
 #include <mayahost/Host.h>
+#include <mayahost/Log.h>
 #include <mayahost/Scene.h>
 #include <mayahost/SceneFile.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,6 +39,27 @@ class GlobalNode : public ::testing::Test {
     mhost::retireInProcessPlugin(plugin_);
   }
   MPlug plug(const char* name) const { return MFnDependencyNode(node_).findPlug(name, false); }
+  MPlug element(const char* name, unsigned index) const { return plug(name).elementByLogicalIndex(index); }
+  // Settings that a scene file keeps, then settings of the session only.
+  void setStoredAndUnstoredValues() {
+    plug("activeAgentName").setValue(MString("Crowd"));
+    plug("stepTime").setValue(0.5f);
+    plug("gravityY").setValue(-5.0f);
+    element("boolMaster", 5).setValue(true);
+    element("cmdMaster", 4).setValue(MString("print 1"));
+    element("placeAgent", 1).setValue(7);
+    plug("resolutionX").setValue(static_cast<short>(320));
+    plug("nextAgentType").setValue(MString("Next"));
+    plug("startTranslateX").setValue(3.0f);
+    plug("startRotateZ").setValue(4.0f);
+    plug("selectionCallback").setValue(false);
+    plug("enableIDCM").setValue(true);
+    plug("solverRight").setValue(true);
+    plug("archiveMode").setValue(static_cast<short>(2));
+    plug("renderMode").setValue(true);
+    plug("framebuf").setValue(true);
+    plug("currentPass").setValue(static_cast<short>(3));
+  }
   MObject plugin_, node_;
 };
 
@@ -143,24 +167,7 @@ const SavedValue kSavedValues[] = {
 };
 
 TEST_F(GlobalNode, ASceneFileKeepsTheStoredSettingsAndNoneOfTheOthers) {
-  auto element = [this](const char* name, unsigned index) { return plug(name).elementByLogicalIndex(index); };
-  plug("activeAgentName").setValue(MString("Crowd"));
-  plug("stepTime").setValue(0.5f);
-  plug("gravityY").setValue(-5.0f);
-  element("boolMaster", 5).setValue(true);
-  element("cmdMaster", 4).setValue(MString("print 1"));
-  element("placeAgent", 1).setValue(7);
-  plug("resolutionX").setValue(static_cast<short>(320));
-  plug("nextAgentType").setValue(MString("Next"));
-  plug("startTranslateX").setValue(3.0f);
-  plug("startRotateZ").setValue(4.0f);
-  plug("selectionCallback").setValue(false);
-  plug("enableIDCM").setValue(true);
-  plug("solverRight").setValue(true);
-  plug("archiveMode").setValue(static_cast<short>(2));
-  plug("renderMode").setValue(true);
-  plug("framebuf").setValue(true);
-  plug("currentPass").setValue(static_cast<short>(3));
+  setStoredAndUnstoredValues();
 
   ASSERT_EQ(MFnDependencyNode(node_).name(), MString("HrdGlobal1"));
   const std::string text = mhost::sceneText();
@@ -168,6 +175,40 @@ TEST_F(GlobalNode, ASceneFileKeepsTheStoredSettingsAndNoneOfTheOthers) {
     const std::string line = std::string("setAttr \"HrdGlobal1.") + v.line;
     EXPECT_EQ(text.find(line) != std::string::npos, v.stored) << v.plug << "\n" << text;
   }
+}
+
+TEST_F(GlobalNode, AReopenedSceneKeepsTheStoredSettingsAndNoneOfTheOthers) {
+  setStoredAndUnstoredValues();
+
+  const std::string path = ::testing::TempDir() + "global_node_test.ma";
+  ASSERT_TRUE(mhost::saveSceneFile(path));
+  ASSERT_TRUE(mhost::openSceneFile(path)) << mhost::scriptEditorText();
+  std::remove(path.c_str());
+  MSelectionList list;
+  ASSERT_TRUE(list.add("HrdGlobal1"));
+  ASSERT_TRUE(list.getDependNode(0, node_));
+
+  // Kept.
+  EXPECT_EQ(plug("activeAgentName").asString(), MString("Crowd"));
+  EXPECT_FLOAT_EQ(plug("stepTime").asFloat(), 0.5f);
+  EXPECT_FLOAT_EQ(plug("gravityY").asFloat(), -5.0f);
+  EXPECT_TRUE(element("boolMaster", 5).asBool());
+  EXPECT_FALSE(element("boolMaster", 4).asBool());
+  EXPECT_EQ(element("cmdMaster", 4).asString(), MString("print 1"));
+  EXPECT_EQ(element("placeAgent", 1).asInt(), 7);
+  EXPECT_EQ(element("placeAgent", 0).asInt(), 1);
+  EXPECT_EQ(plug("resolutionX").asShort(), 320);
+  // Back at their defaults.
+  EXPECT_EQ(plug("nextAgentType").asString(), MString());
+  EXPECT_FLOAT_EQ(plug("startTranslateX").asFloat(), 0.0f);
+  EXPECT_FLOAT_EQ(plug("startRotateZ").asFloat(), 0.0f);
+  EXPECT_TRUE(plug("selectionCallback").asBool());
+  EXPECT_FALSE(plug("enableIDCM").asBool());
+  EXPECT_FALSE(plug("solverRight").asBool());
+  EXPECT_EQ(plug("archiveMode").asShort(), 0);
+  EXPECT_FALSE(plug("renderMode").asBool());
+  EXPECT_FALSE(plug("framebuf").asBool());
+  EXPECT_EQ(plug("currentPass").asShort(), 0);
 }
 
 }  // namespace
