@@ -1,0 +1,139 @@
+#pragma once
+/// The skeleton every agent carries: a tree of BoneNode records copied once, when the agent is
+/// constructed, from the joints of its type's original agent (agent/SkeletonBuild.h). From then
+/// on playback, inverse kinematics, aim, physics, caches and drawing read and write these records
+/// and never look at the original joints again.
+///
+/// AgentSkeleton is the agent-side part: the root bone, the bone table (every other bone, by bone
+/// index) and the per-agent lists that the motion code keeps beside the bones (auto-IK bones, the
+/// bone-matrix cache, the named IK goal offsets, the agent matrix stored at the end of a step).
+/// It owns its bones; moving it moves them, copying is not allowed.
+
+#include <maya/MMatrix.h>
+#include <maya/MVector.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace throng {
+
+/// Kinds of the pairs in BoneNode::aimLimits.
+enum AimLimitKind : int {
+  kAimLimitLeft = 0,   ///< `horizontalL` with `hlValue`
+  kAimLimitRight = 1,  ///< `horizontalR` with `hrValue`
+  kAimLimitUp = 2,     ///< `verticalU` with `vuValue`
+  kAimLimitDown = 3,   ///< `verticalD` with `vdValue`
+};
+
+/// One bone of an agent's skeleton. Angles of the rest, current, additive and shape rotations are
+/// in degrees. The tree links are not owned: the agent's AgentSkeleton owns every bone.
+struct BoneNode {
+  BoneNode* parent = nullptr;  ///< null for the root; filled by linkBoneParents
+  BoneNode* firstChild = nullptr;
+  BoneNode* nextSibling = nullptr;
+
+  float restTranslate[3] = {0.0f, 0.0f, 0.0f};  ///< from `orgTranslate`
+  float restRotate[3] = {0.0f, 0.0f, 0.0f};     ///< from `orgRotate`
+  float restScale[3] = {1.0f, 1.0f, 1.0f};      ///< `orgScale` times the bone scale factor
+  int16_t rotateOrder = 0;                      ///< from `orgRotateOrder`
+
+  float translate[3] = {0.0f, 0.0f, 0.0f};  ///< pose of the current frame
+  float rotate[3] = {0.0f, 0.0f, 0.0f};
+  float scale[3] = {1.0f, 1.0f, 1.0f};
+  float inverseScale[3] = {1.0f, 1.0f, 1.0f};  ///< reciprocal of the parent bone's scale
+  float density = 1.0f;                        ///< from `density`
+  /// Translate x, y, z and rotate x, y, z added on top of the pose (decisions, aim).
+  float additive[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+
+  float shapeTranslate[3] = {0.0f, 0.0f, 0.0f};  ///< of the joint's "_dummyShape" child
+  float shapeScale[3] = {1.0f, 1.0f, 1.0f};
+  float shapeRotate[3] = {0.0f, 0.0f, 0.0f};
+  float shapeScaleFactor[3] = {1.0f, 1.0f, 1.0f};  ///< applied after the shape scale
+
+  std::string name;  ///< unique within a skeleton
+
+  std::vector<float> customData;  ///< `customDataNum` values, 0 after a reset
+  unsigned char customNamesAttached = 0;
+  BoneNode* collectLink = nullptr;  ///< on the root: first bone of the channel collection list
+  std::vector<std::string> customDataNames;
+
+  int16_t physicsJointType = 0;                    ///< from `phyJointType`
+  double jointLocalRotation[3] = {0.0, 0.0, 0.0};  ///< of `jointLocalMatrix`, XYZ, radians
+  float swingUp = 0.0f;                            ///< physics joint limits
+  float swingDown = 0.0f;
+  float twistUp = 0.0f;
+  float twistDown = 0.0f;
+
+  unsigned char fieldFeel = 0;
+  unsigned char collideFeel = 0;  ///< always on for the root
+  unsigned char collideCloth = 0;
+  unsigned char footMap = 0;           ///< `genFootMap`
+  unsigned char noDynamicSubtree = 0;  ///< `disableDynSubTree`
+  unsigned char skipAnimation = 0;     ///< `skipAnim`
+  unsigned char blockTranslate = 0;
+  unsigned char physicsPosed = 0;  ///< set by physics, cleared by the resets
+  unsigned char rigidBodyTarget = 0;
+  unsigned char compoundRigidBody = 0;
+  unsigned char endBoneDraw = 0;
+
+  /// 0 none; +-1, +-2, +-3 for x, y, z; negative when a positive rotation about that axis folds
+  /// the limb. Preset from `ikAxis` (4, 5, 6 give -1, -2, -3); the IK fills in the rest.
+  int32_t bendAxis = 0;
+  /// Pairs (kind, value in degrees) of the limits that are switched on (AimLimitKind). Empty
+  /// unless the agent type uses limits.
+  std::vector<float> aimLimits;
+};
+
+/// An agent's bones and the lists the motion code keeps with them.
+struct AgentSkeleton {
+  AgentSkeleton() = default;
+  AgentSkeleton(AgentSkeleton&&) noexcept = default;
+  AgentSkeleton& operator=(AgentSkeleton&&) noexcept = default;
+  AgentSkeleton(const AgentSkeleton&) = delete;
+  AgentSkeleton& operator=(const AgentSkeleton&) = delete;
+
+  /// Null for an agent built without a type (no skeleton at all).
+  std::unique_ptr<BoneNode> root;
+  /// Every bone but the root, by bone index. An entry is null for a joint that hangs below a
+  /// non-joint node: it is counted but never becomes a bone.
+  std::vector<std::unique_ptr<BoneNode>> bones;
+
+  /// The bones below the root (the root excluded), null entries included.
+  uint16_t boneCount() const { return static_cast<uint16_t>(bones.size()); }
+  /// Bone `index` of the table; null when out of range or empty.
+  BoneNode* bone(int index) const;
+  /// The last bone of the table called `name` (the root is not searched); null when none.
+  BoneNode* findBone(const std::string& name) const;
+
+  /// Bones that terrain adaptation keeps on the ground, from `autoIKLv` > 0, with their
+  /// `autoIKLv` and `autoIkUp` values.
+  std::vector<std::string> autoIkNames;
+  std::vector<int> autoIkLevels;
+  std::vector<int> autoIkUp;
+
+  /// World matrices of bones captured when an IK lock zone began, by bone name.
+  std::vector<std::string> cachedMatrixNames;
+  std::vector<MMatrix> cachedMatrices;
+
+  /// Named IK goal offsets (channel requests): per name the set vector and the accumulated one.
+  std::vector<std::string> namedVectorNames;
+  std::vector<MVector> namedVectorSet;
+  std::vector<MVector> namedVectorAdded;
+
+  /// The agent's world matrix as it was stored at the end of its last step.
+  MMatrix storedAgentMatrix;
+};
+
+/// Pose of every bone of the tree under (and including) `root` back to rest: current translate,
+/// rotate and scale from the rest values, additive channels 0, physics posed off, custom data 0.
+/// Does nothing for a null root.
+void resetSkeletonPose(BoneNode* root);
+/// The same for the bones below `bone` (not the bone itself).
+void resetBoneSubtree(BoneNode* bone);
+/// Rewrites the inverse parent scale of every bone below `bone` from its parent's current scale.
+/// A zero scale component gives an inverse of 1 (no division by zero reaches the pose).
+void propagateInverseScale(BoneNode* bone);
+
+}  // namespace throng
