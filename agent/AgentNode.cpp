@@ -1,9 +1,15 @@
 #include "agent/AgentNode.h"
 
+#include "agent/SkeletonBuild.h"
+#include "core/AgentCreationTemplate.h"
 #include "core/Mailboxes.h"
+#include "core/Random.h"
 
+#include <maya/MDagModifier.h>
 #include <maya/MDataBlock.h>
 #include <maya/MDataHandle.h>
+#include <maya/MFn.h>
+#include <maya/MFnDagNode.h>
 #include <maya/MPlug.h>
 #include <maya/MPoint.h>
 
@@ -101,13 +107,91 @@ void toggle(unsigned char* flag) {
   *flag = *flag == 0 ? 1 : 0;
 }
 
+// Per-purpose constants of the agent's seeded draws.
+constexpr float kHitPointDraw = 17.61647f;
+constexpr float kMagicPointDraw = 13.61647f;
+
+// The world counts as no group.
+MObject groupOrNull(const MObject& node) {
+  return node.isNull() || node.hasFn(MFn::kWorld) ? MObject() : node;
+}
+
 }  // namespace
 
 const MTypeId HrdAgent::kTypeId(HrdAgent::kTypeIdValue);
 const char* const HrdAgent::kTypeName = "HrdAgent";
 
-HrdAgent::HrdAgent() = default;
-HrdAgent::~HrdAgent() = default;
+HrdAgent::HrdAgent() {
+  AgentCreationTemplate& source = agentCreationTemplate;
+  if (source.armed == 0) return;
+
+  fetchModeFlag = 0;
+  selfCollide_ = source.selfCollideFlag;
+  agentId_ = source.agentNumber;
+  ragdollMaterial.bkColSKind = source.bodyCollisionKind;
+  ragdollMaterial.inertiaF = source.inertiaFactor;
+
+  // A source node of an earlier scene is gone: the agent then has no source.
+  if (source.formationUsed != 0 && !source.formation.isNull()) {
+    origin_.formationUsed = 1;
+    origin_.formation = source.formation;
+    origin_.formationPointIndex = source.formationPointIndex;
+  }
+  if (source.particlesUsed != 0 && !source.particles.isNull()) {
+    origin_.particlesUsed = 1;
+    origin_.particles = source.particles;
+    origin_.particleIndex = source.particlePointIndex;
+  }
+
+  const uint32_t seed = agentId_ & 0xffffu;
+  vitals_.placedHitPoints =
+      seededRandomInRange(seed, kHitPointDraw, &source.hitPointRange[0], &source.hitPointRange[1]);
+  vitals_.placedMagicPoints =
+      seededRandomInRange(seed, kMagicPointDraw, &source.magicPointRange[0], &source.magicPointRange[1]);
+  vitals_.hitPoints = vitals_.placedHitPoints;
+  vitals_.magicPoints = vitals_.placedMagicPoints;
+
+  cacheScaleFlag = source.enableScaleFlag;
+
+  for (int i = 0; i < 3; ++i) {
+    origin_.translate[i] = source.position[i];
+    origin_.rotate[i] = source.rotation[i];
+  }
+  if (source.boundPoints.length() >= 2) {
+    const MPoint& first = source.boundPoints[0];
+    const MPoint& second = source.boundPoints[1];
+    const float firstCorner[3] = {static_cast<float>(first.x), static_cast<float>(first.y),
+                                  static_cast<float>(first.z)};
+    const float secondCorner[3] = {static_cast<float>(second.x), static_cast<float>(second.y),
+                                   static_cast<float>(second.z)};
+    setTypeBounds(firstCorner, secondCorner);
+  }
+
+  ragdollMaterial.friction = source.frictionValue;
+  ragdollMaterial.sfriction = source.staticFrictionValue;
+  ragdollMaterial.arestitution = source.restitutionValue;
+
+  if (source.variableNames.length() != 0) {
+    variables_.names = source.variableNames;
+    for (float value : source.variableValues) variables_.values.append(value);
+    variables_.placedValues = variables_.values;
+  }
+
+  SkeletonBuildSettings settings;
+  settings.agentId = agentId_;
+  settings.hookCustomData = source.hookCustomDataFlag != 0;
+  settings.usesLimits = source.usesLimits != 0;
+  if (buildAgentSkeleton(source.rootJoint, settings, &skeleton_)) {
+    const std::size_t bones = skeleton_.boneCount();
+    physics_.boneBodies.assign(bones, nullptr);
+    physics_.sharedBodyFlags.assign(bones, 0);
+    physics_.boneJoints.assign(bones, nullptr);
+  }
+}
+
+HrdAgent::~HrdAgent() {
+  releaseRunArrays();
+}
 
 void* HrdAgent::creator() {
   return new (std::nothrow) HrdAgent;
@@ -154,6 +238,11 @@ MStatus HrdAgent::compute(const MPlug& plug, MDataBlock& block) {
 
 void HrdAgent::answerMessage(AgentMessage message, MDataBlock& block) {
   switch (message) {
+    case AgentMessage::kInitP: {
+      const MObject transform = MFnDagNode(thisMObject()).parent(0);
+      keepAgentInHomeGroup(transform.isNull() ? MObject() : MFnDagNode(transform).parent(0));
+      break;
+    }
     case AgentMessage::kPlaceInit:
       scale_ = block.inputValue(attribute(AgentSetting::kAgentScale)).asFloat();
       break;
@@ -187,6 +276,26 @@ void HrdAgent::setTypeBounds(const float first[3], const float second[3]) {
     boundFirst_[i] = first[i];
     boundSecond_[i] = second[i];
   }
+}
+
+void HrdAgent::keepAgentInHomeGroup(const MObject& group) {
+  const MObject wanted = groupOrNull(group);
+  // The first answer records home; so does the first after the home group was deleted.
+  if (!homeGroupRecorded_ || (!homeIsWorld_ && homeGroup_.isNull())) {
+    homeGroupRecorded_ = true;
+    homeGroup_ = wanted;
+    homeIsWorld_ = wanted.isNull();
+    return;
+  }
+  if (wanted == homeGroup_) return;
+  const MObject transform = MFnDagNode(thisMObject()).parent(0);
+  if (transform.isNull() || transform.hasFn(MFn::kWorld)) return;
+  MDagModifier modifier;
+  if (modifier.reparentNode(transform, homeGroup_)) modifier.doIt();
+}
+
+void HrdAgent::releaseRunArrays() {
+  cloth_ = AgentClothBuffers();
 }
 
 }  // namespace throng

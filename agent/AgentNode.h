@@ -4,14 +4,22 @@
 /// the few per-agent settings that placement, the solver and the drawing read, and the 27 message
 /// attributes through which every request reaches the agent (core/Messages.h). None of them is
 /// stored with the scene: what makes an agent an individual (skeleton, vitals, playback) lives in
-/// the node object.
+/// the node object, set up by the constructor from the creation template
+/// (core/AgentCreationTemplate.h) when placement makes the agent.
 
+#include "agent/BoneNode.h"
 #include "core/AttributeTable.h"
 
 #include <maya/MBoundingBox.h>
+#include <maya/MFloatArray.h>
+#include <maya/MObject.h>
 #include <maya/MPxLocatorNode.h>
 #include <maya/MStatus.h>
+#include <maya/MStringArray.h>
 #include <maya/MTypeId.h>
+
+#include <cstdint>
+#include <vector>
 
 class MDataBlock;
 class MPlug;
@@ -85,14 +93,81 @@ enum class AgentSetting : int {
   kCount,
 };
 
+/// Where an agent was placed and what fed its placement.
+struct AgentOrigin {
+  float translate[3] = {0.0f, 0.0f, 0.0f};  ///< where the resets put the agent's transform
+  float rotate[3] = {0.0f, 0.0f, 0.0f};     ///< radians
+  unsigned char formationUsed = 0;          ///< placed from an HrdFormation
+  MObject formation;
+  int32_t formationPointIndex = -1;  ///< index of the agent within its placement
+  unsigned char particlesUsed = 0;   ///< placed from a particle system
+  MObject particles;
+  int32_t particleIndex = -1;
+};
+
+/// Hit and magic points, drawn from the agent type's ranges with the agent id as seed.
+struct AgentVitals {
+  float placedHitPoints = 0.0f;
+  float placedMagicPoints = 0.0f;
+  float hitPoints = 0.0f;  ///< current values; the channel interface changes them
+  float magicPoints = 0.0f;
+  float noise = 0.0f;
+  float motionChannels[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+};
+
+/// The agent variables ("bv:" channels): current values and the values at placement.
+struct AgentVariables {
+  MStringArray names;
+  MFloatArray values;
+  MFloatArray placedValues;
+};
+
+/// Action playback as the construction leaves it.
+struct AgentPlayback {
+  MObject currentAction;
+  MObject targetAction;
+  unsigned char transitioning = 0;
+  float actionFrame = 0.0f;
+  float previousActionFrame = 0.0f;
+  float transitionStartFrame = 0.0f;
+};
+
+/// The agent's physics objects, one slot per bone (by bone index) besides the root. The physics
+/// layer fills and releases them; the agent only sizes the tables and frees them at the end.
+struct AgentPhysicsTables {
+  void* ragdollAggregate = nullptr;
+  void* rootBody = nullptr;
+  std::vector<void*> boneBodies;
+  std::vector<int32_t> sharedBodyFlags;  ///< 1 where a bone uses another bone's body
+  std::vector<void*> boneJoints;
+};
+
+/// Per-run buffers of the agent's cloth: colliders and draw buffers per cloth mesh.
+struct AgentClothBuffers {
+  std::vector<float> collisionSpheres;  ///< x, y, z, radius per sphere
+  std::vector<int32_t> capsulePairs;    ///< two sphere indexes per capsule
+  std::vector<std::vector<float>> meshPoints;
+  std::vector<std::vector<float>> meshNormals;
+  std::vector<std::vector<int32_t>> meshIndices;
+  std::vector<int32_t> meshPointCounts;
+  std::vector<int32_t> meshTriangleCounts;
+  std::vector<void*> clothObjects;  ///< simulation objects, released by the physics layer
+};
+
 class HrdAgent : public MPxLocatorNode {
  public:
   static constexpr unsigned int kTypeIdValue = 1140865;
   static const MTypeId kTypeId;
   static const char* const kTypeName;  ///< "HrdAgent"
 
+  /// With the creation template armed: takes the agent's id, place, vitals, bounds, variables and
+  /// source from it, publishes its physics values process-wide and builds the skeleton from its
+  /// root joint (none when that joint no longer exists). Disarmed: an empty agent, no skeleton.
   HrdAgent();
+  /// Frees the skeleton, the physics tables and the per-run buffers.
   ~HrdAgent() override;
+  HrdAgent(const HrdAgent&) = delete;
+  HrdAgent& operator=(const HrdAgent&) = delete;
 
   /// A new agent node object (the host owns it); null when there is no memory.
   static void* creator();
@@ -127,6 +202,33 @@ class HrdAgent : public MPxLocatorNode {
   /// drawn), then the value of `agentScale` it read at that time.
   float scale() const { return scale_; }
 
+  /// The agent's id (the placement's running number); 0 for an agent built without a template.
+  uint32_t agentId() const { return agentId_; }
+  unsigned char selfCollide() const { return selfCollide_; }
+  AgentSkeleton& skeleton() { return skeleton_; }
+  const AgentSkeleton& skeleton() const { return skeleton_; }
+  AgentOrigin& origin() { return origin_; }
+  const AgentOrigin& origin() const { return origin_; }
+  AgentVitals& vitals() { return vitals_; }
+  const AgentVitals& vitals() const { return vitals_; }
+  AgentVariables& variables() { return variables_; }
+  const AgentVariables& variables() const { return variables_; }
+  AgentPlayback& playback() { return playback_; }
+  const AgentPlayback& playback() const { return playback_; }
+  AgentPhysicsTables& physicsTables() { return physics_; }
+  const AgentPhysicsTables& physicsTables() const { return physics_; }
+  AgentClothBuffers& clothBuffers() { return cloth_; }
+
+  /// The answer to `_InitPMsg`, with `group` the node two levels above the agent's shape (null for
+  /// the world). The first call records it as the home group; a later call with another group
+  /// moves the agent's transform back under the home group at once.
+  void keepAgentInHomeGroup(const MObject& group);
+  /// The home group; null until `_InitPMsg` was answered (or when home is the world).
+  MObject homeGroup() const { return homeGroup_; }
+
+  /// Frees the cloth colliders, the cloth draw buffers and the cloth simulation objects' slots.
+  void releaseRunArrays();
+
  protected:
   /// Answers one request. Called by compute() for every message but the entry message.
   virtual void answerMessage(AgentMessage message, MDataBlock& block);
@@ -135,6 +237,19 @@ class HrdAgent : public MPxLocatorNode {
   float boundFirst_[3] = {0.0f, 0.0f, 0.0f};
   float boundSecond_[3] = {0.0f, 0.0f, 0.0f};
   float scale_ = 1.0f;
+
+  uint32_t agentId_ = 0;
+  unsigned char selfCollide_ = 0;
+  AgentSkeleton skeleton_;
+  AgentOrigin origin_;
+  AgentVitals vitals_;
+  AgentVariables variables_;
+  AgentPlayback playback_;
+  AgentPhysicsTables physics_;
+  AgentClothBuffers cloth_;
+  bool homeGroupRecorded_ = false;
+  bool homeIsWorld_ = false;
+  MObject homeGroup_;
 };
 
 }  // namespace throng

@@ -1,5 +1,6 @@
 #include "core/PluginEntry.h"
 
+#include "core/AgentCreationTemplate.h"
 #include "core/ScriptPrint.h"
 #include "physics/PhysicsManager.h"
 
@@ -223,6 +224,7 @@ void PluginLoader::rollBack(MFnPlugin& fn) {
 
 MStatus PluginLoader::load(MObject& plugin) {
   melPrint(kWelcomeLine, true);
+  resetAgentCreationTemplate();
   PhysicsManager* physics = getPhysicsManager();
   if (!physics || !physics->initPhysics()) {
     MGlobal::displayError(kPhysicsStartError);
@@ -284,6 +286,7 @@ MStatus PluginLoader::unload(MObject& plugin) {
     }
     forget(i);
   }
+  resetAgentCreationTemplate();
   return result;
 }
 

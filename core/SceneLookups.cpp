@@ -1,6 +1,7 @@
 #include "core/SceneLookups.h"
 
 #include "core/NodeTypeIds.h"
+#include "core/PlugValues.h"
 #include "core/SceneGraph.h"
 #include "core/Text.h"
 
@@ -67,18 +68,6 @@ MObject firstInSubtree(const MObject& root, const std::function<bool(const MObje
     if (test(item)) return item;
   }
   return MObject();
-}
-
-short readShort(const MObject& node, const char* name) {
-  MStatus status;
-  const MPlug plug = MFnDependencyNode(node).findPlug(name, false, &status);
-  return status ? plug.asShort() : short{0};
-}
-
-float readFloat(const MObject& node, const char* name) {
-  MStatus status;
-  const MPlug plug = MFnDependencyNode(node).findPlug(name, false, &status);
-  return status ? plug.asFloat() : 0.0f;
 }
 
 template <class Array, class Read>
@@ -149,7 +138,7 @@ MObject findNodeByName(const MString& name, short scope) {
 MObject findAgentGroupByTypeId(int typeNumber) {
   const std::int16_t wanted = wrapToInt16(typeNumber);
   for (const AgentTypeEntry& type : collectAgentTypes()) {
-    if (readShort(type.group, "tempTypeId") == wanted) return type.group;
+    if (plugShort(type.group, "tempTypeId") == wanted) return type.group;
   }
   return MObject();
 }
@@ -175,35 +164,35 @@ MIntArray collectAgentGroupIndices() {
 }
 
 MIntArray collectAgentGroupColorIds() {
-  return typeTable<MIntArray>([](const AgentTypeEntry& t) { return int{readShort(t.group, "colorId")}; });
+  return typeTable<MIntArray>([](const AgentTypeEntry& t) { return int{plugShort(t.group, "colorId")}; });
 }
 
 MIntArray collectAgentGroupTypeIds() {
-  return typeTable<MIntArray>([](const AgentTypeEntry& t) { return int{readShort(t.group, "tid")}; });
+  return typeTable<MIntArray>([](const AgentTypeEntry& t) { return int{plugShort(t.group, "tid")}; });
 }
 
 MFloatArray collectAgentGroupVisionX() {
-  return typeTable<MFloatArray>([](const AgentTypeEntry& t) { return readFloat(t.group, "visionX"); });
+  return typeTable<MFloatArray>([](const AgentTypeEntry& t) { return plugFloat(t.group, "visionX"); });
 }
 
 MFloatArray collectAgentGroupVisionY() {
-  return typeTable<MFloatArray>([](const AgentTypeEntry& t) { return readFloat(t.group, "visionY"); });
+  return typeTable<MFloatArray>([](const AgentTypeEntry& t) { return plugFloat(t.group, "visionY"); });
 }
 
 MFloatArray collectAgentGroupSoundRanges() {
-  return typeTable<MFloatArray>([](const AgentTypeEntry& t) { return readFloat(t.group, "soundRange"); });
+  return typeTable<MFloatArray>([](const AgentTypeEntry& t) { return plugFloat(t.group, "soundRange"); });
 }
 
 MIntArray collectAgentGroupSoundFreqs() {
-  return typeTable<MIntArray>([](const AgentTypeEntry& t) { return int{readShort(t.group, "soundFreq")}; });
+  return typeTable<MIntArray>([](const AgentTypeEntry& t) { return int{plugShort(t.group, "soundFreq")}; });
 }
 
 void collectAgentGroupScaleRanges(MFloatArray* minimums, MFloatArray* maximums) {
   minimums->clear();
   maximums->clear();
   for (const AgentTypeEntry& type : collectAgentTypes()) {
-    minimums->append(readFloat(type.group, "smi"));
-    maximums->append(readFloat(type.group, "smx"));
+    minimums->append(plugFloat(type.group, "smi"));
+    maximums->append(plugFloat(type.group, "smx"));
   }
 }
 
@@ -212,9 +201,9 @@ void collectAgentGroupSoundTables(MIntArray* colorIds, MIntArray* soundFreqs, MF
   soundFreqs->clear();
   soundRanges->clear();
   for (const AgentTypeEntry& type : collectAgentTypes()) {
-    colorIds->append(readShort(type.group, "colorId"));
-    soundFreqs->append(readShort(type.group, "soundFreq"));
-    soundRanges->append(readFloat(type.group, "soundRange"));
+    colorIds->append(plugShort(type.group, "colorId"));
+    soundFreqs->append(plugShort(type.group, "soundFreq"));
+    soundRanges->append(plugFloat(type.group, "soundRange"));
   }
 }
 

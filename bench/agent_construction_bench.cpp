@@ -1,0 +1,124 @@
+// The price of a new agent: placement makes one agent node per placement point, and each builds
+// its skeleton from the original agent's joints (one attribute look-up per bone setting). The rig
+// here is a 40-joint biped-sized tree whose joints carry the set-up's bone attributes.
+
+#include "agent/AgentNode.h"
+#include "agent/SkeletonBuild.h"
+#include "core/AgentCreationTemplate.h"
+
+#include <maya/MDGModifier.h>
+#include <maya/MFnDagNode.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnNumericAttribute.h>
+#include <maya/MFnPlugin.h>
+#include <maya/MPlug.h>
+#include <mayahost/Host.h>
+#include <mayahost/Scene.h>
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+void addAttributes(const MObject& joint) {
+  MFnNumericAttribute fn;
+  MFnDependencyNode node(joint);
+  for (const char* name : {"orgTranslate", "orgRotate", "orgScale"})
+    node.addAttribute(fn.createPoint(name, name));
+  for (const char* name : {"boneScaleMin", "boneScaleMax", "swingUp", "swingDw", "twistUp", "twistDw"}) {
+    node.addAttribute(fn.create(name, name, MFnNumericData::kFloat, 1.0));
+  }
+  for (const char* name : {"orgRotateOrder", "phyJointType"}) {
+    node.addAttribute(fn.create(name, name, MFnNumericData::kShort, 0.0));
+  }
+  for (const char* name : {"fieldFeel", "collideFeel", "collideCloth"}) {
+    node.addAttribute(fn.create(name, name, MFnNumericData::kBoolean, 0.0));
+  }
+  for (const char* axis : {"orgScaleX", "orgScaleY", "orgScaleZ"}) node.findPlug(axis, false).setValue(1.0f);
+}
+
+// A spine of 6 with a head of 3, two arms of 4 with 3 fingers of 3, two legs of 4: 40 joints.
+MObject buildRig() {
+  int count = 0;
+  auto joint = [&count](const MObject& parent) {
+    const MObject made =
+        MFnDagNode().create("joint", MString(("j" + std::to_string(count++) + "_ogb_a").c_str()), parent);
+    addAttributes(made);
+    return made;
+  };
+  auto chain = [&joint](MObject from, int length) {
+    for (int i = 0; i < length; ++i) from = joint(from);
+    return from;
+  };
+  const MObject root = joint(MObject());
+  const MObject chest = chain(root, 6);
+  chain(chest, 3);
+  for (int side = 0; side < 2; ++side) {
+    const MObject hand = chain(chest, 4);
+    for (int finger = 0; finger < 3; ++finger) chain(hand, 3);
+    chain(root, 4);
+  }
+  return root;
+}
+
+class Scene {
+ public:
+  Scene() {
+    mhost::Scene::current().newScene();
+    plugin_ = mhost::makeInProcessPlugin("agentConstructionBench");
+    MFnPlugin(plugin_).registerNode(throng::HrdAgent::kTypeName, throng::HrdAgent::kTypeId,
+                                    throng::HrdAgent::creator, throng::HrdAgent::initialize,
+                                    MPxNode::kLocatorNode);
+    root_ = buildRig();
+  }
+  ~Scene() {
+    mhost::Scene::current().clear();
+    mhost::retireInProcessPlugin(plugin_);
+  }
+  const MObject& root() const { return root_; }
+
+ private:
+  MObject plugin_, root_;
+};
+
+void BM_BuildSkeleton(benchmark::State& state) {
+  Scene scene;
+  throng::SkeletonBuildSettings settings;
+  throng::AgentSkeleton skeleton;
+  for (auto _ : state) {
+    ++settings.agentId;
+    throng::buildAgentSkeleton(scene.root(), settings, &skeleton);
+    benchmark::DoNotOptimize(skeleton.root.get());
+  }
+}
+BENCHMARK(BM_BuildSkeleton);
+
+// Whole agent nodes as placement makes them, 1,000 per round, deleted between rounds.
+void BM_PlaceAgents(benchmark::State& state) {
+  Scene scene;
+  throng::agentCreationTemplate.rootJoint = scene.root();
+  std::vector<MObject> made;
+  for (auto _ : state) {
+    {
+      throng::AgentCreationArming arming;
+      for (unsigned i = 1; i <= 1000; ++i) {
+        throng::agentCreationTemplate.agentNumber = i;
+        made.push_back(MFnDagNode().create(throng::HrdAgent::kTypeName));
+      }
+    }
+    state.PauseTiming();
+    MDGModifier modifier;
+    for (const MObject& transform : made) modifier.deleteNode(transform);
+    modifier.doIt();
+    made.clear();
+    state.ResumeTiming();
+  }
+  throng::resetAgentCreationTemplate();
+}
+BENCHMARK(BM_PlaceAgents)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
