@@ -70,6 +70,24 @@ TEST_F(BoneWorld, EveryBoneIsTheProductOfTheLocalMatricesBelowTheAgent) {
   expectMatrixNear(worldOf(skeleton, agent, *skeleton.findBone("foot")), local("foot") * knee);
 }
 
+TEST_F(BoneWorld, InverseScaleUndoesTheParentsScaleAfterTheTranslation) {
+  BoneNode* hip = skeleton.findBone("hip");
+  BoneNode* knee = skeleton.findBone("knee");
+  for (int i = 0; i < 3; ++i) {
+    hip->scale[i] = 2.0f;
+    knee->inverseScale[i] = 0.5f;
+  }
+  const MMatrix hipWorld = worldOf(skeleton, agent, *hip, true);
+  const MMatrix kneeWorld = worldOf(skeleton, agent, *knee, true);
+  for (unsigned r = 0; r < 3; ++r) {
+    EXPECT_NEAR(rowOf(hipWorld, r).length(), 2.0, 1e-9);
+    EXPECT_NEAR(rowOf(kneeWorld, r).length(), 1.0, 1e-9);
+  }
+  // The knee's offset is measured in the scaled hip's space.
+  const MVector offset = MVector(0.25, -4, 0) * withoutTranslation(hipWorld);
+  EXPECT_TRUE((rowOf(kneeWorld, 3) - rowOf(hipWorld, 3)).isEquivalent(offset, 1e-9));
+}
+
 TEST_F(BoneWorld, RelativeIgnoresTheAgentsPlaceAndScale) {
   const MMatrix before = worldOf(skeleton, agent, *skeleton.findBone("foot"), true);
   agent.worldMatrix = rotationY(-70) * translation(-3, 1, 8);

@@ -109,6 +109,18 @@ TEST_F(LegIK, AReachableGoalIsReachedWithTheGoalsOrientation) {
   EXPECT_EQ(bone("hip")->parent, skeleton.root.get()) << "parent links made on the way";
 }
 
+TEST_F(LegIK, AGoalAtTheSampledReachOnlySwingsTheBaseAndTurnsTheEnd) {
+  // The sampled foot turned by 40 degrees about the pelvis' vertical: same distance, other place.
+  const MVector sampledFoot = rowOf(footMatrix(values), 3) - MVector(0, 10, 0);
+  setGoal(MVector(0, 10, 0) + sampledFoot * rotationY(40), MVector(0.1, 0.2, 0.3));
+  const std::vector<float> before = values;
+  solveAgentIK(&skeleton, agent, ik, &values, 0);
+  for (size_t i = 6; i < 18; ++i)
+    EXPECT_EQ(values[i], before[i]) << "hip and knee keep the sampled bend, " << i;
+  EXPECT_GT(MVector(values[3], values[4], values[5]).length(), 10.0) << "the pelvis swings";
+  EXPECT_LT((rowOf(footMatrix(values), 3) - goal()).length(), 0.01);
+}
+
 TEST_F(LegIK, GoalOffsetsOfTheChainsNameMoveTheGoal) {
   skeleton.namedVectorNames = {"hand", "foot"};
   skeleton.namedVectorSet = {MVector(9, 9, 9), MVector(0, 0, 0.5)};
