@@ -101,7 +101,7 @@ Interval narrowInterval(int axis, float value, bool tooFar, bool firstStep, Inte
 
 }  // namespace
 
-bool readActionIkData(const MObject& action, ActionIkData* out) {
+bool readActionIkData(const MObject& action, ActionIkData* out, int onlyFrame) {
   *out = ActionIkData();
   MFnDependencyNode fn(action);
   MStatus status;
@@ -121,9 +121,18 @@ bool readActionIkData(const MObject& action, ActionIkData* out) {
     if (i < zones.size()) chain.lockZones = zones[i];
     out->chains.push_back(std::move(chain));
   }
-  out->goals = readCompoundElements<std::vector<float>>(fn.findPlug("ikDataRoot", false), readFloats);
-  out->baseMatrices =
-      readCompoundElements<std::vector<MMatrix>>(fn.findPlug("ikSMRoot", false), readMatrices);
+  const MPlug goals = fn.findPlug("ikDataRoot", false);
+  const MPlug matrices = fn.findPlug("ikSMRoot", false);
+  if (onlyFrame >= 0) {
+    const size_t f = static_cast<size_t>(onlyFrame);
+    out->goals.resize(f + 1);
+    out->goals[f] = readFloats(goals.elementByLogicalIndex(static_cast<unsigned>(f)).child(0));
+    out->baseMatrices.resize(f + 1);
+    out->baseMatrices[f] = readMatrices(matrices.elementByLogicalIndex(static_cast<unsigned>(f)).child(0));
+  } else {
+    out->goals = readCompoundElements<std::vector<float>>(goals, readFloats);
+    out->baseMatrices = readCompoundElements<std::vector<MMatrix>>(matrices, readMatrices);
+  }
   for (float id : readFloats(fn.findPlug("parentIdList", false)))
     out->parentIds.push_back(static_cast<int>(id));
   out->boneNames = readExisting<std::string>(fn.findPlug("boneNameList", false), [](const MPlug& element) {

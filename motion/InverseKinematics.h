@@ -50,8 +50,10 @@ struct ActionIkData {
 };
 
 /// Reads the IK attributes of an action node; missing elements take their attribute defaults.
+/// With `onlyFrame` >= 0 the per-frame goals and matrices are read for that frame alone (the
+/// lists are sized to reach it, earlier frames left empty), which is what one pose needs.
 /// Returns false (and leaves `out` empty) when `action` has no `ikName` attribute. Main thread.
-bool readActionIkData(const MObject& action, ActionIkData* out);
+bool readActionIkData(const MObject& action, ActionIkData* out, int onlyFrame = -1);
 
 /// Solves every chain of `ik` for clip frame `frame`, rewriting `frameValues` in place. A chain is
 /// skipped, its values left as sampled, when its end bone is missing, its id or level is 0, the

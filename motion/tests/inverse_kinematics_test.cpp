@@ -336,6 +336,15 @@ TEST_F(ActionIkReader, ReadsChainsGoalsMatricesLocksAndBoneLists) {
   EXPECT_EQ(data.parentIds, (std::vector<int>{-1, 0, 1, 2}));
   EXPECT_EQ(data.boneNames, (std::vector<std::string>{"pelvis", "hip", "knee", "footL"}));
 
+  ActionIkData one;
+  ASSERT_TRUE(readActionIkData(node, &one, 1));
+  ASSERT_EQ(one.goals.size(), 2u);
+  EXPECT_TRUE(one.goals[0].empty());
+  EXPECT_EQ(one.goals[1], data.goals[1]);
+  ASSERT_EQ(one.baseMatrices.size(), 2u);
+  EXPECT_EQ(one.baseMatrices[1][3], data.baseMatrices[1][3]);
+  EXPECT_EQ(one.chains.size(), 2u);
+
   EXPECT_FALSE(readActionIkData(MObject(), &data));
   EXPECT_TRUE(data.chains.empty());
 }
