@@ -203,16 +203,23 @@ int bendIKChain(const ChainEntry* entries, BoneNode* const* bones, int count, co
   }
 }
 
-bool ikDirectionFrame(const MVector& d, MMatrix* frame) {
+bool ikDirectionFrame(const MVector& d, const MVector& up, MMatrix* frame) {
   if (d.length() < kMinDirectionLength) return false;
-  const MVector z(0.0, 0.0, 1.0);
   const MVector dn = d.normal();
-  MVector u = (dn ^ z) ^ dn;
+  MVector u = (dn ^ up) ^ dn;
   if (u.length() < kMinDirectionLength) return false;
-  if (u * z < 0.0) u = -u;
+  if (u * up < 0.0) u = -u;
   u = u.normal();
   const MVector w = (u ^ dn).normal();
   *frame = matrixFromRows(dn, w, u);
+  return true;
+}
+
+bool ikSwingTurn(const MVector& origin, const MVector& end, const MVector& goal, const MVector& up,
+                 const MMatrix& toLocal, MMatrix* turn) {
+  MMatrix from, to;
+  if (!ikDirectionFrame(origin - end, up, &from) || !ikDirectionFrame(origin - goal, up, &to)) return false;
+  *turn = from.transpose() * to * toLocal;
   return true;
 }
 
@@ -287,13 +294,11 @@ void solveAgentIK(AgentSkeleton* skeleton, const AgentMotionContext& agent, cons
     MVector end;
     bendIKChain(entries.data(), bones.data(), n, base, goal, &end);
 
-    const MVector origin = translationOf(base);
-    MMatrix from, to;
-    if (!ikDirectionFrame(origin - end, &from) || !ikDirectionFrame(origin - goal, &to)) {
+    MMatrix turn;
+    if (!ikSwingTurn(translationOf(base), end, goal, MVector(0.0, 0.0, 1.0), toLocal, &turn)) {
       restore();
       continue;
     }
-    const MMatrix turn = from.transpose() * to * toLocal;
     const MMatrix baseRotation = withoutTranslation(base);
     const MVector swingAngles = eulerDegreesXyz(baseRotation * turn);
     const MMatrix newBaseWorld = baseRotation * turn * toLocal.inverse();

@@ -77,8 +77,15 @@ void lockIKGoal(AgentSkeleton* skeleton, const AgentMotionContext& agent, int fr
 int bendIKChain(const ChainEntry* entries, BoneNode* const* bones, int count, const MMatrix& base,
                 const MVector& goal, MVector* end);
 
-/// The swing frame of direction `d`: rows d, w, u with u the part of world +Z across d (made to
-/// point up) and w = u x d. False, `frame` untouched, when `d` is zero or along Z.
-bool ikDirectionFrame(const MVector& d, MMatrix* frame);
+/// The swing frame of direction `d`: rows d, w, u with u the part of `up` across d (made to point
+/// along `up`) and w = u x d. False, `frame` untouched, when `d` is zero or along `up`.
+bool ikDirectionFrame(const MVector& d, const MVector& up, MMatrix* frame);
+
+/// The swing of a chain's base bone: R = A^-1 x B x `toLocal`, where A and B are the frames (about
+/// `up`) of the directions from the chain's end and from the goal to the base's origin; R first
+/// turns the one onto the other, then carries the result into the base's local space. False when
+/// either direction has no frame (an end or goal at the origin, a direction along `up`).
+bool ikSwingTurn(const MVector& origin, const MVector& end, const MVector& goal, const MVector& up,
+                 const MMatrix& toLocal, MMatrix* turn);
 
 }  // namespace throng

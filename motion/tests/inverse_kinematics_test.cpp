@@ -251,6 +251,30 @@ INSTANTIATE_TEST_SUITE_P(
         SkipCase{"goal_at_the_base", [](ActionIkData* d) { d->goals[0] = {0, 10, 0, 0, 0, 0}; }}),
     [](const ::testing::TestParamInfo<SkipCase>& info) { return std::string(info.param.label); });
 
+TEST(IkSwing, TurnsTheEndsDirectionOntoTheGoalsAboutEitherUpAxis) {
+  const MVector origin(1, 2, 3);
+  for (const MVector& up : {MVector(0, 0, 1), MVector(0, 1, 0)}) {
+    MMatrix turn;
+    ASSERT_TRUE(ikSwingTurn(origin, MVector(1, -4, 5), MVector(3, -3, 0), up, MMatrix(), &turn));
+    const MVector a = (origin - MVector(1, -4, 5)).normal();
+    const MVector b = (origin - MVector(3, -3, 0)).normal();
+    EXPECT_TRUE((a * turn).isEquivalent(b, 1e-9)) << up;
+    EXPECT_NEAR(std::fabs(turn.det3x3()), 1.0, 1e-9);
+    // The local-space matrix applies last.
+    const MMatrix toLocal = rotationY(25);
+    MMatrix local;
+    ASSERT_TRUE(ikSwingTurn(origin, MVector(1, -4, 5), MVector(3, -3, 0), up, toLocal, &local));
+    EXPECT_TRUE((a * local).isEquivalent(b * toLocal, 1e-9));
+  }
+  MMatrix untouched;
+  EXPECT_FALSE(ikSwingTurn(origin, origin, MVector(0, 0, 0), MVector(0, 0, 1), MMatrix(), &untouched));
+  EXPECT_FALSE(ikSwingTurn(origin, MVector(1, -4, 5), origin + MVector(0, 0, 2), MVector(0, 0, 1), MMatrix(),
+                           &untouched));
+  EXPECT_FALSE(ikSwingTurn(origin, origin + MVector(0, -3, 0), MVector(3, -3, 0), MVector(0, 1, 0), MMatrix(),
+                           &untouched));
+  EXPECT_EQ(untouched, MMatrix());
+}
+
 TEST_F(LegIK, AChainAlongWorldZStaysFinite) {
   // The pelvis turned so that the straight leg points down world -Z, the goal straight below it.
   skeleton = buildSkeleton({{"pelvis", -1, MVector(0, 10, 0), MVector(90, 0, 0)},
