@@ -122,24 +122,14 @@ void aimTowards(BoneNode* bone, const AimEntry& entry, const MVector& d, MTransf
 void applyAimRequest(AgentSkeleton* skeleton, const AgentMotionContext& agent, ChannelData* request) {
   BoneNode* root = skeleton->root.get();
   if (root == nullptr) return;
-  MTransformationMatrix start(agent.worldMatrix);
-  const double scale[3] = {agent.agentScale, agent.agentScale, agent.agentScale};
-  start.addScale(scale, MSpace::kTransform);
   MTransformationMatrix rootFull;
-  aimBone(root, start, &rootFull, request);
+  aimBone(root, agentBaseTransform(agent.worldMatrix, agent.agentScale), &rootFull, request);
   if (allHandled(*request)) return;
   // Every bone below the root takes part, bones without children included.
   size_t budget = skeletonVisitBudget(*skeleton);
-  for (BoneNode* child = root->firstChild; child != nullptr && budget > 0;
+  for (BoneNode* child = root->firstChild; child != nullptr && budget > 0 && !allHandled(*request);
        child = child->nextSibling, --budget) {
-    if (allHandled(*request)) return;
-    forEachBoneDepthFirst(
-        child, rootFull, budget,
-        [request](BoneNode& bone, const MTransformationMatrix& parent, MTransformationMatrix* full) {
-          if (allHandled(*request)) return false;
-          aimBone(&bone, parent, full, request);
-          return true;
-        });
+    aimWalk(skeleton, child, rootFull, request);
   }
 }
 

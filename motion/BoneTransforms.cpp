@@ -95,15 +95,20 @@ void walkToBone(int* found, const BoneNode& bone, const MTransformationMatrix& t
   }
 }
 
+MTransformationMatrix agentBaseTransform(const MMatrix& matrix, float agentScale) {
+  MTransformationMatrix base(matrix);
+  const double scale[3] = {agentScale, agentScale, agentScale};
+  base.addScale(scale, MSpace::kTransform);
+  return base;
+}
+
 bool boneWorldTransform(const AgentSkeleton& skeleton, const AgentMotionContext& agent, const BoneNode& bone,
                         MTransformationMatrix* out, bool relative, bool useStoredMatrix) {
   if (!skeleton.root) return false;
   MTransformationMatrix base;
-  if (!relative) {
-    base = MTransformationMatrix(useStoredMatrix ? skeleton.storedAgentMatrix : agent.worldMatrix);
-    const double scale[3] = {agent.agentScale, agent.agentScale, agent.agentScale};
-    base.addScale(scale, MSpace::kTransform);
-  }
+  if (!relative)
+    base = agentBaseTransform(useStoredMatrix ? skeleton.storedAgentMatrix : agent.worldMatrix,
+                              agent.agentScale);
   int found = -1;
   MTransformationMatrix rootTransform;
   accumulateBoneTransform(&found, *skeleton.root, base, &rootTransform, &bone, out);

@@ -56,6 +56,10 @@ void accumulateBoneTransform(int* found, const BoneNode& bone, const MTransforma
 void walkToBone(int* found, const BoneNode& bone, const MTransformationMatrix& transform,
                 const BoneNode* target, MTransformationMatrix* targetOut, size_t budget);
 
+/// The transformation bones of an agent are composed on: `matrix` (the agent's world matrix) with
+/// `agentScale` added on all three axes in transform space.
+MTransformationMatrix agentBaseTransform(const MMatrix& matrix, float agentScale);
+
 /// The transformation of `bone` in world space: the agent's world matrix (or, with
 /// `useStoredMatrix`, skeleton.storedAgentMatrix) with `agentScale` added in transform space, then
 /// the root and the bones down to `bone`. With `relative` the base is the identity and the result
