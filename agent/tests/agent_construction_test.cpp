@@ -7,6 +7,7 @@
 #include "core/AgentCreationTemplate.h"
 #include "core/Mailboxes.h"
 #include "core/Messages.h"
+#include "motion/BoneTransforms.h"
 
 #include <maya/MBoundingBox.h>
 #include <maya/MDGModifier.h>
@@ -196,19 +197,10 @@ class AgentConstruction : public ::testing::Test {
   std::vector<MObject> shapes_;
 };
 
-// Composes a bone's frame on its parent's: translation, inverse parent scale, rotation (xyz,
-// degrees), additive rotation, scale, each in object space.
+// A bone's frame composed on its parent's, as the motion code composes it.
 MMatrix boneFrame(const BoneNode& bone, const MMatrix& parentFrame) {
-  MTransformationMatrix frame(parentFrame);
-  frame.addTranslation(MVector(bone.translate[0] + bone.additive[0], bone.translate[1] + bone.additive[1],
-                               bone.translate[2] + bone.additive[2]),
-                       MSpace::kPreTransform);
-  const double inverse[3] = {bone.inverseScale[0], bone.inverseScale[1], bone.inverseScale[2]};
-  frame.addScale(inverse, MSpace::kPreTransform);
-  const double rotate[3] = {bone.rotate[0] * 0.01745, bone.rotate[1] * 0.01745, bone.rotate[2] * 0.01745};
-  frame.addRotation(rotate, MTransformationMatrix::kXYZ, MSpace::kPreTransform);
-  const double scale[3] = {bone.scale[0], bone.scale[1], bone.scale[2]};
-  frame.addScale(scale, MSpace::kPreTransform);
+  MTransformationMatrix frame;
+  throng::composeBone(bone, MTransformationMatrix(parentFrame), nullptr, &frame);
   return frame.asMatrix();
 }
 
