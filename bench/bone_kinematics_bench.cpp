@@ -17,7 +17,7 @@ namespace {
 
 using namespace throng;
 
-struct Spec {
+struct BoneLayout {
   const char* name;
   int parent;
   MVector translate;
@@ -26,8 +26,8 @@ struct Spec {
 
 // Pelvis root; spine of four, neck, head; per side a clavicle, arm of three and two fingers of
 // two; per side a leg hip, knee, ankle, toe.
-std::vector<Spec> bipedSpecs() {
-  std::vector<Spec> s = {{"pelvis", -1, MVector(0, 10, 0), MVector(0, 0, 0)}};
+std::vector<BoneLayout> bipedLayout() {
+  std::vector<BoneLayout> s = {{"pelvis", -1, MVector(0, 10, 0), MVector(0, 0, 0)}};
   int parent = 0;
   for (const char* name : {"spine1", "spine2", "spine3", "spine4", "neck", "head"}) {
     s.push_back({name, parent, MVector(0, 0.8, 0), MVector(3, 0, 0)});
@@ -62,21 +62,21 @@ std::vector<Spec> bipedSpecs() {
   return s;
 }
 
-AgentSkeleton buildBiped(const std::vector<Spec>& specs) {
+AgentSkeleton buildBiped(const std::vector<BoneLayout>& layouts) {
   AgentSkeleton skeleton;
   std::vector<BoneNode*> made;
-  for (const Spec& spec : specs) {
+  for (const BoneLayout& layout : layouts) {
     auto bone = std::make_unique<BoneNode>();
-    bone->name = spec.name;
+    bone->name = layout.name;
     for (unsigned a = 0; a < 3; ++a) {
-      bone->translate[a] = bone->restTranslate[a] = static_cast<float>(spec.translate[a]);
-      bone->rotate[a] = bone->restRotate[a] = static_cast<float>(spec.rotate[a]);
+      bone->translate[a] = bone->restTranslate[a] = static_cast<float>(layout.translate[a]);
+      bone->rotate[a] = bone->restRotate[a] = static_cast<float>(layout.rotate[a]);
     }
     BoneNode* raw = bone.get();
-    if (spec.parent < 0) {
+    if (layout.parent < 0) {
       skeleton.root = std::move(bone);
     } else {
-      BoneNode** slot = &made[static_cast<size_t>(spec.parent)]->firstChild;
+      BoneNode** slot = &made[static_cast<size_t>(layout.parent)]->firstChild;
       while (*slot != nullptr) slot = &(*slot)->nextSibling;
       *slot = raw;
       skeleton.bones.push_back(std::move(bone));
@@ -98,8 +98,8 @@ AgentMotionContext movedAgent() {
 
 // The biped under a moved, turned and scaled agent.
 struct Biped {
-  std::vector<Spec> specs = bipedSpecs();
-  AgentSkeleton skeleton = buildBiped(specs);
+  std::vector<BoneLayout> layouts = bipedLayout();
+  AgentSkeleton skeleton = buildBiped(layouts);
   AgentMotionContext agent = movedAgent();
 };
 
@@ -126,14 +126,14 @@ BENCHMARK(BM_BoneWorldTransformSecondBone);
 // Both ankles (level 3: hip, knee, ankle) with goals about a fifth of a unit from the pose.
 void BM_SolveAgentIKTwoLegs(benchmark::State& state) {
   Biped biped;
-  const std::vector<Spec>& specs = biped.specs;
+  const std::vector<BoneLayout>& layouts = biped.layouts;
   ActionIkData ik;
   std::vector<float> sampled;
-  for (size_t id = 0; id < specs.size(); ++id) {
-    ik.parentIds.push_back(specs[id].parent);
-    ik.boneNames.push_back(specs[id].name);
-    for (unsigned a = 0; a < 3; ++a) sampled.push_back(static_cast<float>(specs[id].translate[a]));
-    for (unsigned a = 0; a < 3; ++a) sampled.push_back(static_cast<float>(specs[id].rotate[a]));
+  for (size_t id = 0; id < layouts.size(); ++id) {
+    ik.parentIds.push_back(layouts[id].parent);
+    ik.boneNames.push_back(layouts[id].name);
+    for (unsigned a = 0; a < 3; ++a) sampled.push_back(static_cast<float>(layouts[id].translate[a]));
+    for (unsigned a = 0; a < 3; ++a) sampled.push_back(static_cast<float>(layouts[id].rotate[a]));
   }
   MMatrix base;
   base(3, 1) = 10;
@@ -142,8 +142,8 @@ void BM_SolveAgentIKTwoLegs(benchmark::State& state) {
   for (const char* foot : {"ankleL", "ankleR"}) {
     IkChainData chain;
     chain.name = foot;
-    for (size_t id = 0; id < specs.size(); ++id) {
-      if (chain.name == specs[id].name) chain.endBoneId = static_cast<int>(id);
+    for (size_t id = 0; id < layouts.size(); ++id) {
+      if (chain.name == layouts[id].name) chain.endBoneId = static_cast<int>(id);
     }
     chain.level = 3;
     ik.chains.push_back(chain);
