@@ -2,6 +2,7 @@
 // order, the renderer and context-command rules, the callbacks reaching their handlers, and what
 // a failed load or unload leaves behind.
 
+#include "core/AgentCreationTemplate.h"
 #include "core/PluginEntry.h"
 
 #include <maya/MFnDependencyNode.h>
@@ -186,6 +187,28 @@ TEST_F(PluginLoaderTest, RegistersTheBuiltRowsInOrderAndUnregistersThemInUnloadO
   EXPECT_EQ(physxstub::liveObjectCount(), 0);
   EXPECT_EQ(mhost::loggedTexts(mhost::MessageKind::Info), Lines({"Shutdown PhysX."}));
   EXPECT_EQ(mhost::pluginOf(plugin_)->vendor, "Unknown");
+}
+
+TEST_F(PluginLoaderTest, LoadAndUnloadPutTheCreationTemplateBackToItsEmptyState) {
+  MObject stale = MFnDependencyNode().create("transform");
+  auto& creation = throng::agentCreationTemplate;
+  const auto dirty = [&creation, &stale] {
+    creation.armed = 1;
+    creation.agentNumber = 77;
+    creation.rootJoint = stale;
+    creation.inertiaFactor = 0.2f;
+  };
+  const auto isEmpty = [&creation] {
+    return creation.armed == 0 && creation.agentNumber == 0 && creation.rootJoint.isNull() &&
+           creation.inertiaFactor == 1.0f;
+  };
+  throng::PluginLoader loader(table(), numbers_);
+  dirty();
+  ASSERT_TRUE(loader.load(plugin_));
+  EXPECT_TRUE(isEmpty());
+  dirty();
+  ASSERT_TRUE(loader.unload(plugin_));
+  EXPECT_TRUE(isEmpty());
 }
 
 TEST_F(PluginLoaderTest, EachCallbackReachesItsHandlerWithWhatItNeeds) {
