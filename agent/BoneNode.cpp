@@ -1,10 +1,12 @@
 #include "agent/BoneNode.h"
 
-#include <algorithm>
-#include <cstddef>
+#include <limits>
 
 namespace throng {
 namespace {
+
+// The skeleton builder makes trees without loops, so walks from a single bone need no bound.
+constexpr size_t kUnbounded = std::numeric_limits<size_t>::max();
 
 void resetBone(BoneNode& bone) {
   for (int i = 0; i < 3; ++i) {
@@ -15,31 +17,6 @@ void resetBone(BoneNode& bone) {
   for (float& channel : bone.additive) channel = 0.0f;
   bone.physicsPosed = 0;
   for (float& value : bone.customData) value = 0.0f;
-}
-
-// Every bone below `bone`, depth first, first child before its siblings, each with the bone it
-// hangs from; iterative so that a deep chain cannot overflow the stack.
-template <typename Visit>
-void forEachBelow(BoneNode* bone, Visit visit) {
-  struct Step {
-    BoneNode* bone;
-    BoneNode* parent;
-  };
-  std::vector<Step> stack;
-  const auto pushChildren = [&stack](BoneNode* parent) {
-    const size_t first = stack.size();
-    for (BoneNode* child = parent->firstChild; child != nullptr; child = child->nextSibling) {
-      stack.push_back({child, parent});
-    }
-    std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
-  };
-  pushChildren(bone);
-  while (!stack.empty()) {
-    const Step step = stack.back();
-    stack.pop_back();
-    visit(*step.bone, *step.parent);
-    pushChildren(step.bone);
-  }
 }
 
 float inverseOf(float value) {
@@ -62,20 +39,29 @@ BoneNode* AgentSkeleton::findBone(const std::string& name) const {
 
 void resetSkeletonPose(BoneNode* root) {
   if (root == nullptr) return;
-  resetBone(*root);
-  resetBoneSubtree(root);
+  forEachBoneDepthFirst(root, 0, kUnbounded, [](BoneNode& bone, const int&, int*) {
+    resetBone(bone);
+    return true;
+  });
 }
 
 void resetBoneSubtree(BoneNode* bone) {
   if (bone == nullptr) return;
-  forEachBelow(bone, [](BoneNode& child, BoneNode&) { resetBone(child); });
+  for (BoneNode* child = bone->firstChild; child != nullptr; child = child->nextSibling)
+    resetSkeletonPose(child);
 }
 
 void propagateInverseScale(BoneNode* bone) {
   if (bone == nullptr) return;
-  forEachBelow(bone, [](BoneNode& child, BoneNode& parent) {
-    for (int i = 0; i < 3; ++i) child.inverseScale[i] = inverseOf(parent.scale[i]);
-  });
+  // Each bone hands itself down; its children take the reciprocal of its current scale.
+  forEachBoneDepthFirst(bone, static_cast<const BoneNode*>(nullptr), kUnbounded,
+                        [](BoneNode& current, const BoneNode* const& parent, const BoneNode** forChildren) {
+                          if (parent != nullptr) {
+                            for (int i = 0; i < 3; ++i) current.inverseScale[i] = inverseOf(parent->scale[i]);
+                          }
+                          *forChildren = &current;
+                          return true;
+                        });
 }
 
 }  // namespace throng

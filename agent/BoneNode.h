@@ -12,6 +12,8 @@
 #include <maya/MMatrix.h>
 #include <maya/MVector.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -125,6 +127,41 @@ struct AgentSkeleton {
   /// The agent's world matrix as it was stored at the end of its last step.
   MMatrix storedAgentMatrix;
 };
+
+/// Visits `root` and the bones below it depth first (a bone, then its first child's sub-tree,
+/// then the next sibling's), at most `budget` bones, so that links forming a loop cannot hang a
+/// walk. `visit(bone, fromParent, &forChildren)` gets what the bone's parent handed down (for
+/// `root`: `rootValue`) and fills what its children get; it returns false to skip the children.
+template <typename Value, typename Visit>
+void forEachBoneDepthFirst(BoneNode* root, const Value& rootValue, size_t budget, Visit visit) {
+  struct Step {
+    BoneNode* bone;
+    size_t handed;  // index into values
+  };
+  std::vector<Value> values{rootValue};
+  std::vector<Step> stack{{root, 0}};
+  while (!stack.empty() && budget > 0) {
+    const Step step = stack.back();
+    stack.pop_back();
+    --budget;
+    Value forChildren = values[step.handed];
+    if (!visit(*step.bone, values[step.handed], &forChildren)) continue;
+    values.push_back(forChildren);
+    const size_t handed = values.size() - 1;
+    const size_t first = stack.size();
+    size_t children = 0;
+    for (BoneNode* child = step.bone->firstChild; child != nullptr && children < budget;
+         child = child->nextSibling, ++children) {
+      stack.push_back({child, handed});
+    }
+    std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
+  }
+}
+
+/// Upper bound on the bones of a skeleton's tree: the table and the root.
+inline size_t skeletonVisitBudget(const AgentSkeleton& skeleton) {
+  return skeleton.bones.size() + 1;
+}
 
 /// Pose of every bone of the tree under (and including) `root` back to rest: current translate,
 /// rotate and scale from the rest values, additive channels 0, physics posed off, custom data 0.

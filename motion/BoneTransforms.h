@@ -104,39 +104,4 @@ MVector eulerDegreesXyz(const MMatrix& matrix);
 /// Whether every value is finite.
 bool allFinite(const MVector& v);
 
-/// Visits `root` and the bones below it depth first (a bone, then its first child's sub-tree,
-/// then the next sibling's), at most `budget` bones, so that links forming a loop cannot hang a
-/// walk. `visit(bone, fromParent, &forChildren)` gets what the bone's parent handed down (for
-/// `root`: `rootValue`) and fills what its children get; it returns false to skip the children.
-template <typename Value, typename Visit>
-void forEachBoneDepthFirst(BoneNode* root, const Value& rootValue, size_t budget, Visit visit) {
-  struct Step {
-    BoneNode* bone;
-    size_t handed;  // index into values
-  };
-  std::vector<Value> values{rootValue};
-  std::vector<Step> stack{{root, 0}};
-  while (!stack.empty() && budget > 0) {
-    const Step step = stack.back();
-    stack.pop_back();
-    --budget;
-    Value forChildren = values[step.handed];
-    if (!visit(*step.bone, values[step.handed], &forChildren)) continue;
-    values.push_back(forChildren);
-    const size_t handed = values.size() - 1;
-    const size_t first = stack.size();
-    size_t children = 0;
-    for (BoneNode* child = step.bone->firstChild; child != nullptr && children < budget;
-         child = child->nextSibling, ++children) {
-      stack.push_back({child, handed});
-    }
-    std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
-  }
-}
-
-/// Upper bound on the bones of a skeleton's tree: the table and the root.
-inline size_t skeletonVisitBudget(const AgentSkeleton& skeleton) {
-  return skeleton.bones.size() + 1;
-}
-
 }  // namespace throng

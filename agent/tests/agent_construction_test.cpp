@@ -69,21 +69,18 @@ void addBool(const MObject& node, const char* name, bool value) {
   addNumber(node, name, MFnNumericData::kBoolean, value);
 }
 
-void addTriple(const MObject& node, const char* name, double x, double y, double z) {
-  MFnNumericAttribute fn;
-  const MObject attribute = fn.createPoint(name, name);
-  ASSERT_TRUE(MFnDependencyNode(node).addAttribute(attribute)) << name;
+void setTriple(const MObject& node, const char* name, double x, double y, double z) {
   const std::string base(name);
   plugOf(node, (base + "X").c_str()).setValue(x);
   plugOf(node, (base + "Y").c_str()).setValue(y);
   plugOf(node, (base + "Z").c_str()).setValue(z);
 }
 
-void setTriple(const MObject& node, const char* name, double x, double y, double z) {
-  const std::string base(name);
-  plugOf(node, (base + "X").c_str()).setValue(x);
-  plugOf(node, (base + "Y").c_str()).setValue(y);
-  plugOf(node, (base + "Z").c_str()).setValue(z);
+void addTriple(const MObject& node, const char* name, double x, double y, double z) {
+  MFnNumericAttribute fn;
+  const MObject attribute = fn.createPoint(name, name);
+  ASSERT_TRUE(MFnDependencyNode(node).addAttribute(attribute)) << name;
+  setTriple(node, name, x, y, z);
 }
 
 // The joint's combined rotation (rotate axis, rotate in the joint's own order, joint orient), as
