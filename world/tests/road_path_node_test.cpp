@@ -2,6 +2,7 @@
 // curve's parent and laying it flat or onto the terrain, when it rebuilds, what it draws; the
 // path's tube and drawing.
 
+#include "core/SceneLookups.h"
 #include "world/PathNode.h"
 #include "world/RoadNode.h"
 
@@ -146,6 +147,42 @@ TEST_F(RoadNode, DrawsTheCentreLineEdgesAndFlowLinesInItsColour) {
   plug(road_, "flowVis").setValue(false);
   plug(road_, "roadVis").setValue(false);
   EXPECT_EQ(drawnPixels(grab()), 0);
+}
+
+class RoadAtTheWorldRoot : public WorldTest {};
+
+TEST_F(RoadAtTheWorldRoot, OutputCurveJoinsAnInputCurveThere) {
+  const MObject input = curve("ground", {MPoint(0, 4, 0), MPoint(3, 4, 3)}, {0, 1});
+  mel("setAttr ground.translateY 2; createNode transform -n holder;");
+  const MObject output = curve("flat", {MPoint(0, 0, 0), MPoint(1, 0, 0)}, {0, 1});
+  mel("parent flat holder; setAttr holder.translate 1 2 3;");
+  const MObject road = create("HrdRoad", "road");
+  connect(input, "worldSpace[0]", road, "inCurve");
+  connect(output, "worldSpace[0]", road, "outCurve");
+  lookDown(20.0);
+  grab();
+  MDagPath path;
+  MDagPath::getAPathTo(output, path);
+  EXPECT_EQ(path.fullPathName(), MString("|flat|flatShape"));
+  MPointArray cvs;
+  MFnNurbsCurve(path).getCVs(cvs, MSpace::kWorld);
+  ASSERT_EQ(cvs.length(), 2u);
+  EXPECT_NEAR(cvs[1].x, 3.0, 1e-9);
+  EXPECT_NEAR(cvs[1].y, 0.0, 1e-9);
+  EXPECT_NEAR(cvs[1].z, 3.0, 1e-9);
+}
+
+class TerrainNode : public WorldTest {};
+
+TEST_F(TerrainNode, ReadersFindItsMeshOnlyWhenConnected) {
+  const MObject terrain = create("HrdTerrain", "groundInfo");
+  EXPECT_EQ(collectTerrainMeshes().length(), 0u);
+  mhost::NodePtr ground = mhost::makePolyPlane("ground");
+  const MObject shape(mhost::meshShapeOf(ground.get())->shared_from_this());
+  connect(shape, "outMesh", terrain, "terrain");
+  const MObjectArray meshes = collectTerrainMeshes();
+  ASSERT_EQ(meshes.length(), 1u);
+  EXPECT_EQ(meshes[0], shape);
 }
 
 class PathNode : public WorldTest {};
