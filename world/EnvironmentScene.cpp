@@ -51,7 +51,15 @@ namespace {
 // One function set and domain shared by the copies of a query.
 struct CurveAccess {
   explicit CurveAccess(const MObject& curve) : fn(curve) { ok = static_cast<bool>(fn.getKnotDomain(u0, u1)); }
-  double clamp(double u) const { return ok ? std::clamp(u, u0, u1) : u; }
+  // Point and tangent (and the normal when asked) at u, in object space.
+  CurveFrameSample sample(double u, bool withNormal) {
+    const double at = ok ? std::clamp(u, u0, u1) : u;
+    MPoint p;
+    fn.getPointAtParam(at, p, MSpace::kObject);
+    CurveFrameSample s{toVec3(p), toVec3(fn.tangent(at, MSpace::kObject)), Vec3{}};
+    if (withNormal) s.normal = toVec3(fn.normal(at, MSpace::kObject));
+    return s;
+  }
   MFnNurbsCurve fn;
   double u0 = 0.0, u1 = 0.0;
   bool ok = false;
@@ -62,22 +70,14 @@ struct CurveAccess {
 RoadCurveQuery roadCurveQuery(const MObject& curve) {
   auto access = std::make_shared<CurveAccess>(curve);
   return [access](double u) {
-    const double at = access->clamp(u);
-    MPoint p;
-    access->fn.getPointAtParam(at, p, MSpace::kObject);
-    return CurvePointAndTangent{toVec3(p), toVec3(access->fn.tangent(at, MSpace::kObject))};
+    const CurveFrameSample at = access->sample(u, false);
+    return CurvePointAndTangent{at.point, at.tangent};
   };
 }
 
 PathCurveQuery pathCurveQuery(const MObject& curve) {
   auto access = std::make_shared<CurveAccess>(curve);
-  return [access](double u) {
-    const double at = access->clamp(u);
-    MPoint p;
-    access->fn.getPointAtParam(at, p, MSpace::kObject);
-    return CurveFrameSample{toVec3(p), toVec3(access->fn.tangent(at, MSpace::kObject)),
-                            toVec3(access->fn.normal(at, MSpace::kObject))};
-  };
+  return [access](double u) { return access->sample(u, true); };
 }
 
 }  // namespace throng

@@ -114,34 +114,29 @@ class WorldTest : public ::testing::Test {
 
   // ---- the view ----
 
-  /// Looks straight down -Y from above the origin, `width` units across, on a square view.
-  static void lookDown(double width, int pixels = 200) {
+  /// An orthographic camera `width` units across a square view of `pixels`, placed by the rows of
+  /// its world matrix (x: screen right, y: screen up, z: towards the viewer, then its position).
+  static void lookThrough(const double (&rows)[4][4], double width, int pixels) {
     mhost::setViewSize(pixels, pixels);
     mhost::ViewCamera c;
     c.orthographic = true;
     c.orthographicWidth = width;
     c.filmFit = 1;
-    // Camera x = world x, camera y (screen up) = world -z, camera z (towards the viewer) = world y.
-    c.worldMatrix = MMatrix();
-    double rows[4][4] = {{1, 0, 0, 0}, {0, 0, -1, 0}, {0, 1, 0, 0}, {0, 500, 0, 1}};
     for (int r = 0; r < 4; ++r)
       for (int k = 0; k < 4; ++k) c.worldMatrix.matrix[r][k] = rows[r][k];
     c.nearClipPlane = 0.1;
     c.farClipPlane = 2000.0;
     mhost::setViewCamera(c);
   }
+  /// Looks straight down -Y from above the origin: world x to the right, world -z up the screen.
+  static void lookDown(double width, int pixels = 200) {
+    const double rows[4][4] = {{1, 0, 0, 0}, {0, 0, -1, 0}, {0, 1, 0, 0}, {0, 500, 0, 1}};
+    lookThrough(rows, width, pixels);
+  }
   /// Looks along -Z at the X-Y plane.
   static void lookFront(double width, int pixels = 200) {
-    mhost::setViewSize(pixels, pixels);
-    mhost::ViewCamera c;
-    c.orthographic = true;
-    c.orthographicWidth = width;
-    c.filmFit = 1;
-    c.worldMatrix = MMatrix();
-    c.worldMatrix.matrix[3][2] = 500.0;
-    c.nearClipPlane = 0.1;
-    c.farClipPlane = 2000.0;
-    mhost::setViewCamera(c);
+    const double rows[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 500, 1}};
+    lookThrough(rows, width, pixels);
   }
   static mhost::Picture grab() {
     mhost::Picture p;

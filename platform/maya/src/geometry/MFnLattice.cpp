@@ -66,31 +66,11 @@ MObject MFnLattice::create(unsigned int sDiv, unsigned int tDiv, unsigned int uD
     setStatus(status, MS::kSuccess);
     return parentOrOwner;
   }
-  if (parentOrOwner.isNull()) {
-    mhost::NodePtr top = mhost::makeLattice("", s, t, u);
-    Node* shape = mhost::latticeShapeOf(top.get());
-    if (!shape) {
-      setStatus(status, MS::kFailure);
-      return MObject();
-    }
-    object_ = MObject(shape->shared_from_this());
-    setStatus(status, MS::kSuccess);
-    return MObject(top);
-  }
-  Node* parent = mhost::nodeOf(parentOrOwner);
-  mhost::NodeClass* latticeClass = mhost::Registry::instance().findClass("lattice");
-  if (!parent || !parent->hasFn(MFn::kTransform) || !latticeClass) {
-    setStatus(status, MS::kInvalidParameter);
-    return MObject();
-  }
-  mhost::NodePtr shape = mhost::createDagNode(latticeClass, "latticeShape1", parent);
-  if (!shape || !mhost::setLatticeGeometry(shape.get(), LatticeGeometry::regular(s, t, u))) {
-    setStatus(status, MS::kFailure);
-    return MObject();
-  }
-  object_ = MObject(shape);
-  setStatus(status, MS::kSuccess);
-  return object_;
+  return mhost::createShapeNode(
+      parentOrOwner, "lattice", "latticeShape1", [&] { return mhost::makeLattice("", s, t, u); },
+      mhost::latticeShapeOf,
+      [&](Node* shape) { return static_cast<bool>(mhost::setLatticeGeometry(shape, LatticeGeometry::regular(s, t, u))); },
+      &object_, status);
 }
 
 MStatus MFnLattice::getDivisions(unsigned int& s, unsigned int& t, unsigned int& u) const {
