@@ -7,6 +7,7 @@
 #include <maya/MGlobal.h>
 #include <maya/MMatrix.h>
 #include <maya/MPlug.h>
+#include <maya/MPlugArray.h>
 #include <maya/MSelectionList.h>
 #include <maya/MStringArray.h>
 #include <mayahost/Dag.h>
@@ -192,6 +193,10 @@ TEST_F(MelCommands, JointChainsBelowTheSelectedJointAtWorldOrRelativePositions) 
   EXPECT_NEAR(kneeWorld[3][0], 0.0, 1e-9);
   EXPECT_NEAR(kneeWorld[3][1], 5.0, 1e-9);
   EXPECT_EQ(numbers("getAttr foot.t"), (std::vector<double>{2, 0, 0}));
+  MPlugArray sources;
+  plug("knee.inverseScale").connectedTo(sources, true, false);
+  ASSERT_EQ(sources.length(), 1u);
+  EXPECT_EQ(sources[0].name().str(), "hip.scale");
 
   // A selected node that is no joint does not become the parent.
   mel("createNode transform -n box; joint -n loose;");

@@ -1,5 +1,6 @@
 // The host's joint command: makes a joint below the selected joint (or at the top of the scene
-// when no joint is selected) and selects it, so that successive calls build a chain.
+// when no joint is selected), feeds the parent's scale into its inverse scale and selects it, so
+// that successive calls build a chain.
 //   -n/-name, -p/-position x y z (world space, or with -r/-relative the joint's own translate;
 //   -a/-absolute is the default), -o/-orientation x y z (the joint orient, in the UI angle unit),
 //   -roo/-rotationOrder xyz|yzx|zxy|xzy|yxz|zyx. Answers the new joint's name.
@@ -7,6 +8,7 @@
 #include "HostCommandSupport.h"
 
 #include <maya/MAngle.h>
+#include <maya/MDGModifier.h>
 #include <maya/MDistance.h>
 #include <maya/MEulerRotation.h>
 #include <maya/MFnIkJoint.h>
@@ -68,6 +70,14 @@ void jointCommand(const MArgDatabase& db, ScriptResult* out) {
   if (!joint) throw CommandError("joint: Cannot create the joint.");
   const MObject object(joint);
   MFnIkJoint fn(object);
+  if (parent) {
+    // The parent's scale is undone below it, as for every joint the host chains.
+    MDGModifier modifier;
+    const MObject parentObject(parent->shared_from_this());
+    modifier.connect(MFnDependencyNode(parentObject).findPlug("scale", false),
+                     MFnDependencyNode(object).findPlug("inverseScale", false));
+    if (!modifier.doIt()) throw CommandError("joint: Cannot connect the parent's scale.");
+  }
 
   MFnDependencyNode(object).findPlug("rotateOrder", false).setValue(static_cast<short>(order));
   if (db.isFlagSet("-o")) {
