@@ -2,6 +2,7 @@
 // joints, named, ordered, attributed and connected as artists and agent construction expect.
 
 #include "agent/OriginalAgentCmd.h"
+#include "agent/SkeletonBuild.h"
 #include "core/GlobalNode.h"
 #include "core/PluginEntry.h"
 #include "motion/tests/WalkerRig.h"
@@ -278,6 +279,54 @@ TEST_F(OriginalAgentSetup, AttributesAndConnectionsFollowTheTables) {
   plug("thigh_phyJoint_walker", "rotateZ").setValue(0.5);
   MFnMatrixData jointLocal(plug("thigh_ogb_walker", "jointLocalMatrix").asMObject());
   EXPECT_TRUE(walker::matricesNear(jointLocal.matrix(), walker::rotationAbout(2, 0.5), 1e-12));
+}
+
+TEST_F(OriginalAgentSetup, AgentConstructionReadsTheBonesAsTheRigStood) {
+  walker::buildRig();
+  const double frame = 12;
+  MAnimControl::setCurrentTime(MTime(frame, MTime::kFilm));
+  runSetUp({"Setup_walker", "OriginalAgent_walker"});
+  plug("shin_phyJointShape_walker", "swingUp").setValue(40);
+
+  AgentSkeleton skeleton;
+  ASSERT_TRUE(buildAgentSkeleton(named("hips_ogb_walker"), SkeletonBuildSettings(), &skeleton));
+  // The builder numbers a bone's children before its grandchildren.
+  const std::vector<std::pair<const BoneNode*, int>> bones = {{skeleton.root.get(), 0},
+                                                              {skeleton.bones[0].get(), 1},
+                                                              {skeleton.bones[1].get(), 3},
+                                                              {skeleton.bones[2].get(), 2},
+                                                              {skeleton.bones[3].get(), 4}};
+  ASSERT_EQ(skeleton.bones.size(), 4u) << "the stray joint has no bone";
+  for (const auto& [bone, rigIndex] : bones) {
+    ASSERT_NE(bone, nullptr);
+    SCOPED_TRACE(bone->name);
+    EXPECT_EQ(bone->name, walker::kBoneNames[rigIndex]);
+    double translate[3];
+    walker::jointTranslation(walker::kJoints[rigIndex], frame, translate);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_FLOAT_EQ(bone->restTranslate[k], static_cast<float>(translate[k]));
+      EXPECT_FLOAT_EQ(bone->restScale[k], static_cast<float>(walker::kJoints[rigIndex].scale[k]));
+    }
+    // The rest rotation, in degrees, turns as the rig joint's whole rotation does.
+    const double degrees[3] = {bone->restRotate[0] / 57.2958 * 180 / walker::kPiValue,
+                               bone->restRotate[1] / 57.2958 * 180 / walker::kPiValue,
+                               bone->restRotate[2] / 57.2958 * 180 / walker::kPiValue};
+    EXPECT_TRUE(walker::matricesNear(walker::eulerMatrix(degrees, 0),
+                                     walker::jointRotation(walker::kJoints[rigIndex], frame), 1e-5));
+  }
+  // Feel switches and limits come through the cubes and physics joints.
+  const BoneNode& hips = *skeleton.root;
+  const BoneNode& thigh = *skeleton.bones[1];
+  const BoneNode& shin = *skeleton.bones[3];
+  EXPECT_EQ(hips.fieldFeel, 1);
+  EXPECT_EQ(hips.collideFeel, 1);
+  EXPECT_EQ(shin.fieldFeel, 0);
+  EXPECT_EQ(shin.collideFeel, 0);
+  EXPECT_EQ(shin.swingUp, 40.0f);
+  EXPECT_EQ(shin.twistDown, -15.0f);
+  EXPECT_EQ(hips.swingUp, 0.0f) << "the root has no physics joint";
+  EXPECT_FLOAT_EQ(thigh.shapeTranslate[1], -2.0f);
+  EXPECT_FLOAT_EQ(thigh.shapeScale[1], 4.0f);
 }
 
 struct SizingCase {
