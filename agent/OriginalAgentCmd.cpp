@@ -17,6 +17,7 @@
 #include <maya/MSelectionList.h>
 #include <maya/MTransformationMatrix.h>
 
+#include <array>
 #include <cmath>
 #include <new>
 #include <string>
@@ -78,25 +79,20 @@ const AttrRow kBoneRows[] = {
     {"twistDw", "tld", T::Float},
 };
 
-const AttrRow kRootShapeRows[] = {
-    {"boneScaleMin", "bsmi", T::Float, 1, kShownMin, 0.01},
-    {"boneScaleMax", "bsmx", T::Float, 1, kShownMin, 0.02},
-    {"boneThicknessMin", "btsm", T::Float, 1, kShownMin, 0.01},
-    {"boneThicknessMax", "btsx", T::Float, 1, kShownMin, 0.02},
-    {"fieldFeel", "flf", T::Bool, 1, kChannelBox},
-    {"collideFeel", "cdf", T::Bool, 1, kChannelBox},
-    {"collideCloth", "cdcl", T::Bool, 0, kChannelBox},
-};
-
-const AttrRow kShapeRows[] = {
-    {"boneScaleMin", "bsmi", T::Float, 1, kShownMin, 0.01},
-    {"boneScaleMax", "bsmx", T::Float, 1, kShownMin, 0.02},
-    {"boneThicknessMin", "btsm", T::Float, 1, kShownMin, 0.01},
-    {"boneThicknessMax", "btsx", T::Float, 1, kShownMin, 0.02},
-    {"fieldFeel", "flf", T::Bool, 0, kChannelBox},
-    {"collideFeel", "cdf", T::Bool, 0, kChannelBox},
-    {"collideCloth", "cdcl", T::Bool, 0, kChannelBox},
-};
+// The cube's attributes; only the root bone's cube feels fields and collisions by default.
+constexpr size_t kShapeRowCount = 7;
+using ShapeRows = std::array<AttrRow, kShapeRowCount>;
+constexpr ShapeRows shapeRows(double feel) {
+  return {{{"boneScaleMin", "bsmi", T::Float, 1, kShownMin, 0.01},
+           {"boneScaleMax", "bsmx", T::Float, 1, kShownMin, 0.02},
+           {"boneThicknessMin", "btsm", T::Float, 1, kShownMin, 0.01},
+           {"boneThicknessMax", "btsx", T::Float, 1, kShownMin, 0.02},
+           {"fieldFeel", "flf", T::Bool, feel, kChannelBox},
+           {"collideFeel", "cdf", T::Bool, feel, kChannelBox},
+           {"collideCloth", "cdcl", T::Bool, 0, kChannelBox}}};
+}
+constexpr ShapeRows kRootShapeRows = shapeRows(1);
+constexpr ShapeRows kShapeRows = shapeRows(0);
 
 // Plugs fed from the cube, and those fed from the physics joint: source name, bone name.
 struct Feed {
@@ -196,7 +192,8 @@ AttrTable originalBoneAttributes() {
 }
 
 AttrTable boneShapeAttributes(bool rootBone) {
-  return rootBone ? AttrTable(kRootShapeRows) : AttrTable(kShapeRows);
+  const ShapeRows& rows = rootBone ? kRootShapeRows : kShapeRows;
+  return AttrTable(rows.data(), rows.size());
 }
 
 MString rigJointBaseName(const MObject& rigJoint) {
@@ -336,22 +333,8 @@ void sizeBoneShapes(const MObject& bone) {
   }
 }
 
-HrdCreateOAgentCmd::~HrdCreateOAgentCmd() = default;
-
 void* HrdCreateOAgentCmd::creator() {
   return new (std::nothrow) HrdCreateOAgentCmd;
-}
-
-MStatus HrdCreateOAgentCmd::undoIt() {
-  return MS::kSuccess;
-}
-
-MStatus HrdCreateOAgentCmd::redoIt() {
-  return MS::kSuccess;
-}
-
-bool HrdCreateOAgentCmd::isUndoable() const {
-  return false;
 }
 
 MStatus HrdCreateOAgentCmd::doIt(const MArgList&) {

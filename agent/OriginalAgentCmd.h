@@ -12,22 +12,18 @@
 /// result and is not undoable. Main thread only.
 
 #include "core/AttributeTable.h"
+#include "core/SetupCommand.h"
 
 #include <maya/MArgList.h>
 #include <maya/MObject.h>
-#include <maya/MPxCommand.h>
 #include <maya/MString.h>
 
 namespace throng {
 
-class HrdCreateOAgentCmd : public MPxCommand {
+class HrdCreateOAgentCmd : public SetupCommand {
  public:
   static constexpr const char* kName = "HrdCreateOAgentCmd";
-  ~HrdCreateOAgentCmd() override;
   MStatus doIt(const MArgList& args) override;
-  MStatus undoIt() override;
-  MStatus redoIt() override;
-  bool isUndoable() const override;
   static void* creator();
 };
 

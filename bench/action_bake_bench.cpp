@@ -3,6 +3,7 @@
 // plain loops that only sample the rig and write nothing: the literal form, which changes the
 // current time before every bone of every frame, and the floor, one time change per frame.
 
+#include "FortyJointRig.h"
 #include "core/GlobalNode.h"
 #include "core/PluginEntry.h"
 #include "motion/ActionAuthoringCmds.h"
@@ -52,29 +53,17 @@ class Scene {
     fn.registerCommand(throng::HrdCreateActionCmd::kName, throng::HrdCreateActionCmd::creator);
     MAnimControl::setMinMaxTime(MTime(1, MTime::kFilm), MTime(kFrames, MTime::kFilm));
 
-    // A spine of 6 with a head of 3, two arms of 4 with 3 fingers of 3, two legs of 4: 40 joints.
     top_ = MFnDagNode().create("transform", "Setup_bench");
-    auto joint = [this](const MObject& parent) {
-      const MObject made = MFnDagNode().create("joint", MString(("j" + std::to_string(joints_.size())).c_str()), parent);
+    const MObject root = benchrig::buildFortyJointRig(top_, [this](const MObject& parent) {
+      const MObject made =
+          MFnDagNode().create("joint", MString(("j" + std::to_string(joints_.size())).c_str()), parent);
       MFnDependencyNode(made).findPlug("translateY", false).setValue(1.0);
       const double turn = 0.01 * static_cast<double>(joints_.size());
       for (const char* axis : {"rotateX", "rotateY", "rotateZ"}) key(made, axis, -turn, turn);
       joints_.push_back(made);
       return made;
-    };
-    auto chain = [&joint](MObject from, int length) {
-      for (int i = 0; i < length; ++i) from = joint(from);
-      return from;
-    };
-    const MObject root = joint(top_);
+    });
     key(root, "translateZ", 0.0, 50.0);
-    const MObject chest = chain(root, 6);
-    chain(chest, 3);
-    for (int side = 0; side < 2; ++side) {
-      const MObject hand = chain(chest, 4);
-      for (int finger = 0; finger < 3; ++finger) chain(hand, 3);
-      chain(root, 4);
-    }
     MSelectionList list;
     list.add(top_);
     MGlobal::setActiveSelectionList(list);

@@ -259,18 +259,6 @@ std::vector<std::string> boneNames(const MObject& action) {
 
 }  // namespace
 
-MStatus AuthoringCommand::undoIt() {
-  return MS::kSuccess;
-}
-
-MStatus AuthoringCommand::redoIt() {
-  return MS::kSuccess;
-}
-
-bool AuthoringCommand::isUndoable() const {
-  return false;
-}
-
 // ---- HrdCreateActionCmd ----
 
 void* HrdCreateActionCmd::creator() {

@@ -21,36 +21,29 @@
 /// Refusals are shown with the host's error display; the commands then still succeed. None is
 /// undoable. Main thread only.
 
+#include "core/SetupCommand.h"
+
 #include <maya/MArgList.h>
 #include <maya/MObject.h>
-#include <maya/MPxCommand.h>
 #include <maya/MSyntax.h>
 
 namespace throng {
 
-/// The common shape of the authoring commands: not undoable; undo and redo do nothing.
-class AuthoringCommand : public MPxCommand {
- public:
-  MStatus undoIt() override;
-  MStatus redoIt() override;
-  bool isUndoable() const override;
-};
-
-class HrdCreateActionCmd : public AuthoringCommand {
+class HrdCreateActionCmd : public SetupCommand {
  public:
   static constexpr const char* kName = "HrdCreateActionCmd";
   MStatus doIt(const MArgList& args) override;
   static void* creator();
 };
 
-class HrdSetAgentDataCmd : public AuthoringCommand {
+class HrdSetAgentDataCmd : public SetupCommand {
  public:
   static constexpr const char* kName = "HrdSetAgentDataCmd";
   MStatus doIt(const MArgList& args) override;
   static void* creator();
 };
 
-class HrdFixAgentDataCmd : public AuthoringCommand {
+class HrdFixAgentDataCmd : public SetupCommand {
  public:
   static constexpr const char* kName = "HrdFixAgentDataCmd";
   MStatus doIt(const MArgList& args) override;
@@ -60,7 +53,7 @@ class HrdFixAgentDataCmd : public AuthoringCommand {
   static MSyntax newSyntax();
 };
 
-class HrdSetIKDataCmd : public AuthoringCommand {
+class HrdSetIKDataCmd : public SetupCommand {
  public:
   static constexpr const char* kName = "HrdSetIKDataCmd";
   MStatus doIt(const MArgList& args) override;
