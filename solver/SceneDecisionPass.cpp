@@ -10,6 +10,8 @@ namespace throng {
 void runSceneDecisionPass(SimulationContext* context, const CompiledDecisionTable<MObject>& records,
                           const std::vector<int32_t>& startGates, const std::vector<int32_t>& typeIds,
                           const SensorChannel& sensors, std::vector<AgentSenseCache>* senseCaches, bool parallel) {
+  // Worker tasks must not build a mesh's accelerator: the main thread builds them all first.
+  context->warmMeshAccelerators(parallel);
   DecisionPass pass;
   pass.elapsedFrames = context->frameOffset;
   pass.startGates = startGates;

@@ -22,7 +22,8 @@ namespace throng {
 /// type, in the order of the context's per-type tables) and whose type has decisions or default
 /// outputs; an agent of a type without compiled records evaluates nothing. Sensor values come
 /// from `sensors`, the fired outputs go to `(*senseCaches)[agent].fired`. With `parallel` (the
-/// brain's `tbbEnable`) in 16 tasks of the host's thread pool, otherwise in agent order. Agents
+/// brain's `tbbEnable`) in 16 tasks of the host's thread pool, after the context has built its
+/// meshes' accelerators on this thread (warmMeshAccelerators), otherwise in agent order. Agents
 /// beyond the sense caches or the start gates are not evaluated. Main thread; returns when every
 /// agent is done.
 void runSceneDecisionPass(SimulationContext* context, const CompiledDecisionTable<MObject>& records,
