@@ -100,8 +100,8 @@ extern unsigned char fullRagdollFlag;
 extern unsigned char actionContinueFlag;
 
 /// Above 0 while a command moves the host's current time only to evaluate the scene (the action
-/// bake): the frame driver's time-change and force-update handlers then return at once, so that
-/// the crowd is not stepped. Set it through a FrameDriverHold.
+/// bake): the plug-in's time-change and force-update callbacks then do not reach the frame
+/// driver, so that the crowd is not stepped. Set it through a FrameDriverHold.
 extern int frameDriverHolds;
 /// Holds the frame driver for as long as it lives.
 class FrameDriverHold {
