@@ -128,23 +128,15 @@ class OriginalAgentSetup : public ::testing::Test {
 
   // Selects the nodes by name, in order, and runs the command, which always succeeds.
   static void runSetUp(const Lines& selected) {
-    MSelectionList list;
-    for (const std::string& name : selected) ASSERT_TRUE(list.add(name.c_str())) << name;
-    MGlobal::setActiveSelectionList(list);
+    walker::selectNamed(selected);
     ASSERT_TRUE(MGlobal::executeCommand(HrdCreateOAgentCmd::kName)) << mhost::scriptEditorText();
   }
-  static MObject named(const std::string& name) {
-    MSelectionList list;
-    MObject node;
-    if (list.add(name.c_str())) list.getDependNode(0, node);
-    return node;
-  }
   static MPlug plug(const std::string& node, const char* attribute) {
-    return MFnDependencyNode(named(node)).findPlug(attribute, false);
+    return MFnDependencyNode(walker::named(node)).findPlug(attribute, false);
   }
   static Lines childrenOf(const std::string& name) {
     Lines out;
-    MFnDagNode fn(named(name));
+    MFnDagNode fn(walker::named(name));
     for (unsigned i = 0; i < fn.childCount(); ++i) out.push_back(MFnDependencyNode(fn.child(i)).name().str());
     return out;
   }
@@ -187,11 +179,11 @@ TEST_F(OriginalAgentSetup, MirrorsTheRigsJointsIntoNamedBonesWithCubesAndPhysics
       {"hips_dummyShape_walker", {"hips_dummyShape_walkerShape"}},
   };
   for (const auto& [node, children] : tree) EXPECT_EQ(childrenOf(node), children) << node;
-  EXPECT_EQ(MFnDependencyNode(named("hips_ogb_walker")).typeName().str(), "joint");
-  EXPECT_EQ(MFnDependencyNode(named("hips_dummyShape_walkerShape")).typeName().str(), "mesh");
-  EXPECT_EQ(MFnDependencyNode(named("shin_phyJointShape_walker")).typeName().str(), "HrdPhyJoint");
-  EXPECT_EQ(MFnDependencyNode(named("shin_phyJoint_walker")).typeName().str(), "transform");
-  EXPECT_TRUE(named("stray_ogb_walker").isNull());
+  EXPECT_EQ(MFnDependencyNode(walker::named("hips_ogb_walker")).typeName().str(), "joint");
+  EXPECT_EQ(MFnDependencyNode(walker::named("hips_dummyShape_walkerShape")).typeName().str(), "mesh");
+  EXPECT_EQ(MFnDependencyNode(walker::named("shin_phyJointShape_walker")).typeName().str(), "HrdPhyJoint");
+  EXPECT_EQ(MFnDependencyNode(walker::named("shin_phyJoint_walker")).typeName().str(), "transform");
+  EXPECT_TRUE(walker::named("stray_ogb_walker").isNull());
 
   // Each bone but the root undoes its parent bone's scale.
   EXPECT_EQ(sourceOf("hips_ogb_walker", "inverseScale"), "(none)");
@@ -236,14 +228,14 @@ TEST_F(OriginalAgentSetup, AttributesAndConnectionsFollowTheTables) {
   walker::buildRig();
   runSetUp({"Setup_walker", "OriginalAgent_walker"});
 
-  EXPECT_EQ(compareWithTable(named("spine_ogb_walker"), kExpectedBoneRows), Lines());
-  EXPECT_EQ(compareWithTable(named("hips_ogb_walker"), kExpectedBoneRows), Lines());
+  EXPECT_EQ(compareWithTable(walker::named("spine_ogb_walker"), kExpectedBoneRows), Lines());
+  EXPECT_EQ(compareWithTable(walker::named("hips_ogb_walker"), kExpectedBoneRows), Lines());
   const std::vector<AttrRow> rootShape = expectedShapeRows(true), shape = expectedShapeRows(false);
-  EXPECT_EQ(compareWithTable(named("hips_dummyShape_walker"), AttrTable(rootShape.data(), rootShape.size())),
+  EXPECT_EQ(compareWithTable(walker::named("hips_dummyShape_walker"), AttrTable(rootShape.data(), rootShape.size())),
             Lines());
-  EXPECT_EQ(compareWithTable(named("shin_dummyShape_walker"), AttrTable(shape.data(), shape.size())), Lines());
-  EXPECT_EQ(compareWithTable(named("OriginalAgent_walker"), kExpectedGroupRows), Lines());
-  EXPECT_EQ(compareWithTable(named("shin_phyJointShape_walker"), kExpectedPhyJointRows), Lines());
+  EXPECT_EQ(compareWithTable(walker::named("shin_dummyShape_walker"), AttrTable(shape.data(), shape.size())), Lines());
+  EXPECT_EQ(compareWithTable(walker::named("OriginalAgent_walker"), kExpectedGroupRows), Lines());
+  EXPECT_EQ(compareWithTable(walker::named("shin_phyJointShape_walker"), kExpectedPhyJointRows), Lines());
 
   // Bone attribute, its source.
   const std::vector<std::pair<const char*, const char*>> fromShape = {
@@ -289,7 +281,7 @@ TEST_F(OriginalAgentSetup, AgentConstructionReadsTheBonesAsTheRigStood) {
   plug("shin_phyJointShape_walker", "swingUp").setValue(40);
 
   AgentSkeleton skeleton;
-  ASSERT_TRUE(buildAgentSkeleton(named("hips_ogb_walker"), SkeletonBuildSettings(), &skeleton));
+  ASSERT_TRUE(buildAgentSkeleton(walker::named("hips_ogb_walker"), SkeletonBuildSettings(), &skeleton));
   // The builder numbers a bone's children before its grandchildren.
   const std::vector<std::pair<const BoneNode*, int>> bones = {{skeleton.root.get(), 0},
                                                               {skeleton.bones[0].get(), 1},
@@ -372,14 +364,14 @@ TEST_F(OriginalAgentSetup, RefusalsShowTheirErrorsAndAddOnlyTheGroupsAttributes)
                              "\"Throng_Contents->Agent_walker->Setup_walker\""}));
   EXPECT_EQ(selection(), Lines());
   EXPECT_EQ(mhost::Scene::current().nodes().size(), nodes);
-  EXPECT_EQ(compareWithTable(named("OriginalAgent_walker"), kExpectedGroupRows), Lines());
+  EXPECT_EQ(compareWithTable(walker::named("OriginalAgent_walker"), kExpectedGroupRows), Lines());
 
   mhost::clearLog();
-  walker::makeDag("joint", "lonely", named("Setup_walker"));
+  walker::makeDag("joint", "lonely", walker::named("Setup_walker"));
   runSetUp({"Setup_walker", "OriginalAgent_walker"});
   EXPECT_EQ(errors(), Lines({"Setup/Rig should contain 2 or more joints in tree. Only 1 detected."}));
   EXPECT_EQ(selection(), Lines());
-  EXPECT_TRUE(named("lonely_ogb_walker").isNull());
+  EXPECT_TRUE(walker::named("lonely_ogb_walker").isNull());
 
   mhost::clearLog();
   runSetUp({"Setup_walker"});
@@ -395,7 +387,7 @@ TEST_F(OriginalAgentSetup, ASecondRunBuildsAgainBesideTheFirstAndAJointCanBeTheR
   EXPECT_EQ(childrenOf("OriginalAgent_walker"), Lines({"hips_ogb_walker", "thigh_ogb_walker1"}));
   EXPECT_EQ(childrenOf("thigh_ogb_walker1"), Lines({"thigh_dummyShape_walker1", "shin_ogb_walker1"}));
   // The group got its four attributes once, and the first run's values stay.
-  EXPECT_EQ(compareWithTable(named("OriginalAgent_walker"), kExpectedGroupRows), Lines());
+  EXPECT_EQ(compareWithTable(walker::named("OriginalAgent_walker"), kExpectedGroupRows), Lines());
 }
 
 TEST_F(OriginalAgentSetup, TheAgentNameCannotAlterTheCommandsThatMakeTheCubes) {
@@ -403,7 +395,7 @@ TEST_F(OriginalAgentSetup, TheAgentNameCannotAlterTheCommandsThatMakeTheCubes) {
   const std::string name = "w\"; delete Throng_Contents; \"";
   MFnDependencyNode(global_).findPlug("activeAgentName", false).setValue(MString(name.c_str()));
   runSetUp({"Setup_walker", "OriginalAgent_walker"});
-  EXPECT_FALSE(named("Throng_Contents").isNull());
+  EXPECT_FALSE(walker::named("Throng_Contents").isNull());
   const Lines children = childrenOf("hips_ogb_" + name);
   ASSERT_FALSE(children.empty());
   EXPECT_EQ(children[0], "hips_dummyShape_" + name);

@@ -18,8 +18,10 @@
 #include <maya/MFnAnimCurve.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
+#include <maya/MGlobal.h>
 #include <maya/MMatrix.h>
 #include <maya/MPlug.h>
+#include <maya/MSelectionList.h>
 #include <maya/MTime.h>
 
 #include <gtest/gtest.h>
@@ -145,6 +147,21 @@ inline ::testing::AssertionResult matricesNear(const MMatrix& a, const MMatrix& 
     }
   }
   return ::testing::AssertionSuccess();
+}
+
+// The node of that name; null when there is none.
+inline MObject named(const std::string& name) {
+  MSelectionList list;
+  MObject node;
+  if (list.add(name.c_str())) list.getDependNode(0, node);
+  return node;
+}
+
+// Makes the named nodes the active selection, in order.
+inline void selectNamed(const std::vector<std::string>& names) {
+  MSelectionList list;
+  for (const std::string& name : names) ASSERT_TRUE(list.add(name.c_str())) << name;
+  MGlobal::setActiveSelectionList(list);
 }
 
 struct Rig {

@@ -80,22 +80,11 @@ class ActionAuthoring : public ::testing::Test {
     mhost::resetTimeState();
   }
 
-  static void select(const Lines& names) {
-    MSelectionList list;
-    for (const std::string& name : names) ASSERT_TRUE(list.add(name.c_str())) << name;
-    MGlobal::setActiveSelectionList(list);
-  }
   // Runs the command on the selection; it always succeeds. Answers its string result.
   static std::string run(const std::string& command) {
     MString result;
     EXPECT_TRUE(MGlobal::executeCommand(command.c_str(), result)) << mhost::scriptEditorText();
     return result.str();
-  }
-  static MObject named(const std::string& name) {
-    MSelectionList list;
-    MObject node;
-    if (list.add(name.c_str())) list.getDependNode(0, node);
-    return node;
   }
   static MPlug plug(const MObject& node, const char* name) { return MFnDependencyNode(node).findPlug(name, false); }
   static MPlug frameArray(const MObject& node, const char* compound, unsigned frame) {
@@ -157,7 +146,7 @@ TEST_F(ActionAuthoring, BakesEveryFrameAsTheRigEvaluatesWithoutSteppingTheCrowd)
   MAnimControl::setCurrentTime(MTime(7, MTime::kFilm));
   std::vector<TimeChange> changes;
   callbacks_.push_back(MDGMessage::addTimeChangeCallback(recordTimeChange, &changes));
-  select({"Setup_walker"});
+  walker::selectNamed({"Setup_walker"});
   const std::string path = run(HrdCreateActionCmd::kName);
   EXPECT_EQ(errors(), Lines());
   EXPECT_EQ(path, "|HrdAction1");
@@ -170,7 +159,7 @@ TEST_F(ActionAuthoring, BakesEveryFrameAsTheRigEvaluatesWithoutSteppingTheCrowd)
   EXPECT_EQ(MAnimControl::currentTime().value(), 7.0);
   EXPECT_EQ(frameDriverHolds, 0);
 
-  const MObject action = named("HrdAction1");
+  const MObject action = walker::named("HrdAction1");
   const int frames = walker::kLastFrame - walker::kFirstFrame + 1;
   ASSERT_EQ(plug(action, "length").asShort(), frames);
   EXPECT_EQ(strings(plug(action, "boneNameList"), walker::kJointCount),
@@ -218,16 +207,16 @@ TEST_F(ActionAuthoring, CustomValuesAndScaleAnimationFollowTheSettings) {
   plug(global_, "hookCustomData").setValue(true);
   plug(global_, "enableScale").setValue(true);
   // Two values of the head's own: a keyed one and a constant one.
-  const MObject head = named("head");
+  const MObject head = walker::named("head");
   MFnNumericAttribute attribute;
   MFnDependencyNode(head).addAttribute(attribute.create("blink", "blk", MFnNumericData::kFloat, 0.0));
   MFnDependencyNode(head).addAttribute(attribute.create("mood", "md", MFnNumericData::kShort, 3));
   walker::keyLinear(head, "blink", 0.0, 2.3);
   MAnimControl::setMinMaxTime(MTime(1, MTime::kFilm), MTime(3, MTime::kFilm));
 
-  select({"Setup_walker"});
+  walker::selectNamed({"Setup_walker"});
   run(HrdCreateActionCmd::kName);
-  const MObject action = named("HrdAction1");
+  const MObject action = walker::named("HrdAction1");
   EXPECT_EQ(printed(), Lines({"Hook up custom data when creating action.\n", "scale enable in action.\n"}));
   EXPECT_TRUE(plug(action, "isScaleAnim").asBool());
   EXPECT_EQ(shorts(plug(action, "customDataNums"), walker::kJointCount), (std::vector<int>{0, 0, 2, 0, 0}));
@@ -251,9 +240,9 @@ TEST_F(ActionAuthoring, TheRootIsTheFirstJointNotSkippedAndOneFrameMakesAClip) {
   MFnDependencyNode(first).addAttribute(skip.create("skipRoot", "skr", MFnNumericData::kBoolean, 1));
   MAnimControl::setMinMaxTime(MTime(5, MTime::kFilm), MTime(5, MTime::kFilm));
 
-  select({"Setup_walker"});
+  walker::selectNamed({"Setup_walker"});
   run(HrdCreateActionCmd::kName);
-  MObject action = named("HrdAction1");
+  MObject action = walker::named("HrdAction1");
   ASSERT_EQ(plug(action, "length").asShort(), 1);
   // A name that starts with its colon is listed whole; a namespace is cut off.
   EXPECT_EQ(strings(plug(action, "boneNameList"), 3), Lines({":lead", "tip", ""}));
@@ -268,10 +257,10 @@ TEST_F(ActionAuthoring, TheRootIsTheFirstJointNotSkippedAndOneFrameMakesAClip) {
   // Every joint skipped: the last one met is the root.
   ASSERT_TRUE(MGlobal::executeCommand("delete HrdAction1"));
   MFnDependencyNode(second).addAttribute(skip.create("skipRoot", "skr", MFnNumericData::kBoolean, 1));
-  MFnDependencyNode(named("ns:tip")).addAttribute(skip.create("skipRoot", "skr", MFnNumericData::kBoolean, 1));
-  select({"Setup_walker"});
+  MFnDependencyNode(walker::named("ns:tip")).addAttribute(skip.create("skipRoot", "skr", MFnNumericData::kBoolean, 1));
+  walker::selectNamed({"Setup_walker"});
   run(HrdCreateActionCmd::kName);
-  action = named("HrdAction1");
+  action = walker::named("HrdAction1");
   EXPECT_EQ(strings(plug(action, "boneNameList"), 2), Lines({"tip", ""}));
 }
 
@@ -280,7 +269,7 @@ TEST_F(ActionAuthoring, TheBakeRefusesWithoutARigAndDoesNothingWithoutASelection
   MGlobal::clearSelectionList();
   EXPECT_EQ(run(HrdCreateActionCmd::kName), "");
   EXPECT_EQ(errors(), Lines());
-  select({"Setup_walker"});
+  walker::selectNamed({"Setup_walker"});
   EXPECT_EQ(run(HrdCreateActionCmd::kName), "");
   EXPECT_EQ(errors(),
             Lines({"Cannot find your setup rig bone. Please check \"Throng_Contents->Agent_walker->Setup_walker\""}));
@@ -376,7 +365,7 @@ TEST_F(ActionAuthoring, SetAgentDataWritesTheSplitPerSwitchAndDropsTheCachedClip
   fetchActionClip(action, 1, &clip);
   ASSERT_NE(clip.clip, nullptr);
 
-  select({"walk_action_1"});
+  walker::selectNamed({"walk_action_1"});
   run(HrdSetAgentDataCmd::kName);
   EXPECT_EQ(errors(), Lines());
   RootSwitches switches;
@@ -398,7 +387,7 @@ TEST_F(ActionAuthoring, SetAgentDataWritesTheSplitPerSwitchAndDropsTheCachedClip
 
   const MObject other = walker::makeDag("transform", "notAnAction", MObject::kNullObj);
   (void)other;
-  select({"notAnAction"});
+  walker::selectNamed({"notAnAction"});
   mhost::clearLog();
   run(HrdSetAgentDataCmd::kName);
   EXPECT_EQ(errors(), Lines({"Please select action node firstly."}));
@@ -411,7 +400,7 @@ TEST_F(ActionAuthoring, FixAgentDataSpinsThePathAboutTheOriginThenMovesIt) {
   const Floats path = {1, 9, 2, 10, 20, 30, 2, 9, 4, -5, 25, 0, 3, 9, 6, 0, 30, 40};
   MObject action = actionWithPath(path, frames);
   setFloats(plug(action, "agentData"), {9, 9, 9});
-  select({"walk_action_1"});
+  walker::selectNamed({"walk_action_1"});
 
   // Without flags every frame is rewritten: positions stay, angles shrink by 0.99981.
   run(HrdFixAgentDataCmd::kName);
@@ -441,7 +430,7 @@ TEST_F(ActionAuthoring, FixAgentDataSpinsThePathAboutTheOriginThenMovesIt) {
   EXPECT_EQ(floats(plug(action, "agentData"), 3), (Floats{9, 9, 9})) << "the split is not run";
 
   walker::makeDag("transform", "plain", MObject::kNullObj);
-  select({"plain"});
+  walker::selectNamed({"plain"});
   mhost::clearLog();
   run(HrdFixAgentDataCmd::kName);
   EXPECT_EQ(errors(), Lines({"Please select an HrdAction node firstly."}));
@@ -487,7 +476,7 @@ class IkChains : public ActionAuthoring {
       plug(action_, "parentIdList").elementByLogicalIndex(b).setValue(kIkParents[b]);
     }
     for (int f = 0; f < kFrames; ++f) setFloats(frameArray(action_, "actionDataArray", unsigned(f)), ikFrame(f));
-    select({"walk_action_1"});
+    walker::selectNamed({"walk_action_1"});
   }
   void setChain(short chain, const char* endBone, short level) {
     plug(action_, "ikid").setValue(chain);
@@ -583,7 +572,7 @@ TEST_F(IkChains, ChainsOutsideTheSkeletonAreRefusedAndWriteNothing) {
   mhost::clearLog();
   EXPECT_EQ(bake(" -optionMode 1"), 0);
   walker::makeDag("transform", "plain", MObject::kNullObj);
-  select({"plain"});
+  walker::selectNamed({"plain"});
   EXPECT_EQ(bake(), 0);
   EXPECT_EQ(errors(), Lines());
   EXPECT_EQ(plug(action_, "ikidl").numElements(), 0u);
