@@ -66,6 +66,11 @@ GlMatrixScope::~GlMatrixScope() {
 void beginShadedMaterial(const float rgb[3]) {
   glEnable(GL_LIGHTING);
   glEnable(GL_LIGHT0);
+  // The primitives scale unit shapes: normals are made unit again so that the light does not
+  // depend on the size of a box.
+  glEnable(GL_NORMALIZE);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.0f, 1.0f);
   const GLfloat diffuse[4] = {rgb[0], rgb[1], rgb[2], 1.0f};
   glMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
 }

@@ -25,9 +25,10 @@ namespace throng {
 // ---- state ----
 
 /// The attribute groups a locator primitive saves around its drawing: colour buffer, enables,
-/// lighting, pixel mode and the current values (colour, normal).
+/// lighting, pixel mode and the current values (colour, normal), and the polygon offset that the
+/// shaded set-up changes.
 constexpr GLbitfield kGlPrimitiveAttributes =
-    GL_COLOR_BUFFER_BIT | GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_PIXEL_MODE_BIT | GL_CURRENT_BIT;
+    GL_COLOR_BUFFER_BIT | GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_PIXEL_MODE_BIT | GL_CURRENT_BIT | GL_POLYGON_BIT;
 
 /// Whether a locator drawn with `status` is selected (active or lead): selected locators draw
 /// white.
@@ -56,7 +57,9 @@ class GlMatrixScope {
 };
 
 /// Lighting and light 0 on, the front material's diffuse colour `rgb` with alpha 1: the set-up
-/// of every shaded locator primitive.
+/// of every shaded locator primitive. Normals are renormalised, so scaled shapes light alike, and
+/// filled faces are pushed back a little in depth, so that the wire drawn over a selected shape
+/// shows on its faces.
 void beginShadedMaterial(const float rgb[3]);
 
 /// Makes the model-view matrix map world coordinates: loads the inverse of the inclusive matrix of
