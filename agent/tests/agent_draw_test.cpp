@@ -510,6 +510,12 @@ TEST_F(AgentDraw, TheBoundBoxTurnsWithTheAgent) {
         ++edges;
       }
   EXPECT_EQ(edges, 12);
+
+  // The same camera given by its values rather than a camera node: the box is where it was.
+  mhost::setViewCamera(mhost::viewCamera());
+  MDagPath none;
+  ASSERT_FALSE(M3dView::active3dView().getCamera(none));
+  EXPECT_EQ(snapshot().picture.rgba, shot.picture.rgba);
 }
 
 // ---- dynamics and cloth ----

@@ -41,10 +41,10 @@ int pixelsOfColour(const std::string& script, int r, int g, int b, std::string* 
 
 TEST(DeliverableDraw, TheHostProgramsPictureShowsTheDummyInItsTypesColour) {
   std::string output;
-  // An agent without a type beside it draws nothing and must not stop the picture. createNode
+  // An agent without a type beside it, selected or not, must not stop the picture. createNode
   // selects what it made, and a selected dummy is white.
   const std::string scene = "createNode HrdAgent -n agentShape1; createNode HrdAgentDummy -n dummyShape; ";
-  EXPECT_GT(pixelsOfColour(scene, 255, 255, 255, &output), 50) << output;
+  EXPECT_GT(pixelsOfColour(scene + "select -add agentShape1;", 255, 255, 255, &output), 50) << output;
   EXPECT_GT(pixelsOfColour(scene + "setAttr dummyShape.typeID 3; select -clear;", 255, 255, 51, &output), 50)
       << output;
   EXPECT_EQ(pixelsOfColour(scene + "setAttr dummyShape.typeID 0; select -clear;", 255, 255, 51, &output), 0)
