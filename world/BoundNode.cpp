@@ -50,13 +50,13 @@ MBoundingBox HrdBound::boundingBox() const {
 void HrdBound::draw(M3dView& view, const MDagPath&, M3dView::DisplayStyle, M3dView::DisplayStatus status) {
   const MFnDependencyNode node(thisMObject());
   const short type = node.findPlug(gAttributes[0], false).asShort();
-  setDrawColorFromIndex(&drawColor_, node.findPlug(gAttributes[1], false).asShort());
+  setDrawColorFromIndex(drawColor_.data(), node.findPlug(gAttributes[1], false).asShort());
   GlDrawScope scope(view);
   setGlColor(isSelectedStatus(status) ? kSelectedColor : drawColor_);
   if (type == kBox) {
     drawWireCube(2.0f);
   } else {
-    drawThreeCircles(1.0f);
+    drawThreeRings(1.0f);
   }
 }
 

@@ -90,7 +90,7 @@ void drawGlyph(float radius) {
   glPushMatrix();
   glScalef(radius / 5.0f, radius / 5.0f, radius / 5.0f);
   glTranslatef(0.0f, 0.0f, 0.5f);
-  drawCircleXZ(0.25f, 12);
+  drawLoopXZ(0.25f, 12);
   glTranslatef(0.0f, 0.0f, -0.5f);
   const float lines[6][4] = {{0.5f, 0.2f, 0.5f, -0.2f},     {0.2f, -0.33f, -0.2f, -0.33f},
                              {0.2f, -0.66f, -0.2f, -0.66f}, {-0.25f, -0.2f, -0.25f, 0.2f},
@@ -159,7 +159,7 @@ void HrdCrossroad::draw(M3dView& view, const MDagPath&, M3dView::DisplayStyle, M
   const CrossroadLayout layout = crossroadLayout(s);
   const int phase = crossroadLightPhase(MAnimControl::currentTime().value(), plugOf(node, kLightChangeFrame).asShort(),
                                         plugOf(node, kLightChangeOffset).asShort());
-  setDrawColorFromIndex(&drawColor_, plugOf(node, kTrafficId).asShort());
+  setDrawColorFromIndex(drawColor_.data(), plugOf(node, kTrafficId).asShort());
 
   GlDrawScope scope(view);
   if (isSelectedStatus(status)) glLineWidth(2.0f);
@@ -174,11 +174,11 @@ void HrdCrossroad::draw(M3dView& view, const MDagPath&, M3dView::DisplayStyle, M
   drawGlyph(r);
 
   setGlColor(kGlyphColor);
-  drawCircleXZ(r);
+  drawRingXZ(r);
   setGlColor(kStopColor);
-  drawCircleXZ(layout.stopRadius);
+  drawRingXZ(layout.stopRadius);
   setGlColor(kWalkColor);
-  drawCircleXZ(layout.outerRadius);
+  drawRingXZ(layout.outerRadius);
 
   const float outer = layout.outerRadius, c = layout.crosswalk, p = layout.laneSpacing;
   glBegin(GL_LINES);

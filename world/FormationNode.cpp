@@ -155,8 +155,7 @@ void HrdFormation::draw(M3dView& view, const MDagPath&, M3dView::DisplayStyle, M
     glTranslatef(targetPoints_[i].x, targetPoints_[i].y, targetPoints_[i].z);
     glScalef(scale, scale, scale);
     glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);
-    glTranslatef(-60.0f * static_cast<float>(label.size()), 0.0f, 0.0f);
-    drawStrokeText(label);
+    drawCentredStrokeText(label);
     glPopMatrix();
   }
 }

@@ -41,13 +41,13 @@ MPlug plugOf(const MObject& node, Row row) {
 
 void drawFieldVolume(short fieldType, float radius, float height) {
   if (fieldType != HrdSpot::kVortex) {
-    drawThreeCircles(radius);
+    drawThreeRings(radius);
     return;
   }
   glTranslatef(0.0f, -height / 2.0f, 0.0f);
-  drawCircleXZ(radius);
+  drawRingXZ(radius);
   glTranslatef(0.0f, height, 0.0f);
-  drawCircleXZ(radius);
+  drawRingXZ(radius);
   const float feet[4][2] = {{radius, 0.0f}, {-radius, 0.0f}, {0.0f, radius}, {0.0f, -radius}};
   glBegin(GL_LINES);
   for (const auto& f : feet) {
@@ -58,6 +58,16 @@ void drawFieldVolume(short fieldType, float radius, float height) {
 }
 
 }  // namespace
+
+void setSpotColorFromIndex(float rgb[3], int16_t index) {
+  if (index >= 3 && index <= 14) {
+    setDrawColorFromIndex(rgb, index);
+    return;
+  }
+  const float own[3][3] = {{0.2f, 1.0f, 0.2f}, {1.0f, 0.2f, 0.2f}, {0.2f, 0.2f, 1.0f}};
+  const float* row = own[index == 1 || index == 2 ? index : 0];
+  for (int i = 0; i < 3; ++i) rgb[i] = row[i];
+}
 
 const MTypeId HrdSpot::kTypeId(HrdSpot::kTypeIdValue);
 const char* const HrdSpot::kTypeName = "HrdSpot";
@@ -92,7 +102,7 @@ void HrdSpot::draw(M3dView& view, const MDagPath&, M3dView::DisplayStyle style, 
   if (isSelectedStatus(status)) {
     drawColor_ = kSelectedSpotColor;
   } else {
-    setSpotColorFromIndex(&drawColor_, spotId);
+    setSpotColorFromIndex(drawColor_.data(), spotId);
   }
   MMatrix world;
   worldMatrixOf(node, &world);
@@ -113,7 +123,7 @@ void HrdSpot::draw(M3dView& view, const MDagPath&, M3dView::DisplayStyle style, 
     }
   } else if (spot) {
     setGlColor(drawColor_);
-    drawThreeCircles(1.0f);
+    drawThreeRings(1.0f);
   }
   // A transform that flattens an axis to nothing leaves no world size to undo.
   if (field && scale[0] != 0.0 && scale[1] != 0.0 && scale[2] != 0.0) {

@@ -11,7 +11,13 @@
 #include <maya/MPxLocatorNode.h>
 #include <maya/MTypeId.h>
 
+#include <cstdint>
+
 namespace throng {
+
+/// The spot palette: the locator palette (core/GlDraw.h) but for its own rows 0 (and every index
+/// outside 1 to 14) (0.2, 1.0, 0.2), 1 (1.0, 0.2, 0.2) and 2 (0.2, 0.2, 1.0).
+void setSpotColorFromIndex(float rgb[3], int16_t index);
 
 class HrdSpot : public MPxLocatorNode {
  public:

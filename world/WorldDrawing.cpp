@@ -1,6 +1,5 @@
 #include "world/WorldDrawing.h"
 
-#include <GL/freeglut.h>
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -25,60 +24,17 @@ GlDrawScope::~GlDrawScope() {
   view_.endGL();
 }
 
-bool isSelectedStatus(M3dView::DisplayStatus status) {
-  return status == M3dView::kActive || status == M3dView::kLead;
-}
-
 void setGlColor(const DrawColor& color) {
   glColor3f(color[0], color[1], color[2]);
 }
 
-void drawCircleXZ(float radius, int count) {
+void drawLoopXZ(float radius, int count) {
   glBegin(GL_LINE_LOOP);
   for (int k = 0; k < count; ++k) {
     const double a = k * (360.0 / count) * kDegreesToRadians;
     glVertex3d(std::sin(a) * radius, 0.0, std::cos(a) * radius);
   }
   glEnd();
-}
-
-void drawThreeCircles(float radius) {
-  glPushMatrix();
-  drawCircleXZ(radius);
-  glRotatef(90.0f, 1.0f, 0.0f, 0.0f);
-  drawCircleXZ(radius);
-  glRotatef(90.0f, 0.0f, 0.0f, 1.0f);
-  drawCircleXZ(radius);
-  glPopMatrix();
-}
-
-void drawWireCube(float edge) {
-  const float h = edge / 2.0f;
-  glBegin(GL_LINE_STRIP);
-  glVertex3f(-h, -h, -h);
-  glVertex3f(h, -h, -h);
-  glVertex3f(h, -h, h);
-  glVertex3f(-h, -h, h);
-  glVertex3f(-h, -h, -h);
-  glEnd();
-  glBegin(GL_LINE_STRIP);
-  glVertex3f(-h, h, -h);
-  glVertex3f(h, h, -h);
-  glVertex3f(h, h, h);
-  glVertex3f(-h, h, h);
-  glVertex3f(-h, h, -h);
-  glEnd();
-  const float corners[4][2] = {{-h, -h}, {h, -h}, {-h, h}, {h, h}};
-  for (const auto& c : corners) {
-    glBegin(GL_LINES);
-    glVertex3f(c[0], -h, c[1]);
-    glVertex3f(c[0], h, c[1]);
-    glEnd();
-  }
-}
-
-void drawStrokeText(const std::string& text) {
-  for (char c : text) glutStrokeCharacter(GLUT_STROKE_ROMAN, static_cast<unsigned char>(c));
 }
 
 void drawPoints(const std::vector<Vec3>& points) {

@@ -1,19 +1,17 @@
 #pragma once
-/// OpenGL drawing shared by the environment locators: the attribute scope every draw opens, the
-/// circles, the wire cube and the stroke text they are made of, and lists of points and lines.
-/// Everything draws into the current context and matrix in the current colour, immediate mode,
-/// on the host's main thread inside a locator's draw.
-///
-/// drawWireCube is the core's shared helper of the same name, kept here until the core's drawing
-/// helpers exist; the two draw the same twelve edges.
+/// OpenGL drawing shared by the environment locators, beside the core's helpers (core/GlDraw.h:
+/// cubes, rings, stroke text, the locator palette): the attribute scope every draw opens, loops of
+/// any number of points, and lists of points and lines. Everything draws into the current context
+/// and matrix in the current colour, immediate mode, on the host's main thread inside a locator's
+/// draw.
 
+#include "core/GlDraw.h"
 #include "core/Numeric.h"
 #include "world/Palettes.h"
 #include "world/WorldMath.h"
 
 #include <maya/M3dView.h>
 
-#include <string>
 #include <vector>
 
 namespace throng {
@@ -32,21 +30,11 @@ class GlDrawScope {
   M3dView& view_;
 };
 
-/// True for the display states of a selected node (active or lead).
-bool isSelectedStatus(M3dView::DisplayStatus status);
-
 void setGlColor(const DrawColor& color);
 
-/// A closed line loop of `count` points (sin a r, 0, cos a r) at a = 0, 360 / count … degrees.
-void drawCircleXZ(float radius, int count = 20);
-/// Three such circles: in the x-z plane, then turned 90 degrees about x (the x-y plane), then a
-/// further 90 degrees about z (the y-z plane). Leaves the matrix as it found it.
-void drawThreeCircles(float radius);
-/// The twelve edges of the cube of edge length `edge` centred on the origin: a strip round the
-/// bottom, one round the top, then the four upright edges.
-void drawWireCube(float edge);
-/// The text in freeglut's Roman stroke font from the current origin (about 105 units high).
-void drawStrokeText(const std::string& text);
+/// A closed line loop of `count` points (sin a r, 0, cos a r) at a = 0, 360 / count … degrees
+/// (drawRingXZ is the 20-point one).
+void drawLoopXZ(float radius, int count);
 
 void drawPoints(const std::vector<Vec3>& points);
 void drawLineStrip(const std::vector<Vec3>& points);

@@ -168,6 +168,25 @@ TEST_F(EnvironmentTables, LocatorBoxes) {
     EXPECT_FALSE(bounded(create(unbounded))) << unbounded;
 }
 
+TEST(SpotPalette, OwnRowsThenTheLocatorPalette) {
+  struct Row {
+    int16_t index;
+    float r, g, b;
+  };
+  const Row rows[] = {
+      {0, 0.2f, 1.0f, 0.2f},  {1, 1.0f, 0.2f, 0.2f},   {2, 0.2f, 0.2f, 1.0f},   {3, 1.0f, 1.0f, 0.2f},
+      {9, 1.0f, 0.2f, 0.2f},  {12, 0.8f, 0.85f, 0.85f}, {14, 0.5f, 0.5f, 0.5f}, {15, 0.2f, 1.0f, 0.2f},
+      {-3, 0.2f, 1.0f, 0.2f},
+  };
+  for (const Row& row : rows) {
+    float rgb[3] = {-1, -1, -1};
+    setSpotColorFromIndex(rgb, row.index);
+    EXPECT_FLOAT_EQ(rgb[0], row.r) << row.index;
+    EXPECT_FLOAT_EQ(rgb[1], row.g) << row.index;
+    EXPECT_FLOAT_EQ(rgb[2], row.b) << row.index;
+  }
+}
+
 TEST_F(EnvironmentTables, SavedScenesKeepSettingsButNotWorkingValues) {
   const MObject wind = create("HrdWind", "gust");
   plug(wind, "noiseResult").setValue(4.0f);

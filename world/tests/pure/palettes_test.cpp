@@ -1,4 +1,4 @@
-// The three colour palettes, row by row as the nodes document them, and their fallbacks.
+// The road palette, row by row as the road documents it, and its fallback.
 
 #include "world/Palettes.h"
 
@@ -21,26 +21,6 @@ void expectRows(void (*palette)(DrawColor*, short), const Row* rows, size_t coun
     EXPECT_FLOAT_EQ(c[1], rows[i].color[1]) << rows[i].index;
     EXPECT_FLOAT_EQ(c[2], rows[i].color[2]) << rows[i].index;
   }
-}
-
-TEST(Palettes, LocatorPaletteRowsAndFallback) {
-  const Row rows[] = {
-      {0, {0.5f, 0.8f, 1.0f}},   {1, {1.0f, 0.3f, 0.3f}},  {2, {0.3f, 1.0f, 0.3f}},    {3, {1.0f, 1.0f, 0.2f}},
-      {4, {1.0f, 0.2f, 1.0f}},   {5, {0.2f, 1.0f, 1.0f}},  {6, {0.2f, 0.5f, 1.0f}},    {7, {0.5f, 0.2f, 1.0f}},
-      {8, {1.0f, 0.5f, 0.2f}},   {9, {1.0f, 0.2f, 0.2f}},  {10, {0.2f, 1.0f, 0.5f}},   {11, {0.5f, 1.0f, 0.2f}},
-      {12, {0.8f, 0.85f, 0.85f}}, {13, {0.1f, 0.1f, 0.2f}}, {14, {0.5f, 0.5f, 0.5f}},  {15, {0.5f, 0.8f, 1.0f}},
-      {999, {0.5f, 0.8f, 1.0f}}, {-1, {0.5f, 0.8f, 1.0f}}, {-32768, {0.5f, 0.8f, 1.0f}},
-  };
-  expectRows(throng::setDrawColorFromIndex, rows, sizeof rows / sizeof rows[0]);
-}
-
-TEST(Palettes, SpotPaletteDiffersInItsFirstThreeRows) {
-  const Row rows[] = {
-      {0, {0.2f, 1.0f, 0.2f}},  {1, {1.0f, 0.2f, 0.2f}},   {2, {0.2f, 0.2f, 1.0f}},   {3, {1.0f, 1.0f, 0.2f}},
-      {9, {1.0f, 0.2f, 0.2f}},  {12, {0.8f, 0.85f, 0.85f}}, {14, {0.5f, 0.5f, 0.5f}}, {15, {0.2f, 1.0f, 0.2f}},
-      {-3, {0.2f, 1.0f, 0.2f}},
-  };
-  expectRows(throng::setSpotColorFromIndex, rows, sizeof rows / sizeof rows[0]);
 }
 
 TEST(Palettes, RoadPaletteRowsAndFallback) {
