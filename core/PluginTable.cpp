@@ -17,6 +17,7 @@
 #include "world/CrossroadNode.h"
 #include "world/FormationNode.h"
 #include "world/PathNode.h"
+#include "world/PlaceNode.h"
 #include "world/RoadNode.h"
 #include "world/SpotNode.h"
 #include "world/TerrainZoneNodes.h"
@@ -172,7 +173,7 @@ RegistrationTable throngRegistrations() {
       nodeTypeRow("HrdPhyDebug", K::kLocator, 1140870, 14, nullptr, nullptr, "registerNode"),
       nodeTypeRow("HrdPhyJoint", K::kLocator, 1140871, 15, HrdPhyJoint::creator, HrdPhyJoint::initialize,
                   "registerNode"),
-      nodeTypeRow("HrdPlace", K::kLocator, 1140872, 16, nullptr, nullptr),
+      nodeTypeRow("HrdPlace", K::kLocator, 1140872, 16, HrdPlace::creator, HrdPlace::initialize),
       nodeTypeRow("HrdAction", K::kTransform, 1140873, 17, HrdAction::creator, HrdAction::initialize),
       nodeTypeRow("HrdActionProxy", K::kTransform, 1140875, 18, HrdActionProxy::creator,
                   HrdActionProxy::initialize),
