@@ -18,6 +18,7 @@
 #include "world/FormationNode.h"
 #include "world/PathNode.h"
 #include "world/PlaceNode.h"
+#include "world/PlacementCommands.h"
 #include "world/RoadNode.h"
 #include "world/SpotNode.h"
 #include "world/TerrainZoneNodes.h"
@@ -211,9 +212,10 @@ RegistrationTable throngRegistrations() {
       // Commands 1 to 25.
       commandRow("HrdThrongInfoCmd", false, 101, nullptr, nullptr),
       commandRow("HrdSimpleCommand", true, 102, nullptr, nullptr),
-      commandRow("HrdPlacementCmd", true, 103, nullptr, nullptr),
-      commandRow("HrdInvPlacementCmd", false, 104, nullptr, nullptr),
-      commandRow("HrdListPlaceAgentsCmd", true, 105, nullptr, nullptr),
+      commandRow("HrdPlacementCmd", true, 103, HrdPlacementCmd::creator, HrdPlacementCmd::newSyntax),
+      commandRow("HrdInvPlacementCmd", false, 104, HrdInvPlacementCmd::creator, nullptr),
+      commandRow("HrdListPlaceAgentsCmd", true, 105, HrdListPlaceAgentsCmd::creator,
+                 HrdListPlaceAgentsCmd::newSyntax),
       commandRow("HrdCheckNodeActiveCmd", false, 106, nullptr, nullptr),
       commandRow("HrdCreateActionCmd", false, 107, HrdCreateActionCmd::creator, nullptr),
       commandRow("HrdSetAgentDataCmd", false, 108, HrdSetAgentDataCmd::creator, nullptr),

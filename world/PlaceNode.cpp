@@ -292,6 +292,23 @@ ListedTypes collectListedTypes(const MObject& place) {
   return listed;
 }
 
+// The scene's active agent type as a point names types: the settings node's `activeAgent` where
+// it has one, else the position among all agent groups of the group "Agent_" + `activeAgentName`;
+// 0 without either.
+int activeAgentPosition() {
+  const MObject global = findGlobalNode();
+  if (global.isNull()) return 0;
+  if (hasAttribute(global, "activeAgent")) return plugInt(global, "activeAgent");
+  const std::string wanted = std::string("Agent_") + MFnDependencyNode(global).findPlug("activeAgentName", false).asString().asChar();
+  int position = 0;
+  for (MItDependencyNodes it(MFn::kDagNode); !it.isDone(); it.next()) {
+    if (!hasTypeId(it.item(), kHrdAgentGroupTypeId)) continue;
+    if (MFnDependencyNode(it.item()).name() == wanted.c_str()) return position;
+    ++position;
+  }
+  return 0;
+}
+
 void drawArrow() {
   glBegin(GL_LINES);
   glVertex3f(0.0f, 0.0f, 1.0f);
@@ -359,10 +376,8 @@ MStatus HrdPlace::compute(const MPlug& plug, MDataBlock& block) {
     records = readPlaceRecords(self, n);
   }
 
-  const MObject global = findGlobalNode();
-  const int activeAgent = global.isNull() ? 0 : plugInt(global, "activeAgent");
   assignAgentTypes(n, readProportionTriples(readFloatElements(plugOf(self, kProportion), 0.0f), kDealThreshold),
-                   activeAgent, randoms_, &records);
+                   activeAgentPosition(), randoms_, &records);
 
   lastEdits_ = readUserOffsets(readFloatElements(plugOf(self, kUserOffset), -1.0f), n);
   applyUserOffsets(lastEdits_, &records);
