@@ -4,6 +4,7 @@
 #include "core/AgentCreationTemplate.h"
 #include "core/Mailboxes.h"
 #include "core/Random.h"
+#include "motion/ActionPlayback.h"
 
 #include <maya/MDagModifier.h>
 #include <maya/MDataBlock.h>
@@ -238,6 +239,9 @@ MStatus HrdAgent::compute(const MPlug& plug, MDataBlock& block) {
 
 void HrdAgent::answerMessage(AgentMessage message, MDataBlock& block) {
   switch (message) {
+    case AgentMessage::kSetPose:
+      answerSetPose(this, block.inputValue(attribute(AgentSetting::kAgentScale)).asFloat());
+      break;
     case AgentMessage::kInitP: {
       const MObject transform = MFnDagNode(thisMObject()).parent(0);
       keepAgentInHomeGroup(transform.isNull() ? MObject() : MFnDagNode(transform).parent(0));
@@ -292,6 +296,16 @@ void HrdAgent::keepAgentInHomeGroup(const MObject& group) {
   if (transform.isNull() || transform.hasFn(MFn::kWorld)) return;
   MDagModifier modifier;
   if (modifier.reparentNode(transform, homeGroup_)) modifier.doIt();
+}
+
+void AgentMotionTrack::recordWorldTranslation(const float translation[3]) {
+  const bool first = lastWorldTranslation[0] == kNoTranslationYet && lastWorldTranslation[1] == kNoTranslationYet &&
+                     lastWorldTranslation[2] == kNoTranslationYet;
+  for (int i = 0; i < 3; ++i) {
+    motionChange[i] = first ? 0.0f : translation[i] - lastWorldTranslation[i];
+    lastWorldTranslation[i] = translation[i];
+  }
+  if (!first) measured = true;
 }
 
 void HrdAgent::releaseRunArrays() {
