@@ -179,6 +179,8 @@ ActionPlaybackSettings readActionPlaybackSettings(const MObject& action) {
   settings.outBlock = static_cast<float>(number("outBlock", 0.0));
   settings.isFinalAction = number("isFinalAction", 0.0) != 0.0;
   settings.partialBlend = number("pBlend", 0.0) != 0.0;
+  const MPlug ikNames = fn.findPlug("ikName", false);
+  settings.hasIkChains = !ikNames.isNull() && ikNames.elementByLogicalIndex(0).asString().length() > 0;
   return settings;
 }
 

@@ -65,6 +65,7 @@ struct ActionPlaybackSettings {
   float outBlock = 0.0f;
   bool isFinalAction = false;
   bool partialBlend = false;  ///< `pBlend`
+  bool hasIkChains = false;   ///< the first `ikName` is set
 };
 
 /// The playback attributes of `action` (an action node's defaults when it has none of them).

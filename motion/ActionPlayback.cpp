@@ -61,12 +61,6 @@ std::vector<PoseBone>& poseOrder(HrdAgent* agent) {
   return playback.poseBones;
 }
 
-// Whether the action carries inverse-kinematics chains (its first chain name is set).
-bool hasIkChains(const MObject& action) {
-  const MPlug names = MFnDependencyNode(action).findPlug("ikName", false);
-  return !names.isNull() && names.elementByLogicalIndex(0).asString().length() > 0;
-}
-
 // The action's `blendList`, one switch per slot.
 void readBlendList(const MObject& action, int slots, std::vector<unsigned char>* out) {
   out->assign(static_cast<size_t>(std::max(slots, 0)), 0);
@@ -190,11 +184,15 @@ class AgentPoser : public PlaybackPoser {
 
     PoseClipFrame a = clipFrame(*clip, frames.first, withScale);
     PoseClipFrame b = clipFrame(*clip, frames.second, withScale);
-    if (!pose.partial && hasIkChains(action)) {
+    if (!pose.partial && settingsOf(action).hasIkChains) {
       // The inverse kinematics rewrites copies of the sampled frames, never the shared clip.
       const AgentMotionContext motion = motionContext();
       a.channels = solvedFrame(action, *clip, frames.first, motion, &frameA_);
-      if (frames.twoFrames) b.channels = solvedFrame(action, *clip, frames.second, motion, &frameB_);
+      a.rotations = nullptr;
+      if (frames.twoFrames) {
+        b.channels = solvedFrame(action, *clip, frames.second, motion, &frameB_);
+        b.rotations = nullptr;
+      }
     }
     std::vector<PoseBone>& bones = poseOrder(agent_);
     poseBones(bones.data(), bones.size(), clipSlots, a, frames.twoFrames ? &b : nullptr, frames.fraction, mode);
@@ -244,6 +242,7 @@ class AgentPoser : public PlaybackPoser {
   static PoseClipFrame clipFrame(const ActionClipCache& clip, int frame, bool withScale) {
     PoseClipFrame out;
     out.channels = clip.channelsAt(frame, 0);
+    out.rotations = clip.rotationsAt(frame);
     out.scales = withScale ? clip.scaleAt(frame, 0) : nullptr;
     const std::vector<float>& custom = clip.customValuesAt(frame);
     out.custom = custom.data();

@@ -51,11 +51,7 @@ class BonePoser {
   // Poses `bone` from slot k with its custom values at `customAt`.
   void pose(PoseBone& bone, int k, size_t customAt, size_t customCount) const {
     if (mode_.additive && mode_.partial) {
-      if (selected(k)) {
-        float target[3];
-        slotRotation(k, target);
-        slerpDegrees(bone.rotate, target, mode_.partialFactor, bone.rotate);
-      }
+      if (selected(k)) turnTowardsSlot(bone, k, nullptr, mode_.partialFactor);
       return;
     }
     SlotValues v;
@@ -74,7 +70,7 @@ class BonePoser {
     for (int i = 0; i < 3; ++i) bone.translate[i] += v.translate[i];
     if (mode_.withScale)
       for (int i = 0; i < 3; ++i) bone.scale[i] += v.scale[i];
-    slerpDegrees(bone.rotate, v.rotate, mode_.useFactor ? mode_.factor : w, bone.rotate);
+    turnTowardsSlot(bone, k, v.rotate, mode_.useFactor ? mode_.factor : w);
     writeCustom(bone, customAt, customCount, true);
   }
 
@@ -84,14 +80,34 @@ class BonePoser {
     return list != nullptr && static_cast<size_t>(k) < list->size() && (*list)[static_cast<size_t>(k)] != 0;
   }
 
+  // The bone's rotation turned by `f` towards the slot's (its degrees in `slotDegrees` when already
+  // worked out; a one-frame slot's quaternion comes from the clip).
+  void turnTowardsSlot(PoseBone& bone, int k, const float* slotDegrees, float f) const {
+    PoseQuaternion target;
+    if (b_ == nullptr) {
+      target = slotQuaternion(a_, k);
+    } else {
+      float degrees[3];
+      if (slotDegrees == nullptr) {
+        slotRotation(k, degrees);
+        slotDegrees = degrees;
+      }
+      target = quaternionFromDegrees(slotDegrees);
+    }
+    degreesFromQuaternion(slerpQuaternion(quaternionFromDegrees(bone.rotate), target, f), bone.rotate);
+  }
+
+  static PoseQuaternion slotQuaternion(const PoseClipFrame& frame, int k) {
+    return frame.rotations != nullptr ? frame.rotations[k] : quaternionFromDegrees(frame.channels + 6 * k + 3);
+  }
+
   void slotRotation(int k, float out[3]) const {
     const float* ra = a_.channels + 6 * k + 3;
     if (b_ == nullptr) {
       std::copy(ra, ra + 3, out);
       return;
     }
-    const float* rb = b_->channels + 6 * k + 3;
-    degreesFromQuaternion(slerpQuaternion(quaternionFromDegrees(ra), quaternionFromDegrees(rb), t_), out);
+    degreesFromQuaternion(slerpQuaternion(slotQuaternion(a_, k), slotQuaternion(*b_, k), t_), out);
   }
 
   void slotValues(int k, SlotValues* v) const {
@@ -181,11 +197,16 @@ void degreesFromQuaternion(const PoseQuaternion& q, float degrees[3]) {
     m21 = yz - wx;
     m22 = 1.0 - (xx + yy);
   }
-  const double cosMiddle = std::hypot(m00, m01);
+  const double cosMiddle = std::sqrt(m00 * m00 + m01 * m01);
   const double middle = std::atan2(-m02, cosMiddle);
-  const double first = cosMiddle > 1.0e-12 ? std::atan2(m12, m22) : 0.0;
-  const double s1 = std::sin(first);
-  const double c1 = std::cos(first);
+  // The first angle's sine and cosine straight from the matrix: (m12, m22) has length cosMiddle.
+  double first = 0.0, s1 = 0.0, c1 = 1.0;
+  if (cosMiddle > 1.0e-12) {
+    first = std::atan2(m12, m22);
+    const double r = std::sqrt(m12 * m12 + m22 * m22);
+    s1 = m12 / r;
+    c1 = m22 / r;
+  }
   const double last = std::atan2(s1 * m20 - c1 * m10, c1 * m11 - s1 * m21);
   degrees[0] = static_cast<float>((first + 0.0) * kRadiansToDegrees);
   degrees[1] = static_cast<float>((middle + 0.0) * kRadiansToDegrees);

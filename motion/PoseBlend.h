@@ -74,6 +74,8 @@ struct PoseClipFrame {
   const float* scales = nullptr;    ///< 3 per slot; null when the pose writes no scale
   const float* custom = nullptr;    ///< the frame's custom values, slot after slot
   size_t customSize = 0;
+  /// The slots' rotations as quaternions (quaternionFromDegrees of the channels), when known.
+  const PoseQuaternion* rotations = nullptr;
 };
 
 /// How a pose writes the bones: set mode replaces their values with W times the clip's (the
