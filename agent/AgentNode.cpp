@@ -1,10 +1,12 @@
 #include "agent/AgentNode.h"
 
+#include "agent/AgentRecords.h"
 #include "agent/SkeletonBuild.h"
 #include "core/AgentCreationTemplate.h"
 #include "core/Mailboxes.h"
 #include "core/Random.h"
 #include "motion/ActionPlayback.h"
+#include "motion/ChannelInterface.h"
 
 #include <maya/MDagModifier.h>
 #include <maya/MDataBlock.h>
@@ -242,6 +244,10 @@ void HrdAgent::answerMessage(AgentMessage message, MDataBlock& block) {
     case AgentMessage::kSetPose:
       answerSetPose(this, block.inputValue(attribute(AgentSetting::kAgentScale)).asFloat());
       break;
+    case AgentMessage::kChannelData:
+      applyChannelData(this, channelDataMailbox.get(),
+                       block.inputValue(attribute(AgentSetting::kAgentScale)).asFloat());
+      break;
     case AgentMessage::kInitP: {
       const MObject transform = MFnDagNode(thisMObject()).parent(0);
       keepAgentInHomeGroup(transform.isNull() ? MObject() : MFnDagNode(transform).parent(0));
@@ -296,16 +302,6 @@ void HrdAgent::keepAgentInHomeGroup(const MObject& group) {
   if (transform.isNull() || transform.hasFn(MFn::kWorld)) return;
   MDagModifier modifier;
   if (modifier.reparentNode(transform, homeGroup_)) modifier.doIt();
-}
-
-void AgentMotionTrack::recordWorldTranslation(const float translation[3]) {
-  const bool first = lastWorldTranslation[0] == kNoTranslationYet && lastWorldTranslation[1] == kNoTranslationYet &&
-                     lastWorldTranslation[2] == kNoTranslationYet;
-  for (int i = 0; i < 3; ++i) {
-    motionChange[i] = first ? 0.0f : translation[i] - lastWorldTranslation[i];
-    lastWorldTranslation[i] = translation[i];
-  }
-  if (!first) measured = true;
 }
 
 void HrdAgent::releaseRunArrays() {

@@ -7,15 +7,13 @@
 /// the node object, set up by the constructor from the creation template
 /// (core/AgentCreationTemplate.h) when placement makes the agent.
 
+#include "agent/AgentState.h"
 #include "agent/BoneNode.h"
 #include "core/AttributeTable.h"
-#include "motion/PlaybackStep.h"
-#include "motion/PoseBlend.h"
 
 #include <maya/MBoundingBox.h>
 #include <maya/MFloatArray.h>
 #include <maya/MObject.h>
-#include <maya/MObjectArray.h>
 #include <maya/MPxLocatorNode.h>
 #include <maya/MStatus.h>
 #include <maya/MStringArray.h>
@@ -125,66 +123,6 @@ struct AgentVariables {
   MFloatArray placedValues;
 };
 
-/// Action playback (motion/PlaybackStep.h for the frame state): the actions being played and the
-/// blends of the current frame. Held in memory only; the construction leaves no action and frame 0.
-struct AgentPlayback : PlaybackState {
-  MObject currentActionNode;  ///< null until the agent's first pose
-  MObject nextActionNode;     ///< the action the running or starting transition leads into
-  MObjectArray frameBlendActions;  ///< full blend actions used in the current frame
-  MFloatArray frameBlendWeights;   ///< their request weights
-  /// The bones in pose order (root first, then pre-order), for the poses; made on first need.
-  std::vector<PoseBone> poseBones;
-  const BoneNode* poseBonesRoot = nullptr;  ///< the root poseBones was made for
-};
-
-/// The story the agent plays (play-list position and story position are the playback's
-/// actionPlayCount and storyStepCount).
-struct AgentStoryState {
-  int16_t storyIndex = -1;    ///< in the type's story table; -1: none
-  int16_t lastStepIndex = 0;  ///< the story's last play-list position
-  unsigned char interruptible = 1;
-  unsigned char storyMode = 0;     ///< the last pose followed the story
-  unsigned char sequenceMode = 0;  ///< the last pose followed the type's action sequence
-};
-
-/// What the agent told (channel code 18) and what it heard from a teller (code 20).
-struct AgentTellRecord {
-  float tellTime = 0.0f;
-  int16_t tellId = -1;
-  MObject tellAction;  ///< the first action downstream of the teller's current action
-  MObject tellTarget;  ///< the same of its target action
-  unsigned char hearer = 0;  ///< set by a hear request, cleared at the end of the next pose
-  float heardFrame = 0.0f;   ///< the teller's frame
-};
-
-/// The agent's movement as physics measures it between steps.
-struct AgentMotionTrack {
-  /// lastWorldTranslation before the first translation was recorded.
-  static constexpr float kNoTranslationYet = -9999.0f;
-
-  float motionChange[3] = {0.0f, 0.0f, 0.0f};  ///< world translation change over the last step
-  float lastWorldTranslation[3] = {kNoTranslationYet, kNoTranslationYet, kNoTranslationYet};
-  /// A change has been measured: two translations were recorded. Until then the change reads 0.
-  bool measured = false;
-
-  /// Records this step's world translation and the change since the last one.
-  void recordWorldTranslation(const float translation[3]);
-};
-
-/// What the drawing shows of the agent's senses; set from its attributes when it is drawn.
-struct AgentSenseRanges {
-  float soundRadius = 1.0f;  ///< `soundRange` x scale
-  int32_t soundFrequency = 0;
-  float visionHalfAngles[2] = {120.0f, 0.0f};  ///< horizontal, vertical: half of `visionX`, `visionY`
-};
-
-/// The dynamics switches of the agent: on while its ragdoll (or its bodies, or some bones) drive it.
-struct AgentDynamicsFlags {
-  unsigned char wholeBody = 0;
-  unsigned char body = 0;
-  unsigned char partial = 0;
-};
-
 /// The agent's physics objects, one slot per bone (by bone index) besides the root. The physics
 /// layer fills and releases them; the agent only sizes the tables and frees them at the end.
 struct AgentPhysicsTables {
@@ -278,6 +216,8 @@ class HrdAgent : public MPxLocatorNode {
   const AgentSenseRanges& senseRanges() const { return senseRanges_; }
   AgentDynamicsFlags& dynamics() { return dynamics_; }
   const AgentDynamicsFlags& dynamics() const { return dynamics_; }
+  AgentChannelRecords& channelRecords() { return channelRecords_; }
+  const AgentChannelRecords& channelRecords() const { return channelRecords_; }
   AgentPhysicsTables& physicsTables() { return physics_; }
   const AgentPhysicsTables& physicsTables() const { return physics_; }
   AgentClothBuffers& clothBuffers() { return cloth_; }
@@ -313,6 +253,7 @@ class HrdAgent : public MPxLocatorNode {
   AgentMotionTrack motionTrack_;
   AgentSenseRanges senseRanges_;
   AgentDynamicsFlags dynamics_;
+  AgentChannelRecords channelRecords_;
   AgentPhysicsTables physics_;
   AgentClothBuffers cloth_;
   bool homeGroupRecorded_ = false;

@@ -67,7 +67,8 @@ const PoseQuaternion* ActionClipCache::rotationsAt(int frame) const {
   if (frameRotations.empty() && channels.size() >= 6) {
     const size_t bones = channels.size() / 6;
     frameRotations.reserve(bones);
-    for (size_t k = 0; k < bones; ++k) frameRotations.push_back(quaternionFromDegrees(channels.data() + 6 * k + 3));
+    for (size_t k = 0; k < bones; ++k)
+      frameRotations.push_back(quaternionFromDegrees(channels.data() + 6 * k + 3));
   }
   return frameRotations.empty() ? nullptr : frameRotations.data();
 }

@@ -47,17 +47,18 @@ std::vector<PoseBone>& poseOrder(HrdAgent* agent) {
   playback.poseBones.clear();
   playback.poseBonesRoot = root;
   if (root == nullptr) return playback.poseBones;
-  forEachBoneDepthFirst(root, 0, skeletonVisitBudget(skeleton), [&playback](BoneNode& bone, const int&, int*) {
-    PoseBone view;
-    view.translate = bone.translate;
-    view.rotate = bone.rotate;
-    view.scale = bone.scale;
-    view.custom = &bone.customData;
-    view.name = &bone.name;
-    view.skip = &bone.skipAnimation;
-    playback.poseBones.push_back(view);
-    return true;
-  });
+  forEachBoneDepthFirst(root, 0, skeletonVisitBudget(skeleton),
+                        [&playback](BoneNode& bone, const int&, int*) {
+                          PoseBone view;
+                          view.translate = bone.translate;
+                          view.rotate = bone.rotate;
+                          view.scale = bone.scale;
+                          view.custom = &bone.customData;
+                          view.name = &bone.name;
+                          view.skip = &bone.skipAnimation;
+                          playback.poseBones.push_back(view);
+                          return true;
+                        });
   return playback.poseBones;
 }
 
@@ -71,7 +72,8 @@ void readBlendList(const MObject& action, int slots, std::vector<unsigned char>*
   for (unsigned int i = 0; i < present.length(); ++i) {
     const int k = present[i];
     if (k >= 0 && k < slots)
-      (*out)[static_cast<size_t>(k)] = list.elementByLogicalIndex(static_cast<unsigned int>(k)).asBool() ? 1 : 0;
+      (*out)[static_cast<size_t>(k)] =
+          list.elementByLogicalIndex(static_cast<unsigned int>(k)).asBool() ? 1 : 0;
   }
 }
 
@@ -195,7 +197,8 @@ class AgentPoser : public PlaybackPoser {
       }
     }
     std::vector<PoseBone>& bones = poseOrder(agent_);
-    poseBones(bones.data(), bones.size(), clipSlots, a, frames.twoFrames ? &b : nullptr, frames.fraction, mode);
+    poseBones(bones.data(), bones.size(), clipSlots, a, frames.twoFrames ? &b : nullptr, frames.fraction,
+              mode);
   }
 
   const ActionPlaybackSettings& settingsOf(const MObject& action) {
@@ -230,7 +233,8 @@ class AgentPoser : public PlaybackPoser {
     double m[6];
     rootMotionOf(clip, frames, m);
     const double share = static_cast<double>(rate) * weight;
-    const double move[3] = {m[0] * share * agentScale_, m[1] * share * agentScale_, m[2] * share * agentScale_};
+    const double move[3] = {m[0] * share * agentScale_, m[1] * share * agentScale_,
+                            m[2] * share * agentScale_};
     // The turn is the clip's whatever the agent's size: a scaled agent turns as fast wherever the
     // pose position falls between two frames.
     const double turn[3] = {m[3] * share, m[4] * share, m[5] * share};
@@ -303,7 +307,8 @@ class AgentPoser : public PlaybackPoser {
         type_->blendSources.assign(count, std::vector<int>());
       }
       const size_t at = static_cast<size_t>(a);
-      if (type_->blendSourcesRead[at] == 0) type_->blendSourcesRead[at] = walkBlendSources(action, &type_->blendSources[at]) ? 1 : 2;
+      if (type_->blendSourcesRead[at] == 0)
+        type_->blendSourcesRead[at] = walkBlendSources(action, &type_->blendSources[at]) ? 1 : 2;
       return type_->blendSourcesRead[at] == 1 ? &type_->blendSources[at] : nullptr;
     }
     return walkBlendSources(action, &looseSources_) ? &looseSources_ : nullptr;
@@ -325,8 +330,8 @@ class AgentPoser : public PlaybackPoser {
     const MObject shell = context_->actionGraph.node(shellId);
     if (shell.isNull()) return false;
     MStatus status;
-    MItDependencyGraph it(shell, MFn::kDagNode, MItDependencyGraph::kUpstream, MItDependencyGraph::kDepthFirst,
-                          MItDependencyGraph::kNodeLevel, &status);
+    MItDependencyGraph it(shell, MFn::kDagNode, MItDependencyGraph::kUpstream,
+                          MItDependencyGraph::kDepthFirst, MItDependencyGraph::kNodeLevel, &status);
     for (; status && !it.isDone(); it.next()) {
       const std::string plugName = it.thisPlug().name().asChar();
       const size_t at = plugName.find(".output");
@@ -377,7 +382,9 @@ void followStoryChoice(const AgentActionState& state, const AgentTypeActions& ty
   story->storyIndex = static_cast<int16_t>(chosen);
   playback->storyStepCount = 0;
   story->interruptible =
-      static_cast<size_t>(chosen) < tables.storyInterruptible.size() && tables.storyInterruptible[chosen] != 0 ? 1 : 0;
+      static_cast<size_t>(chosen) < tables.storyInterruptible.size() && tables.storyInterruptible[chosen] != 0
+          ? 1
+          : 0;
   story->lastStepIndex = static_cast<int16_t>(static_cast<int>(tables.storyPlayLists[chosen].size()) - 1);
 }
 
@@ -539,7 +546,8 @@ void answerSetPose(HrdAgent* agent, float agentScale) {
     const int count = static_cast<int>(path.length());
     float low = 0.01f;
     float high = static_cast<float>(count);
-    const int k = std::min(static_cast<int>(seededRandomInRange(seed, kPathCandidateDraw, &low, &high)), count - 1);
+    const int k =
+        std::min(static_cast<int>(seededRandomInRange(seed, kPathCandidateDraw, &low, &high)), count - 1);
     const MObject next = path[static_cast<unsigned int>(k)];
     if (next.isNull())
       keepPlaying(0);

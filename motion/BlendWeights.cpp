@@ -110,7 +110,8 @@ float planStepPoses(const StepRequest& request, const StepBlends& blends, std::v
     appendPartialPoses(request, blends.partialWeights, out);
     return request.rate;
   }
-  BlendWeights weights = computeBlendWeights(blends.fullRates, blends.fullWeights, request.weight, request.rate);
+  BlendWeights weights =
+      computeBlendWeights(blends.fullRates, blends.fullWeights, request.weight, request.rate);
   if (request.crossFade) crossFadeBlendFactors(&weights, request.weight, request.additive);
   PlannedPose main = mainPose(request, weights.rate);
   main.weight = weights.mainWeight;

@@ -15,9 +15,9 @@ namespace throng {
 
 /// The weights of the main pose and of the full blends.
 struct BlendWeights {
-  float rate = 1.0f;        ///< the step's rate blended with the blends' rates
-  float mainWeight = 0.0f;  ///< (1 - wmax) x weight, at least 0
-  float mainFactor = 0.0f;  ///< the main pose's rotation factor
+  float rate = 1.0f;           ///< the step's rate blended with the blends' rates
+  float mainWeight = 0.0f;     ///< (1 - wmax) x weight, at least 0
+  float mainFactor = 0.0f;     ///< the main pose's rotation factor
   std::vector<float> weights;  ///< per blend
   std::vector<float> factors;  ///< per blend, sequential
 };

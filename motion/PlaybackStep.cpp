@@ -24,8 +24,8 @@ void notePhase(PlaybackState* state, float length) {
   if (length > 1.0f) state->actionProgress = state->actionFrame / length;
 }
 
-float step(PlaybackPoser& poser, PlaybackSlot action, float rate, float frameOffset, float weight, bool additive,
-           bool outgoing = false, bool crossFade = false) {
+float step(PlaybackPoser& poser, PlaybackSlot action, float rate, float frameOffset, float weight,
+           bool additive, bool outgoing = false, bool crossFade = false) {
   PlaybackPose pose;
   pose.action = action;
   pose.frameOffset = frameOffset;
@@ -96,7 +96,8 @@ void startTransition(PlaybackState* state, PlaybackPoser& poser, std::uint32_t s
   if (entryWindow) {
     float low = next.entryMin;
     float high = next.entryMax;
-    const float entry = static_cast<float>(static_cast<int16_t>(seededRandomInRange(seed, kTransitionEntryDraw, &low, &high)));
+    const float entry = static_cast<float>(
+        static_cast<int16_t>(seededRandomInRange(seed, kTransitionEntryDraw, &low, &high)));
     state->actionFrame = entry;
     state->entryFrame = entry;
   } else {

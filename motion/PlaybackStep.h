@@ -30,7 +30,7 @@ enum class PlaybackSlot { kCurrent, kNext };
 
 /// The playback settings of an action.
 struct ActionTiming {
-  float rate = 1.0f;   ///< frames advanced per solved frame
+  float rate = 1.0f;    ///< frames advanced per solved frame
   float length = 1.0f;  ///< frames (a 16-bit value)
   float cycleFilter = 0.0f;
   float entryMin = 0.0f;  ///< frames (16-bit values)

@@ -98,7 +98,8 @@ class BonePoser {
   }
 
   static PoseQuaternion slotQuaternion(const PoseClipFrame& frame, int k) {
-    return frame.rotations != nullptr ? frame.rotations[k] : quaternionFromDegrees(frame.channels + 6 * k + 3);
+    return frame.rotations != nullptr ? frame.rotations[k]
+                                      : quaternionFromDegrees(frame.channels + 6 * k + 3);
   }
 
   void slotRotation(int k, float out[3]) const {

@@ -62,10 +62,10 @@ struct PoseBone {
 
 /// What a clip says about its slots, for every frame alike.
 struct PoseClipSlots {
-  int slotCount = 0;                        ///< bones the clip holds, root included
-  const short* customCounts = nullptr;      ///< slotCount custom counts (null: none)
-  const std::string* slotNames = nullptr;   ///< slotCount names (null: none)
-  bool matchName = false;                   ///< bones take the slot of their own name
+  int slotCount = 0;                       ///< bones the clip holds, root included
+  const short* customCounts = nullptr;     ///< slotCount custom counts (null: none)
+  const std::string* slotNames = nullptr;  ///< slotCount names (null: none)
+  bool matchName = false;                  ///< bones take the slot of their own name
 };
 
 /// One sampled clip frame.
@@ -90,7 +90,7 @@ struct PoseMode {
   bool partial = false;  ///< only with additive
   float partialFactor = 0.0f;
   const std::vector<unsigned char>* blendList = nullptr;  ///< per slot; missing elements are off
-  bool withScale = false;  ///< scale channels are written
+  bool withScale = false;                                 ///< scale channels are written
 };
 
 /// Poses `bones` (the root first, then every other bone in pre-order) from frame `a`, or from

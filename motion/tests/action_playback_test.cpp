@@ -70,12 +70,13 @@ class ActionPlayback : public ::testing::Test {
   static void SetUpTestSuite() {
     plugin_ = new MObject(mhost::makeInProcessPlugin("actionPlaybackTests"));
     MFnPlugin fn(*plugin_, "tests", "1", "Any");
-    ASSERT_TRUE(fn.registerNode(HrdAgent::kTypeName, HrdAgent::kTypeId, HrdAgent::creator, HrdAgent::initialize,
-                                MPxNode::kLocatorNode));
-    ASSERT_TRUE(fn.registerTransform(HrdAction::typeName, HrdAction::id, HrdAction::creator, HrdAction::initialize,
-                                     makeMatrix, MTypeId(1140874)));
-    ASSERT_TRUE(fn.registerTransform(HrdActionShell::kTypeName, HrdActionShell::kTypeId, HrdActionShell::creator,
-                                     HrdActionShell::initialize, makeMatrix, MTypeId(1140874)));
+    ASSERT_TRUE(fn.registerNode(HrdAgent::kTypeName, HrdAgent::kTypeId, HrdAgent::creator,
+                                HrdAgent::initialize, MPxNode::kLocatorNode));
+    ASSERT_TRUE(fn.registerTransform(HrdAction::typeName, HrdAction::id, HrdAction::creator,
+                                     HrdAction::initialize, makeMatrix, MTypeId(1140874)));
+    ASSERT_TRUE(fn.registerTransform(HrdActionShell::kTypeName, HrdActionShell::kTypeId,
+                                     HrdActionShell::creator, HrdActionShell::initialize, makeMatrix,
+                                     MTypeId(1140874)));
     ASSERT_TRUE(fn.registerTransform(HrdState::kTypeName, HrdState::kTypeId, HrdState::creator,
                                      HrdState::initialize, makeMatrix, MTypeId(1140874)));
   }
@@ -257,19 +258,19 @@ const Row kScript[] = {
     {67, 27, of(26, 40), 2, 0, "run", "run"},
     {68, 28, of(27, 40), 2, 0, "run", "run"},
     {69, 29, of(28, 40), 2, 0, "run", "run"},
-    {70, 29.2f, of(29, 40), 2, 0, "run", "run"},      // heard at 20: 29 > 19, slower (x 0.2)
-    {71, 30.7f, of(29.2f, 40), 2, 0, "run", "run"},   // heard at 40: 29.2 < 36, faster (x 1.5)
-    {72, 1, 0, 2, 1, "run", "sit"},                   // from 30.7: min(1.2, 40 - 30.7 - 1) = 1.2
+    {70, 29.2f, of(29, 40), 2, 0, "run", "run"},     // heard at 20: 29 > 19, slower (x 0.2)
+    {71, 30.7f, of(29.2f, 40), 2, 0, "run", "run"},  // heard at 40: 29.2 < 36, faster (x 1.5)
+    {72, 1, 0, 2, 1, "run", "sit"},                  // from 30.7: min(1.2, 40 - 30.7 - 1) = 1.2
     {73, 2, of(1, 1.2f), 2, 1, "run", "sit"},
-    {74, 3, of(2, 1.2f), 3, 0, "sit", "sit"},         // 2 >= 1.2: sit takes over
-    {75, 4, of(3, 12), 3, 0, "sit", "sit"},           // final: played to 12 - 2 = 10
+    {74, 3, of(2, 1.2f), 3, 0, "sit", "sit"},  // 2 >= 1.2: sit takes over
+    {75, 4, of(3, 12), 3, 0, "sit", "sit"},    // final: played to 12 - 2 = 10
     {76, 5, of(4, 12), 3, 0, "sit", "sit"},
     {77, 6, of(5, 12), 3, 0, "sit", "sit"},
     {78, 7, of(6, 12), 3, 0, "sit", "sit"},
     {79, 8, of(7, 12), 3, 0, "sit", "sit"},
     {80, 9, of(8, 12), 3, 0, "sit", "sit"},
     {81, 10, of(9, 12), 3, 0, "sit", "sit"},
-    {82, 10, of(9, 12), 3, 0, "sit", "sit"},          // and held there
+    {82, 10, of(9, 12), 3, 0, "sit", "sit"},  // and held there
     {83, 10, of(9, 12), 3, 0, "sit", "sit"},
     {84, 10, of(9, 12), 3, 0, "sit", "sit"},
     {85, 10, of(9, 12), 3, 0, "sit", "sit"},
@@ -402,7 +403,6 @@ TEST_F(ActionPlayback, TheFirstPoseStartsAtTheSameDrawnEntryFrameForTheSameAgent
   EXPECT_EQ(frames[0], static_cast<float>(static_cast<int>(frames[0])));
 }
 
-
 TEST_F(ActionPlayback, RootMotionMovesTheAgentByTheClipTimesItsScaleAndTurnsItByTheClip) {
   HrdAgent* agent = makeAgent();
   plug(agentNode, "agentScale").setValue(2.0f);
@@ -494,7 +494,8 @@ TEST_F(ActionPlayback, InverseKinematicsReachesTheGoalOnACopyOfTheSharedClip) {
   plug(walk, "ikLevel").elementByLogicalIndex(0).setValue(short{3});
   const MVector goal(1, 4, 2);
   MPlug goals = plug(walk, "ikDataRoot").elementByLogicalIndex(0).child(0);
-  for (unsigned a = 0; a < 6; ++a) goals.elementByLogicalIndex(a).setValue(a < 3 ? static_cast<float>(goal[a]) : 0.0f);
+  for (unsigned a = 0; a < 6; ++a)
+    goals.elementByLogicalIndex(a).setValue(a < 3 ? static_cast<float>(goal[a]) : 0.0f);
   MPlug matrices = plug(walk, "ikSMRoot").elementByLogicalIndex(0).child(0);
   MFnMatrixData data;
   matrices.elementByLogicalIndex(0).setValue(data.create(MMatrix()));
@@ -596,7 +597,8 @@ TEST_P(HostRotations, MatchTheHostsQuaternionsEulerAnglesAndSlerp) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostRotations,
                          ::testing::Values(RotationCase{{10, 20, 30}, {-40, 5, 170}, 0.3f},
-                                           RotationCase{{0, 89.9f, 0}, {0, 90.5f, 10}, 0.5f},  // near gimbal lock
+                                           RotationCase{
+                                               {0, 89.9f, 0}, {0, 90.5f, 10}, 0.5f},  // near gimbal lock
                                            RotationCase{{170, 0, -170}, {-170, 0, 170}, 0.75f},
                                            RotationCase{{5, 5, 5}, {5, 5, 5}, 0.5f},  // equal: linear path
                                            RotationCase{{0, 0, 0}, {180, 0, 0}, 0.5f}));

@@ -80,8 +80,8 @@ TEST(StepPlan, FullBlendsFollowTheMainPoseWithTheirWeightsAndTheBlendedRate) {
   std::vector<PlannedPose> poses;
   EXPECT_FLOAT_EQ(planStepPoses(request, blends, &poses), 1.5f);
   // The third blend has neither weight nor factor above 0.0005.
-  ASSERT_EQ(sources(poses), (std::vector<PoseSource>{PoseSource::kMain, PoseSource::kFullBlend,
-                                                       PoseSource::kFullBlend}));
+  ASSERT_EQ(sources(poses),
+            (std::vector<PoseSource>{PoseSource::kMain, PoseSource::kFullBlend, PoseSource::kFullBlend}));
   EXPECT_FLOAT_EQ(poses[0].weight, 0.5f);
   EXPECT_TRUE(poses[0].useFactor);
   EXPECT_FLOAT_EQ(poses[0].factor, 1.0f);

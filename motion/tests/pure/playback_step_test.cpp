@@ -190,7 +190,7 @@ TEST_F(Playback, ATransitionLastsTransInTimesTheIncomingLength) {
 TEST_F(Playback, ATransitionShorterThanAFrameHandsOverAtOnce) {
   poser.timings["walk"].rate = 2.0f;
   poser.timings["run"].entryMax = 0.5f;  // not above 0.5: no window
-  state.actionFrame = 28.5f;            // Lc - 1.5: the transition would last 0.5 frames
+  state.actionFrame = 28.5f;             // Lc - 1.5: the transition would last 0.5 frames
   startTransition(&state, poser, 7);
   EXPECT_EQ(state.inTransition, 0);
   EXPECT_EQ(poser.current, "run");
