@@ -61,7 +61,8 @@ struct AgentMotionTrack {
   /// A change has been measured: two translations were recorded. Until then the change reads 0.
   bool measured = false;
 
-  /// Records this step's world translation and the change since the last one.
+  /// Records this step's world translation and the change since the last one. Writers go
+  /// through here; the channel requests answer motionChange only once `measured` is set.
   void recordWorldTranslation(const float translation[3]);
 };
 

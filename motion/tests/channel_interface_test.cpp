@@ -29,6 +29,7 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -166,6 +167,10 @@ struct ChannelCase {
   std::function<void(Channels&, ChannelData&)> before;
   std::function<void(Channels&, const ChannelData&)> after;
 };
+
+void PrintTo(const ChannelCase& c, std::ostream* os) {
+  *os << "code " << c.code << ", " << c.name;
+}
 
 class EveryCode : public Channels, public ::testing::WithParamInterface<ChannelCase> {};
 

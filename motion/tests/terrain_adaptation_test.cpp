@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -179,6 +180,10 @@ struct LeftAloneCase {
   bool otherSpace;
   double secondHeight;  // of a second terrain, 0 for none
 };
+
+void PrintTo(const LeftAloneCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class TerrainLeftAlone : public TerrainAdaptation, public ::testing::WithParamInterface<LeftAloneCase> {};
 
