@@ -682,6 +682,54 @@ const ChannelCase kCases[] = {
      }},
     // 38: custom value count (1 + 2 + 1).
     {"CustomCount", 38, nothing, [](Channels&, const ChannelData& r) { EXPECT_EQ(r.intB, 4u); }},
+    // 39 to 43: custom-data keys (their flow across agents is the test below).
+    {"MarkKeysInTreeOrder", 39,
+     [](Channels&, ChannelData& r) {
+       for (const char* n : {"rootKey", "hipA", "hipB", "footKey", "spare"}) r.nameList.append(n);
+     },
+     [](Channels& f, const ChannelData&) {
+       EXPECT_EQ(f.bone("pelvis")->customDataNames, std::vector<std::string>{"rootKey"});
+       EXPECT_EQ(f.bone("hip")->customDataNames, (std::vector<std::string>{"hipA", "hipB"}));
+       EXPECT_TRUE(f.bone("knee")->customDataNames.empty());
+       EXPECT_EQ(f.bone("knee")->customNamesAttached, 1);
+       EXPECT_EQ(f.bone("foot")->customDataNames, std::vector<std::string>{"footKey"});
+     }},
+    {"CollectKeysForTheNextAgent", 40,
+     [](Channels& f, ChannelData&) {
+       f.bone("hip")->customNamesAttached = 1;
+       f.bone("hip")->customDataNames = {"a", "b"};
+     },
+     [](Channels& f, const ChannelData&) {
+       MObject next;
+       HrdAgent* other = f.makeAgent(&next);
+       ChannelData borrow;
+       borrow.code = 41;
+       f.send(next, &borrow);
+       const BoneNode* hip = other->skeleton().findBone("hip");
+       EXPECT_EQ(hip->hasKeySource, 1);
+       EXPECT_EQ(hip->keySourceNames, (std::vector<std::string>{"a", "b"}));
+       EXPECT_EQ(other->skeleton().findBone("knee")->hasKeySource, 0);
+     }},
+    {"BorrowKeysWithoutACollection", 41, nothing,
+     [](Channels& f, const ChannelData&) { EXPECT_EQ(f.bone("hip")->hasKeySource, 0); }},
+    {"SetCustomValueByKey", 43,
+     [](Channels& f, ChannelData& r) {
+       f.bone("hip")->customNamesAttached = 1;
+       f.bone("hip")->customDataNames = {"a", "b", "c"};
+       r.name = "hip.b";
+       r.valueA = 2.0f;
+     },
+     [](Channels& f, const ChannelData&) {
+       EXPECT_EQ(f.bone("hip")->customData, (std::vector<float>{0.0f, 2.0f}));
+     }},
+    {"CustomValueKeyPastTheBonesCount", 42,
+     [](Channels& f, ChannelData& r) {
+       f.bone("hip")->customNamesAttached = 1;
+       f.bone("hip")->customDataNames = {"a", "b", "c"};
+       r.name = "hip.c";
+       r.found = 1;
+     },
+     [](Channels&, const ChannelData& r) { EXPECT_EQ(r.found, 0); }},
     // 42: keys of a bone with neither its own keys nor a source.
     {"CustomValueWithoutKeys", 42, [](Channels&, ChannelData& r) { r.name = "hip.speed"; },
      [](Channels&, const ChannelData& r) { EXPECT_EQ(r.found, 0); }},
