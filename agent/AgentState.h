@@ -1,7 +1,6 @@
 #pragma once
 /// The agent's runtime records beside its skeleton: action playback, the story it follows, what it
-/// told and heard, its measured movement, what its senses show, its dynamics switches, and what the
-/// channel requests store in it (crossroad, uv pin, rigid-body hit, brain variables). All of it is
+/// told and heard, its measured movement, and what the channel requests store in it (crossroad, uv pin, rigid-body hit, brain variables). All of it is
 /// held in memory by the agent node and starts from the values below at construction.
 
 #include "agent/BoneNode.h"
@@ -64,20 +63,6 @@ struct AgentMotionTrack {
   /// Records this step's world translation and the change since the last one. Writers go
   /// through here; the channel requests answer motionChange only once `measured` is set.
   void recordWorldTranslation(const float translation[3]);
-};
-
-/// What the drawing shows of the agent's senses; set from its attributes when it is drawn.
-struct AgentSenseRanges {
-  float soundRadius = 1.0f;  ///< `soundRange` x scale
-  int32_t soundFrequency = 0;
-  float visionHalfAngles[2] = {120.0f, 0.0f};  ///< horizontal, vertical: half of `visionX`, `visionY`
-};
-
-/// The dynamics switches of the agent: on while its ragdoll (or its bodies, or some bones) drive it.
-struct AgentDynamicsFlags {
-  unsigned char wholeBody = 0;
-  unsigned char body = 0;
-  unsigned char partial = 0;
 };
 
 /// The crossroad the agent is crossing (channel code 21).

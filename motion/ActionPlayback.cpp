@@ -408,7 +408,7 @@ void applyActionPose(HrdAgent* agent, const MObject& action, const PlannedPose& 
 void answerSetPose(HrdAgent* agent, float agentScale) {
   const AgentActionState* state = actionStateMailbox.get();
   SimulationContext* context = currentSimulationContext.get();
-  if (state == nullptr || context == nullptr || agent->dynamics().wholeBody != 0) return;
+  if (state == nullptr || context == nullptr || agent->physicsTables().wholeBodyDynamic != 0) return;
   AgentPlayback& playback = agent->playback();
   playback.frameBlendActions.clear();
   playback.frameBlendWeights.clear();

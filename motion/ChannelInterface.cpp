@@ -345,7 +345,7 @@ class ChannelRun {
   void footMapPositions() {
     MDoubleArray* out = sharedDoubleArray.get();
     if (out == nullptr) return;
-    const bool dynamic = agent_.dynamics().wholeBody != 0;
+    const bool dynamic = agent_.physicsTables().wholeBodyDynamic != 0;
     for (const auto& bone : skeleton_.bones) {
       if (!bone || bone->footMap == 0) continue;
       if (dynamic) {

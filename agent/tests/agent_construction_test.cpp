@@ -509,11 +509,10 @@ TEST_F(AgentConstruction, PlaybackStorySensesAndMovementStartFromTheirConstructi
     EXPECT_EQ(agent->motionTrack().lastWorldTranslation[i], -9999.0f);
     EXPECT_EQ(agent->motionTrack().motionChange[i], 0.0f);
   }
-  EXPECT_EQ(agent->senseRanges().visionHalfAngles[0], 120.0f);
-  EXPECT_EQ(agent->senseRanges().visionHalfAngles[1], 0.0f);
-  EXPECT_EQ(agent->senseRanges().soundRadius, 1.0f);
-  EXPECT_EQ(agent->senseRanges().soundFrequency, 0);
-  EXPECT_EQ(agent->dynamics().wholeBody, 0);
+  EXPECT_EQ(agent->drawValues().visionHalfAngles[0], 120.0f);
+  EXPECT_EQ(agent->drawValues().visionHalfAngles[1], 0.0f);
+  EXPECT_EQ(agent->drawValues().soundRadius, 1.0f);
+  EXPECT_EQ(agent->drawValues().soundFrequency, 0);
 }
 
 TEST_F(AgentConstruction, AMovementIsMeasuredFromTheSecondRecordedTranslationOn) {

@@ -523,7 +523,7 @@ TEST_F(ActionPlayback, InverseKinematicsReachesTheGoalOnACopyOfTheSharedClip) {
 TEST_F(ActionPlayback, AnAgentDrivenByItsRagdollIsLeftAlone) {
   HrdAgent* agent = makeAgent();
   context.typeDefaultAction[0] = makeAction("walk", ActionSpec());
-  agent->dynamics().wholeBody = 1;
+  agent->physicsTables().wholeBodyDynamic = 1;
   agent->playback().frameBlendActions.append(agentNode);
   AgentActionState state;
   pose(state);

@@ -423,7 +423,7 @@ const ChannelCase kCases[] = {
          ChannelData again;
          again.code = 15;
          f.send(&again);
-         f.agent->dynamics().wholeBody = 1;
+         f.agent->physicsTables().wholeBodyDynamic = 1;
          f.send(&again);
        }
        const MVector toe = f.worldOf("toe");
