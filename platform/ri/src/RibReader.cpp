@@ -77,7 +77,7 @@ class RibParser {
       case TokenType::Close:
         return "\"]\"";
       case TokenType::Bad:
-        return "an unreadable byte";
+        return t.text.empty() ? "an unreadable byte" : t.text;
       case TokenType::End:
         return "the end of the text";
     }
@@ -145,7 +145,12 @@ class RibParser {
       return t;
     }
     if (c == '"') {
-      t.type = scanString(&t.text) ? TokenType::String : TokenType::Bad;
+      if (scanString(&t.text)) {
+        t.type = TokenType::String;
+      } else {
+        t.type = TokenType::Bad;
+        t.text = "a string that is not closed on its line";
+      }
       t.raw = text_.substr(start, pos_ - start);
       return t;
     }
@@ -173,15 +178,16 @@ class RibParser {
   }
 
   // A quoted string from the opening quote on; escapes as in C, octal included, and a backslash
-  // before a line end continuing the string.
+  // before a line end continuing the string. A line end without a backslash ends the string as
+  // unclosed, so that reading goes on with the next line.
   bool scanString(std::string* out) {
     ++pos_;
     while (pos_ < text_.size()) {
       char c = text_[pos_++];
       if (c == '"') return true;
       if (c == '\n') {
-        ++line_;
-        lineStart_ = pos_;
+        --pos_;
+        return false;
       }
       if (c != '\\') {
         *out += c;
@@ -263,6 +269,11 @@ class RibParser {
   // The values of an array whose "[" was taken, into `out` of the kind it holds.
   bool readArrayBody(RibValue* out) {
     for (;;) {
+      const Token& next = peek();
+      if (next.type == TokenType::Word || next.type == TokenType::End) {
+        error(next, "the array is not closed before " + describe(next));
+        return false;
+      }
       Token t = take();
       if (t.type == TokenType::Close) return true;
       if (out->kind == RibKind::StringArray) {

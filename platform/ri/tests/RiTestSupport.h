@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -112,12 +113,14 @@ inline std::vector<double> blockNumbers(const std::string& line) {
 
 /// Collects procedural free calls: each call frees the block it is given.
 struct FreeCounter {
-  static int& calls() {
-    static int n = 0;
+  static std::atomic<int>& counter() {
+    static std::atomic<int> n{0};
     return n;
   }
+  static int calls() { return counter().load(); }
+  static void reset() { counter() = 0; }
   static void freeBlock(RtPointer data) {
-    ++calls();
+    ++counter();
     RtString* strings = static_cast<RtString*>(data);
     std::free(strings[0]);
     std::free(strings[1]);

@@ -152,7 +152,7 @@ void emitEveryCall() {
 TEST(RibWriter, EveryCallIsWrittenAsTheGoldenFile) {
   const std::string path = tempPath("every.rib");
   rihost::ErrorCapture errors;
-  FreeCounter::calls() = 0;
+  FreeCounter::reset();
   RiBegin(const_cast<char*>(path.c_str()));
   emitEveryCall();
   RiEnd();
@@ -165,7 +165,7 @@ TEST(RibWriter, RecordedCallsMatchWhatTheWriterWrites) {
   // Recording and writing see the same requests: the written file reads back as the recording.
   const std::string path = tempPath("every.rib");
   rihost::RiRecorder recorder;
-  FreeCounter::calls() = 0;
+  FreeCounter::reset();
   ASSERT_TRUE(rihost::beginRecording(recorder));
   emitEveryCall();
   EXPECT_EQ(FreeCounter::calls(), 0);
