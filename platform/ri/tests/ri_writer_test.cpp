@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <random>
 
@@ -274,6 +275,13 @@ TEST(RibWriter, FloatsAreTheShortestTextThatReadsBack) {
                         {1e-5f, "1e-05"},      {123456.79f, "123456.79"}, {0.3f, "0.3"},
                         {16777216.0f, "16777216"}, {3.4028235e38f, "3.4028235e+38"}, {0.0f, "0"}};
   for (const Case& c : cases) EXPECT_EQ(rihost::floatText(c.value), c.text);
+  // Whole numbers take a short way; it gives what the general shortest form gives.
+  for (int i = -120000; i <= 120000; i += 7) {
+    char text[32];
+    const float value = static_cast<float>(i) * (i % 2 ? 1.0f : 10.0f);
+    EXPECT_EQ(rihost::floatText(value), std::string(text, std::to_chars(text, text + 32, value).ptr)) << value;
+  }
+  EXPECT_EQ(rihost::floatText(-0.0f), "-0");
   std::mt19937 random(11);
   std::uniform_int_distribution<std::uint32_t> bits(0, 0x7f7fffffu);
   for (int i = 0; i < 20000; ++i) {

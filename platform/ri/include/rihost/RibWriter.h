@@ -43,14 +43,15 @@ class RibWriter : public RibTarget {
   /// Flushes and closes the sink; false when bytes were lost. Later requests are dropped.
   bool close();
   /// False once a write to the sink failed.
-  bool good() const { return good_; }
+  bool good() const;
+
+  class Output;
 
  private:
-  void flushIfFull();
   std::unique_ptr<RibSink> sink_;
-  std::string buffer_;
-  bool good_ = true;
+  std::unique_ptr<Output> out_;
   bool closed_ = false;
+  bool closeOk_ = true;
 };
 
 /// The shortest text that reads back as `value` (a 32-bit float).
