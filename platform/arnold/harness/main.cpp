@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
     if (!written) std::fprintf(stderr, "throng-ai: cannot write %s\n", dump.c_str());
   }
   for (const std::string& p : player.problems()) std::fprintf(stderr, "throng-ai: %s\n", p.c_str());
-  std::printf("throng-ai: %zu procedural nodes (%d blocks of other types passed over); %zu nodes made; %zu problems\n",
-              player.played().size(), player.otherBlocks(), player.madeCount(), player.problems().size());
+  std::printf("throng-ai: procedural nodes %zu, nodes made %zu, other blocks passed over %d, problems %zu\n",
+              player.played().size(), player.madeCount(), player.otherBlocks(), player.problems().size());
   AiEnd();
   return read && written && player.problems().empty() ? 0 : 1;
 }

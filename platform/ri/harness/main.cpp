@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "throng-ri: cannot write %s\n", dump.c_str());
     return 1;
   }
-  std::printf("throng-ri: %zu requests; expanded %d run-program, %d dynamic-load and %d archive procedurals; %zu problems\n",
+  std::printf("throng-ri: requests %zu, procedurals expanded: run-program %d, dynamic-load %d, archive %d; problems %zu\n",
               stream.calls().size(), expander.runProgramCount(), expander.dynamicLoadCount(), expander.archiveCount(),
               expander.problems().size() + reader.errors().size());
   return ok && expander.problems().empty() ? 0 : 1;

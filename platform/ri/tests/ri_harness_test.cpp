@@ -51,7 +51,7 @@ TEST(RiHarness, ExpandsRunProgramAndDynamicLoadProcedurals) {
   HarnessRun run = runHarness(scene + " --threads 4 --dump " + dump);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, "throng-ri: 9 requests; expanded 3 run-program, 3 dynamic-load and 0 archive procedurals; 0 problems\n");
+  EXPECT_EQ(run.out, "throng-ri: requests 9, procedurals expanded: run-program 3, dynamic-load 3, archive 0; problems 0\n");
 
   std::vector<rihost::RibRequest> requests = parseRib(readFile(dump));
   EXPECT_TRUE(named(requests, "Procedural").empty());
