@@ -62,6 +62,13 @@ VarParams collect(va_list ap) {
   return p;
 }
 
+// The parameter list after the argument `last` of a list form, into `p` for its V form.
+#define RI_COLLECT_PARAMS(last) \
+  va_list ap;                   \
+  va_start(ap, last);           \
+  VarParams p = collect(ap);    \
+  va_end(ap)
+
 template <class T>
 bool readArray(const char* call, const char* what, const T* values, std::size_t count, std::vector<T>* out) {
   if (count > kMaxValues) {
@@ -347,10 +354,7 @@ RtVoid RiOptionV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) {
 }
 
 RtVoid RiOption(RtToken name, ...) {
-  va_list ap;
-  va_start(ap, name);
-  VarParams p = collect(ap);
-  va_end(ap);
+  RI_COLLECT_PARAMS(name);
   RiOptionV(name, p.count(), p.tokens.data(), p.values.data());
 }
 
@@ -415,10 +419,7 @@ RtVoid RiHiderV(RtToken type, RtInt n, RtToken tokens[], RtPointer values[]) {
 }
 
 RtVoid RiHider(RtToken type, ...) {
-  va_list ap;
-  va_start(ap, type);
-  VarParams p = collect(ap);
-  va_end(ap);
+  RI_COLLECT_PARAMS(type);
   RiHiderV(type, p.count(), p.tokens.data(), p.values.data());
 }
 
@@ -435,10 +436,7 @@ RtVoid RiDisplayV(char* name, RtToken type, RtToken mode, RtInt n, RtToken token
 }
 
 RtVoid RiDisplay(char* name, RtToken type, RtToken mode, ...) {
-  va_list ap;
-  va_start(ap, mode);
-  VarParams p = collect(ap);
-  va_end(ap);
+  RI_COLLECT_PARAMS(mode);
   RiDisplayV(name, type, mode, p.count(), p.tokens.data(), p.values.data());
 }
 
@@ -447,10 +445,7 @@ RtVoid RiProjectionV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]
 }
 
 RtVoid RiProjection(RtToken name, ...) {
-  va_list ap;
-  va_start(ap, name);
-  VarParams p = collect(ap);
-  va_end(ap);
+  RI_COLLECT_PARAMS(name);
   RiProjectionV(name, p.count(), p.tokens.data(), p.values.data());
 }
 
@@ -489,10 +484,7 @@ RtVoid RiAttributeV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[])
 }
 
 RtVoid RiAttribute(RtToken name, ...) {
-  va_list ap;
-  va_start(ap, name);
-  VarParams p = collect(ap);
-  va_end(ap);
+  RI_COLLECT_PARAMS(name);
   RiAttributeV(name, p.count(), p.tokens.data(), p.values.data());
 }
 
@@ -507,10 +499,7 @@ RtVoid RiSurfaceV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) {
 }
 
 RtVoid RiSurface(RtToken name, ...) {
-  va_list ap;
-  va_start(ap, name);
-  VarParams p = collect(ap);
-  va_end(ap);
+  RI_COLLECT_PARAMS(name);
   RiSurfaceV(name, p.count(), p.tokens.data(), p.values.data());
 }
 
@@ -519,10 +508,7 @@ RtVoid RiDisplacementV(RtToken name, RtInt n, RtToken tokens[], RtPointer values
 }
 
 RtVoid RiDisplacement(RtToken name, ...) {
-  va_list ap;
-  va_start(ap, name);
-  VarParams p = collect(ap);
-  va_end(ap);
+  RI_COLLECT_PARAMS(name);
   RiDisplacementV(name, p.count(), p.tokens.data(), p.values.data());
 }
 
@@ -542,10 +528,7 @@ RtLightHandle RiLightSourceV(RtToken name, RtInt n, RtToken tokens[], RtPointer 
 }
 
 RtLightHandle RiLightSource(RtToken name, ...) {
-  va_list ap;
-  va_start(ap, name);
-  VarParams p = collect(ap);
-  va_end(ap);
+  RI_COLLECT_PARAMS(name);
   return RiLightSourceV(name, p.count(), p.tokens.data(), p.values.data());
 }
 
@@ -564,10 +547,7 @@ RtVoid RiPointsPolygonsV(RtInt npolys, RtInt nverts[], RtInt verts[], RtInt n, R
 }
 
 RtVoid RiPointsPolygons(RtInt npolys, RtInt nverts[], RtInt verts[], ...) {
-  va_list ap;
-  va_start(ap, verts);
-  VarParams p = collect(ap);
-  va_end(ap);
+  RI_COLLECT_PARAMS(verts);
   RiPointsPolygonsV(npolys, nverts, verts, p.count(), p.tokens.data(), p.values.data());
 }
 
@@ -589,10 +569,7 @@ RtVoid RiPointsGeneralPolygonsV(RtInt npolys, RtInt nloops[], RtInt nverts[], Rt
 }
 
 RtVoid RiPointsGeneralPolygons(RtInt npolys, RtInt nloops[], RtInt nverts[], RtInt verts[], ...) {
-  va_list ap;
-  va_start(ap, verts);
-  VarParams p = collect(ap);
-  va_end(ap);
+  RI_COLLECT_PARAMS(verts);
   RiPointsGeneralPolygonsV(npolys, nloops, nverts, verts, p.count(), p.tokens.data(), p.values.data());
 }
 
@@ -648,10 +625,7 @@ RtVoid RiSubdivisionMeshV(RtToken scheme, RtInt nfaces, RtInt nvertices[], RtInt
 
 RtVoid RiSubdivisionMesh(RtToken scheme, RtInt nfaces, RtInt nvertices[], RtInt vertices[], RtInt ntags, RtToken tags[],
                          RtInt nargs[], RtInt intargs[], RtFloat floatargs[], ...) {
-  va_list ap;
-  va_start(ap, floatargs);
-  VarParams p = collect(ap);
-  va_end(ap);
+  RI_COLLECT_PARAMS(floatargs);
   RiSubdivisionMeshV(scheme, nfaces, nvertices, vertices, ntags, tags, nargs, intargs, floatargs, p.count(),
                      p.tokens.data(), p.values.data());
 }
@@ -666,10 +640,7 @@ RtVoid RiHierarchicalSubdivisionMeshV(RtToken scheme, RtInt nfaces, RtInt nverti
 RtVoid RiHierarchicalSubdivisionMesh(RtToken scheme, RtInt nfaces, RtInt nvertices[], RtInt vertices[], RtInt ntags,
                                      RtToken tags[], RtInt nargs[], RtInt intargs[], RtFloat floatargs[],
                                      RtToken stringargs[], ...) {
-  va_list ap;
-  va_start(ap, stringargs);
-  VarParams p = collect(ap);
-  va_end(ap);
+  RI_COLLECT_PARAMS(stringargs);
   RiHierarchicalSubdivisionMeshV(scheme, nfaces, nvertices, vertices, ntags, tags, nargs, intargs, floatargs, stringargs,
                                  p.count(), p.tokens.data(), p.values.data());
 }
@@ -696,10 +667,7 @@ RtVoid RiNuPatchV(RtInt nu, RtInt uorder, RtFloat uknot[], RtFloat umin, RtFloat
 
 RtVoid RiNuPatch(RtInt nu, RtInt uorder, RtFloat uknot[], RtFloat umin, RtFloat umax, RtInt nv, RtInt vorder,
                  RtFloat vknot[], RtFloat vmin, RtFloat vmax, ...) {
-  va_list ap;
-  va_start(ap, vmax);
-  VarParams p = collect(ap);
-  va_end(ap);
+  RI_COLLECT_PARAMS(vmax);
   RiNuPatchV(nu, uorder, uknot, umin, umax, nv, vorder, vknot, vmin, vmax, p.count(), p.tokens.data(), p.values.data());
 }
 
