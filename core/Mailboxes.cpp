@@ -20,6 +20,7 @@ unsigned char drawSwitches[4] = {0, 0, 1, 1};
 unsigned char compoundBodySwitch = 0;
 unsigned char fullRagdollFlag = 0;
 unsigned char actionContinueFlag = 0;
+int frameDriverHolds = 0;
 RagdollMaterial ragdollMaterial;
 
 }  // namespace throng

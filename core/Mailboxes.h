@@ -99,6 +99,19 @@ extern unsigned char fullRagdollFlag;
 /// Written by the action step, read by the next one.
 extern unsigned char actionContinueFlag;
 
+/// Above 0 while a command moves the host's current time only to evaluate the scene (the action
+/// bake): the plug-in's time-change and force-update callbacks then do not reach the frame
+/// driver, so that the crowd is not stepped. Set it through a FrameDriverHold.
+extern int frameDriverHolds;
+/// Holds the frame driver for as long as it lives.
+class FrameDriverHold {
+ public:
+  FrameDriverHold() { ++frameDriverHolds; }
+  ~FrameDriverHold() { --frameDriverHolds; }
+  FrameDriverHold(const FrameDriverHold&) = delete;
+  FrameDriverHold& operator=(const FrameDriverHold&) = delete;
+};
+
 /// The settings node's ragdoll material as the last armed agent construction copied it, for the
 /// ragdoll and body builders.
 struct RagdollMaterial {

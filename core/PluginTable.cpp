@@ -2,14 +2,17 @@
 
 #include "agent/AgentNode.h"
 #include "agent/CompanionNodes.h"
+#include "agent/OriginalAgentCmd.h"
 #include "core/GlobalNode.h"
 #include "core/PluginEntry.h"
+#include "motion/ActionAuthoringCmds.h"
 #include "motion/ActionNode.h"
 #include "motion/ActionProxyNode.h"
 #include "motion/ActionShellNode.h"
 #include "motion/StateNode.h"
 #include "motion/StoryListNode.h"
 #include "perception/DecisionNode.h"
+#include "physics/PhyJointNode.h"
 
 namespace throng {
 
@@ -158,7 +161,8 @@ RegistrationTable throngRegistrations() {
       nodeTypeRow("HrdRBDEmitter", K::kLocator, 1140895, 12, nullptr, nullptr),
       nodeTypeRow("HrdKinePrim", K::kLocator, 1140869, 13, nullptr, nullptr),
       nodeTypeRow("HrdPhyDebug", K::kLocator, 1140870, 14, nullptr, nullptr, "registerNode"),
-      nodeTypeRow("HrdPhyJoint", K::kLocator, 1140871, 15, nullptr, nullptr, "registerNode"),
+      nodeTypeRow("HrdPhyJoint", K::kLocator, 1140871, 15, HrdPhyJoint::creator, HrdPhyJoint::initialize,
+                  "registerNode"),
       nodeTypeRow("HrdPlace", K::kLocator, 1140872, 16, nullptr, nullptr),
       nodeTypeRow("HrdAction", K::kTransform, 1140873, 17, HrdAction::creator, HrdAction::initialize),
       nodeTypeRow("HrdActionProxy", K::kTransform, 1140875, 18, HrdActionProxy::creator,
@@ -200,12 +204,12 @@ RegistrationTable throngRegistrations() {
       commandRow("HrdInvPlacementCmd", false, 104, nullptr, nullptr),
       commandRow("HrdListPlaceAgentsCmd", true, 105, nullptr, nullptr),
       commandRow("HrdCheckNodeActiveCmd", false, 106, nullptr, nullptr),
-      commandRow("HrdCreateActionCmd", false, 107, nullptr, nullptr),
-      commandRow("HrdSetAgentDataCmd", false, 108, nullptr, nullptr),
-      commandRow("HrdSetIKDataCmd", true, 109, nullptr, nullptr),
-      commandRow("HrdFixAgentDataCmd", true, 110, nullptr, nullptr),
+      commandRow("HrdCreateActionCmd", false, 107, HrdCreateActionCmd::creator, nullptr),
+      commandRow("HrdSetAgentDataCmd", false, 108, HrdSetAgentDataCmd::creator, nullptr),
+      commandRow("HrdSetIKDataCmd", true, 109, HrdSetIKDataCmd::creator, HrdSetIKDataCmd::newSyntax),
+      commandRow("HrdFixAgentDataCmd", true, 110, HrdFixAgentDataCmd::creator, HrdFixAgentDataCmd::newSyntax),
       commandRow("HrdCreateClothCmd", false, 112, nullptr, nullptr),
-      commandRow("HrdCreateOAgentCmd", false, 111, nullptr, nullptr),
+      commandRow("HrdCreateOAgentCmd", false, 111, HrdCreateOAgentCmd::creator, nullptr),
       commandRow("HrdParseDecisionCmd", false, 113, nullptr, nullptr),
       commandRow("HrdDispatchRenderCmd", false, 115, nullptr, nullptr),
       commandRow("HrdAgentMatchCmd", true, 125, nullptr, nullptr),
