@@ -15,6 +15,7 @@
 #include "motion/PoseBlend.h"
 #include "motion/StateNode.h"
 
+#include "AgentTestPlugin.h"
 #include "SkeletonFixtures.h"
 
 #include <maya/MDGModifier.h>
@@ -42,14 +43,6 @@ namespace {
 using namespace throng;
 using namespace throng::testing;
 
-MPxTransformationMatrix* makeMatrix() {
-  return new MPxTransformationMatrix;
-}
-
-MPlug plug(const MObject& node, const char* name) {
-  return MFnDependencyNode(node).findPlug(name, false);
-}
-
 // Playback settings of a test action.
 struct ActionSpec {
   short length = 30;
@@ -68,23 +61,9 @@ struct ActionSpec {
 class ActionPlayback : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    plugin_ = new MObject(mhost::makeInProcessPlugin("actionPlaybackTests"));
-    MFnPlugin fn(*plugin_, "tests", "1", "Any");
-    ASSERT_TRUE(fn.registerNode(HrdAgent::kTypeName, HrdAgent::kTypeId, HrdAgent::creator,
-                                HrdAgent::initialize, MPxNode::kLocatorNode));
-    ASSERT_TRUE(fn.registerTransform(HrdAction::typeName, HrdAction::id, HrdAction::creator,
-                                     HrdAction::initialize, makeMatrix, MTypeId(1140874)));
-    ASSERT_TRUE(fn.registerTransform(HrdActionShell::kTypeName, HrdActionShell::kTypeId,
-                                     HrdActionShell::creator, HrdActionShell::initialize, makeMatrix,
-                                     MTypeId(1140874)));
-    ASSERT_TRUE(fn.registerTransform(HrdState::kTypeName, HrdState::kTypeId, HrdState::creator,
-                                     HrdState::initialize, makeMatrix, MTypeId(1140874)));
+    plugin_ = new AgentTestPlugin("actionPlaybackTests", AgentTestPlugin::kAgentAndActionGraph);
   }
-  static void TearDownTestSuite() {
-    mhost::Scene::current().clear();
-    mhost::retireInProcessPlugin(*plugin_);
-    delete plugin_;
-  }
+  static void TearDownTestSuite() { delete plugin_; }
   void SetUp() override {
     mhost::Scene::current().newScene();
     cacheScaleFlag = 0;
@@ -107,17 +86,17 @@ class ActionPlayback : public ::testing::Test {
 
   MObject makeAction(const std::string& base, const ActionSpec& spec) {
     const MObject node = MFnDependencyNode().create(HrdAction::typeName, (base + "_action_1").c_str());
-    plug(node, "length").setValue(spec.length);
-    plug(node, "rate").setValue(spec.rate);
-    plug(node, "cycleFilter").setValue(spec.cycleFilter);
-    plug(node, "transIn").setValue(spec.transIn);
-    plug(node, "transOut").setValue(spec.transOut);
-    plug(node, "isFinalAction").setValue(spec.isFinal);
-    plug(node, "pBlend").setValue(spec.partial);
-    MPlug root = plug(node, "agentData");
+    plugOf(node, "length").setValue(spec.length);
+    plugOf(node, "rate").setValue(spec.rate);
+    plugOf(node, "cycleFilter").setValue(spec.cycleFilter);
+    plugOf(node, "transIn").setValue(spec.transIn);
+    plugOf(node, "transOut").setValue(spec.transOut);
+    plugOf(node, "isFinalAction").setValue(spec.isFinal);
+    plugOf(node, "pBlend").setValue(spec.partial);
+    MPlug root = plugOf(node, "agentData");
     for (int f = 0; f < spec.length; ++f) {
       for (unsigned i = 0; i < 6; ++i) root.elementByLogicalIndex(6 * f + i).setValue(spec.root[i]);
-      MPlug channels = plug(node, "actionDataArray").elementByLogicalIndex(f).child(0);
+      MPlug channels = plugOf(node, "actionDataArray").elementByLogicalIndex(f).child(0);
       for (int k = 0; k < 4; ++k) {
         channels.elementByLogicalIndex(6 * k).setValue(spec.tx(f, k));
         channels.elementByLogicalIndex(6 * k + 3).setValue(spec.rx);
@@ -160,12 +139,12 @@ class ActionPlayback : public ::testing::Test {
     return r.asVector();
   }
 
-  static MObject* plugin_;
+  static AgentTestPlugin* plugin_;
   SimulationContext context;
   MObject transform;
   MObject agentNode;
 };
-MObject* ActionPlayback::plugin_ = nullptr;
+AgentTestPlugin* ActionPlayback::plugin_ = nullptr;
 
 // One row of the scripted run, after the pull of step n.
 struct Row {
@@ -315,8 +294,8 @@ TEST_F(ActionPlayback, AScriptedHundredFramesFollowTheWorkedOutTable) {
   blendSpec.root[2] = 4.0f;
   const MObject wave = makeAction("wave", blendSpec);
   const MObject runShell = makeShell("run");
-  connect(plug(makeShell("lean"), "output"), plug(runShell, "blends").elementByLogicalIndex(0));
-  connect(plug(makeShell("wave"), "output"), plug(runShell, "blends").elementByLogicalIndex(1));
+  connect(plugOf(makeShell("lean"), "output"), plugOf(runShell, "blends").elementByLogicalIndex(0));
+  connect(plugOf(makeShell("wave"), "output"), plugOf(runShell, "blends").elementByLogicalIndex(1));
   registerShell("run", runShell);
   context.typeDefaultAction[0] = walk;
 
@@ -387,8 +366,8 @@ TEST_F(ActionPlayback, AScriptedHundredFramesFollowTheWorkedOutTable) {
 TEST_F(ActionPlayback, TheFirstPoseStartsAtTheSameDrawnEntryFrameForTheSameAgent) {
   ActionSpec spec;
   const MObject walk = makeAction("walk", spec);
-  plug(walk, "entryMin").setValue(short{4});
-  plug(walk, "entryMax").setValue(short{20});
+  plugOf(walk, "entryMin").setValue(short{4});
+  plugOf(walk, "entryMax").setValue(short{20});
   context.typeDefaultAction[0] = walk;
   std::vector<float> frames;
   for (int run = 0; run < 2; ++run) {
@@ -405,7 +384,7 @@ TEST_F(ActionPlayback, TheFirstPoseStartsAtTheSameDrawnEntryFrameForTheSameAgent
 
 TEST_F(ActionPlayback, RootMotionMovesTheAgentByTheClipTimesItsScaleAndTurnsItByTheClip) {
   HrdAgent* agent = makeAgent();
-  plug(agentNode, "agentScale").setValue(2.0f);
+  plugOf(agentNode, "agentScale").setValue(2.0f);
   ActionSpec stepSpec;
   stepSpec.length = 10;
   stepSpec.root[0] = 0.25f;
@@ -422,7 +401,7 @@ TEST_F(ActionPlayback, RootMotionMovesTheAgentByTheClipTimesItsScaleAndTurnsItBy
 
 TEST_F(ActionPlayback, AScaledAgentTurnsAsFastWhereverThePoseFallsBetweenFrames) {
   makeAgent();
-  plug(agentNode, "agentScale").setValue(2.0f);
+  plugOf(agentNode, "agentScale").setValue(2.0f);
   ActionSpec turnSpec;
   turnSpec.length = 10;
   turnSpec.rate = 0.5f;  // every other pose falls half way between two frames
@@ -451,9 +430,9 @@ TEST_F(ActionPlayback, APartialBlendTurnsOnlyItsListedBonesAndNeverMovesTheAgent
   waveSpec.root[2] = 100.0f;
   waveSpec.tx = [](int, int) { return 55.0f; };
   const MObject wave = makeAction("wave", waveSpec);
-  plug(wave, "blendList").elementByLogicalIndex(2).setValue(true);  // the knee
+  plugOf(wave, "blendList").elementByLogicalIndex(2).setValue(true);  // the knee
   const MObject walkShell = makeShell("walk");
-  connect(plug(makeShell("wave"), "output"), plug(walkShell, "blends").elementByLogicalIndex(0));
+  connect(plugOf(makeShell("wave"), "output"), plugOf(walkShell, "blends").elementByLogicalIndex(0));
   registerShell("walk", walkShell);
   context.typeDefaultAction[0] = walk;
   AgentActionState state;
@@ -477,7 +456,7 @@ TEST_F(ActionPlayback, InverseKinematicsReachesTheGoalOnACopyOfTheSharedClip) {
   const std::vector<BoneSpec> specs = legSpecs();
   const MObject walk = makeAction("walk", legSpec);
   for (int f = 0; f < 2; ++f) {
-    MPlug channels = plug(walk, "actionDataArray").elementByLogicalIndex(f).child(0);
+    MPlug channels = plugOf(walk, "actionDataArray").elementByLogicalIndex(f).child(0);
     for (unsigned k = 0; k < 4; ++k)
       for (unsigned a = 0; a < 3; ++a) {
         channels.elementByLogicalIndex(6 * k + a).setValue(static_cast<float>(specs[k].translate[a]));
@@ -486,17 +465,17 @@ TEST_F(ActionPlayback, InverseKinematicsReachesTheGoalOnACopyOfTheSharedClip) {
   }
   const char* names[4] = {"pelvis", "hip", "knee", "foot"};
   for (unsigned k = 0; k < 4; ++k) {
-    plug(walk, "parentIdList").elementByLogicalIndex(k).setValue(static_cast<short>(k) - 1);
-    plug(walk, "boneNameList").elementByLogicalIndex(k).setValue(names[k]);
+    plugOf(walk, "parentIdList").elementByLogicalIndex(k).setValue(static_cast<short>(k) - 1);
+    plugOf(walk, "boneNameList").elementByLogicalIndex(k).setValue(names[k]);
   }
-  plug(walk, "ikName").elementByLogicalIndex(0).setValue("foot");
-  plug(walk, "ikidl").elementByLogicalIndex(0).setValue(short{3});
-  plug(walk, "ikLevel").elementByLogicalIndex(0).setValue(short{3});
+  plugOf(walk, "ikName").elementByLogicalIndex(0).setValue("foot");
+  plugOf(walk, "ikidl").elementByLogicalIndex(0).setValue(short{3});
+  plugOf(walk, "ikLevel").elementByLogicalIndex(0).setValue(short{3});
   const MVector goal(1, 4, 2);
-  MPlug goals = plug(walk, "ikDataRoot").elementByLogicalIndex(0).child(0);
+  MPlug goals = plugOf(walk, "ikDataRoot").elementByLogicalIndex(0).child(0);
   for (unsigned a = 0; a < 6; ++a)
     goals.elementByLogicalIndex(a).setValue(a < 3 ? static_cast<float>(goal[a]) : 0.0f);
-  MPlug matrices = plug(walk, "ikSMRoot").elementByLogicalIndex(0).child(0);
+  MPlug matrices = plugOf(walk, "ikSMRoot").elementByLogicalIndex(0).child(0);
   MFnMatrixData data;
   matrices.elementByLogicalIndex(0).setValue(data.create(MMatrix()));
   matrices.elementByLogicalIndex(1).setValue(data.create(localMatrix(specs[0].translate, specs[0].rotate)));
@@ -539,16 +518,16 @@ TEST_F(ActionPlayback, TheTransitionSearchTakesTheOnlyCandidateOnceTheExitWindow
   walkSpec.length = 10;
   walkSpec.transOut = 0.5f;  // above 4.5; no outBlock test on this path
   const MObject walk = makeAction("walk", walkSpec);
-  plug(walk, "outBlock").setValue(8.0f);
+  plugOf(walk, "outBlock").setValue(8.0f);
   const MObject run = makeAction("run", ActionSpec());
   const MObject stateA = MFnDependencyNode().create(HrdState::kTypeName, "stateA");
   const MObject stateB = MFnDependencyNode().create(HrdState::kTypeName, "stateB");
   const MObject walkShell = makeShell("walk");
   const MObject runShell = makeShell("run");
-  connect(plug(stateA, "exitAction"), plug(walkShell, "input"));
-  connect(plug(walkShell, "output"), plug(stateA, "entryAction").elementByLogicalIndex(0));
-  connect(plug(stateA, "exitAction"), plug(runShell, "input"));
-  connect(plug(runShell, "output"), plug(stateB, "entryAction").elementByLogicalIndex(0));
+  connect(plugOf(stateA, "exitAction"), plugOf(walkShell, "input"));
+  connect(plugOf(walkShell, "output"), plugOf(stateA, "entryAction").elementByLogicalIndex(0));
+  connect(plugOf(stateA, "exitAction"), plugOf(runShell, "input"));
+  connect(plugOf(runShell, "output"), plugOf(stateB, "entryAction").elementByLogicalIndex(0));
   AgentTypeActions& type = context.actionTypes[0];
   type.states.append(stateA);
   type.states.append(stateB);

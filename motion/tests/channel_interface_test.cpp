@@ -12,6 +12,7 @@
 #include "core/Messages.h"
 #include "motion/ActionNode.h"
 
+#include "AgentTestPlugin.h"
 #include "SkeletonFixtures.h"
 
 #include <maya/MDGModifier.h>
@@ -40,14 +41,6 @@ namespace {
 using namespace throng;
 using namespace throng::testing;
 
-MPxTransformationMatrix* makeMatrix() {
-  return new MPxTransformationMatrix;
-}
-
-MPlug plug(const MObject& node, const char* name) {
-  return MFnDependencyNode(node).findPlug(name, false);
-}
-
 // Pelvis (root) -> hip -> knee -> foot -> toe; hip and toe mark foot prints; custom values on the
 // pelvis (1), the hip (2) and the foot (1).
 std::vector<BoneSpec> toeLegSpecs() {
@@ -69,18 +62,9 @@ void setUpBones(AgentSkeleton* skeleton) {
 class Channels : public ::testing::Test {
  public:
   static void SetUpTestSuite() {
-    plugin_ = new MObject(mhost::makeInProcessPlugin("channelInterfaceTests"));
-    MFnPlugin fn(*plugin_, "tests", "1", "Any");
-    ASSERT_TRUE(fn.registerNode(HrdAgent::kTypeName, HrdAgent::kTypeId, HrdAgent::creator,
-                                HrdAgent::initialize, MPxNode::kLocatorNode));
-    ASSERT_TRUE(fn.registerTransform(HrdAction::typeName, HrdAction::id, HrdAction::creator,
-                                     HrdAction::initialize, makeMatrix, MTypeId(1140874)));
+    plugin_ = new AgentTestPlugin("channelInterfaceTests", AgentTestPlugin::kAgentAndAction);
   }
-  static void TearDownTestSuite() {
-    mhost::Scene::current().clear();
-    mhost::retireInProcessPlugin(*plugin_);
-    delete plugin_;
-  }
+  static void TearDownTestSuite() { delete plugin_; }
   void SetUp() override {
     mhost::Scene::current().newScene();
     fetchNoHeaderFlag = cacheSizingFlag = fetchAltFormatFlag = skipRigMatchFlag = cacheScaleFlag = 0;
@@ -88,8 +72,8 @@ class Channels : public ::testing::Test {
     formation = MFnDagNode().create("transform", "formation1");
     particles = MFnDagNode().create("transform", "particles1");
     walk = MFnDependencyNode().create(HrdAction::typeName, "walk_action_1");
-    plug(walk, "length").setValue(short{30});
-    plug(walk, "cycleFilter").setValue(0.5f);
+    plugOf(walk, "length").setValue(short{30});
+    plugOf(walk, "cycleFilter").setValue(0.5f);
     run = MFnDependencyNode().create(HrdAction::typeName, "run_action_1");
     AgentCreationTemplate& t = agentCreationTemplate;
     t.formationUsed = 1;
@@ -155,11 +139,11 @@ class Channels : public ::testing::Test {
     return rowOf(m * translation(3, 0, 0), 3);
   }
 
-  static MObject* plugin_;
+  static AgentTestPlugin* plugin_;
   MObject formation, particles, walk, run, agentNode;
   HrdAgent* agent = nullptr;
 };
-MObject* Channels::plugin_ = nullptr;
+AgentTestPlugin* Channels::plugin_ = nullptr;
 
 struct ChannelCase {
   const char* name;

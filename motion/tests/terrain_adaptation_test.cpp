@@ -12,6 +12,7 @@
 #include "core/Messages.h"
 #include "motion/BoneTransforms.h"
 
+#include "AgentTestPlugin.h"
 #include "SkeletonFixtures.h"
 
 #include <maya/MEulerRotation.h>
@@ -51,16 +52,9 @@ MObject terrainSquare(bool facingUp = true) {
 class TerrainAdaptation : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    plugin_ = new MObject(mhost::makeInProcessPlugin("terrainAdaptationTests"));
-    ASSERT_TRUE(MFnPlugin(*plugin_, "tests", "1", "Any")
-                    .registerNode(HrdAgent::kTypeName, HrdAgent::kTypeId, HrdAgent::creator,
-                                  HrdAgent::initialize, MPxNode::kLocatorNode));
+    plugin_ = new AgentTestPlugin("terrainAdaptationTests", AgentTestPlugin::kAgent);
   }
-  static void TearDownTestSuite() {
-    mhost::Scene::current().clear();
-    mhost::retireInProcessPlugin(*plugin_);
-    delete plugin_;
-  }
+  static void TearDownTestSuite() { delete plugin_; }
   void SetUp() override {
     mhost::Scene::current().newScene();
     agentCreationTemplate.agentNumber = 3;
@@ -112,12 +106,12 @@ class TerrainAdaptation : public ::testing::Test {
     return MPoint(p * scale) * MFnDagNode(agentTransform).transformationMatrix();
   }
 
-  static MObject* plugin_;
+  static AgentTestPlugin* plugin_;
   SimulationContext context;
   MObject agentTransform, agentNode;
   HrdAgent* agent = nullptr;
 };
-MObject* TerrainAdaptation::plugin_ = nullptr;
+AgentTestPlugin* TerrainAdaptation::plugin_ = nullptr;
 
 TEST_F(TerrainAdaptation, AFootFiveUnitsBelowAPlaneIsRaisedOntoIt) {
   const MPoint before = worldFoot();
