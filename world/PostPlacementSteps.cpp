@@ -8,6 +8,7 @@
 #include "core/Random.h"
 #include "core/SceneGraph.h"
 #include "core/SceneLookups.h"
+#include "motion/ChannelInterface.h"
 
 #include <maya/MItDependencyNodes.h>
 #include <maya/MObjectArray.h>
@@ -103,7 +104,7 @@ void applyVariableHosts(const ChannelSender& send) {
         agentCreationTemplate.variableValues.push_back(seededRandomInRange(seed, kHostVariableDraw, &low, &high));
       }
       ChannelData request;
-      request.code = kChannelAddVariables;
+      request.code = kChannelPlacedVariables;
       send(agents[a], request);
     }
   }
@@ -135,21 +136,21 @@ void markCustomDataBones(const ChannelSender& send) {
       const int names = group.isNull() ? 0 : plugShort(group, "cdNum");
       if (names <= 0) continue;
       ChannelData request;
-      request.code = kChannelCountCustomData;
+      request.code = kChannelCustomCount;
       send(agent, request);
       if (request.intB == 0) continue;
       for (int i = 0; i < names; ++i) request.nameList.append(element(group, "cdNames", static_cast<unsigned>(i)).asString());
-      request.code = kChannelNameCustomData;
+      request.code = kChannelMarkKeys;
       send(agent, request);
       state.marked = true;
       continue;
     }
     if (!found->second.marked) continue;
     ChannelData list;
-    list.code = kChannelListBones;
+    list.code = kChannelCollectKeys;
     send(found->second.firstAgent, list);
     ChannelData link;
-    link.code = kChannelLinkBones;
+    link.code = kChannelBorrowKeys;
     send(agent, link);
   }
 }

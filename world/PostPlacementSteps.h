@@ -1,7 +1,8 @@
 #pragma once
 /// The two steps that finish a placement run's agents through their channel requests
-/// (`_ChannelDataMsg`): variables from the variable hosts, and the custom-data names of the agents'
-/// bones, shared by all agents of a type. Both walk every agent of the scene. Main thread only.
+/// (`_ChannelDataMsg`, codes of motion/ChannelInterface.h): variables from the variable hosts, and
+/// the custom-data names of the agents' bones, shared by all agents of a type. Both walk every
+/// agent of the scene. Main thread only.
 
 #include "agent/AgentRecords.h"
 
@@ -10,15 +11,6 @@
 #include <functional>
 
 namespace throng {
-
-/// Channel codes the steps send.
-enum PlacementChannelCode : int32_t {
-  kChannelAddVariables = 36,   ///< adds the template's variables the agent does not have yet
-  kChannelCountCustomData = 38,  ///< answers the number of custom-data slots of the bones in intB
-  kChannelNameCustomData = 39,   ///< names the slots from nameList, bones depth first
-  kChannelListBones = 40,        ///< lists the agent's bones, root first, in boneCollectList
-  kChannelLinkBones = 41,        ///< links each bone to the listed bone at its position
-};
 
 /// Hands one request to one agent. The default pulls `_ChannelDataMsg` with the request in
 /// channelDataMailbox.

@@ -5,6 +5,7 @@
 
 #include "core/AgentCreationTemplate.h"
 #include "core/Random.h"
+#include "motion/ChannelInterface.h"
 #include "world/ClothBindingTable.h"
 #include "world/PlaceNode.h"
 #include "world/PostPlacementSteps.h"
@@ -344,6 +345,16 @@ TEST_F(PlacementTest, PostPlacementStepsSendTheirChannelRequests) {
       "setAttr -type \"string\" Agent_a.cdNames[1] \"right\";\n");
   ASSERT_EQ(placement(), 1);
   ASSERT_EQ(agentNames().size(), 4u);
+  // The agents answered the placement's own requests: type a's agents hold "mood", drawn by
+  // their scene position; the agent of type b has none.
+  for (uint32_t a = 0; a < 3; ++a) {
+    const throng::AgentVariables& v = agent("HrdAgent" + std::to_string(a + 1))->variables();
+    ASSERT_EQ(v.names.length(), 1u) << a;
+    EXPECT_EQ(v.names[0].str(), "mood");
+    float lo = 1, hi = 2;
+    EXPECT_EQ(v.values[0], throng::seededRandomInRange(a, 13.537f, &lo, &hi));
+  }
+  EXPECT_EQ(agent("HrdAgent4")->variables().names.length(), 0u);
 
   struct Sent {
     std::string agent;
@@ -355,12 +366,12 @@ TEST_F(PlacementTest, PostPlacementStepsSendTheirChannelRequests) {
   const throng::ChannelSender record = [&sent](const MObject& agent, throng::ChannelData& request) {
     Sent s{MFnDependencyNode(MFnDagNode(agent).parent(0)).name().str(), request.code, {}, {}};
     for (unsigned i = 0; i < request.nameList.length(); ++i) s.names.push_back(request.nameList[i].str());
-    if (request.code == throng::kChannelAddVariables) {
+    if (request.code == throng::kChannelPlacedVariables) {
       for (unsigned i = 0; i < throng::agentCreationTemplate.variableNames.length(); ++i)
         s.names.push_back(throng::agentCreationTemplate.variableNames[i].str());
       s.values = throng::agentCreationTemplate.variableValues;
     }
-    if (request.code == throng::kChannelCountCustomData) request.intB = 4;  // the bones' slots
+    if (request.code == throng::kChannelCustomCount) request.intB = 4;  // the bones' slots
     sent.push_back(s);
   };
 
