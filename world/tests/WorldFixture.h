@@ -3,6 +3,7 @@
 // builders (curves, planes, lattices) and the view helpers of the drawing tests: a camera looking
 // straight down, pictures grabbed from the real OpenGL view, and colour checks near a point.
 
+#include "core/PluginEntry.h"
 #include "core/PluginTable.h"
 #include "world/Palettes.h"
 
@@ -67,6 +68,12 @@ class WorldTest : public ::testing::Test {
     for (const throng::Registration& r : throng::throngRegistrations()) {
       if (r.kind != throng::RowKind::kNodeType || !names.count(r.name)) continue;
       ASSERT_TRUE(r.built()) << r.name;
+      if (r.nodeKind == throng::NodeKind::kTransform) {
+        ASSERT_TRUE(fn.registerTransform(r.name, MTypeId(r.typeId), r.creator, r.initialize,
+                                         throng::HrdNodeMatrix::creator, throng::HrdNodeMatrix::id))
+            << r.name;
+        continue;
+      }
       const MPxNode::Type kind =
           r.nodeKind == throng::NodeKind::kLocator ? MPxNode::kLocatorNode : MPxNode::kDependNode;
       ASSERT_TRUE(fn.registerNode(r.name, MTypeId(r.typeId), r.creator, r.initialize, kind)) << r.name;

@@ -289,3 +289,28 @@ TEST_F(PlaceNode, DrawingShowsArrowsDigitsAndOutline) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlaceNode, PlacerMeshesOfTheListedTypesAreDrawnLit) {
+  registerNodeTypes({"HrdAgentGroup"});
+  const MObject group = MFnDagNode().create("HrdAgentGroup", "Agent_a");
+  MFnDagNode().create("transform", "PlacerShape_a", group);
+  mhost::PolyCubeOptions cube;
+  cube.width = cube.depth = 1.6;
+  mhost::NodePtr box = mhost::makePolyCube("placerBox", cube);
+  mel("parent placerBox PlacerShape_a;");
+
+  const MObject shape = place("dressed", 1);
+  plug(shape, "scale").setValue(0.2f);
+  lookDown(6.0, 120);
+  const int arrowsOnly = drawnPixels(grab());
+  setFloats(shape, "proportion", {0, 0, 1});
+  const mhost::Picture p = grab();
+  // The cube covers its agent's square, drawn in the type's colour and lit from the view.
+  EXPECT_GT(drawnPixels(p), arrowsOnly + 200);
+  EXPECT_FALSE(blankNear(p, MPoint(0.6, 0, 0.6), 1));
+  EXPECT_TRUE(blankNear(p, MPoint(1.5, 0, -1.5), 1));
+}
+
+}  // namespace
