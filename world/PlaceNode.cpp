@@ -178,9 +178,11 @@ PlaceSettings readSettings(MDataBlock& block) {
 
 // ---- the place group ----
 
-// A place as the group passes read it, through its plugs.
+// A place as the group passes see it: a partner's records read through its plugs, the computing
+// node's own records as it holds them.
 struct GroupMember {
   MObject node;
+  PlaceRecords* own = nullptr;  ///< the computing node's records; null for a partner
   PlaceRecords records;
   SpacingPlace spacing;
 };
@@ -188,8 +190,8 @@ struct GroupMember {
 void loadMember(GroupMember* member) {
   const MObject& node = member->node;
   const int count = std::max(plugInt(node, "numOfAgent"), 0);
-  member->records = readPlaceRecords(node, count);
-  member->spacing.records = &member->records;
+  if (member->own == nullptr) member->records = readPlaceRecords(node, count);
+  member->spacing.records = member->own != nullptr ? member->own : &member->records;
   member->spacing.count = count;
   member->spacing.localX = plugFloat(node, "localPositionX");
   member->spacing.localZ = plugFloat(node, "localPositionZ");
@@ -369,12 +371,7 @@ MStatus HrdPlace::compute(const MPlug& plug, MDataBlock& block) {
   removeLastEdits(&records);
   distribute(kind, settings, block, &records);
   if (kind == kPoint || kind == kFormation || kind == kPosLock || curveFellBack_) applyHeadings(settings, randoms_, &records);
-  writePlaceRecords(self, records, n);
-
-  if (block.inputValue(gAttributes[kSelfUpdate]).asBool()) {
-    runPlaceGroup(kind);
-    records = readPlaceRecords(self, n);
-  }
+  if (block.inputValue(gAttributes[kSelfUpdate]).asBool()) runPlaceGroup(kind, &records);
 
   assignAgentTypes(n, readProportionTriples(readFloatElements(plugOf(self, kProportion), 0.0f), kDealThreshold),
                    activeAgentPosition(), randoms_, &records);
@@ -492,14 +489,14 @@ void HrdPlace::distribute(Kind kind, const PlaceSettings& settings, MDataBlock& 
   }
 }
 
-void HrdPlace::runPlaceGroup(Kind kind) {
+void HrdPlace::runPlaceGroup(Kind kind, PlaceRecords* records) {
   const MObject self = thisMObject();
   const MObject home = parentOf(parentOf(self));
   std::vector<GroupMember> group;
   for (MItDependencyNodes it(MFn::kLocator); !it.isDone(); it.next()) {
     const MObject node = it.item();
     if (node == self) {
-      if (kind != kPosLock) group.push_back({node, {}, {}});
+      if (kind != kPosLock) group.push_back({node, records, {}, {}});
       continue;
     }
     const MPlug type = namedPlug(node, "placeType");
@@ -511,7 +508,7 @@ void HrdPlace::runPlaceGroup(Kind kind) {
     MPlug entry = namedPlug(node, "_EntryMsg");
     if (!entry.isNull()) entry.setValue(!entry.asBool());
     pullPlug(node, "_UpdatePlaceMsg");
-    group.push_back({node, {}, {}});
+    group.push_back({node, nullptr, {}, {}});
   }
   for (GroupMember& member : group) loadMember(&member);
   std::vector<SpacingPlace> spacing;
@@ -519,7 +516,7 @@ void HrdPlace::runPlaceGroup(Kind kind) {
   separateLinkedPlaces(spacing);
   for (GroupMember& member : group) {
     setHeightsFromTerrain(&member);
-    writePlaceRecords(member.node, member.records, member.spacing.count);
+    if (member.own == nullptr) writePlaceRecords(member.node, member.records, member.spacing.count);
   }
 }
 

@@ -60,7 +60,9 @@ class HrdPlace : public MPxLocatorNode {
 
  private:
   void distribute(Kind kind, const PlaceSettings& settings, MDataBlock& block, PlaceRecords* records);
-  void runPlaceGroup(Kind kind);
+  /// Recomputes the partners of the place group, then spaces the group and sets it on its
+  /// terrain; this node's own records are `records` (written by the caller).
+  void runPlaceGroup(Kind kind, PlaceRecords* records);
   /// Takes the user edits of the last computation off the records nobody rewrote since.
   void removeLastEdits(PlaceRecords* records) const;
 
