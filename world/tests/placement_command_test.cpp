@@ -39,9 +39,11 @@ TEST_F(PlacementTest, ThreePointsGiveHrdAgentOneToThreeWithSkeletonsFlagsAndTran
   buildTypes({"a"});
   mel(placeMel("crowd", 3) + "setAttr crowd.translate 10 0 0;\nsetAttr crowd.rotateY 90;\n"
       "setAttr crowdShape.orient 30;\nsetAttr crowdShape.boundMode 1;\n"
-      "setAttr crowdShape.proportion[0] 1; setAttr crowdShape.proportion[1] 1; setAttr crowdShape.proportion[2] 1;\n");
+      "setAttr crowdShape.proportion[0] 1; setAttr crowdShape.proportion[1] 1; setAttr crowdShape.proportion[2] 1;\n"
+      "setAttr -type \"string\" throngGlobal.cmdMaster[8] \"print \\\"placed hook\\\\n\\\"\";\n");
   mhost::clearLog();
   EXPECT_EQ(placement(), 1);
+  EXPECT_EQ(mhost::loggedTexts(mhost::MessageKind::Print), Lines({"placed hook\n"}));
   EXPECT_EQ(agentNames(), names({1, 2, 3}));
   EXPECT_EQ(errors(), Lines({"line 1: Cannot find procedure \"HrdAgentMatchCmd\"."})) << "the missing command is only reported";
 
