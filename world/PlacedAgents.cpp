@@ -45,23 +45,9 @@ MObject boundHolderOf(const MObject& group) {
   return MObject();
 }
 
-void setPlug(const MObject& node, const char* name, double value) {
-  MPlug plug = namedPlug(node, name);
-  if (!plug.isNull()) plug.setValue(value);
-}
-void setPlug(const MObject& node, const char* name, int value) {
-  MPlug plug = namedPlug(node, name);
-  if (!plug.isNull()) plug.setValue(value);
-}
-void setPlug(const MObject& node, const char* name, short value) {
-  MPlug plug = namedPlug(node, name);
-  if (!plug.isNull()) plug.setValue(value);
-}
-void setPlug(const MObject& node, const char* name, bool value) {
-  MPlug plug = namedPlug(node, name);
-  if (!plug.isNull()) plug.setValue(value);
-}
-void setPlug(const MObject& node, const char* name, float value) {
+// Writes one attribute of a node made by the placement; a missing attribute is skipped.
+template <typename Value>
+void setPlug(const MObject& node, const char* name, Value value) {
   MPlug plug = namedPlug(node, name);
   if (!plug.isNull()) plug.setValue(value);
 }

@@ -35,6 +35,14 @@ void writePoint(PlaceRecord& record, double x, double z) {
   record[3] = static_cast<float>(z);
 }
 
+// Record i at (x, z) plus the noise of index i: x by its signed, z by its unsigned random.
+void writeJitteredPoint(PlaceRecords* records, int i, float noise, const PlaceRandoms& randoms, double x, double z) {
+  const size_t k = static_cast<size_t>(i);
+  const float jitterX = noise * randoms.signedValues[k];
+  const float jitterZ = noise * randoms.unsignedValues[k];
+  writePoint((*records)[k], jitterX + x, jitterZ + z);
+}
+
 struct Point2 {
   float x;
   float z;
@@ -128,9 +136,7 @@ bool distributeRingPoints(const PlaceSettings& settings, const PlaceRandoms& ran
   int j = 1;
   auto write = [&](double radius, double degrees) {
     const double a = degrees / 180.0 * kPi;
-    const float jitterX = s * randoms.signedValues[static_cast<size_t>(j)];
-    const float jitterZ = s * randoms.unsignedValues[static_cast<size_t>(j)];
-    writePoint((*records)[static_cast<size_t>(j)], jitterX + radius * std::sin(a), jitterZ + radius * std::cos(a));
+    writeJitteredPoint(records, j, s, randoms, radius * std::sin(a), radius * std::cos(a));
     ++j;
   };
   for (int h = 1; h <= rings && j < n; ++h) {
@@ -228,10 +234,8 @@ bool distributeCurvePoints(const PlaceSettings& settings, const CurveSampler& cu
       x = P[0] + q * std::cos(w) + t * std::sin(w);
       z = P[2] - q * std::sin(w) + t * std::cos(w);
     }
+    writeJitteredPoint(records, i, s, randoms, x, z);
     PlaceRecord& record = (*records)[static_cast<size_t>(i)];
-    const float jitterX = s * randoms.signedValues[static_cast<size_t>(i)];
-    const float jitterZ = s * randoms.unsignedValues[static_cast<size_t>(i)];
-    writePoint(record, jitterX + x, jitterZ + z);
     const float spread = static_cast<float>(settings.orientRandom) * randoms.signedValues[static_cast<size_t>(i)] * 3.14f;
     record[5] = static_cast<float>(w * kRadiansToDegrees + settings.orient + std::trunc(spread));
   }
@@ -270,9 +274,7 @@ bool distributeFormationPoints(const PlaceSettings& settings, const PlaceRandoms
         tx = x * cosA + z * sinA;
         tz = -x * sinA + z * cosA;
       }
-      const float jitterX = s * randoms.signedValues[static_cast<size_t>(i)];
-      const float jitterZ = s * randoms.unsignedValues[static_cast<size_t>(i)];
-      writePoint((*records)[static_cast<size_t>(i)], jitterX + static_cast<float>(tx), jitterZ + static_cast<float>(tz));
+      writeJitteredPoint(records, i, s, randoms, static_cast<float>(tx), static_cast<float>(tz));
     }
   }
   return separate;
