@@ -1,5 +1,6 @@
 #include "agent/AgentNode.h"
 
+#include "agent/AgentMessages.h"
 #include "agent/SkeletonBuild.h"
 #include "core/AgentCreationTemplate.h"
 #include "core/Mailboxes.h"
@@ -260,6 +261,7 @@ void HrdAgent::answerMessage(AgentMessage message, MDataBlock& block) {
       toggle(&drawSwitches[kDrawActionName]);
       break;
     default:
+      answerAgentRequest(*this, message, block);
       break;
   }
 }
