@@ -4,9 +4,9 @@
 #include "core/NodeTypeIds.h"
 #include "core/PlugValues.h"
 #include "core/SceneGraph.h"
-#include "core/SceneLookups.h"
 
 #include <maya/MFn.h>
+#include <maya/MFnDependencyNode.h>
 #include <maya/MItDependencyNodes.h>
 #include <maya/MPlug.h>
 #include <maya/MTime.h>
@@ -21,18 +21,51 @@ void setTimePlug(const MObject& node, const char* name, const MTime& time) {
   if (!plug.isNull()) plug.setValue(time);
 }
 
-// The settings node when the solver may run; null when there is none or `solverRight` is on.
-MObject settingsAllowingSolver() {
-  const MObject global = findGlobalNode();
-  if (global.isNull() || plugBool(global, "solverRight")) return MObject();
-  return global;
+// The first node of each kind the driver reaches, in the scene's node order. One walk finds them
+// all: the order is the same under every iterator filter, so these are the nodes that separate
+// look-ups would find, at the price of one walk instead of four per frame.
+struct DriverNodes {
+  MObject meshDrive, global, brain, post;
+};
+
+DriverNodes findDriverNodes() {
+  DriverNodes found;
+  int missing = 4;
+  for (MItDependencyNodes it; missing > 0 && !it.isDone(); it.next()) {
+    const MObject node = it.item();
+    MObject* slot = nullptr;
+    switch (MFnDependencyNode(node).typeId().id()) {
+      case kHrdMeshDriveTypeId:
+        slot = &found.meshDrive;
+        break;
+      case kHrdGlobalTypeId:
+        slot = &found.global;
+        break;
+      case kHrdBrainTypeId:
+        slot = &found.brain;
+        break;
+      case kHrdBrainPostTypeId:
+        slot = &found.post;
+        break;
+      default:
+        break;
+    }
+    if (slot != nullptr && slot->isNull()) {
+      *slot = node;
+      --missing;
+    }
+  }
+  return found;
 }
 
-// The brain when it is not paused; null otherwise.
-MObject runningBrain() {
-  const MObject brain = findBrainNode();
-  if (brain.isNull() || plugBool(brain, "pause")) return MObject();
-  return brain;
+// The driver may run: a settings node whose `solverRight` is off.
+bool solverAllowed(const DriverNodes& nodes) {
+  return !nodes.global.isNull() && !plugBool(nodes.global, "solverRight");
+}
+
+// A brain that is not paused.
+bool brainRunning(const DriverNodes& nodes) {
+  return !nodes.brain.isNull() && !plugBool(nodes.brain, "pause");
 }
 
 // The agent numbered `index` among the scene's agents, counted in locator order; null when the
@@ -50,40 +83,31 @@ MObject agentNumbered(int index) {
 }  // namespace
 
 void onTimeChanged(const MTime& time) {
-  // The mesh drive is looked for first, whatever the settings say.
-  const MObject meshDrive = firstNodeOfType(kHrdMeshDriveTypeId, MFn::kInvalid);
-  const MObject global = settingsAllowingSolver();
-  if (global.isNull()) return;
+  const DriverNodes nodes = findDriverNodes();
+  if (!solverAllowed(nodes)) return;
   // The meshes follow the joint caches of this time before the crowd steps.
-  if (!meshDrive.isNull() && !plugBool(global, "manualMeshDrive")) pullPlug(meshDrive, "_DriveMsg");
-
-  const MObject brain = runningBrain();
-  if (brain.isNull()) return;
-  setTimePlug(brain, "inTime", time);
-  pullPlug(brain, "outTime");
-
-  const MObject post = firstNodeOfType(kHrdBrainPostTypeId, MFn::kDependencyNode);
-  if (!post.isNull()) setTimePlug(post, "input", time);
+  if (!nodes.meshDrive.isNull() && !plugBool(nodes.global, "manualMeshDrive")) pullPlug(nodes.meshDrive, "_DriveMsg");
+  if (!brainRunning(nodes)) return;
+  setTimePlug(nodes.brain, "inTime", time);
+  pullPlug(nodes.brain, "outTime");
+  if (!nodes.post.isNull()) setTimePlug(nodes.post, "input", time);
 }
 
 void onForceUpdate() {
-  const MObject global = settingsAllowingSolver();
-  if (global.isNull()) return;
-  const MObject brain = runningBrain();
-  if (brain.isNull()) return;
+  const DriverNodes nodes = findDriverNodes();
+  if (!solverAllowed(nodes) || !brainRunning(nodes)) return;
 
-  const short singleCacheId = plugShort(brain, "singleCacheId", -1);
-  const bool characterMode = plugBool(brain, "enableChar");
+  const short singleCacheId = plugShort(nodes.brain, "singleCacheId", -1);
   if (singleCacheId >= 0) {
     pullPlug(agentNumbered(singleCacheId), "_DriveOneMsg");
     return;
   }
-  if (characterMode) {
-    const short charId = plugShort(brain, "charId", -1);
-    if (charId >= 0 && gCharacterCacheDriver) gCharacterCacheDriver(charId, global, brain);
+  if (plugBool(nodes.brain, "enableChar")) {
+    const short charId = plugShort(nodes.brain, "charId", -1);
+    if (charId >= 0 && gCharacterCacheDriver) gCharacterCacheDriver(charId, nodes.global, nodes.brain);
     return;
   }
-  pullPlug(firstNodeOfType(kHrdBrainPostTypeId, MFn::kDependencyNode), "output");
+  pullPlug(nodes.post, "output");
 }
 
 void setCharacterCacheDriver(CharacterCacheDriver driver) {
