@@ -6,6 +6,7 @@ Mailbox<MObjectArray> fetchedAgentNodes;
 Mailbox<MDoubleArray> sharedDoubleArray;
 Mailbox<MDoubleArray> emitterDoubleArray;
 Mailbox<MFloatPointArray> trafficQuery;
+Mailbox<MFloatPointArray> formationPoints;
 
 int sharedDoubleIndex = -1;
 unsigned char fetchModeFlag = 0;

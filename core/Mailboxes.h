@@ -67,6 +67,9 @@ extern Mailbox<MDoubleArray> emitterDoubleArray;
 /// The sender's float point array of a `_TrafficMsg`: socket, lane and position in element 0; the
 /// crossroad answers with the lane point.
 extern Mailbox<MFloatPointArray> trafficQuery;
+/// The sender's float point array of a formation's `_FetchDataMsg`: the formation replaces its
+/// content with the formation's target points (world space).
+extern Mailbox<MFloatPointArray> formationPoints;
 
 // ---- Switches that outlive a pull (they keep their values while the plug-in is loaded) ----
 

@@ -15,6 +15,14 @@
 #include "motion/StoryListNode.h"
 #include "perception/DecisionNode.h"
 #include "physics/PhyJointNode.h"
+#include "world/BoundNode.h"
+#include "world/CrossroadNode.h"
+#include "world/FormationNode.h"
+#include "world/PathNode.h"
+#include "world/RoadNode.h"
+#include "world/SpotNode.h"
+#include "world/TerrainZoneNodes.h"
+#include "world/WindNode.h"
 
 namespace throng {
 
@@ -158,8 +166,9 @@ RegistrationTable throngRegistrations() {
       nodeTypeRow("HrdAgentInfo", K::kDependency, 1140866, 3, nullptr, nullptr),
       nodeTypeRow("HrdBakeGeo", K::kDependency, 1140905, 4, nullptr, nullptr),
       nodeTypeRow("HrdBoundBox", K::kLocator, 1140867, 9, HrdBoundBox::creator, emptyInitialize),
-      nodeTypeRow("HrdBound", K::kLocator, 1140868, 10, nullptr, nullptr),
-      nodeTypeRow("HrdCrossroad", K::kLocator, 1140901, 11, nullptr, nullptr),
+      nodeTypeRow("HrdBound", K::kLocator, 1140868, 10, HrdBound::creator, HrdBound::initialize),
+      nodeTypeRow("HrdCrossroad", K::kLocator, 1140901, 11, HrdCrossroad::creator,
+                  HrdCrossroad::initialize),
       nodeTypeRow("HrdRBDEmitter", K::kLocator, 1140895, 12, nullptr, nullptr),
       nodeTypeRow("HrdKinePrim", K::kLocator, 1140869, 13, nullptr, nullptr),
       nodeTypeRow("HrdPhyDebug", K::kLocator, 1140870, 14, nullptr, nullptr, "registerNode"),
@@ -184,15 +193,16 @@ RegistrationTable throngRegistrations() {
                   HrdActionShell::initialize),
       nodeTypeRow("HrdSkin", K::kDependency, 1140881, 23, HrdSkin::creator, emptyInitialize),
       nodeTypeRow("HrdAgentParticleEmitter", K::kDependency, 1140896, 24, nullptr, nullptr),
-      nodeTypeRow("HrdTerrain", K::kDependency, 1140882, 25, nullptr, nullptr),
+      nodeTypeRow("HrdTerrain", K::kDependency, 1140882, 25, HrdTerrain::creator, HrdTerrain::initialize),
       nodeTypeRow("HrdMeshDrive", K::kDependency, 1140899, 26, nullptr, nullptr),
       nodeTypeRow("HrdMeshDriveIM", K::kDependency, 1140903, 27, nullptr, nullptr),
-      nodeTypeRow("HrdRoad", K::kLocator, 1140883, 29, nullptr, nullptr),
-      nodeTypeRow("HrdPath", K::kLocator, 1140906, 30, nullptr, nullptr),
-      nodeTypeRow("HrdSpot", K::kLocator, 1140884, 31, nullptr, nullptr),
-      nodeTypeRow("HrdWind", K::kLocator, 1140885, 32, nullptr, nullptr),
-      nodeTypeRow("HrdZone", K::kLocator, 1140886, 33, nullptr, nullptr),
-      nodeTypeRow("HrdFormation", K::kLocator, 1140900, 34, nullptr, nullptr),
+      nodeTypeRow("HrdRoad", K::kLocator, 1140883, 29, HrdRoad::creator, HrdRoad::initialize),
+      nodeTypeRow("HrdPath", K::kLocator, 1140906, 30, HrdPath::creator, HrdPath::initialize),
+      nodeTypeRow("HrdSpot", K::kLocator, 1140884, 31, HrdSpot::creator, HrdSpot::initialize),
+      nodeTypeRow("HrdWind", K::kLocator, 1140885, 32, HrdWind::creator, HrdWind::initialize),
+      nodeTypeRow("HrdZone", K::kLocator, 1140886, 33, HrdZone::creator, HrdZone::initialize),
+      nodeTypeRow("HrdFormation", K::kLocator, 1140900, 34, HrdFormation::creator,
+                  HrdFormation::initialize),
       nodeTypeRow("HrdRMShader", K::kDependency, 1140887, 35, nullptr, nullptr, nullptr, "shader/surface"),
       nodeTypeRow("HrdRMDispMat", K::kDependency, 1140888, 36, nullptr, nullptr, nullptr,
                   "shader/displacement"),
