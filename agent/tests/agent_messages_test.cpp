@@ -500,6 +500,24 @@ class MeshDrive : public AgentMessages {
     request.mode = 0;
     send(agent, request);
   }
+  // The mesh-drive group "MDGGrp_" + `agent`, holding one transform per command (each made by a
+  // mesh command) and a transform without a shape; answers the mesh shapes in order, once the
+  // agent has paired them as its targets.
+  static std::vector<MObject> targetGroup(HrdAgent* agent, const std::vector<const char*>& commands) {
+    const MObject group = MFnDagNode().create("transform", ("MDGGrp_" + agentName(*agent)).c_str());
+    MDagModifier move;
+    std::vector<MObject> shapes;
+    for (const char* command : commands) {
+      shapes.push_back(meshShape(command));
+      move.reparentNode(MFnDagNode(shapes.back()).parent(0), group);
+    }
+    EXPECT_TRUE(move.doIt());
+    MFnDagNode().create("transform", "empty", group);
+    throng::MeshDriveRequest targets;
+    targets.mode = 2;
+    send(agent, targets);
+    return shapes;
+  }
   static MPoint firstPoint(const MObject& mesh) {
     MPoint p;
     MFnMesh(mesh).getPoint(0, p, MSpace::kObject);
@@ -512,29 +530,19 @@ TEST_F(MeshDrive, PairsItsSourcesAndTheShapesOfItsGroupAndCopiesThePoints) {
   MFnDagNode().create("transform", "driver");
   const MObject sourceA = meshShape("polyCube -n srcA");
   const MObject sourceB = meshShape("polyCube -n srcB");
-  // The group of the agent: two meshes and a child without a shape; a group of another agent.
-  const MObject group = MFnDagNode().create("transform", "MDGGrp_agent7");
-  const MObject targetA = MFnDagNode(meshShape("polyCube -n dstA")).parent(0);
-  const MObject targetB = MFnDagNode(meshShape("polyCube -n dstB")).parent(0);
-  MDagModifier move;
-  move.reparentNode(targetA, group);
-  move.reparentNode(targetB, group);
-  ASSERT_TRUE(move.doIt());
-  MFnDagNode().create("transform", "empty", group);
-  const MObject other = MFnDagNode().create("transform", "MDGGrp_agent70");
-  MFnDagNode(meshShape("polyCube -n dstOther")).parent(0);
-
   pairSources(agent, {sourceA, sourceB});
-  throng::MeshDriveRequest targets;
-  targets.mode = 2;
-  send(agent, targets);
+  // The group of the agent (two meshes and a child without a shape) and a group of another agent.
+  const MObject otherGroup = MFnDagNode().create("transform", "MDGGrp_agent70");
+  MDagModifier move;
+  move.reparentNode(MFnDagNode(meshShape("polyCube -n dstOther")).parent(0), otherGroup);
+  ASSERT_TRUE(move.doIt());
+  targetGroup(agent, {"polyCube -n dstA", "polyCube -n dstB"});
   const throng::AgentRequestState& state = agent->requests();
   EXPECT_EQ(nameOf(state.meshDriveSource), "driver");
   ASSERT_EQ(state.sourceMeshes.length(), 2u);
   ASSERT_EQ(state.targetMeshes.length(), 2u);
   EXPECT_EQ(nameOf(state.targetMeshes[0]), "dstAShape");
   EXPECT_EQ(nameOf(state.targetMeshes[1]), "dstBShape");
-  (void)other;
 
   MFnMesh(sourceB).setPoint(0, MPoint(7, 8, 9), MSpace::kObject);
   drive(agent);
@@ -548,31 +556,22 @@ TEST_F(MeshDrive, UnpairedListsWarnAndAPairOfUnequalMeshesIsSkipped) {
   HrdAgent* agent = makeAgent("agent1");
   MFnDagNode().create("transform", "driver");
   const MObject sources[] = {meshShape("polyCube -n s1"), meshShape("polyCube -n s2"), meshShape("polyCube -n s3")};
-  const MObject group = MFnDagNode().create("transform", "MDGGrp_agent1");
-  const MObject cube = MFnDagNode(meshShape("polyCube -n t1")).parent(0);
-  const MObject plane = MFnDagNode(meshShape("polyPlane -sx 2 -sy 2 -n t2")).parent(0);
-  MDagModifier move;
-  move.reparentNode(cube, group);
-  move.reparentNode(plane, group);
-  ASSERT_TRUE(move.doIt());
-  throng::MeshDriveRequest targets;
-  targets.mode = 2;
-  send(agent, targets);
+  const std::vector<MObject> targets = targetGroup(agent, {"polyCube -n t1", "polyPlane -sx 2 -sy 2 -n t2"});
   for (const MObject& s : sources) MFnMesh(s).setPoint(0, MPoint(5, 5, 5), MSpace::kObject);
-  const MPoint planeBefore = firstPoint(MFnDagNode(plane).child(0));
+  const MPoint planeBefore = firstPoint(targets[1]);
 
   pairSources(agent, {sources[0], sources[1], sources[2]});
   drive(agent);
   EXPECT_EQ(warnings(), (Lines{"need pairing"}));
   EXPECT_EQ(gCalls, Lines());
-  EXPECT_NE(firstPoint(MFnDagNode(cube).child(0)), MPoint(5, 5, 5));
+  EXPECT_NE(firstPoint(targets[0]), MPoint(5, 5, 5));
 
   // Two and two: the cube follows its source, the plane (another vertex count) is left with a warning.
   mhost::clearLog();
   pairSources(agent, {sources[0], sources[1]});
   drive(agent);
-  EXPECT_EQ(firstPoint(MFnDagNode(cube).child(0)), MPoint(5, 5, 5));
-  EXPECT_EQ(firstPoint(MFnDagNode(plane).child(0)), planeBefore);
+  EXPECT_EQ(firstPoint(targets[0]), MPoint(5, 5, 5));
+  EXPECT_EQ(firstPoint(targets[1]), planeBefore);
   ASSERT_EQ(warnings().size(), 1u);
   EXPECT_NE(warnings()[0].find("tShape2"), std::string::npos) << warnings()[0];
 }
