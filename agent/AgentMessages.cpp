@@ -113,9 +113,20 @@ void addForce(HrdAgent& agent) {
   if (ragdollOn(agent)) callService(agentPhysicsServices().applyFieldForces, agent);
 }
 
+// The agent's world translation and its change since the last step (the ragdoll's start velocity
+// and the speed sensor read it).
+void trackRootMotion(HrdAgent& agent) {
+  MMatrix world;
+  worldMatrixOf(agent.thisMObject(), &world);
+  const float translation[3] = {static_cast<float>(world(3, 0)), static_cast<float>(world(3, 1)),
+                                static_cast<float>(world(3, 2))};
+  agent.motionTrack().recordWorldTranslation(translation);
+}
+
 void kinematicDynamics(HrdAgent& agent) {
   const AgentPhysicsServices& physics = agentPhysicsServices();
   const AgentPhysicsTables& tables = agent.physicsTables();
+  if (!ragdollOn(agent)) trackRootMotion(agent);
   if (tables.rootBody != nullptr) {
     if (tables.wholeBodyDynamic != 0) {
       callService(physics.followRagdollRoot, agent);
@@ -163,6 +174,8 @@ void resetState(HrdAgent& agent, MDataBlock& block) {
   physics.partialBones.clear();
   physics.detachedBones.clear();
   physics.detachedJointBones.clear();
+  agent.motionTrack() = AgentMotionTrack();
+  agent.channelRecords().brainVariables = AgentBrainVariables();
 }
 
 // What both resets do after the physics: scale, place, playback and the kept lists.
@@ -181,7 +194,9 @@ void resetPlaceAndPlayback(HrdAgent& agent, MDataBlock& block) {
   }
 
   block.outputValue(HrdAgent::attribute(AgentSetting::kActionPhase)).set(0.0f);
+  // No action: the next pose starts the type's first one again.
   agent.playback() = AgentPlayback();
+  agent.story().storyIndex = -1;
 }
 
 void resetKeptLists(HrdAgent& agent) {
@@ -193,6 +208,7 @@ void resetKeptLists(HrdAgent& agent) {
   skeleton.namedVectorAdded.clear();
   skeleton.lockedBoneNames.clear();
   skeleton.lockedBoneMatrices.clear();
+  agent.channelRecords().uvPin = AgentUvPin();
   worldMatrixOf(agent.thisMObject(), &skeleton.storedAgentMatrix);
 }
 
@@ -262,6 +278,10 @@ void fetch(HrdAgent& agent, MDataBlock& block) {
     shared->append(static_cast<double>(type));
   }
   matchTypeGroup(agent, type, fetchedAgentNodes.get());
+}
+
+void answerCurrentAction(const HrdAgent& agent) {
+  if (AgentActionState* state = actionStateMailbox.get()) state->currentActionNode = agent.playback().currentActionNode;
 }
 
 void matchCacheRecord(HrdAgent& agent) {
@@ -450,6 +470,9 @@ void answerAgentRequest(HrdAgent& agent, AgentMessage message, MDataBlock& block
       break;
     case AgentMessage::kMatch:
       match(agent, block);
+      break;
+    case AgentMessage::kActionChannel:
+      answerCurrentAction(agent);
       break;
     case AgentMessage::kMatchAD:
       matchCacheRecord(agent);

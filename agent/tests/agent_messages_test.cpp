@@ -242,6 +242,35 @@ const DynamicsCase kDynamicsCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, DynamicsMessages, ::testing::ValuesIn(kDynamicsCases),
                          [](const ::testing::TestParamInfo<DynamicsCase>& info) { return info.param.name; });
 
+TEST_F(AgentMessages, KinematicStepsMeasureTheAgentsMovementUntilItBecomesARagdoll) {
+  HrdAgent* agent = makeAgent("agent1");
+  const MObject transform = named("agent1T");
+  pull(agent, "_KinematicDynMsg");
+  MFnTransform(transform).setTranslation(MVector(2, 0, 1), MSpace::kTransform);
+  pull(agent, "_KinematicDynMsg");
+  const throng::AgentMotionTrack& track = agent->motionTrack();
+  EXPECT_TRUE(track.measured);
+  EXPECT_EQ(track.motionChange[0], 2.0f);
+  EXPECT_EQ(track.motionChange[2], 1.0f);
+  agent->physicsTables().wholeBodyDynamic = 1;
+  MFnTransform(transform).setTranslation(MVector(9, 0, 9), MSpace::kTransform);
+  pull(agent, "_KinematicDynMsg");
+  EXPECT_EQ(track.lastWorldTranslation[0], 2.0f);
+}
+
+TEST_F(AgentMessages, TheActionQueryAnswersTheCurrentAction) {
+  HrdAgent* agent = makeAgent("agent1");
+  const MObject action = MFnDagNode().create("transform", "walk_action_1");
+  agent->playback().currentActionNode = action;
+  throng::AgentActionState state;
+  {
+    throng::MailboxScope<throng::AgentActionState> scope(throng::actionStateMailbox, &state);
+    pull(agent, "_ActionChannelMsg");
+  }
+  EXPECT_EQ(state.currentActionNode, action);
+  pull(agent, "_ActionChannelMsg");  // no sender: nothing to answer into
+}
+
 TEST_F(AgentMessages, TheJointTestPrintsTheJoint2BonesAndCollectsTheBoneMatrices) {
   HrdAgent* agent = makeAgent("agent1");
   agent->skeleton() = throng::testing::buildSkeleton(
@@ -306,8 +335,18 @@ class AgentResets : public AgentMessages {
     skeleton.namedVectorAdded.emplace_back(1, 0, 0);
     skeleton.lockedBoneNames.push_back("foot");
     skeleton.lockedBoneMatrices.emplace_back();
-    agent->playback().currentAction = home_;
-    agent->playback().transitioning = 1;
+    agent->playback().currentActionNode = home_;
+    agent->playback().nextActionNode = away_;
+    agent->playback().inTransition = 1;
+    agent->playback().actionPlayCount = 3;
+    agent->story().storyIndex = 1;
+    const float here[3] = {1, 2, 3};
+    agent->motionTrack().recordWorldTranslation(here);
+    agent->motionTrack().recordWorldTranslation(here);
+    agent->channelRecords().brainVariables.names.append("fear");
+    agent->channelRecords().brainVariables.values.append(0.5f);
+    agent->channelRecords().uvPin.pinned = 1;
+    agent->channelRecords().uvPin.values[1] = 0.25f;
     return agent;
   }
 
@@ -338,8 +377,17 @@ class AgentResets : public AgentMessages {
     // The reference matrix is the agent's world matrix where the reset put it.
     EXPECT_NEAR(skeleton.storedAgentMatrix(3, 0), 1.0, 1e-9);
     EXPECT_NEAR(skeleton.storedAgentMatrix(3, 2), 2.0, 1e-9);
-    EXPECT_TRUE(agent->playback().currentAction.isNull());
-    EXPECT_EQ(agent->playback().transitioning, 0);
+    const throng::AgentPlayback& playback = agent->playback();
+    EXPECT_TRUE(playback.currentActionNode.isNull());
+    EXPECT_TRUE(playback.nextActionNode.isNull());
+    EXPECT_EQ(playback.inTransition, 0);
+    EXPECT_EQ(playback.actionPlayCount, 0);
+    EXPECT_EQ(agent->story().storyIndex, -1);
+    EXPECT_FALSE(agent->motionTrack().measured);
+    EXPECT_EQ(agent->motionTrack().lastWorldTranslation[0], throng::AgentMotionTrack::kNoTranslationYet);
+    EXPECT_EQ(agent->channelRecords().brainVariables.names.length(), 0u);
+    EXPECT_EQ(agent->channelRecords().uvPin.pinned, 0);
+    EXPECT_EQ(agent->channelRecords().uvPin.values[1], 0.0f);
   }
 
   MObject home_, away_, transform_;
