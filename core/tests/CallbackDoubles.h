@@ -6,6 +6,8 @@
 // in `trace()`, so that a test sees the pulls in the order they were made. The real HrdGlobal is
 // used as it is.
 
+#include "SceneFixture.h"
+
 #include "core/AttributeTable.h"
 #include "core/GlobalNode.h"
 #include "core/NodeTypeIds.h"
@@ -165,7 +167,7 @@ class PlainLocator : public MPxLocatorNode {
 
 /// A new scene with the doubles and the real HrdGlobal registered; the trace, the log, the dialogs
 /// and the Python texts start empty.
-class CallbackSceneTest : public ::testing::Test {
+class CallbackSceneTest : public scenefixture::SceneHelpers {
  protected:
   void SetUp() override {
     mhost::Scene::current().newScene();
@@ -200,31 +202,11 @@ class CallbackSceneTest : public ::testing::Test {
 
 
  public:
-  static MObject node(const char* type, const char* name) {
-    MStatus status;
-    MObject made = MFnDependencyNode().create(type, name, &status);
-    EXPECT_TRUE(status) << type << " " << name;
-    return made;
-  }
-  /// A DAG node; a shape made without a parent gets a new transform, which is answered.
-  static MObject dag(const char* type, const char* name, const MObject& parent = MObject::kNullObj) {
-    MStatus status;
-    MObject made = MFnDagNode().create(type, name, parent, &status);
-    EXPECT_TRUE(status) << type << " " << name;
-    return made;
-  }
   /// A shape of `type` called `name` under a new transform called `transformName` below `parent`.
   static MObject shapeUnder(const char* type, const char* name, const char* transformName,
                             const MObject& parent = MObject::kNullObj) {
     const MObject transform = dag("transform", transformName, parent);
     return dag(type, name, transform);
-  }
-  static MPlug plug(const MObject& node, const char* name) { return MFnDependencyNode(node).findPlug(name, false); }
-  static MObject named(const char* name) {
-    MSelectionList list;
-    MObject found;
-    if (list.add(name)) list.getDependNode(0, found);
-    return found;
   }
 
  protected:
