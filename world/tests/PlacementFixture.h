@@ -99,6 +99,7 @@ class PlacementTest : public ::testing::Test {
     mhost::resetProgressWindow();
     mhost::resetTimeState();
     mhost::resetView();
+    mhost::setNumberOf3dViews(1);
   }
 
   /// Runs MEL text; fails the test (with the script editor) when it fails.

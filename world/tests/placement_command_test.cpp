@@ -194,6 +194,16 @@ TEST_F(PlacementTest, ProgressWindowCancelStopsOnePlaceOnly) {
   // The window is free again afterwards.
   EXPECT_TRUE(MProgressWindow::reserve());
   MProgressWindow::endProgress();
+
+  // A host without 3-D views places without the window, and says so.
+  placement("-am 1");
+  mhost::setNumberOf3dViews(0);
+  mhost::clearProgressRecord();
+  mhost::clearLog();
+  EXPECT_EQ(placement(), 1);
+  EXPECT_EQ(agentNames().size(), 7u);
+  EXPECT_TRUE(mhost::progressRecord().empty());
+  EXPECT_EQ(mhost::loggedTexts(mhost::MessageKind::Print), Lines({"Turn off progress feedback automatically.\n"}));
 }
 
 TEST_F(PlacementTest, PlaceInverseDeplaceAndPlaceAgainReproduceTheWorld) {
