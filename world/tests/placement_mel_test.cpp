@@ -1,12 +1,19 @@
-// A crowd placed by an artist's MEL script, in the host with the plug-in: a walker rig made into an
+// A crowd placed by an artist's MEL script (examples/crowd_placement.mel): a walker rig made into an
 // original agent and baked into a walk with the authoring commands, a bound box, a polygon area to
-// stand on, a place node dealing the agents, the placement, and de-placement.
+// stand on, a place node dealing the agents, the placement, and de-placement; once with the plug-in
+// in the test process, once in the host program with the deliverable, played and drawn.
 
 #include <maya/MGlobal.h>
 #include <maya/MStringArray.h>
 #include <mayahost/SceneFile.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include <maya/MImage.h>
+#include <unistd.h>
 
 #include "PlacementFixture.h"
 
@@ -14,61 +21,18 @@ namespace {
 
 using namespace placementtest;
 
-const char* const kCrowdScript = R"MEL(
-playbackOptions -min 1 -max 24;
-createNode HrdGlobal -n throngGlobal;
-setAttr -type "string" throngGlobal.activeAgentName "walker";
-group -em -n Throng_Contents;
-createNode HrdAgentGroup -n Agent_walker -p Throng_Contents;
-group -em -n Setup_walker -p Agent_walker;
-group -em -n OriginalAgent_walker -p Agent_walker;
-setAttr Agent_walker.scaleMin 0.9;
-setAttr Agent_walker.scaleMax 1.1;
-setAttr Agent_walker.startDelayRand 5;
-
-select -cl;
-joint -n hips -p 0 9 0;
-joint -n spine -p 0 12 0;
-joint -n head -p 0 16 0;
-select -r hips;
-joint -n thigh -p 1 8 0;
-joint -n shin -p 1 4 0.5;
-parent hips Setup_walker;
-setKeyframe -t 1 -v 0 -itt linear -ott linear -at tz hips;
-setKeyframe -t 24 -v 46 -itt linear -ott linear -at tz hips;
-setKeyframe -t 1 -v 10 -itt linear -ott linear -at rx thigh;
-setKeyframe -t 24 -v -40 -itt linear -ott linear -at rx thigh;
-
-select -r Setup_walker OriginalAgent_walker;
-HrdCreateOAgentCmd;
-select -r Setup_walker;
-string $walk = `HrdCreateActionCmd`;
-
-// The agent type's bound box.
-group -em -n walkerBox -p OriginalAgent_walker;
-createNode HrdBoundBox -n walkerBoxShape -p walkerBox;
-setAttr walkerBox.scale 2 18 2;
-
-// A square yard to stand on, and a place node scattering 40 walkers over it.
-polyPlane -n yard -w 40 -h 40 -sx 4 -sy 4;
-group -em -n crowd;
-createNode HrdPlace -n crowdShape -p crowd;
-setAttr crowdShape.placeType 2;
-setAttr crowdShape.numOfAgent 40;
-setAttr crowdShape.distance 3;
-setAttr crowdShape.orientRandom 30;
-setAttr crowdShape.proportion[0] 0;
-setAttr crowdShape.proportion[1] 0;
-setAttr crowdShape.proportion[2] 1;
-connectAttr yardShape.outMesh crowdShape.inPolygon;
-
-int $placed = `HrdPlacementCmd -am 0`;
-string $agents[] = `ls -type HrdAgent`;
-print ("placed: " + $placed + " agents: " + size($agents) + "\n");
-)MEL";
+// The example script of the repository: the artist's script itself.
+std::string crowdScript() {
+  std::ifstream in(std::string(THRONG_SOURCE_DIR) + "/examples/crowd_placement.mel");
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 TEST_F(PlacementTest, AnArtistsScriptPlacesAWalkingCrowdAndTakesItAway) {
-  mel(kCrowdScript);
+  const std::string script = crowdScript();
+  ASSERT_FALSE(script.empty());
+  mel(script);
   const Lines printed = mhost::loggedTexts(mhost::MessageKind::Print);
   ASSERT_FALSE(printed.empty());
   EXPECT_EQ(printed.back(), "placed: 1 agents: 40\n");
@@ -109,6 +73,32 @@ TEST_F(PlacementTest, AnArtistsScriptPlacesAWalkingCrowdAndTakesItAway) {
   mel("HrdPlacementCmd -am 1; string $agents[] = `ls -type HrdAgent`;"
       "print (\"left: \" + size($agents) + \"\\n\");");
   EXPECT_EQ(mhost::loggedTexts(mhost::MessageKind::Print).back(), "left: 0\n");
+}
+
+TEST(PlacementInTheHostProgram, TheExampleScriptPlacesPlaysAndDrawsTheCrowd) {
+  const std::string picture = ::testing::TempDir() + "crowd_placement_" + std::to_string(getpid()) + ".png";
+  const std::string command = std::string(THRONG_BUILD_DIR) + "/bin/throng-host -p " + THRONG_BUILD_DIR +
+                              "/plug-ins/ThrongBriskForMaya2014.so -s " + THRONG_SOURCE_DIR +
+                              "/examples/crowd_placement.mel --play 1 24 --snapshot " + picture + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[512];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+  EXPECT_EQ(pclose(pipe), 0) << output;
+  EXPECT_NE(output.find("placed: 1 agents: 40"), std::string::npos) << output;
+
+  MImage image;
+  ASSERT_TRUE(image.readFromFile(picture.c_str())) << output;
+  std::remove(picture.c_str());
+  unsigned width = 0, height = 0;
+  image.getSize(width, height);
+  // The place node's arrows in the colour of type 0 (1.0, 0.7, 0.7).
+  int arrows = 0;
+  const unsigned char* p = image.pixels();
+  for (size_t i = 0; i < size_t(width) * height; ++i, p += 4)
+    arrows += std::abs(p[0] - 255) <= 2 && std::abs(p[1] - 179) <= 2 && std::abs(p[2] - 179) <= 2;
+  EXPECT_GT(arrows, 50) << output;
 }
 
 }  // namespace
