@@ -16,6 +16,7 @@ namespace {
 
 std::atomic<FoundationImpl*> gFoundation{nullptr};
 std::atomic<int> gLiveObjects{0};
+std::atomic<PxU64> gShapeSerial{0};
 
 // The harness's armed failures and the release record; tests may run SDK work on other threads.
 std::mutex gStubMutex;
@@ -56,6 +57,14 @@ void noteReleased(const char* className) {
   --gLiveObjects;
   std::lock_guard<std::mutex> lock(gStubMutex);
   gReleaseLog.emplace_back(className);
+}
+
+void noteDestroyed() {
+  --gLiveObjects;
+}
+
+PxU64 nextShapeSerial() {
+  return ++gShapeSerial;
 }
 
 void FoundationImpl::release() {

@@ -1,5 +1,9 @@
 #include "Physics.h"
 
+#include "Aggregate.h"
+#include "BulletMath.h"
+#include "Mesh.h"
+#include "Rigid.h"
 #include "Scene.h"
 
 #include <PxPhysicsVersion.h>
@@ -7,9 +11,40 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
+#include <unordered_map>
 
 namespace physx {
 namespace stub {
+namespace {
+
+std::unordered_map<const void*, Owned*>& ownedRegistry() {
+  static std::unordered_map<const void*, Owned*> registry;
+  return registry;
+}
+
+}  // namespace
+
+void registerOwned(const void* key, Owned& object) {
+  ownedRegistry()[key] = &object;
+  static_cast<PhysicsImpl&>(object.physics()).adopt(object);
+}
+
+void unregisterOwned(const void* key) {
+  auto& registry = ownedRegistry();
+  auto it = registry.find(key);
+  if (it == registry.end()) return;
+  it->second->physics().disown(*it->second);
+  registry.erase(it);
+}
+
+Owned* findOwned(const void* key, Owned::Rank rank) {
+  if (key == nullptr) return nullptr;
+  auto& registry = ownedRegistry();
+  auto it = registry.find(key);
+  if (it == registry.end() || it->second->rank() != rank) return nullptr;
+  return it->second;
+}
 
 /// The physics object the extensions are open on, or null (Extensions.cpp).
 PxPhysics* extensionsPhysics();
@@ -20,6 +55,12 @@ PhysicsImpl::PhysicsImpl(FoundationImpl& foundation, const PxTolerancesScale& sc
 }
 
 void PhysicsImpl::release() {
+  // No step may run while the objects go; then they go by rank, what refers to others first.
+  for (SceneImpl* scene : scenes_) scene->waitForStep();
+  // Each object takes itself out of owned_ as it goes.
+  for (auto& rank : owned_) {
+    while (!rank.empty()) (*rank.begin())->destroyWithPhysics();
+  }
   while (!scenes_.empty()) scenes_.back()->release();
   if (extensionsPhysics() == this) PxCloseExtensions();
   foundation_.removeDependent();
@@ -44,6 +85,102 @@ PxScene* PhysicsImpl::createScene(const PxSceneDesc& desc) {
   scenes_.push_back(scene);
   noteCreated();
   return scene;
+}
+
+PxRigidStatic* PhysicsImpl::createRigidStatic(const PxTransform& pose) {
+  if (!validPose(pose)) {
+    PXSTUB_REPORT(eINVALID_PARAMETER,
+                  "PxPhysics::createRigidStatic: the pose must be finite with a unit quaternion");
+    return nullptr;
+  }
+  RigidStaticImpl* actor = createIn<RigidStaticImpl>(allocator(), "PxRigidStatic", *this, pose);
+  if (actor == nullptr) {
+    PXSTUB_REPORT(eOUT_OF_MEMORY, "PxPhysics::createRigidStatic: no memory");
+    return nullptr;
+  }
+  noteCreated();
+  return actor;
+}
+
+PxRigidDynamic* PhysicsImpl::createRigidDynamic(const PxTransform& pose) {
+  if (!validPose(pose)) {
+    PXSTUB_REPORT(eINVALID_PARAMETER,
+                  "PxPhysics::createRigidDynamic: the pose must be finite with a unit quaternion");
+    return nullptr;
+  }
+  RigidDynamicImpl* actor = createIn<RigidDynamicImpl>(allocator(), "PxRigidDynamic", *this, pose);
+  if (actor == nullptr) {
+    PXSTUB_REPORT(eOUT_OF_MEMORY, "PxPhysics::createRigidDynamic: no memory");
+    return nullptr;
+  }
+  noteCreated();
+  return actor;
+}
+
+PxMaterial* PhysicsImpl::createMaterial(PxReal staticFriction, PxReal dynamicFriction, PxReal restitution) {
+  if (!MaterialImpl::validValues(staticFriction, dynamicFriction, restitution, "PxPhysics::createMaterial"))
+    return nullptr;
+  MaterialImpl* material =
+      createIn<MaterialImpl>(allocator(), "PxMaterial", *this, staticFriction, dynamicFriction, restitution);
+  if (material == nullptr) {
+    PXSTUB_REPORT(eOUT_OF_MEMORY, "PxPhysics::createMaterial: no memory");
+    return nullptr;
+  }
+  noteCreated();
+  return material;
+}
+
+namespace {
+
+template <class Mesh>
+Mesh* createMesh(PhysicsImpl& physics, PxInputStream& stream, MeshKind kind, const char* call) {
+  MeshData data;
+  const char* problem = nullptr;
+  bool read = false;
+  try {
+    read = readCookedMesh(kind, stream, data, problem);
+  } catch (const std::bad_alloc&) {
+    problem = "no memory";
+  }
+  if (!read) {
+    char text[200];
+    std::snprintf(text, sizeof text, "%s: %s", call, problem);
+    report(PxErrorCode::eINVALID_PARAMETER, text, __FILE__, __LINE__);
+    return nullptr;
+  }
+  Mesh* mesh = createIn<Mesh>(physics.allocator(), call, physics, std::move(data));
+  if (mesh == nullptr) {
+    char text[200];
+    std::snprintf(text, sizeof text, "%s: no memory", call);
+    report(PxErrorCode::eOUT_OF_MEMORY, text, __FILE__, __LINE__);
+    return nullptr;
+  }
+  noteCreated();
+  return mesh;
+}
+
+}  // namespace
+
+PxTriangleMesh* PhysicsImpl::createTriangleMesh(PxInputStream& stream) {
+  return createMesh<TriangleMeshImpl>(*this, stream, MeshKind::kTriangle, "PxPhysics::createTriangleMesh");
+}
+
+PxConvexMesh* PhysicsImpl::createConvexMesh(PxInputStream& stream) {
+  return createMesh<ConvexMeshImpl>(*this, stream, MeshKind::kConvex, "PxPhysics::createConvexMesh");
+}
+
+PxAggregate* PhysicsImpl::createAggregate(PxU32 maxSize, bool enableSelfCollision) {
+  if (maxSize < 1 || maxSize > 128) {
+    PXSTUB_REPORT(eINVALID_PARAMETER, "PxPhysics::createAggregate: an aggregate holds 1 to 128 actors");
+    return nullptr;
+  }
+  AggregateImpl* aggregate = createIn<AggregateImpl>(allocator(), "PxAggregate", *this, maxSize, enableSelfCollision);
+  if (aggregate == nullptr) {
+    PXSTUB_REPORT(eOUT_OF_MEMORY, "PxPhysics::createAggregate: no memory");
+    return nullptr;
+  }
+  noteCreated();
+  return aggregate;
 }
 
 void PhysicsImpl::forgetScene(SceneImpl* scene) {

@@ -1,10 +1,12 @@
 #pragma once
-// The physics object of the stand-in: owns its scenes.
+// The physics object of the stand-in: makes scenes, actors, materials, meshes and aggregates, and
+// frees whatever of them is left when it goes.
 
 #include "Internal.h"
 
 #include <PxPhysics.h>
 
+#include <unordered_set>
 #include <vector>
 
 namespace physx {
@@ -18,16 +20,30 @@ class PhysicsImpl final : public PxPhysics {
 
   void release() override;
   PxScene* createScene(const PxSceneDesc& desc) override;
+  PxRigidStatic* createRigidStatic(const PxTransform& pose) override;
+  PxRigidDynamic* createRigidDynamic(const PxTransform& pose) override;
+  PxMaterial* createMaterial(PxReal staticFriction, PxReal dynamicFriction, PxReal restitution) override;
+  PxTriangleMesh* createTriangleMesh(PxInputStream& stream) override;
+  PxConvexMesh* createConvexMesh(PxInputStream& stream) override;
+  PxAggregate* createAggregate(PxU32 maxSize, bool enableSelfCollision) override;
   const PxTolerancesScale& getTolerancesScale() const override { return scale_; }
   PxFoundation& getFoundation() override { return foundation_; }
 
+  /// Where every object of this physics object takes its memory.
+  PxAllocatorCallback& allocator() { return foundation_.getAllocatorCallback(); }
+
   /// A scene of this object is going away.
   void forgetScene(SceneImpl* scene);
+
+  /// Objects made by this physics object come and go (kept by rank for its release).
+  void adopt(Owned& object) { owned_[object.rank()].insert(&object); }
+  void disown(Owned& object) { owned_[object.rank()].erase(&object); }
 
  private:
   FoundationImpl& foundation_;
   PxTolerancesScale scale_;
   std::vector<SceneImpl*> scenes_;  // in creation order
+  std::unordered_set<Owned*> owned_[Owned::kRankCount];
 };
 
 }  // namespace stub

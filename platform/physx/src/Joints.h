@@ -1,0 +1,125 @@
+#pragma once
+// Joints on Bullet constraints. A joint keeps its SDK settings and builds one Bullet constraint
+// from them, anew whenever they (or an actor's centre of mass frame) change; the constraint is in
+// a scene's world while every actor of the joint is in that scene.
+//
+// D6 with both swings limited: a cone-twist constraint (elliptical cone; an asymmetric twist range
+// becomes a symmetric one about its middle, by turning actor 1's frame). D6 with every turn free and
+// the linear motions locked: a point-to-point constraint. Any other D6: a six-degree-of-freedom
+// constraint with each angle limited on its own. Revolute: a hinge about the frames' x axes.
+
+#include "Internal.h"
+
+#include <extensions/PxD6Joint.h>
+#include <extensions/PxRevoluteJoint.h>
+
+#include <memory>
+
+class btRigidBody;
+class btTransform;
+class btTypedConstraint;
+
+namespace physx {
+namespace stub {
+
+class RigidCore;
+class SceneImpl;
+
+class JointImpl : public Owned {
+ public:
+  JointImpl(PhysicsImpl& physics, PxJoint& face, RigidCore* actor0, const PxTransform& frame0, RigidCore* actor1,
+            const PxTransform& frame1);
+  ~JointImpl() override;
+
+  PxJoint& face() const { return face_; }
+
+  // The PxJoint behaviour shared by every kind.
+  void actors(PxRigidActor*& actor0, PxRigidActor*& actor1) const;
+  void setFrame(PxJointActorIndex::Enum actor, const PxTransform& frame);
+  PxTransform frame(PxJointActorIndex::Enum actor) const;
+  void releaseByApplication();
+  void destroyWithPhysics() override;
+
+  /// Joins or leaves the world its actors are in (an actor entered or left a scene).
+  void refresh();
+  /// A new Bullet constraint for the current settings.
+  void rebuild();
+  /// `actor` is going away: the joint breaks and stays broken.
+  void actorGone(RigidCore& actor);
+
+ protected:
+  /// The kind's Bullet constraint between `a` and `b`, with the joint frames given in each body's
+  /// centre of mass frame.
+  virtual std::unique_ptr<btTypedConstraint> makeConstraint(btRigidBody& a, btRigidBody& b, const btTransform& frameA,
+                                                            const btTransform& frameB) const = 0;
+  bool refusedDuringStep(const char* call) const;
+
+ private:
+  SceneImpl* commonScene() const;
+  void leaveWorld();
+
+  PxJoint& face_;
+  RigidCore* actors_[2];
+  PxTransform frames_[2];
+  bool broken_ = false;
+  std::unique_ptr<btTypedConstraint> constraint_;
+  SceneImpl* world_ = nullptr;  // the scene whose world holds the constraint
+};
+
+class D6JointImpl final : public PxD6Joint, public JointImpl {
+ public:
+  D6JointImpl(PhysicsImpl& physics, RigidCore* actor0, const PxTransform& frame0, RigidCore* actor1,
+              const PxTransform& frame1);
+
+  void getActors(PxRigidActor*& actor0, PxRigidActor*& actor1) const override { actors(actor0, actor1); }
+  void setLocalPose(PxJointActorIndex::Enum actor, const PxTransform& localPose) override { setFrame(actor, localPose); }
+  PxTransform getLocalPose(PxJointActorIndex::Enum actor) const override { return frame(actor); }
+  void release() override { releaseByApplication(); }
+
+  void setMotion(PxD6Axis::Enum axis, PxD6Motion::Enum type) override;
+  PxD6Motion::Enum getMotion(PxD6Axis::Enum axis) const override;
+  void setLinearLimit(const PxJointLimit& limit) override;
+  PxJointLimit getLinearLimit() const override { return linearLimit_; }
+  void setTwistLimit(const PxJointLimitPair& limit) override;
+  PxJointLimitPair getTwistLimit() const override { return twistLimit_; }
+  void setSwingLimit(const PxJointLimitCone& limit) override;
+  PxJointLimitCone getSwingLimit() const override { return swingLimit_; }
+
+ protected:
+  std::unique_ptr<btTypedConstraint> makeConstraint(btRigidBody& a, btRigidBody& b, const btTransform& frameA,
+                                                    const btTransform& frameB) const override;
+
+ private:
+  PxD6Motion::Enum motions_[PxD6Axis::eCOUNT];
+  PxJointLimit linearLimit_;
+  PxJointLimitPair twistLimit_;
+  PxJointLimitCone swingLimit_;
+};
+
+class RevoluteJointImpl final : public PxRevoluteJoint, public JointImpl {
+ public:
+  RevoluteJointImpl(PhysicsImpl& physics, RigidCore* actor0, const PxTransform& frame0, RigidCore* actor1,
+                    const PxTransform& frame1);
+
+  void getActors(PxRigidActor*& actor0, PxRigidActor*& actor1) const override { actors(actor0, actor1); }
+  void setLocalPose(PxJointActorIndex::Enum actor, const PxTransform& localPose) override { setFrame(actor, localPose); }
+  PxTransform getLocalPose(PxJointActorIndex::Enum actor) const override { return frame(actor); }
+  void release() override { releaseByApplication(); }
+
+  void setLimit(const PxJointLimitPair& limit) override;
+  PxJointLimitPair getLimit() const override { return limit_; }
+  void setRevoluteJointFlags(PxRevoluteJointFlags flags) override;
+  void setRevoluteJointFlag(PxRevoluteJointFlag::Enum flag, bool value) override;
+  PxRevoluteJointFlags getRevoluteJointFlags() const override { return flags_; }
+
+ protected:
+  std::unique_ptr<btTypedConstraint> makeConstraint(btRigidBody& a, btRigidBody& b, const btTransform& frameA,
+                                                    const btTransform& frameB) const override;
+
+ private:
+  PxJointLimitPair limit_;
+  PxRevoluteJointFlags flags_;
+};
+
+}  // namespace stub
+}  // namespace physx
