@@ -21,6 +21,188 @@ void reportJoint(PxErrorCode::Enum code, const char* call, const char* problem, 
 
 constexpr btScalar kPi = SIMD_PI;
 
+// The joint's rows for Bullet's solver (see Joints.h). Rows use Bullet's convention: the solver
+// makes J v equal the row's error, with the impulse kept between the row's lower and upper bounds;
+// J v here is the rate at which actor 0's frame turns (or moves) relative to actor 1's along the
+// row's axis, the opposite of the angle's own rate.
+class JointRows final : public btTypedConstraint {
+ public:
+  JointRows(btRigidBody& a, btRigidBody& b, const btTransform& frameA, const btTransform& frameB,
+            const JointSpec& spec)
+      : btTypedConstraint(D6_CONSTRAINT_TYPE, a, b), frameA_(frameA), frameB_(frameB), spec_(spec) {}
+
+  void getInfo1(btConstraintInfo1* info) override {
+    info->m_numConstraintRows = static_cast<int>(rowCount());
+    info->nub = 0;
+  }
+
+  void getInfo2(btConstraintInfo2* info) override {
+    const btTransform a = m_rbA.getCenterOfMassTransform() * frameA_;
+    const btTransform b = m_rbB.getCenterOfMassTransform() * frameB_;
+    Rows rows(info);
+    addLinearRows(rows, a, b);
+    addAngularRows(rows, a, b);
+  }
+
+  void setParam(int, btScalar, int) override {}
+  btScalar getParam(int, int) const override { return 0; }
+
+ private:
+  // Writes rows one after another.
+  struct Rows {
+    explicit Rows(btConstraintInfo2* i) : info(i) {}
+    // A row on a point: J1 = (axis, arm0 x axis), J2 = -(axis, arm1 x axis).
+    void linear(const btVector3& axis, const btVector3& armA, const btVector3& armB, btScalar error, btScalar lower,
+                btScalar upper) {
+      const int at = row * info->rowskip;
+      write(info->m_J1linearAxis + at, axis);
+      write(info->m_J1angularAxis + at, armA.cross(axis));
+      write(info->m_J2linearAxis + at, -axis);
+      write(info->m_J2angularAxis + at, -armB.cross(axis));
+      finish(at, error, lower, upper);
+    }
+    // A row on a turn about `axis`: J v = axis . (wA - wB).
+    void angular(const btVector3& axis, btScalar error, btScalar lower, btScalar upper) {
+      const int at = row * info->rowskip;
+      write(info->m_J1angularAxis + at, axis);
+      write(info->m_J2angularAxis + at, -axis);
+      finish(at, error, lower, upper);
+    }
+    // The rows of a limited angle `value` whose rate is axis . (wB - wA): the lower limit holds it
+    // from below, the upper from above. Inside the limit the error lets it approach by what is left;
+    // past it, the error pulls it back at the solver's reduction rate.
+    void limit(const btVector3& axis, btScalar value, btScalar low, btScalar high, bool withLow, bool withHigh) {
+      if (withHigh) {
+        const btScalar past = value - high;
+        angular(axis, past * (past > 0 ? info->fps * info->erp : info->fps), 0, SIMD_INFINITY);
+      }
+      if (withLow) {
+        const btScalar past = low - value;
+        angular(-axis, past * (past > 0 ? info->fps * info->erp : info->fps), 0, SIMD_INFINITY);
+      }
+    }
+    // Holds a locked angle at zero.
+    void lock(const btVector3& axis, btScalar value) {
+      angular(axis, info->fps * info->erp * value, -SIMD_INFINITY, SIMD_INFINITY);
+    }
+
+    btConstraintInfo2* info;
+    int row = 0;
+
+   private:
+    static void write(btScalar* to, const btVector3& v) {
+      to[0] = v.x();
+      to[1] = v.y();
+      to[2] = v.z();
+    }
+    void finish(int at, btScalar error, btScalar lower, btScalar upper) {
+      info->m_constraintError[at] = error;
+      info->m_lowerLimit[at] = lower;
+      info->m_upperLimit[at] = upper;
+      ++row;
+    }
+  };
+
+  PxD6Motion::Enum motion(PxD6Axis::Enum axis) const { return spec_.motions[axis]; }
+  bool cone() const {
+    return motion(PxD6Axis::eSWING1) == PxD6Motion::eLIMITED && motion(PxD6Axis::eSWING2) == PxD6Motion::eLIMITED;
+  }
+  static unsigned rowsOf(PxD6Motion::Enum motion) {
+    return motion == PxD6Motion::eLOCKED ? 1u : motion == PxD6Motion::eLIMITED ? 2u : 0u;
+  }
+  unsigned rowCount() const {
+    unsigned rows = 0;
+    for (int axis = PxD6Axis::eX; axis <= PxD6Axis::eZ; ++axis) rows += rowsOf(spec_.motions[axis]);
+    rows += rowsOf(motion(PxD6Axis::eTWIST));
+    rows += cone() ? 1u : rowsOf(motion(PxD6Axis::eSWING1)) + rowsOf(motion(PxD6Axis::eSWING2));
+    return rows;
+  }
+
+  void addLinearRows(Rows& rows, const btTransform& a, const btTransform& b) const {
+    const btVector3 armA = a.getOrigin() - m_rbA.getCenterOfMassPosition();
+    const btVector3 armB = b.getOrigin() - m_rbB.getCenterOfMassPosition();
+    const btVector3 apart = b.getOrigin() - a.getOrigin();
+    for (int i = 0; i < 3; ++i) {
+      const PxD6Motion::Enum m = spec_.motions[i];
+      if (m == PxD6Motion::eFREE) continue;
+      const btVector3 axis = a.getBasis().getColumn(i);
+      const btScalar offset = axis.dot(apart);  // actor 1's frame along the axis
+      if (m == PxD6Motion::eLOCKED) {
+        rows.linear(axis, armA, armB, rows.info->fps * rows.info->erp * offset, -SIMD_INFINITY, SIMD_INFINITY);
+      } else {
+        // J v = axis . (vA - vB): the offset's own rate, negated, as for the angles.
+        const btScalar high = spec_.linearLimit;
+        btScalar past = offset - high;
+        rows.linear(axis, armA, armB, past * (past > 0 ? rows.info->fps * rows.info->erp : rows.info->fps), 0,
+                    SIMD_INFINITY);
+        past = -high - offset;
+        rows.linear(-axis, armA, armB, past * (past > 0 ? rows.info->fps * rows.info->erp : rows.info->fps), 0,
+                    SIMD_INFINITY);
+      }
+    }
+  }
+
+  void addAngularRows(Rows& rows, const btTransform& a, const btTransform& b) const {
+    const btQuaternion qa = a.getRotation();
+    btQuaternion turn = qa.inverse() * b.getRotation();
+    if (turn.w() < 0) turn = -turn;
+    // turn = swing x twist, twist about x.
+    btQuaternion twist(turn.x(), 0, 0, turn.w());
+    const btScalar twistLength = twist.length();
+    twist = twistLength > btScalar(1e-6) ? twist / twistLength : btQuaternion::getIdentity();
+    btQuaternion swing = turn * twist.inverse();
+    if (swing.w() < 0) swing = -swing;
+    const btScalar twistAngle = 2 * btAtan2(twist.x(), twist.w());
+    const btMatrix3x3& axesA = a.getBasis();
+    const btVector3 xA = axesA.getColumn(0);
+
+    const PxD6Motion::Enum twistMotion = motion(PxD6Axis::eTWIST);
+    if (twistMotion != PxD6Motion::eFREE) {
+      // Between the two frames' x axes, about which the twist turns.
+      btVector3 axis = xA + b.getBasis().getColumn(0);
+      axis = axis.length2() > btScalar(1e-12) ? axis.normalized() : xA;
+      if (twistMotion == PxD6Motion::eLOCKED) {
+        rows.lock(axis, twistAngle);
+      } else {
+        rows.limit(axis, twistAngle, spec_.twistLower, spec_.twistUpper, true, true);
+      }
+    }
+
+    // Swing angles from the tangent of a quarter of the swing (the cone's measure).
+    const btScalar sy = swing.y(), sz = swing.z();
+    const btScalar quarterTan = btSqrt(sy * sy + sz * sz) / (1 + swing.w());
+    if (cone()) {
+      const btScalar length = btSqrt(sy * sy + sz * sz);
+      if (length < btScalar(1e-6)) {
+        // No swing yet: the cone is far, and no axis to hold it on. Keep the row count.
+        rows.angular(btVector3(0, 0, 1), 0, 0, 0);
+        return;
+      }
+      const btScalar uy = sy / length, uz = sz / length;
+      const btScalar ty = btTan(spec_.swingY / 4), tz = btTan(spec_.swingZ / 4);
+      const btScalar reach = 1 / btSqrt((uy / ty) * (uy / ty) + (uz / tz) * (uz / tz));
+      const btVector3 axis = quatRotate(qa, btVector3(0, uy, uz));
+      rows.limit(axis, 4 * btAtan(quarterTan), 0, 4 * btAtan(reach), false, true);
+      return;
+    }
+    const btScalar swingY = 4 * btAtan(sy / (1 + swing.w()));
+    const btScalar swingZ = 4 * btAtan(sz / (1 + swing.w()));
+    const struct {
+      PxD6Axis::Enum axis;
+      btScalar angle, limit;
+      int column;
+    } swings[2] = {{PxD6Axis::eSWING1, swingY, spec_.swingY, 1}, {PxD6Axis::eSWING2, swingZ, spec_.swingZ, 2}};
+    for (const auto& s : swings) {
+      const PxD6Motion::Enum m = motion(s.axis);
+      if (m == PxD6Motion::eLOCKED) rows.lock(axesA.getColumn(s.column), s.angle);
+      if (m == PxD6Motion::eLIMITED) rows.limit(axesA.getColumn(s.column), s.angle, -s.limit, s.limit, true, true);
+    }
+  }
+
+  btTransform frameA_, frameB_;
+  JointSpec spec_;
+};
+
 }  // namespace
 
 JointImpl::JointImpl(PhysicsImpl& physics, PxJoint& face, RigidCore* actor0, const PxTransform& frame0,
@@ -103,7 +285,7 @@ void JointImpl::rebuild() {
       frames[i] = toBt(frames_[i]);
     }
   }
-  constraint_ = makeConstraint(*bodies[0], *bodies[1], frames[0], frames[1]);
+  constraint_ = std::make_unique<JointRows>(*bodies[0], *bodies[1], frames[0], frames[1], spec());
   refresh();
 }
 
@@ -194,59 +376,15 @@ void D6JointImpl::setSwingLimit(const PxJointLimitCone& limit) {
   rebuild();
 }
 
-std::unique_ptr<btTypedConstraint> D6JointImpl::makeConstraint(btRigidBody& a, btRigidBody& b,
-                                                               const btTransform& frameA,
-                                                               const btTransform& frameB) const {
-  const bool linearLocked = motions_[PxD6Axis::eX] == PxD6Motion::eLOCKED &&
-                            motions_[PxD6Axis::eY] == PxD6Motion::eLOCKED &&
-                            motions_[PxD6Axis::eZ] == PxD6Motion::eLOCKED;
-  const PxD6Motion::Enum twist = motions_[PxD6Axis::eTWIST];
-  const PxD6Motion::Enum swing1 = motions_[PxD6Axis::eSWING1];
-  const PxD6Motion::Enum swing2 = motions_[PxD6Axis::eSWING2];
-
-  if (linearLocked && swing1 == PxD6Motion::eLIMITED && swing2 == PxD6Motion::eLIMITED) {
-    btTransform childFrame = frameB;
-    btScalar twistSpan = kPi;
-    if (twist == PxD6Motion::eLOCKED) {
-      twistSpan = 0;
-    } else if (twist == PxD6Motion::eLIMITED) {
-      // A range about its middle: turning actor 1's frame back by the middle centres it on zero.
-      const btScalar middle = 0.5f * (twistLimit_.lower + twistLimit_.upper);
-      twistSpan = 0.5f * (twistLimit_.upper - twistLimit_.lower);
-      childFrame = frameB * btTransform(btQuaternion(btVector3(1, 0, 0), middle));
-    }
-    auto cone = std::make_unique<btConeTwistConstraint>(a, b, frameA, childFrame);
-    // Bullet's first swing span is about z, its second about y.
-    cone->setLimit(swingLimit_.zAngle, swingLimit_.yAngle, twistSpan, 1.0f, 0.3f, 1.0f);
-    return cone;
-  }
-  if (linearLocked && twist == PxD6Motion::eFREE && swing1 == PxD6Motion::eFREE && swing2 == PxD6Motion::eFREE) {
-    return std::make_unique<btPoint2PointConstraint>(a, b, frameA.getOrigin(), frameB.getOrigin());
-  }
-  auto generic = std::make_unique<btGeneric6DofSpring2Constraint>(a, b, frameA, frameB, RO_XYZ);
-  // Bullet reads lower > upper as free and lower == upper as locked.
-  const auto range = [](PxD6Motion::Enum motion, btScalar low, btScalar high, btScalar* lower, btScalar* upper) {
-    if (motion == PxD6Motion::eLOCKED) {
-      *lower = *upper = 0;
-    } else if (motion == PxD6Motion::eFREE) {
-      *lower = 1;
-      *upper = -1;
-    } else {
-      *lower = low;
-      *upper = high;
-    }
-  };
-  btVector3 lower, upper;
-  for (int axis = 0; axis < 3; ++axis)
-    range(motions_[axis], -linearLimit_.value, linearLimit_.value, &lower[axis], &upper[axis]);
-  generic->setLinearLowerLimit(lower);
-  generic->setLinearUpperLimit(upper);
-  range(twist, twistLimit_.lower, twistLimit_.upper, &lower[0], &upper[0]);
-  range(swing1, -swingLimit_.yAngle, swingLimit_.yAngle, &lower[1], &upper[1]);
-  range(swing2, -swingLimit_.zAngle, swingLimit_.zAngle, &lower[2], &upper[2]);
-  generic->setAngularLowerLimit(lower);
-  generic->setAngularUpperLimit(upper);
-  return generic;
+JointSpec D6JointImpl::spec() const {
+  JointSpec spec;
+  for (int axis = 0; axis < PxD6Axis::eCOUNT; ++axis) spec.motions[axis] = motions_[axis];
+  spec.linearLimit = linearLimit_.value;
+  spec.twistLower = twistLimit_.lower;
+  spec.twistUpper = twistLimit_.upper;
+  spec.swingY = swingLimit_.yAngle;
+  spec.swingZ = swingLimit_.zAngle;
+  return spec;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -284,19 +422,17 @@ void RevoluteJointImpl::setRevoluteJointFlag(PxRevoluteJointFlag::Enum flag, boo
   setRevoluteJointFlags(flags);
 }
 
-std::unique_ptr<btTypedConstraint> RevoluteJointImpl::makeConstraint(btRigidBody& a, btRigidBody& b,
-                                                                     const btTransform& frameA,
-                                                                     const btTransform& frameB) const {
-  // Bullet's hinge turns about the frames' z axes: a quarter turn about y takes z onto x.
-  const btTransform zOntoX(btQuaternion(btVector3(0, 1, 0), kPi / 2));
-  auto hinge = std::make_unique<btHingeConstraint>(a, b, frameA * zOntoX, frameB * zOntoX, false);
+JointSpec RevoluteJointImpl::spec() const {
+  JointSpec spec;
+  for (PxD6Motion::Enum& motion : spec.motions) motion = PxD6Motion::eLOCKED;
   if (flags_.isSet(PxRevoluteJointFlag::eLIMIT_ENABLED)) {
-    // Bullet measures the turn the other way round.
-    hinge->setLimit(-limit_.upper, -limit_.lower, 0.9f, 0.3f, 1.0f);
+    spec.motions[PxD6Axis::eTWIST] = PxD6Motion::eLIMITED;
+    spec.twistLower = limit_.lower;
+    spec.twistUpper = limit_.upper;
   } else {
-    hinge->setLimit(1, -1);
+    spec.motions[PxD6Axis::eTWIST] = PxD6Motion::eFREE;
   }
-  return hinge;
+  return spec;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,12 +1,15 @@
 #pragma once
-// Joints on Bullet constraints. A joint keeps its SDK settings and builds one Bullet constraint
-// from them, anew whenever they (or an actor's centre of mass frame) change; the constraint is in
-// a scene's world while every actor of the joint is in that scene.
+// Joints on one Bullet constraint of our own (JointRows in Joints.cpp). A joint keeps its SDK
+// settings as a JointSpec and builds the constraint from it, anew whenever they (or an actor's
+// centre of mass frame) change; the constraint is in a scene's world while every actor of the joint
+// is in that scene.
 //
-// D6 with both swings limited: a cone-twist constraint (elliptical cone; an asymmetric twist range
-// becomes a symmetric one about its middle, by turning actor 1's frame). D6 with every turn free and
-// the linear motions locked: a point-to-point constraint. Any other D6: a six-degree-of-freedom
-// constraint with each angle limited on its own. Revolute: a hinge about the frames' x axes.
+// The constraint measures actor 1's frame relative to actor 0's as the SDK does (turn = swing x
+// twist, twist about x) and gives the solver one row per locked motion and one per side of each
+// limit. Limit rows are speculative: present at any distance, they let the bodies approach the limit
+// by at most what is left of it within the step, so a fast swing stops at the limit instead of a
+// step's motion past it. Both swings limited form an elliptical cone; a revolute joint is a D6 with
+// its swings and linear motions locked and its twist limited or free.
 
 #include "Internal.h"
 
@@ -24,6 +27,14 @@ namespace stub {
 
 class RigidCore;
 class SceneImpl;
+
+/// What a joint asks of its constraint.
+struct JointSpec {
+  PxD6Motion::Enum motions[PxD6Axis::eCOUNT];
+  PxReal linearLimit = 0.0f;  // distance along each limited linear axis
+  PxReal twistLower = 0.0f, twistUpper = 0.0f;
+  PxReal swingY = 0.0f, swingZ = 0.0f;  // the cone's half angles about y and z
+};
 
 class JointImpl : public Owned {
  public:
@@ -48,10 +59,8 @@ class JointImpl : public Owned {
   void actorGone(RigidCore& actor);
 
  protected:
-  /// The kind's Bullet constraint between `a` and `b`, with the joint frames given in each body's
-  /// centre of mass frame.
-  virtual std::unique_ptr<btTypedConstraint> makeConstraint(btRigidBody& a, btRigidBody& b, const btTransform& frameA,
-                                                            const btTransform& frameB) const = 0;
+  /// The kind's motions and limits.
+  virtual JointSpec spec() const = 0;
   bool refusedDuringStep(const char* call) const;
 
  private:
@@ -86,8 +95,7 @@ class D6JointImpl final : public PxD6Joint, public JointImpl {
   PxJointLimitCone getSwingLimit() const override { return swingLimit_; }
 
  protected:
-  std::unique_ptr<btTypedConstraint> makeConstraint(btRigidBody& a, btRigidBody& b, const btTransform& frameA,
-                                                    const btTransform& frameB) const override;
+  JointSpec spec() const override;
 
  private:
   PxD6Motion::Enum motions_[PxD6Axis::eCOUNT];
@@ -113,8 +121,7 @@ class RevoluteJointImpl final : public PxRevoluteJoint, public JointImpl {
   PxRevoluteJointFlags getRevoluteJointFlags() const override { return flags_; }
 
  protected:
-  std::unique_ptr<btTypedConstraint> makeConstraint(btRigidBody& a, btRigidBody& b, const btTransform& frameA,
-                                                    const btTransform& frameB) const override;
+  JointSpec spec() const override;
 
  private:
   PxJointLimitPair limit_;
