@@ -123,6 +123,8 @@ SceneImpl::SceneImpl(PhysicsImpl& physics, const PxSceneDesc& desc)
     const auto* data = static_cast<const unsigned char*>(desc.filterShaderData);
     filterShaderData_.assign(data, data + desc.filterShaderDataSize);
   }
+  // A box landing flat on a plane needs its four corners at once, not one a step.
+  static_cast<btDefaultCollisionConfiguration&>(*collisionConfiguration_).setPlaneConvexMultipointIterations();
   world_->setGravity(btVector3(gravity_.x, gravity_.y, gravity_.z));
   world_->getPairCache()->setOverlapFilterCallback(pairFilter_.get());
   installMaterialRules();
