@@ -9,8 +9,12 @@
 #include <PxPhysicsVersion.h>
 #include <extensions/PxExtensionsAPI.h>
 
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <unordered_map>
 
@@ -52,6 +56,36 @@ PxPhysics* extensionsPhysics();
 PhysicsImpl::PhysicsImpl(FoundationImpl& foundation, const PxTolerancesScale& scale)
     : foundation_(foundation), scale_(scale) {
   foundation_.addDependent();
+}
+
+PhysicsImpl::~PhysicsImpl() = default;
+
+std::size_t PhysicsImpl::BoxKeyHash::operator()(const BoxKey& key) const {
+  std::uint32_t bits[3];
+  std::memcpy(bits, &key.halfExtents.x, sizeof bits);
+  return (std::size_t(bits[0]) * 73856093u) ^ (std::size_t(bits[1]) * 19349663u) ^ (std::size_t(bits[2]) * 83492791u);
+}
+
+btBoxShape* PhysicsImpl::acquireBox(const PxVec3& halfExtents) {
+  SharedBox& entry = boxes_[BoxKey{halfExtents}];
+  if (!entry.shape) {
+    entry.shape = std::make_unique<btBoxShape>(toBt(halfExtents));
+    // Thin against the box, so that small boxes keep their size; Bullet counts the margin inside.
+    const btScalar smallest = std::min(halfExtents.x, std::min(halfExtents.y, halfExtents.z));
+    entry.shape->setMargin(std::min(btScalar(0.04), btScalar(0.1) * smallest));
+    boxKeys_[entry.shape.get()] = BoxKey{halfExtents};
+  }
+  ++entry.users;
+  return entry.shape.get();
+}
+
+void PhysicsImpl::releaseBox(btBoxShape* box) {
+  auto key = boxKeys_.find(box);
+  if (key == boxKeys_.end()) return;
+  auto entry = boxes_.find(key->second);
+  if (--entry->second.users > 0) return;
+  boxKeys_.erase(key);
+  boxes_.erase(entry);
 }
 
 void PhysicsImpl::release() {

@@ -6,8 +6,12 @@
 
 #include <PxPhysics.h>
 
+#include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+class btBoxShape;
 
 namespace physx {
 namespace stub {
@@ -17,6 +21,7 @@ class SceneImpl;
 class PhysicsImpl final : public PxPhysics {
  public:
   PhysicsImpl(FoundationImpl& foundation, const PxTolerancesScale& scale);
+  ~PhysicsImpl() override;
 
   void release() override;
   PxScene* createScene(const PxSceneDesc& desc) override;
@@ -35,6 +40,11 @@ class PhysicsImpl final : public PxPhysics {
   /// A scene of this object is going away.
   void forgetScene(SceneImpl* scene);
 
+  /// A Bullet box of these half extents, shared by every shape of that size (Bullet shapes are not
+  /// changed in place: a resized shape takes another). Give each back with releaseBox.
+  btBoxShape* acquireBox(const PxVec3& halfExtents);
+  void releaseBox(btBoxShape* box);
+
   /// Objects made by this physics object come and go (kept by rank for its release).
   void adopt(Owned& object) { owned_[object.rank()].insert(&object); }
   void disown(Owned& object) { owned_[object.rank()].erase(&object); }
@@ -44,6 +54,20 @@ class PhysicsImpl final : public PxPhysics {
   PxTolerancesScale scale_;
   std::vector<SceneImpl*> scenes_;  // in creation order
   std::unordered_set<Owned*> owned_[Owned::kRankCount];
+
+  struct BoxKey {
+    PxVec3 halfExtents;
+    bool operator==(const BoxKey& other) const { return halfExtents == other.halfExtents; }
+  };
+  struct BoxKeyHash {
+    std::size_t operator()(const BoxKey& key) const;
+  };
+  struct SharedBox {
+    std::unique_ptr<btBoxShape> shape;
+    std::size_t users = 0;
+  };
+  std::unordered_map<BoxKey, SharedBox, BoxKeyHash> boxes_;
+  std::unordered_map<const btBoxShape*, BoxKey> boxKeys_;
 };
 
 }  // namespace stub

@@ -31,12 +31,6 @@ void reportCall(PxErrorCode::Enum code, const char* call, const char* problem, c
 
 #define PXSTUB_REFUSE(code, call, problem) reportCall(::physx::PxErrorCode::code, call, problem, __FILE__, __LINE__)
 
-// Thin against the box, so that small boxes keep their size; Bullet counts the margin inside a box.
-btScalar boxMargin(const PxVec3& halfExtents) {
-  const btScalar smallest = std::min(halfExtents.x, std::min(halfExtents.y, halfExtents.z));
-  return std::min(btScalar(0.04), btScalar(0.1) * smallest);
-}
-
 }  // namespace
 
 RigidCore* rigidOf(const btCollisionObject* object) {
@@ -128,12 +122,9 @@ void ShapeImpl::adoptGeometry(const GeometryHolder& geometry) {
   std::unique_ptr<btCollisionShape> own;
   btCollisionShape* shape = nullptr;
   switch (geometry.type) {
-    case PxGeometryType::eBOX: {
-      auto box = std::make_unique<btBoxShape>(toBt(geometry.box.halfExtents));
-      box->setMargin(boxMargin(geometry.box.halfExtents));
-      own = std::move(box);
+    case PxGeometryType::eBOX:
+      shape = owner_.physics().acquireBox(geometry.box.halfExtents);
       break;
-    }
     case PxGeometryType::eSPHERE:
       own = std::make_unique<btSphereShape>(geometry.sphere.radius);
       break;
@@ -160,8 +151,10 @@ void ShapeImpl::adoptGeometry(const GeometryHolder& geometry) {
   bulletShape_ = ownShape_ ? ownShape_.get() : shape;
 }
 
-void ShapeImpl::dropGeometryReference(const GeometryHolder& geometry) {
-  if (geometry.type == PxGeometryType::eCONVEXMESH) {
+void ShapeImpl::dropGeometryReference(const GeometryHolder& geometry, btCollisionShape* shape) {
+  if (geometry.type == PxGeometryType::eBOX) {
+    owner_.physics().releaseBox(static_cast<btBoxShape*>(shape));
+  } else if (geometry.type == PxGeometryType::eCONVEXMESH) {
     if (ConvexMeshImpl* mesh = liveConvexMesh(geometry.convex.convexMesh)) mesh->removeReference();
   } else if (geometry.type == PxGeometryType::eTRIANGLEMESH) {
     if (TriangleMeshImpl* mesh = liveTriangleMesh(geometry.mesh.triangleMesh)) mesh->removeReference();
@@ -174,7 +167,7 @@ void ShapeImpl::release() {
 }
 
 void ShapeImpl::destroy() {
-  dropGeometryReference(geometry_);
+  dropGeometryReference(geometry_, bulletShape_);
   ownShape_.reset();
   material_->removeReference();
   PxAllocatorCallback& allocator = owner_.physics().allocator();
@@ -194,9 +187,10 @@ void ShapeImpl::setGeometry(const PxGeometry& geometry) {
   // The old Bullet shape (and the old mesh) stay in use until the owner is rebuilt on the new one.
   std::unique_ptr<btCollisionShape> old = std::move(ownShape_);
   const GeometryHolder previous = geometry_;
+  btCollisionShape* previousShape = bulletShape_;
   adoptGeometry(holder);
   owner_.shapesChanged();
-  dropGeometryReference(previous);
+  dropGeometryReference(previous, previousShape);
 }
 
 bool ShapeImpl::getBoxGeometry(PxBoxGeometry& geometry) const {
@@ -288,10 +282,6 @@ void RigidCore::setBodyPose(const PxTransform& pose) {
   const btTransform centre = toBt(cMass_ == PxTransform() ? pose : pose * cMass_);
   body_->setCenterOfMassTransform(centre);
   body_->setInterpolationWorldTransform(centre);
-  if (kinematic_) {
-    PxTransform target;
-    if (!kinematicTarget(target)) motion_.transform = centre;
-  }
   if (inWorld()) scene->world().updateSingleAabb(body_.get());
 }
 
@@ -387,10 +377,10 @@ void RigidCore::refilter() {
 void RigidCore::applyMassToBody() {
   if (!isDynamic()) return;
   if (kinematic_) {
+    // Bullet's kinematic bodies are static ones (no mass, left out of integration) flagged as
+    // kinematic; they never sleep (see setKinematic), so their moves are always seen.
     body_->setMassProps(0.0f, btVector3(0, 0, 0));
-    // Moving, so not static: Bullet then keeps it among the bodies it moves and never sleeps it.
-    body_->setCollisionFlags((body_->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT) &
-                             ~btCollisionObject::CF_STATIC_OBJECT);
+    body_->setCollisionFlags(body_->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
   } else {
     body_->setMassProps(mass_, toBt(inertia_));
     body_->setCollisionFlags(body_->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -406,12 +396,10 @@ void RigidCore::setCMassLocalPose(const PxTransform& pose) {
   }
   if (refusedDuringStep(call)) return;
   const PxTransform actorPose = globalPose();
-  PxTransform target;
-  const bool pending = kinematic_ && kinematicTarget(target);
   cMass_ = pose;
   rebuildCollisionShape();
   setBodyPose(actorPose);
-  if (pending) motion_.transform = toBt(target * cMass_);
+  if (targetPending()) scene->setKinematicMove(targetMove_, toBt(target_ * cMass_));
   notifyJointsOfFrames();
 }
 
@@ -517,14 +505,28 @@ void RigidCore::setKinematicTarget(const PxTransform& destination) {
     PXSTUB_REFUSE(eINVALID_OPERATION, call, "the actor must be in a scene");
     return;
   }
+  const btTransform centre = toBt(cMass_ == PxTransform() ? destination : destination * cMass_);
+  if (targetPending()) {
+    scene->setKinematicMove(targetMove_, centre);
+  } else {
+    targetMove_ = scene->addKinematicMove(*body_, centre);
+    targetStep_ = scene->stepCount();
+    hasTarget_ = true;
+  }
   target_ = destination;
-  targetStep_ = scene->stepCount();
-  hasTarget_ = true;
-  motion_.transform = toBt(cMass_ == PxTransform() ? destination : destination * cMass_);
+}
+
+bool RigidCore::targetPending() const {
+  return hasTarget_ && inWorld() && targetStep_ == scene->stepCount();
+}
+
+void RigidCore::cancelTarget() {
+  if (targetPending()) scene->cancelKinematicMove(targetMove_);
+  hasTarget_ = false;
 }
 
 bool RigidCore::kinematicTarget(PxTransform& target) const {
-  if (!hasTarget_ || !kinematic_ || !inWorld() || targetStep_ != scene->stepCount()) return false;
+  if (!kinematic_ || !targetPending()) return false;
   target = target_;
   return true;
 }
@@ -541,16 +543,13 @@ void RigidCore::setKinematic(bool kinematic) {
       }
     }
   }
+  cancelTarget();
   kinematic_ = kinematic;
-  hasTarget_ = false;
   body_->setLinearVelocity(btVector3(0, 0, 0));
   body_->setAngularVelocity(btVector3(0, 0, 0));
   if (kinematic) {
-    motion_.transform = body_->getWorldTransform();
-    body_->setMotionState(&motion_);
     body_->forceActivationState(DISABLE_DEACTIVATION);
   } else {
-    body_->setMotionState(nullptr);
     body_->forceActivationState(ACTIVE_TAG);
     body_->setDeactivationTime(0.0f);
   }
@@ -598,6 +597,9 @@ void RigidCore::enterWorld(SceneImpl& scene) {
 }
 
 void RigidCore::leaveWorld(SceneImpl& former) {
+  // A target waiting in the former scene's moves goes with the actor.
+  if (hasTarget_ && targetStep_ == former.stepCount()) former.cancelKinematicMove(targetMove_);
+  hasTarget_ = false;
   for (JointImpl* joint : joints_) joint->refresh();
   former.world().removeRigidBody(body_.get());
 }

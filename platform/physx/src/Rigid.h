@@ -2,9 +2,9 @@
 // Rigid actors and their shapes. A rigid actor owns one btRigidBody whose frame is the actor's
 // centre of mass frame (actor pose x cMassLocalPose); its collision shape is the one shape itself
 // when that shape sits on the centre of mass frame, else a compound of all shapes. Static actors are
-// bodies without mass; kinematic ones are Bullet kinematic bodies whose motion state holds the
-// target, so that Bullet moves them there at the start of the next step with the velocity that
-// takes them there.
+// bodies without mass; kinematic ones are Bullet kinematic bodies. A kinematic target waits in the
+// scene's list of moves (one entry per actor and step); the step puts the body there first, and
+// Bullet gives it the velocity from where it was, with which it pushes what it meets.
 
 #include "Actor.h"
 #include "Material.h"
@@ -18,7 +18,6 @@
 #include <geometry/PxSphereGeometry.h>
 #include <geometry/PxTriangleMeshGeometry.h>
 
-#include <LinearMath/btMotionState.h>
 #include <LinearMath/btTransform.h>
 
 #include <memory>
@@ -88,7 +87,7 @@ class ShapeImpl final : public PxShape {
   const MaterialImpl& material() const { return *material_; }
   /// Creation order across the process.
   PxU64 serial() const { return serial_; }
-  /// The Bullet shape: the shape's own, or its mesh's.
+  /// The Bullet shape: the shape's own, a box shared by boxes of its size, or its mesh's.
   btCollisionShape& bulletShape() const { return *bulletShape_; }
 
   /// Frees the shape and its references; its owner has taken it out of its list.
@@ -97,7 +96,8 @@ class ShapeImpl final : public PxShape {
  private:
   // Takes `geometry` (and a reference to its mesh) and makes its Bullet shape.
   void adoptGeometry(const GeometryHolder& geometry);
-  static void dropGeometryReference(const GeometryHolder& geometry);
+  // Gives back what `geometry` held: its mesh reference or its shared box (`shape`).
+  void dropGeometryReference(const GeometryHolder& geometry, btCollisionShape* shape);
 
   RigidCore& owner_;
   GeometryHolder geometry_;
@@ -174,19 +174,15 @@ class RigidCore : public ActorCore {
   void releaseByApplication();
 
  private:
-  // The Bullet motion state of a kinematic body: where the next step takes it.
-  struct KinematicMotion final : btMotionState {
-    btTransform transform = btTransform::getIdentity();
-    void getWorldTransform(btTransform& out) const override { out = transform; }
-    void setWorldTransform(const btTransform&) override {}
-  };
-
   void setBodyPose(const PxTransform& pose);
   void rebuildCollisionShape();
   void applyMassToBody();
   void readdToWorld();
   bool inWorld() const;
   void notifyJointsOfFrames();
+  // Whether a target set since the last step waits in the scene's moves.
+  bool targetPending() const;
+  void cancelTarget();
 
   PxRigidActor& rigidFace_;
   std::unique_ptr<btRigidBody> body_;
@@ -199,8 +195,8 @@ class RigidCore : public ActorCore {
   bool kinematic_ = false;
   bool hasTarget_ = false;
   PxTransform target_;
-  PxU64 targetStep_ = 0;  // the scene's step count when the target was set
-  KinematicMotion motion_;
+  PxU64 targetStep_ = 0;        // the scene's step count when the target was set
+  std::size_t targetMove_ = 0;  // its place in the scene's moves
 };
 
 /// The live rigid actor of ours behind `actor`, or null.

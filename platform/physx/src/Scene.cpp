@@ -421,6 +421,7 @@ void SceneImpl::simulate(PxReal elapsedTime, PxBaseTask* completionTask, void* /
     PXSTUB_REPORT(eINVALID_PARAMETER, "PxScene::simulate: the elapsed time must be positive and finite");
     return;
   }
+  StepTask* task = nullptr;
   {
     std::lock_guard<std::mutex> lock(stepMutex_);
     if (started_) {
@@ -428,6 +429,14 @@ void SceneImpl::simulate(PxReal elapsedTime, PxBaseTask* completionTask, void* /
                     "PxScene::simulate: the last step is still open; call fetchResults before the next one");
       return;
     }
+    if (freeTasks_.empty()) {
+      tasks_.push_back(std::make_unique<StepTask>(*this));
+      freeTasks_.push_back(tasks_.back().get());
+    }
+    task = freeTasks_.back();
+    freeTasks_.pop_back();
+    task->reset();
+    currentTask_ = task;
     started_ = true;
     finished_ = false;
     stepTime_ = elapsedTime;
@@ -435,10 +444,25 @@ void SceneImpl::simulate(PxReal elapsedTime, PxBaseTask* completionTask, void* /
   }
   ++stepCount_;
   simulating_.store(true, std::memory_order_release);
-  cpuDispatcher_->submitTask(stepTask_);
+  cpuDispatcher_->submitTask(*task);
+}
+
+std::size_t SceneImpl::addKinematicMove(btRigidBody& body, const btTransform& centre) {
+  kinematicMoves_.push_back({&body, centre});
+  return kinematicMoves_.size() - 1;
+}
+
+void SceneImpl::setKinematicMove(std::size_t move, const btTransform& centre) {
+  kinematicMoves_[move].centre = centre;
 }
 
 void SceneImpl::runStep() {
+  // Kinematic bodies first go where their targets are; Bullet then derives their velocities from
+  // where the last step left them (their interpolation transforms).
+  for (const KinematicMove& move : kinematicMoves_) {
+    if (move.body != nullptr) move.body->setWorldTransform(move.centre);
+  }
+  kinematicMoves_.clear();
   // One step of exactly the elapsed time: Bullet's variable-step form (no fixed substeps).
   world_->stepSimulation(stepTime_, 0);
   for (ActorCore* actor : selfStepping_) actor->stepSelf(stepTime_);
@@ -448,9 +472,16 @@ void SceneImpl::runStep() {
   }
 }
 
-void SceneImpl::finishStep() {
+void SceneImpl::runClaimedStep() {
+  runStep();
   std::lock_guard<std::mutex> lock(stepMutex_);
   finished_ = true;
+  stepDone_.notify_all();
+}
+
+void SceneImpl::taskReleased(StepTask& task) {
+  std::lock_guard<std::mutex> lock(stepMutex_);
+  freeTasks_.push_back(&task);
   stepDone_.notify_all();
 }
 
@@ -458,7 +489,15 @@ bool SceneImpl::fetchResults(bool block, PxU32* errorState) {
   if (errorState != nullptr) *errorState = 0;
   std::unique_lock<std::mutex> lock(stepMutex_);
   if (!started_) return false;
-  if (block) stepDone_.wait(lock, [this] { return finished_; });
+  if (block && !finished_) {
+    if (currentTask_->claim()) {
+      // Not begun on the dispatcher: this thread would only wait, so it runs the step itself.
+      lock.unlock();
+      runClaimedStep();
+      lock.lock();
+    }
+    stepDone_.wait(lock, [this] { return finished_; });
+  }
   if (!finished_) return false;
   started_ = false;
   boundsStale_ = true;
@@ -473,7 +512,13 @@ bool SceneImpl::stepRunning() const {
 
 void SceneImpl::waitForStep() {
   std::unique_lock<std::mutex> lock(stepMutex_);
-  if (started_) stepDone_.wait(lock, [this] { return finished_; });
+  if (started_ && !finished_ && currentTask_->claim()) {
+    lock.unlock();
+    runClaimedStep();
+    lock.lock();
+  }
+  // The dispatcher must be done with every task before they go.
+  stepDone_.wait(lock, [this] { return (!started_ || finished_) && freeTasks_.size() == tasks_.size(); });
   started_ = false;
   simulating_.store(false, std::memory_order_release);
 }

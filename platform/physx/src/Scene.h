@@ -8,6 +8,8 @@
 #include <PxScene.h>
 #include <PxSceneDesc.h>
 
+#include <LinearMath/btTransform.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -16,6 +18,7 @@
 #include <vector>
 
 class btBroadphaseInterface;
+class btRigidBody;
 class btCollisionConfiguration;
 class btCollisionDispatcher;
 class btConstraintSolver;
@@ -79,24 +82,41 @@ class SceneImpl final : public PxScene {
   /// shapes.
   bool pairCollides(const RigidCore& a, const RigidCore& b) const;
 
-  /// Waits for a step on its way; for the physics object's release.
+  /// Kinematic targets set since the last step: the step puts each body there before anything
+  /// else. `add` answers the move's place, by which the actor changes or cancels it until the step.
+  std::size_t addKinematicMove(btRigidBody& body, const btTransform& centre);
+  void setKinematicMove(std::size_t move, const btTransform& centre);
+  void cancelKinematicMove(std::size_t move) { kinematicMoves_[move].body = nullptr; }
+
+  /// Finishes a step on its way and waits until the dispatcher has let go of every step task; for
+  /// the scene's and the physics object's release.
   void waitForStep();
 
  private:
-  // The step as the dispatcher sees it; one per scene, as a scene runs one step at a time.
+  // A step as the dispatcher sees it. Whoever claims it first runs it: the dispatcher's worker, or
+  // the thread that waits for the results and finds it not yet begun (it would only wait). The
+  // dispatcher keeps a task until it releases it, so a step whose task was claimed by the waiting
+  // thread may still sit in the queue when the next step starts: each step takes a free task.
   class StepTask final : public PxBaseTask {
    public:
     explicit StepTask(SceneImpl& scene) : scene_(scene) {}
-    void run() override { scene_.runStep(); }
+    void run() override {
+      if (claim()) scene_.runClaimedStep();
+    }
     const char* getName() const override { return "PxScene::simulate"; }
-    void release() override { scene_.finishStep(); }
+    void release() override { scene_.taskReleased(*this); }
+    bool claim() { return !claimed_.exchange(true); }
+    void reset() { claimed_.store(false); }
 
    private:
     SceneImpl& scene_;
+    std::atomic<bool> claimed_{false};
   };
 
   void runStep();
-  void finishStep();
+  // Runs the step and marks it finished.
+  void runClaimedStep();
+  void taskReleased(StepTask& task);
   bool stepRunning() const;
   // The shapes overlapping a box, sorted by creation order, into hits_; false (reported) for a
   // query the scene does not answer.
@@ -124,11 +144,13 @@ class SceneImpl final : public PxScene {
   std::vector<AggregateImpl*> aggregates_;
   std::vector<ActorCore*> selfStepping_;
 
-  StepTask stepTask_{*this};
+  std::vector<std::unique_ptr<StepTask>> tasks_;  // every task made; the free ones are in freeTasks_
+  std::vector<StepTask*> freeTasks_;
+  StepTask* currentTask_ = nullptr;
   mutable std::mutex stepMutex_;
   std::condition_variable stepDone_;
   bool started_ = false;   // simulate ran and fetchResults has not yet answered true
-  bool finished_ = false;  // the dispatcher has run the step
+  bool finished_ = false;  // the step has run
   std::atomic<bool> simulating_{false};
   PxU64 stepCount_ = 0;
   PxReal stepTime_ = 0.0f;
@@ -136,6 +158,12 @@ class SceneImpl final : public PxScene {
   // Bullet updates moving bodies' bounds before it moves them; queries after a step update them.
   mutable bool boundsStale_ = false;
   mutable std::vector<std::pair<PxU64, ShapeImpl*>> hits_;
+  // Kept in one array, so that the stepping thread reads the targets in one sweep.
+  struct KinematicMove {
+    btRigidBody* body;
+    btTransform centre;
+  };
+  std::vector<KinematicMove> kinematicMoves_;
 };
 
 }  // namespace stub

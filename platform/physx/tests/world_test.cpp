@@ -131,6 +131,29 @@ TEST_F(SdkWorld, TheStepRunsOnTheDispatcherAndFetchWaitsForIt) {
   EXPECT_EQ(errors_.codes, std::vector<PxErrorCode::Enum>{PxErrorCode::eINVALID_OPERATION});
 }
 
+TEST_F(SdkWorld, AWaitingFetchRunsAStepTheDispatcherHasNotBegunAndTheStepRunsOnce) {
+  struct Counter : PxBaseTask {
+    void run() override { ++runs; }
+    const char* getName() const override { return "count"; }
+    void release() override {}
+    int runs = 0;
+  };
+  HeldDispatcher held;
+  PxScene* scene = physics_->createScene(sceneDesc(&held));
+  Counter completion;
+  scene->simulate(0.1f, &completion);
+  EXPECT_TRUE(scene->fetchResults(true)) << "the waiting thread ran it";
+  EXPECT_EQ(completion.runs, 1);
+  // The dispatcher still holds the first task while the next step starts.
+  scene->simulate(0.1f, &completion);
+  EXPECT_EQ(held.names.size(), 2u);
+  held.runAll();
+  EXPECT_EQ(completion.runs, 2) << "the first task found its step taken; the second ran";
+  EXPECT_TRUE(scene->fetchResults(false));
+  scene->release();
+  EXPECT_TRUE(errors_.codes.empty());
+}
+
 TEST_F(SdkWorld, TheDefaultDispatcherRunsTasksOnItsWorker) {
   struct ThreadProbe : PxBaseTask {
     void run() override { ranOn = std::this_thread::get_id(); }
