@@ -126,6 +126,10 @@ struct AgentSkeleton {
 
   /// The agent's world matrix as it was stored at the end of its last step.
   MMatrix storedAgentMatrix;
+
+  /// Locked bones by name with the world matrices they are held at; the drawing marks them.
+  std::vector<std::string> lockedBoneNames;
+  std::vector<MMatrix> lockedBoneMatrices;
 };
 
 /// Visits `root` and the bones below it depth first (a bone, then its first child's sub-tree,

@@ -9,11 +9,14 @@
 
 #include <maya/MObject.h>
 #include <maya/MObjectArray.h>
-#include <maya/MStringArray.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace throng {
+
+struct SimulationContext;
 
 /// A decision node compiled for one agent type; holds a handle to the node, which may be read for
 /// the brain trace as long as the node exists.
@@ -41,10 +44,19 @@ struct DefaultDecision {
 };
 
 /// Reads the outputs and the default action of an agent type's default decision node.
-/// `actionNames` and `actionNodes` are the type's actions, position for position; a
+/// `actionNames` (base names) and `actionNodes` are the type's actions, position for position; a
 /// `defaultAction` text that names none of them, or whose node is null, leaves the type without
 /// a default action.
-DefaultDecision compileDefaultDecision(const MObject& node, const MStringArray& actionNames,
+DefaultDecision compileDefaultDecision(const MObject& node, const std::vector<std::string>& actionNames,
                                        const MObjectArray& actionNodes);
+
+/// For each of the first `typeCount` agent types of the step: appends the outputs of the type's
+/// default decision (`typeDefaultDecision`; a type without one is passed over) to the context's
+/// default-output tables (words, values scaled as the compiler scales them, output types,
+/// defuzzification types), and when its `defaultAction` names one of the type's actions
+/// (`actionTypes`) sets `typeDefaultAction` and `typeHasDefaultAction`. The tables must have been
+/// allocated (allocateTypeTables); types beyond them are passed over. Main thread, before the
+/// decision pass.
+void compileDecisionOutputs(SimulationContext* context, unsigned int typeCount);
 
 }  // namespace throng
