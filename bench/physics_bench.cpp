@@ -133,7 +133,8 @@ void BM_KinematicTargets_Bullet(benchmark::State& state) {
   std::vector<btDefaultMotionState*> motions;
   for (int i = 0; i < kKinematicSide * kKinematicSide; ++i) {
     const PxTransform pose = kinematicPose(i, 0.0f);
-    const btTransform start(btQuaternion(pose.q.x, pose.q.y, pose.q.z, pose.q.w), btVector3(pose.p.x, pose.p.y, pose.p.z));
+    const btTransform start(btQuaternion(pose.q.x, pose.q.y, pose.q.z, pose.q.w),
+                            btVector3(pose.p.x, pose.p.y, pose.p.z));
     auto motion = std::make_unique<btDefaultMotionState>(start);
     motions.push_back(motion.get());
     btRigidBody::btRigidBodyConstructionInfo info(0, motion.get(), &shape);
@@ -150,8 +151,8 @@ void BM_KinematicTargets_Bullet(benchmark::State& state) {
       const float at = t + kFrame * s / kSubsteps;
       for (std::size_t i = 0; i < motions.size(); ++i) {
         const PxTransform pose = kinematicPose(int(i), at);
-        motions[i]->setWorldTransform(
-            btTransform(btQuaternion(pose.q.x, pose.q.y, pose.q.z, pose.q.w), btVector3(pose.p.x, pose.p.y, pose.p.z)));
+        motions[i]->setWorldTransform(btTransform(btQuaternion(pose.q.x, pose.q.y, pose.q.z, pose.q.w),
+                                                  btVector3(pose.p.x, pose.p.y, pose.p.z)));
       }
       bullet.world.stepSimulation(kFrame / kSubsteps, 0);
     }
@@ -245,15 +246,17 @@ void BM_SettleOnMesh_Bullet(benchmark::State& state) {
     std::vector<btRigidBody*> boxes;
     for (int i = 0; i < kFallingSide * kFallingSide; ++i) {
       const PxVec3 p = fallingPlace(i);
-      boxes.push_back(bullet.add(&box, btTransform(btQuaternion(btVector3(1, 1, 0).normalized(), 0.3f * i),
-                                                   btVector3(p.x, p.y, p.z)),
-                                 1.0f));
+      boxes.push_back(bullet.add(
+          &box,
+          btTransform(btQuaternion(btVector3(1, 1, 0).normalized(), 0.3f * i), btVector3(p.x, p.y, p.z)),
+          1.0f));
     }
     for (int s = 0; s < kSettleSteps; ++s) bullet.world.stepSimulation(1.0f / 60.0f, 0);
     resting = 0;
     for (btRigidBody* body : boxes) resting += body->getLinearVelocity().length() < 0.5f;
     // Only the boxes go; the terrain (the first body) stays.
-    for (std::size_t i = 1; i < bullet.bodies.size(); ++i) bullet.world.removeRigidBody(bullet.bodies[i].get());
+    for (std::size_t i = 1; i < bullet.bodies.size(); ++i)
+      bullet.world.removeRigidBody(bullet.bodies[i].get());
     bullet.bodies.resize(1);
   }
   state.counters["boxes"] = kFallingSide * kFallingSide;
@@ -300,9 +303,11 @@ void BM_BoxOverlaps_Sdk(benchmark::State& state) {
   SdkWorld sdk(PxVec3(0.0f));
   const Scatter& s = scatter();
   for (int i = 0; i < kSceneBoxes; ++i) {
-    PxRigidActor* actor = i % 2 == 0 ? static_cast<PxRigidActor*>(sdk.physics->createRigidStatic(s.bodies[i]))
-                                     : static_cast<PxRigidActor*>(sdk.physics->createRigidDynamic(s.bodies[i]));
-    actor->createShape(PxBoxGeometry(s.bodyHalves[i]), *sdk.material)->setQueryFilterData(PxFilterData(1, 0, 0, 0));
+    PxRigidActor* actor = i % 2 == 0
+                              ? static_cast<PxRigidActor*>(sdk.physics->createRigidStatic(s.bodies[i]))
+                              : static_cast<PxRigidActor*>(sdk.physics->createRigidDynamic(s.bodies[i]));
+    actor->createShape(PxBoxGeometry(s.bodyHalves[i]), *sdk.material)
+        ->setQueryFilterData(PxFilterData(1, 0, 0, 0));
     sdk.scene->addActor(*actor);
   }
   const PxSceneQueryFilterData filter(PxFilterData(1, 0, 0, 0),
@@ -312,7 +317,8 @@ void BM_BoxOverlaps_Sdk(benchmark::State& state) {
     hits = 0;
     PxShape* buffer[16];
     for (int q = 0; q < kQueries; ++q) {
-      const PxI32 n = sdk.scene->overlapMultiple(PxBoxGeometry(s.queryHalves[q]), s.queries[q], buffer, 16, filter);
+      const PxI32 n =
+          sdk.scene->overlapMultiple(PxBoxGeometry(s.queryHalves[q]), s.queries[q], buffer, 16, filter);
       hits += n < 0 ? 16 : n;
     }
   }
@@ -325,7 +331,8 @@ struct CountContacts : btCollisionWorld::ContactResultCallback {
   int count = 0;
   btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* a, int, int,
                            const btCollisionObjectWrapper* b, int, int) override {
-    const btCollisionObject* other = a->getCollisionObject() == query ? b->getCollisionObject() : a->getCollisionObject();
+    const btCollisionObject* other =
+        a->getCollisionObject() == query ? b->getCollisionObject() : a->getCollisionObject();
     if (other != last) ++count;
     last = other;
     return 0;
@@ -338,9 +345,11 @@ void BM_BoxOverlaps_Bullet(benchmark::State& state) {
   const Scatter& s = scatter();
   std::vector<std::unique_ptr<btBoxShape>> shapes;
   for (int i = 0; i < kSceneBoxes; ++i) {
-    shapes.push_back(std::make_unique<btBoxShape>(btVector3(s.bodyHalves[i].x, s.bodyHalves[i].y, s.bodyHalves[i].z)));
+    shapes.push_back(
+        std::make_unique<btBoxShape>(btVector3(s.bodyHalves[i].x, s.bodyHalves[i].y, s.bodyHalves[i].z)));
     const PxTransform& p = s.bodies[i];
-    bullet.add(shapes.back().get(), btTransform(btQuaternion(p.q.x, p.q.y, p.q.z, p.q.w), btVector3(p.p.x, p.p.y, p.p.z)),
+    bullet.add(shapes.back().get(),
+               btTransform(btQuaternion(p.q.x, p.q.y, p.q.z, p.q.w), btVector3(p.p.x, p.p.y, p.p.z)),
                i % 2 == 0 ? 0.0f : 1.0f);
   }
   bullet.world.updateAabbs();
@@ -353,7 +362,8 @@ void BM_BoxOverlaps_Bullet(benchmark::State& state) {
       btCollisionObject probe;
       probe.setCollisionShape(&shape);
       const PxTransform& p = s.queries[q];
-      probe.setWorldTransform(btTransform(btQuaternion(p.q.x, p.q.y, p.q.z, p.q.w), btVector3(p.p.x, p.p.y, p.p.z)));
+      probe.setWorldTransform(
+          btTransform(btQuaternion(p.q.x, p.q.y, p.q.z, p.q.w), btVector3(p.p.x, p.p.y, p.p.z)));
       CountContacts counter;
       counter.query = &probe;
       bullet.world.contactTest(&probe, counter);

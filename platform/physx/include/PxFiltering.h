@@ -24,7 +24,15 @@ struct PxFilterData {
 typedef PxU32 PxFilterObjectAttributes;
 
 struct PxFilterObjectType {
-  enum Enum { eRIGID_STATIC, eRIGID_DYNAMIC, ePARTICLE_SYSTEM, ePARTICLE_FLUID, eARTICULATION, eCLOTH, eMAX_TYPE_COUNT = 16 };
+  enum Enum {
+    eRIGID_STATIC,
+    eRIGID_DYNAMIC,
+    ePARTICLE_SYSTEM,
+    ePARTICLE_FLUID,
+    eARTICULATION,
+    eCLOTH,
+    eMAX_TYPE_COUNT = 16
+  };
 };
 
 struct PxFilterObjectFlag {

@@ -41,7 +41,8 @@ class PxRigidBody : public PxRigidActor {
   /// Pushes the centre of mass (see PxForceMode). The actor must be in a scene and not kinematic;
   /// otherwise, or for a force that is not finite, or while the scene steps, the call is reported
   /// and ignored. A sleeping actor wakes when `autowake`.
-  virtual void addForce(const PxVec3& force, PxForceMode::Enum mode = PxForceMode::eFORCE, bool autowake = true) = 0;
+  virtual void addForce(const PxVec3& force, PxForceMode::Enum mode = PxForceMode::eFORCE,
+                        bool autowake = true) = 0;
 
  protected:
   PxRigidBody() = default;

@@ -79,9 +79,9 @@ class PxScene {
   /// answers their count, or -1 when more overlap than fit (the buffer then holds the first ones).
   /// A touching shape overlaps; a plane overlaps what reaches its back side. Reported and 0 for
   /// another geometry, an invalid box or pose, or while a step runs.
-  virtual PxI32 overlapMultiple(const PxGeometry& geometry, const PxTransform& pose, PxShape** hitBuffer,
-                                PxU32 hitBufferSize,
-                                const PxSceneQueryFilterData& filterData = PxSceneQueryFilterData()) const = 0;
+  virtual PxI32 overlapMultiple(
+      const PxGeometry& geometry, const PxTransform& pose, PxShape** hitBuffer, PxU32 hitBufferSize,
+      const PxSceneQueryFilterData& filterData = PxSceneQueryFilterData()) const = 0;
   /// Whether any shape overlaps the box; `hit` receives the first in creation order (else null).
   virtual bool overlapAny(const PxGeometry& geometry, const PxTransform& pose, PxShape*& hit,
                           const PxSceneQueryFilterData& filterData = PxSceneQueryFilterData()) const = 0;

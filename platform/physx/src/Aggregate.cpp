@@ -8,16 +8,6 @@
 
 namespace physx {
 namespace stub {
-namespace {
-
-void reportAggregate(PxErrorCode::Enum code, const char* call, const char* problem, int line) {
-  char text[240];
-  std::snprintf(text, sizeof text, "%s: %s", call, problem);
-  report(code, text, __FILE__, line);
-}
-
-}  // namespace
-
 AggregateImpl::AggregateImpl(PhysicsImpl& physics, PxU32 maxSize, bool selfCollision)
     : Owned(physics, kAggregate), maxSize_(maxSize), selfCollision_(selfCollision) {
   actors_.reserve(maxSize);
@@ -41,33 +31,29 @@ void AggregateImpl::destroyWithPhysics() {
   }
   actors_.clear();
   if (scene != nullptr) scene->detachAggregate(*this);
-  unregisterOwned(static_cast<const PxAggregate*>(this));
-  PxAllocatorCallback& allocator = physics_.allocator();
-  noteDestroyed();
-  destroyPolymorphic(allocator, this);
+  destroyRegistered(static_cast<const PxAggregate*>(this));
 }
 
 bool AggregateImpl::addActor(PxActor& actor) {
   const char* call = "PxAggregate::addActor";
   ActorCore* core = liveActor(&actor);
   if (core == nullptr) {
-    reportAggregate(PxErrorCode::eINVALID_PARAMETER, call, "the actor is released or not of this SDK", __LINE__);
+    PXSTUB_REFUSE(eINVALID_PARAMETER, call, "the actor is released or not of this SDK");
     return false;
   }
   if (refusedDuringStep(call) || core->refusedDuringStep(call)) return false;
   if (core->aggregate != nullptr) {
-    reportAggregate(PxErrorCode::eINVALID_OPERATION, call, "the actor belongs to an aggregate already", __LINE__);
+    PXSTUB_REFUSE(eINVALID_OPERATION, call, "the actor belongs to an aggregate already");
     return false;
   }
   if (core->scene != nullptr) {
-    reportAggregate(PxErrorCode::eINVALID_OPERATION, call,
-                    "the actor is in a scene; remove it from the scene first", __LINE__);
+    PXSTUB_REFUSE(eINVALID_OPERATION, call, "the actor is in a scene; remove it from the scene first");
     return false;
   }
   if (actors_.size() >= maxSize_) {
     char text[160];
     std::snprintf(text, sizeof text, "the aggregate is full (%u actors)", static_cast<unsigned>(maxSize_));
-    reportAggregate(PxErrorCode::eINVALID_OPERATION, call, text, __LINE__);
+    PXSTUB_REFUSE(eINVALID_OPERATION, call, text);
     return false;
   }
   actors_.push_back(core);
@@ -80,7 +66,7 @@ bool AggregateImpl::removeActor(PxActor& actor) {
   const char* call = "PxAggregate::removeActor";
   ActorCore* core = liveActor(&actor);
   if (core == nullptr || core->aggregate != this) {
-    reportAggregate(PxErrorCode::eDEBUG_WARNING, call, "the actor does not belong to this aggregate", __LINE__);
+    PXSTUB_REFUSE(eDEBUG_WARNING, call, "the actor does not belong to this aggregate");
     return false;
   }
   if (refusedDuringStep(call)) return false;

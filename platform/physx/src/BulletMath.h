@@ -9,16 +9,30 @@
 namespace physx {
 namespace stub {
 
-inline btVector3 toBt(const PxVec3& v) { return btVector3(v.x, v.y, v.z); }
-inline btQuaternion toBt(const PxQuat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
-inline btTransform toBt(const PxTransform& t) { return btTransform(toBt(t.q), toBt(t.p)); }
+inline btVector3 toBt(const PxVec3& v) {
+  return btVector3(v.x, v.y, v.z);
+}
+inline btQuaternion toBt(const PxQuat& q) {
+  return btQuaternion(q.x, q.y, q.z, q.w);
+}
+inline btTransform toBt(const PxTransform& t) {
+  return btTransform(toBt(t.q), toBt(t.p));
+}
 
-inline PxVec3 toPx(const btVector3& v) { return PxVec3(v.x(), v.y(), v.z()); }
-inline PxQuat toPx(const btQuaternion& q) { return PxQuat(q.x(), q.y(), q.z(), q.w()); }
-inline PxTransform toPx(const btTransform& t) { return PxTransform(toPx(t.getOrigin()), toPx(t.getRotation())); }
+inline PxVec3 toPx(const btVector3& v) {
+  return PxVec3(v.x(), v.y(), v.z());
+}
+inline PxQuat toPx(const btQuaternion& q) {
+  return PxQuat(q.x(), q.y(), q.z(), q.w());
+}
+inline PxTransform toPx(const btTransform& t) {
+  return PxTransform(toPx(t.getOrigin()), toPx(t.getRotation()));
+}
 
 /// A pose the SDK accepts: finite, with a unit quaternion.
-inline bool validPose(const PxTransform& pose) { return pose.isValid(); }
+inline bool validPose(const PxTransform& pose) {
+  return pose.isValid();
+}
 
 }  // namespace stub
 }  // namespace physx

@@ -16,12 +16,6 @@ namespace {
 
 constexpr PxU32 kMaxConvexPoints = 256;
 
-void reportCooking(const char* call, const char* problem, int line) {
-  char text[240];
-  std::snprintf(text, sizeof text, "%s: %s", call, problem);
-  report(PxErrorCode::eINVALID_PARAMETER, text, __FILE__, line);
-}
-
 // Copies the descriptor's points; false when one is not finite.
 bool copyPoints(const PxBoundedData& points, std::vector<PxVec3>& out) {
   out.resize(points.count);
@@ -60,7 +54,8 @@ bool copyTriangles(const PxBoundedData& triangles, bool sixteenBit, bool flip, P
 
 class CookingImpl final : public PxCooking {
  public:
-  CookingImpl(FoundationImpl& foundation, const PxCookingParams& params) : foundation_(foundation), params_(params) {
+  CookingImpl(FoundationImpl& foundation, const PxCookingParams& params)
+      : foundation_(foundation), params_(params) {
     foundation_.addDependent();
   }
 
@@ -78,7 +73,7 @@ class CookingImpl final : public PxCooking {
     try {
       return cookTriangles(desc, stream, call);
     } catch (const std::bad_alloc&) {
-      reportCooking(call, "no memory", __LINE__);
+      PXSTUB_REFUSE(eINVALID_PARAMETER, call, "no memory");
       return false;
     }
   }
@@ -88,7 +83,7 @@ class CookingImpl final : public PxCooking {
     try {
       return cookConvex(desc, stream, call);
     } catch (const std::bad_alloc&) {
-      reportCooking(call, "no memory", __LINE__);
+      PXSTUB_REFUSE(eINVALID_PARAMETER, call, "no memory");
       return false;
     }
   }
@@ -96,19 +91,19 @@ class CookingImpl final : public PxCooking {
  private:
   bool cookTriangles(const PxTriangleMeshDesc& desc, PxOutputStream& stream, const char* call) {
     if (!desc.isValid()) {
-      reportCooking(call, "the descriptor is not valid (at least 3 points and 1 triangle, with their strides)",
-                    __LINE__);
+      PXSTUB_REFUSE(eINVALID_PARAMETER, call,
+                    "the descriptor is not valid (at least 3 points and 1 triangle, with their strides)");
       return false;
     }
     MeshData data;
     if (!copyPoints(desc.points, data.points)) {
-      reportCooking(call, "a point is not finite", __LINE__);
+      PXSTUB_REFUSE(eINVALID_PARAMETER, call, "a point is not finite");
       return false;
     }
     std::vector<PxU32> all;
     if (!copyTriangles(desc.triangles, desc.flags.isSet(PxMeshFlag::e16_BIT_INDICES),
                        desc.flags.isSet(PxMeshFlag::eFLIPNORMALS), desc.points.count, all)) {
-      reportCooking(call, "a triangle index is out of range", __LINE__);
+      PXSTUB_REFUSE(eINVALID_PARAMETER, call, "a triangle index is out of range");
       return false;
     }
     // Triangles that repeat a corner or have no area take no part in collisions.
@@ -117,10 +112,11 @@ class CookingImpl final : public PxCooking {
       const PxVec3& a = data.points[all[t]];
       const PxVec3& b = data.points[all[t + 1]];
       const PxVec3& c = data.points[all[t + 2]];
-      if ((b - a).cross(c - a).magnitudeSquared() > 0.0f) data.triangles.insert(data.triangles.end(), &all[t], &all[t] + 3);
+      if ((b - a).cross(c - a).magnitudeSquared() > 0.0f)
+        data.triangles.insert(data.triangles.end(), &all[t], &all[t] + 3);
     }
     if (data.triangles.empty()) {
-      reportCooking(call, "no triangle has an area", __LINE__);
+      PXSTUB_REFUSE(eINVALID_PARAMETER, call, "no triangle has an area");
       return false;
     }
     return writeOrReport(MeshKind::kTriangle, data, stream, call);
@@ -128,31 +124,33 @@ class CookingImpl final : public PxCooking {
 
   bool cookConvex(const PxConvexMeshDesc& desc, PxOutputStream& stream, const char* call) {
     if (!desc.isValid()) {
-      reportCooking(call, "the descriptor is not valid (at least 4 points, and triangles unless computing the hull)",
-                    __LINE__);
+      PXSTUB_REFUSE(
+          eINVALID_PARAMETER, call,
+          "the descriptor is not valid (at least 4 points, and triangles unless computing the hull)");
       return false;
     }
     if (desc.points.count > kMaxConvexPoints) {
-      reportCooking(call, "a convex mesh has at most 256 points", __LINE__);
+      PXSTUB_REFUSE(eINVALID_PARAMETER, call, "a convex mesh has at most 256 points");
       return false;
     }
     MeshData data;
     if (!copyPoints(desc.points, data.points)) {
-      reportCooking(call, "a point is not finite", __LINE__);
+      PXSTUB_REFUSE(eINVALID_PARAMETER, call, "a point is not finite");
       return false;
     }
     if (desc.flags.isSet(PxConvexFlag::eCOMPUTE_CONVEX)) {
       computeHull(data);
     } else if (!copyTriangles(desc.triangles, desc.flags.isSet(PxConvexFlag::e16_BIT_INDICES),
-                              desc.flags.isSet(PxConvexFlag::eFLIPNORMALS), desc.points.count, data.triangles)) {
-      reportCooking(call, "a triangle index is out of range", __LINE__);
+                              desc.flags.isSet(PxConvexFlag::eFLIPNORMALS), desc.points.count,
+                              data.triangles)) {
+      PXSTUB_REFUSE(eINVALID_PARAMETER, call, "a triangle index is out of range");
       return false;
     }
     PxReal volume;
     PxVec3 centre;
     PxMat33 inertia;
     if (data.triangles.size() < 12 || !solidMassProperties(data, volume, centre, inertia)) {
-      reportCooking(call, "the hull has no volume", __LINE__);
+      PXSTUB_REFUSE(eINVALID_PARAMETER, call, "the hull has no volume");
       return false;
     }
     return writeOrReport(MeshKind::kConvex, data, stream, call);
@@ -161,7 +159,8 @@ class CookingImpl final : public PxCooking {
   // The hull of the points, its faces split into fans of triangles wound outwards.
   static void computeHull(MeshData& data) {
     btConvexHullComputer hull;
-    hull.compute(&data.points[0].x, static_cast<int>(sizeof(PxVec3)), static_cast<int>(data.points.size()), 0, 0);
+    hull.compute(&data.points[0].x, static_cast<int>(sizeof(PxVec3)), static_cast<int>(data.points.size()), 0,
+                 0);
     data.points.clear();
     for (int i = 0; i < hull.vertices.size(); ++i)
       data.points.emplace_back(hull.vertices[i].x(), hull.vertices[i].y(), hull.vertices[i].z());
@@ -171,9 +170,9 @@ class CookingImpl final : public PxCooking {
       const int origin = first->getSourceVertex();
       const btConvexHullComputer::Edge* edge = first->getNextEdgeOfFace();
       while (edge->getTargetVertex() != origin) {
-        data.triangles.insert(data.triangles.end(), {static_cast<PxU32>(origin),
-                                                     static_cast<PxU32>(edge->getSourceVertex()),
-                                                     static_cast<PxU32>(edge->getTargetVertex())});
+        data.triangles.insert(data.triangles.end(),
+                              {static_cast<PxU32>(origin), static_cast<PxU32>(edge->getSourceVertex()),
+                               static_cast<PxU32>(edge->getTargetVertex())});
         edge = edge->getNextEdgeOfFace();
       }
     }
@@ -181,7 +180,7 @@ class CookingImpl final : public PxCooking {
 
   static bool writeOrReport(MeshKind kind, const MeshData& data, PxOutputStream& stream, const char* call) {
     if (writeCookedMesh(kind, data, stream)) return true;
-    reportCooking(call, "the output stream took fewer bytes than it was given", __LINE__);
+    PXSTUB_REFUSE(eINVALID_PARAMETER, call, "the output stream took fewer bytes than it was given");
     return false;
   }
 

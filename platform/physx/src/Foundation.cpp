@@ -41,6 +41,12 @@ void report(PxErrorCode::Enum code, const char* message, const char* file, int l
   }
 }
 
+void reportCall(PxErrorCode::Enum code, const char* call, const char* problem, const char* file, int line) {
+  char text[320];
+  std::snprintf(text, sizeof text, "%s: %s", call, problem);
+  report(code, text, file, line);
+}
+
 bool consumeFailure(const char* call) {
   std::lock_guard<std::mutex> lock(gStubMutex);
   auto it = gArmedFailures.find(call);

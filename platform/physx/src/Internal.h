@@ -6,9 +6,9 @@
 #include <foundation/PxSimpleTypes.h>
 
 #include <atomic>
-#include <vector>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace physx {
 namespace stub {
@@ -20,6 +20,8 @@ FoundationImpl* currentFoundation();
 
 /// Reports to the foundation's error callback, or to standard error when there is no foundation.
 void report(PxErrorCode::Enum code, const char* message, const char* file, int line);
+/// Reports "<call>: <problem>".
+void reportCall(PxErrorCode::Enum code, const char* call, const char* problem, const char* file, int line);
 
 /// True, once per arming, when the test harness armed a failure of `call`.
 bool consumeFailure(const char* call);
@@ -56,6 +58,10 @@ class Owned {
   virtual void destroyWithPhysics() = 0;
 
  protected:
+  /// The last of every destroyWithPhysics: leaves the registry, where it stood under `key`, and
+  /// frees the whole object (made by createIn on the physics object's allocator).
+  void destroyRegistered(const void* key);
+
   PhysicsImpl& physics_;
   const Rank rank_;
 };
@@ -121,3 +127,6 @@ class FoundationImpl final : public PxFoundation {
 
 #define PXSTUB_REPORT(code, message) \
   ::physx::stub::report(::physx::PxErrorCode::code, message, __FILE__, __LINE__)
+/// Reports a call refused, and why.
+#define PXSTUB_REFUSE(code, call, problem) \
+  ::physx::stub::reportCall(::physx::PxErrorCode::code, call, problem, __FILE__, __LINE__)

@@ -13,12 +13,6 @@ namespace physx {
 namespace stub {
 namespace {
 
-void reportJoint(PxErrorCode::Enum code, const char* call, const char* problem, int line) {
-  char text[240];
-  std::snprintf(text, sizeof text, "%s: %s", call, problem);
-  report(code, text, __FILE__, line);
-}
-
 constexpr btScalar kPi = SIMD_PI;
 
 // The joint's rows for Bullet's solver (see Joints.h). Rows use Bullet's convention: the solver
@@ -52,8 +46,8 @@ class JointRows final : public btTypedConstraint {
   struct Rows {
     explicit Rows(btConstraintInfo2* i) : info(i) {}
     // A row on a point: J1 = (axis, arm0 x axis), J2 = -(axis, arm1 x axis).
-    void linear(const btVector3& axis, const btVector3& armA, const btVector3& armB, btScalar error, btScalar lower,
-                btScalar upper) {
+    void linear(const btVector3& axis, const btVector3& armA, const btVector3& armB, btScalar error,
+                btScalar lower, btScalar upper) {
       const int at = row * info->rowskip;
       write(info->m_J1linearAxis + at, axis);
       write(info->m_J1angularAxis + at, armA.cross(axis));
@@ -71,7 +65,8 @@ class JointRows final : public btTypedConstraint {
     // The rows of a limited angle `value` whose rate is axis . (wB - wA): the lower limit holds it
     // from below, the upper from above. Inside the limit the error lets it approach by what is left;
     // past it, the error pulls it back at the solver's reduction rate.
-    void limit(const btVector3& axis, btScalar value, btScalar low, btScalar high, bool withLow, bool withHigh) {
+    void limit(const btVector3& axis, btScalar value, btScalar low, btScalar high, bool withLow,
+               bool withHigh) {
       if (withHigh) {
         const btScalar past = value - high;
         angular(axis, past * (past > 0 ? info->fps * info->erp : info->fps), 0, SIMD_INFINITY);
@@ -105,7 +100,8 @@ class JointRows final : public btTypedConstraint {
 
   PxD6Motion::Enum motion(PxD6Axis::Enum axis) const { return spec_.motions[axis]; }
   bool cone() const {
-    return motion(PxD6Axis::eSWING1) == PxD6Motion::eLIMITED && motion(PxD6Axis::eSWING2) == PxD6Motion::eLIMITED;
+    return motion(PxD6Axis::eSWING1) == PxD6Motion::eLIMITED &&
+           motion(PxD6Axis::eSWING2) == PxD6Motion::eLIMITED;
   }
   static unsigned rowsOf(PxD6Motion::Enum motion) {
     return motion == PxD6Motion::eLOCKED ? 1u : motion == PxD6Motion::eLIMITED ? 2u : 0u;
@@ -128,7 +124,8 @@ class JointRows final : public btTypedConstraint {
       const btVector3 axis = a.getBasis().getColumn(i);
       const btScalar offset = axis.dot(apart);  // actor 1's frame along the axis
       if (m == PxD6Motion::eLOCKED) {
-        rows.linear(axis, armA, armB, rows.info->fps * rows.info->erp * offset, -SIMD_INFINITY, SIMD_INFINITY);
+        rows.linear(axis, armA, armB, rows.info->fps * rows.info->erp * offset, -SIMD_INFINITY,
+                    SIMD_INFINITY);
       } else {
         // J v = axis . (vA - vB): the offset's own rate, negated, as for the angles.
         const btScalar high = spec_.linearLimit;
@@ -136,8 +133,8 @@ class JointRows final : public btTypedConstraint {
         rows.linear(axis, armA, armB, past * (past > 0 ? rows.info->fps * rows.info->erp : rows.info->fps), 0,
                     SIMD_INFINITY);
         past = -high - offset;
-        rows.linear(-axis, armA, armB, past * (past > 0 ? rows.info->fps * rows.info->erp : rows.info->fps), 0,
-                    SIMD_INFINITY);
+        rows.linear(-axis, armA, armB, past * (past > 0 ? rows.info->fps * rows.info->erp : rows.info->fps),
+                    0, SIMD_INFINITY);
       }
     }
   }
@@ -191,11 +188,13 @@ class JointRows final : public btTypedConstraint {
       PxD6Axis::Enum axis;
       btScalar angle, limit;
       int column;
-    } swings[2] = {{PxD6Axis::eSWING1, swingY, spec_.swingY, 1}, {PxD6Axis::eSWING2, swingZ, spec_.swingZ, 2}};
+    } swings[2] = {{PxD6Axis::eSWING1, swingY, spec_.swingY, 1},
+                   {PxD6Axis::eSWING2, swingZ, spec_.swingZ, 2}};
     for (const auto& s : swings) {
       const PxD6Motion::Enum m = motion(s.axis);
       if (m == PxD6Motion::eLOCKED) rows.lock(axesA.getColumn(s.column), s.angle);
-      if (m == PxD6Motion::eLIMITED) rows.limit(axesA.getColumn(s.column), s.angle, -s.limit, s.limit, true, true);
+      if (m == PxD6Motion::eLIMITED)
+        rows.limit(axesA.getColumn(s.column), s.angle, -s.limit, s.limit, true, true);
     }
   }
 
@@ -231,8 +230,8 @@ bool JointImpl::refusedDuringStep(const char* call) const {
 void JointImpl::setFrame(PxJointActorIndex::Enum actor, const PxTransform& frame) {
   const char* call = "PxJoint::setLocalPose";
   if ((actor != PxJointActorIndex::eACTOR0 && actor != PxJointActorIndex::eACTOR1) || !validPose(frame)) {
-    reportJoint(PxErrorCode::eINVALID_PARAMETER, call,
-                "the actor index must be eACTOR0 or eACTOR1 and the frame finite with a unit quaternion", __LINE__);
+    PXSTUB_REFUSE(eINVALID_PARAMETER, call,
+                  "the actor index must be eACTOR0 or eACTOR1 and the frame finite with a unit quaternion");
     return;
   }
   if (refusedDuringStep(call)) return;
@@ -305,10 +304,7 @@ void JointImpl::destroyWithPhysics() {
   for (RigidCore* actor : actors_) {
     if (actor != nullptr) actor->removeJoint(*this);
   }
-  unregisterOwned(static_cast<const PxJoint*>(&face_));
-  PxAllocatorCallback& allocator = physics_.allocator();
-  noteDestroyed();
-  destroyPolymorphic(allocator, this);
+  destroyRegistered(static_cast<const PxJoint*>(&face_));
 }
 
 void JointImpl::releaseByApplication() {
@@ -319,8 +315,8 @@ void JointImpl::releaseByApplication() {
 // ---------------------------------------------------------------------------------------------
 // D6
 
-D6JointImpl::D6JointImpl(PhysicsImpl& physics, RigidCore* actor0, const PxTransform& frame0, RigidCore* actor1,
-                         const PxTransform& frame1)
+D6JointImpl::D6JointImpl(PhysicsImpl& physics, RigidCore* actor0, const PxTransform& frame0,
+                         RigidCore* actor1, const PxTransform& frame1)
     : JointImpl(physics, *this, actor0, frame0, actor1, frame1),
       linearLimit_(0.0f),
       twistLimit_(-kPi / 2, kPi / 2),
@@ -331,7 +327,7 @@ D6JointImpl::D6JointImpl(PhysicsImpl& physics, RigidCore* actor0, const PxTransf
 void D6JointImpl::setMotion(PxD6Axis::Enum axis, PxD6Motion::Enum type) {
   const char* call = "PxD6Joint::setMotion";
   if (axis < 0 || axis >= PxD6Axis::eCOUNT || type < PxD6Motion::eLOCKED || type > PxD6Motion::eFREE) {
-    reportJoint(PxErrorCode::eINVALID_PARAMETER, call, "unknown axis or motion", __LINE__);
+    PXSTUB_REFUSE(eINVALID_PARAMETER, call, "unknown axis or motion");
     return;
   }
   if (refusedDuringStep(call)) return;
@@ -346,7 +342,7 @@ PxD6Motion::Enum D6JointImpl::getMotion(PxD6Axis::Enum axis) const {
 void D6JointImpl::setLinearLimit(const PxJointLimit& limit) {
   const char* call = "PxD6Joint::setLinearLimit";
   if (!limit.isValid()) {
-    reportJoint(PxErrorCode::eINVALID_PARAMETER, call, "the limit is not valid", __LINE__);
+    PXSTUB_REFUSE(eINVALID_PARAMETER, call, "the limit is not valid");
     return;
   }
   if (refusedDuringStep(call)) return;
@@ -357,7 +353,7 @@ void D6JointImpl::setLinearLimit(const PxJointLimit& limit) {
 void D6JointImpl::setTwistLimit(const PxJointLimitPair& limit) {
   const char* call = "PxD6Joint::setTwistLimit";
   if (!limit.isValid() || limit.lower < -kPi || limit.upper > kPi) {
-    reportJoint(PxErrorCode::eINVALID_PARAMETER, call, "the limit must be a valid pair within -pi to pi", __LINE__);
+    PXSTUB_REFUSE(eINVALID_PARAMETER, call, "the limit must be a valid pair within -pi to pi");
     return;
   }
   if (refusedDuringStep(call)) return;
@@ -368,7 +364,7 @@ void D6JointImpl::setTwistLimit(const PxJointLimitPair& limit) {
 void D6JointImpl::setSwingLimit(const PxJointLimitCone& limit) {
   const char* call = "PxD6Joint::setSwingLimit";
   if (!limit.isValid()) {
-    reportJoint(PxErrorCode::eINVALID_PARAMETER, call, "the cone must have angles between 0 and pi", __LINE__);
+    PXSTUB_REFUSE(eINVALID_PARAMETER, call, "the cone must have angles between 0 and pi");
     return;
   }
   if (refusedDuringStep(call)) return;
@@ -397,8 +393,7 @@ RevoluteJointImpl::RevoluteJointImpl(PhysicsImpl& physics, RigidCore* actor0, co
 void RevoluteJointImpl::setLimit(const PxJointLimitPair& limit) {
   const char* call = "PxRevoluteJoint::setLimit";
   if (!limit.isValid() || limit.lower < -2 * kPi || limit.upper > 2 * kPi) {
-    reportJoint(PxErrorCode::eINVALID_PARAMETER, call, "the limit must be a valid pair within -2 pi to 2 pi",
-                __LINE__);
+    PXSTUB_REFUSE(eINVALID_PARAMETER, call, "the limit must be a valid pair within -2 pi to 2 pi");
     return;
   }
   if (refusedDuringStep(call)) return;
@@ -446,32 +441,32 @@ Impl* createJoint(PhysicsImpl& physics, PxRigidActor* actor0, const PxTransform&
   RigidCore* core0 = liveRigid(actor0);
   RigidCore* core1 = liveRigid(actor1);
   if ((actor0 != nullptr && core0 == nullptr) || (actor1 != nullptr && core1 == nullptr)) {
-    reportJoint(PxErrorCode::eINVALID_PARAMETER, call, "an actor is released or not of this SDK", __LINE__);
+    PXSTUB_REFUSE(eINVALID_PARAMETER, call, "an actor is released or not of this SDK");
     return nullptr;
   }
   if (core0 == core1) {
-    reportJoint(PxErrorCode::eINVALID_PARAMETER, call, "a joint needs two different actors (or one and the world)",
-                __LINE__);
+    PXSTUB_REFUSE(eINVALID_PARAMETER, call, "a joint needs two different actors (or one and the world)");
     return nullptr;
   }
   if ((core0 == nullptr || !core0->isDynamic()) && (core1 == nullptr || !core1->isDynamic())) {
-    reportJoint(PxErrorCode::eINVALID_PARAMETER, call, "at least one actor must be dynamic", __LINE__);
+    PXSTUB_REFUSE(eINVALID_PARAMETER, call, "at least one actor must be dynamic");
     return nullptr;
   }
   if (core0 != nullptr && core1 != nullptr && core0->scene != nullptr && core1->scene != nullptr &&
       core0->scene != core1->scene) {
-    reportJoint(PxErrorCode::eINVALID_PARAMETER, call, "the actors are in different scenes", __LINE__);
+    PXSTUB_REFUSE(eINVALID_PARAMETER, call, "the actors are in different scenes");
     return nullptr;
   }
   if (!validPose(frame0) || !validPose(frame1)) {
-    reportJoint(PxErrorCode::eINVALID_PARAMETER, call, "the frames must be finite with unit quaternions", __LINE__);
+    PXSTUB_REFUSE(eINVALID_PARAMETER, call, "the frames must be finite with unit quaternions");
     return nullptr;
   }
-  if ((core0 != nullptr && core0->refusedDuringStep(call)) || (core1 != nullptr && core1->refusedDuringStep(call)))
+  if ((core0 != nullptr && core0->refusedDuringStep(call)) ||
+      (core1 != nullptr && core1->refusedDuringStep(call)))
     return nullptr;
   Impl* joint = createIn<Impl>(physics.allocator(), call, physics, core0, frame0, core1, frame1);
   if (joint == nullptr) {
-    reportJoint(PxErrorCode::eOUT_OF_MEMORY, call, "no memory", __LINE__);
+    PXSTUB_REFUSE(eOUT_OF_MEMORY, call, "no memory");
     return nullptr;
   }
   noteCreated();
@@ -484,14 +479,16 @@ Impl* createJoint(PhysicsImpl& physics, PxRigidActor* actor0, const PxTransform&
 
 PxD6Joint* PxD6JointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0,
                            PxRigidActor* actor1, const PxTransform& localFrame1) {
-  return stub::createJoint<stub::D6JointImpl>(static_cast<stub::PhysicsImpl&>(physics), actor0, localFrame0, actor1,
-                                              localFrame1, "PxD6JointCreate");
+  return stub::createJoint<stub::D6JointImpl>(static_cast<stub::PhysicsImpl&>(physics), actor0, localFrame0,
+                                              actor1, localFrame1, "PxD6JointCreate");
 }
 
-PxRevoluteJoint* PxRevoluteJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0,
-                                       PxRigidActor* actor1, const PxTransform& localFrame1) {
-  return stub::createJoint<stub::RevoluteJointImpl>(static_cast<stub::PhysicsImpl&>(physics), actor0, localFrame0,
-                                                    actor1, localFrame1, "PxRevoluteJointCreate");
+PxRevoluteJoint* PxRevoluteJointCreate(PxPhysics& physics, PxRigidActor* actor0,
+                                       const PxTransform& localFrame0, PxRigidActor* actor1,
+                                       const PxTransform& localFrame1) {
+  return stub::createJoint<stub::RevoluteJointImpl>(static_cast<stub::PhysicsImpl&>(physics), actor0,
+                                                    localFrame0, actor1, localFrame1,
+                                                    "PxRevoluteJointCreate");
 }
 
 }  // namespace physx

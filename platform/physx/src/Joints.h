@@ -38,8 +38,8 @@ struct JointSpec {
 
 class JointImpl : public Owned {
  public:
-  JointImpl(PhysicsImpl& physics, PxJoint& face, RigidCore* actor0, const PxTransform& frame0, RigidCore* actor1,
-            const PxTransform& frame1);
+  JointImpl(PhysicsImpl& physics, PxJoint& face, RigidCore* actor0, const PxTransform& frame0,
+            RigidCore* actor1, const PxTransform& frame1);
   ~JointImpl() override;
 
   PxJoint& face() const { return face_; }
@@ -81,7 +81,9 @@ class D6JointImpl final : public PxD6Joint, public JointImpl {
               const PxTransform& frame1);
 
   void getActors(PxRigidActor*& actor0, PxRigidActor*& actor1) const override { actors(actor0, actor1); }
-  void setLocalPose(PxJointActorIndex::Enum actor, const PxTransform& localPose) override { setFrame(actor, localPose); }
+  void setLocalPose(PxJointActorIndex::Enum actor, const PxTransform& localPose) override {
+    setFrame(actor, localPose);
+  }
   PxTransform getLocalPose(PxJointActorIndex::Enum actor) const override { return frame(actor); }
   void release() override { releaseByApplication(); }
 
@@ -110,7 +112,9 @@ class RevoluteJointImpl final : public PxRevoluteJoint, public JointImpl {
                     const PxTransform& frame1);
 
   void getActors(PxRigidActor*& actor0, PxRigidActor*& actor1) const override { actors(actor0, actor1); }
-  void setLocalPose(PxJointActorIndex::Enum actor, const PxTransform& localPose) override { setFrame(actor, localPose); }
+  void setLocalPose(PxJointActorIndex::Enum actor, const PxTransform& localPose) override {
+    setFrame(actor, localPose);
+  }
   PxTransform getLocalPose(PxJointActorIndex::Enum actor) const override { return frame(actor); }
   void release() override { releaseByApplication(); }
 

@@ -10,9 +10,7 @@ namespace stub {
 
 void Shared::releaseByApplication(const char* call) {
   if (releasedByApplication_) {
-    char text[160];
-    std::snprintf(text, sizeof text, "%s: the object was released already", call);
-    report(PxErrorCode::eINVALID_OPERATION, text, __FILE__, __LINE__);
+    PXSTUB_REFUSE(eINVALID_OPERATION, call, "the object was released already");
     return;
   }
   releasedByApplication_ = true;
@@ -31,12 +29,16 @@ MaterialImpl::MaterialImpl(PhysicsImpl& physics, PxReal staticFriction, PxReal d
 bool MaterialImpl::validValues(PxReal staticFriction, PxReal dynamicFriction, PxReal restitution,
                                const char* call) {
   const char* problem = nullptr;
-  if (!std::isfinite(staticFriction) || staticFriction < 0.0f) problem = "the static friction";
-  else if (!std::isfinite(dynamicFriction) || dynamicFriction < 0.0f) problem = "the dynamic friction";
-  else if (!std::isfinite(restitution) || restitution < 0.0f || restitution > 1.0f) problem = "the restitution";
+  if (!std::isfinite(staticFriction) || staticFriction < 0.0f)
+    problem = "the static friction";
+  else if (!std::isfinite(dynamicFriction) || dynamicFriction < 0.0f)
+    problem = "the dynamic friction";
+  else if (!std::isfinite(restitution) || restitution < 0.0f || restitution > 1.0f)
+    problem = "the restitution";
   if (problem == nullptr) return true;
   char text[200];
-  std::snprintf(text, sizeof text, "%s: %s must be finite and not negative (restitution at most 1)", call, problem);
+  std::snprintf(text, sizeof text, "%s: %s must be finite and not negative (restitution at most 1)", call,
+                problem);
   report(PxErrorCode::eINVALID_PARAMETER, text, __FILE__, __LINE__);
   return false;
 }
@@ -57,10 +59,7 @@ void MaterialImpl::setRestitution(PxReal restitution) {
 }
 
 void MaterialImpl::destroyWithPhysics() {
-  unregisterOwned(static_cast<const PxMaterial*>(this));
-  PxAllocatorCallback& allocator = physics_.allocator();
-  noteDestroyed();
-  destroyIn(allocator, this);
+  destroyRegistered(static_cast<const PxMaterial*>(this));
 }
 
 MaterialImpl* liveMaterial(const PxMaterial* material) {

@@ -33,7 +33,8 @@ class MaterialImpl final : public PxMaterial, public Shared {
   MaterialImpl(PhysicsImpl& physics, PxReal staticFriction, PxReal dynamicFriction, PxReal restitution);
 
   /// Whether the SDK takes these values (reports the first that it does not).
-  static bool validValues(PxReal staticFriction, PxReal dynamicFriction, PxReal restitution, const char* call);
+  static bool validValues(PxReal staticFriction, PxReal dynamicFriction, PxReal restitution,
+                          const char* call);
 
   void release() override { releaseByApplication("PxMaterial::release"); }
   void setDynamicFriction(PxReal coefficient) override;

@@ -125,7 +125,8 @@ bool solidMassProperties(const MeshData& data, PxReal& volume, PxVec3& centre, P
     // Second moment of the tetrahedron (0, a, b, c): det / 120 (a a' + b b' + c c' + s s').
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j)
-        second[i][j] += det / 120.0 * (v[0][i] * v[0][j] + v[1][i] * v[1][j] + v[2][i] * v[2][j] + sum[i] * sum[j]);
+        second[i][j] +=
+            det / 120.0 * (v[0][i] * v[0][j] + v[1][i] * v[1][j] + v[2][i] * v[2][j] + sum[i] * sum[j]);
   }
   double vol = sixVolume / 6.0;
   // Triangles wound inwards give the same sums with the opposite sign.
@@ -133,7 +134,8 @@ bool solidMassProperties(const MeshData& data, PxReal& volume, PxVec3& centre, P
   vol *= sign;
   double extent = 0.0;
   for (const PxVec3& p : data.points)
-    extent = std::max(extent, std::max(std::fabs(p.x - ref[0]), std::max(std::fabs(p.y - ref[1]), std::fabs(p.z - ref[2]))));
+    extent = std::max(extent, std::max(std::fabs(p.x - ref[0]),
+                                       std::max(std::fabs(p.y - ref[1]), std::fabs(p.z - ref[2]))));
   // A flat or empty hull has no volume worth the name.
   if (!(vol > 1e-9 * extent * extent * extent)) return false;
   double c[3];
@@ -165,10 +167,7 @@ TriangleMeshImpl::TriangleMeshImpl(PhysicsImpl& physics, MeshData data)
 TriangleMeshImpl::~TriangleMeshImpl() = default;
 
 void TriangleMeshImpl::destroyWithPhysics() {
-  unregisterOwned(static_cast<const PxTriangleMesh*>(this));
-  PxAllocatorCallback& allocator = physics_.allocator();
-  noteDestroyed();
-  destroyIn(allocator, this);
+  destroyRegistered(static_cast<const PxTriangleMesh*>(this));
 }
 
 ConvexMeshImpl::ConvexMeshImpl(PhysicsImpl& physics, MeshData data)
@@ -185,24 +184,23 @@ ConvexMeshImpl::ConvexMeshImpl(PhysicsImpl& physics, MeshData data)
   shape_->setMargin(0.0f);
   shape_->getAabb(btTransform::getIdentity(), low, high);
   const btVector3 size = high - low;
-  shape_->setMargin(std::min(btScalar(0.01), btScalar(0.01) * std::min(size.x(), std::min(size.y(), size.z()))));
+  shape_->setMargin(
+      std::min(btScalar(0.01), btScalar(0.01) * std::min(size.x(), std::min(size.y(), size.z()))));
   shape_->initializePolyhedralFeatures();
   registerOwned(static_cast<const PxConvexMesh*>(this), *this);
 }
 
 ConvexMeshImpl::~ConvexMeshImpl() = default;
 
-void ConvexMeshImpl::getMassInformation(PxReal& mass, PxMat33& localInertia, PxVec3& localCenterOfMass) const {
+void ConvexMeshImpl::getMassInformation(PxReal& mass, PxMat33& localInertia,
+                                        PxVec3& localCenterOfMass) const {
   mass = volume_;
   localInertia = inertia_;
   localCenterOfMass = centre_;
 }
 
 void ConvexMeshImpl::destroyWithPhysics() {
-  unregisterOwned(static_cast<const PxConvexMesh*>(this));
-  PxAllocatorCallback& allocator = physics_.allocator();
-  noteDestroyed();
-  destroyIn(allocator, this);
+  destroyRegistered(static_cast<const PxConvexMesh*>(this));
 }
 
 TriangleMeshImpl* liveTriangleMesh(const PxTriangleMesh* mesh) {

@@ -129,8 +129,8 @@ bool boxOverlapsConvex(const QueryBox& box, const btConvexHullShape& hull, const
   query.setMargin(0);
   btGjkEpaSolver2::sResults results;
   // Distance measures the shapes without their margins; it fails when they interpenetrate.
-  if (!btGjkEpaSolver2::Distance(&query, box.pose, &hull, hullPose, hullPose.getOrigin() - box.pose.getOrigin(),
-                                 results)) {
+  if (!btGjkEpaSolver2::Distance(&query, box.pose, &hull, hullPose,
+                                 hullPose.getOrigin() - box.pose.getOrigin(), results)) {
     return true;
   }
   return results.distance <= btScalar(1e-6);
@@ -140,7 +140,8 @@ bool boxOverlapsConvex(const QueryBox& box, const btConvexHullShape& hull, const
 
 QueryBox::QueryBox(const PxVec3& halfExtents, const PxTransform& p) : pose(toBt(p)), half(toBt(halfExtents)) {
   const btMatrix3x3 absAxes = pose.getBasis().absolute();
-  const btVector3 reach(absAxes.getRow(0).dot(half), absAxes.getRow(1).dot(half), absAxes.getRow(2).dot(half));
+  const btVector3 reach(absAxes.getRow(0).dot(half), absAxes.getRow(1).dot(half),
+                        absAxes.getRow(2).dot(half));
   boundsMin = pose.getOrigin() - reach;
   boundsMax = pose.getOrigin() + reach;
 }

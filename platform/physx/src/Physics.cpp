@@ -42,6 +42,13 @@ void unregisterOwned(const void* key) {
   registry.erase(it);
 }
 
+void Owned::destroyRegistered(const void* key) {
+  unregisterOwned(key);
+  PxAllocatorCallback& allocator = physics_.allocator();
+  noteDestroyed();
+  destroyPolymorphic(allocator, this);
+}
+
 Owned* findOwned(const void* key, Owned::Rank rank) {
   if (key == nullptr) return nullptr;
   auto& registry = ownedRegistry();
@@ -63,7 +70,8 @@ PhysicsImpl::~PhysicsImpl() = default;
 std::size_t PhysicsImpl::BoxKeyHash::operator()(const BoxKey& key) const {
   std::uint32_t bits[3];
   std::memcpy(bits, &key.halfExtents.x, sizeof bits);
-  return (std::size_t(bits[0]) * 73856093u) ^ (std::size_t(bits[1]) * 19349663u) ^ (std::size_t(bits[2]) * 83492791u);
+  return (std::size_t(bits[0]) * 73856093u) ^ (std::size_t(bits[1]) * 19349663u) ^
+         (std::size_t(bits[2]) * 83492791u);
 }
 
 btBoxShape* PhysicsImpl::acquireBox(const PxVec3& halfExtents) {
@@ -121,34 +129,31 @@ PxScene* PhysicsImpl::createScene(const PxSceneDesc& desc) {
   return scene;
 }
 
-PxRigidStatic* PhysicsImpl::createRigidStatic(const PxTransform& pose) {
+namespace {
+
+template <class Impl>
+Impl* createActor(PhysicsImpl& physics, const PxTransform& pose, const char* call) {
   if (!validPose(pose)) {
-    PXSTUB_REPORT(eINVALID_PARAMETER,
-                  "PxPhysics::createRigidStatic: the pose must be finite with a unit quaternion");
+    PXSTUB_REFUSE(eINVALID_PARAMETER, call, "the pose must be finite with a unit quaternion");
     return nullptr;
   }
-  RigidStaticImpl* actor = createIn<RigidStaticImpl>(allocator(), "PxRigidStatic", *this, pose);
+  Impl* actor = createIn<Impl>(physics.allocator(), call, physics, pose);
   if (actor == nullptr) {
-    PXSTUB_REPORT(eOUT_OF_MEMORY, "PxPhysics::createRigidStatic: no memory");
+    PXSTUB_REFUSE(eOUT_OF_MEMORY, call, "no memory");
     return nullptr;
   }
   noteCreated();
   return actor;
 }
 
+}  // namespace
+
+PxRigidStatic* PhysicsImpl::createRigidStatic(const PxTransform& pose) {
+  return createActor<RigidStaticImpl>(*this, pose, "PxPhysics::createRigidStatic");
+}
+
 PxRigidDynamic* PhysicsImpl::createRigidDynamic(const PxTransform& pose) {
-  if (!validPose(pose)) {
-    PXSTUB_REPORT(eINVALID_PARAMETER,
-                  "PxPhysics::createRigidDynamic: the pose must be finite with a unit quaternion");
-    return nullptr;
-  }
-  RigidDynamicImpl* actor = createIn<RigidDynamicImpl>(allocator(), "PxRigidDynamic", *this, pose);
-  if (actor == nullptr) {
-    PXSTUB_REPORT(eOUT_OF_MEMORY, "PxPhysics::createRigidDynamic: no memory");
-    return nullptr;
-  }
-  noteCreated();
-  return actor;
+  return createActor<RigidDynamicImpl>(*this, pose, "PxPhysics::createRigidDynamic");
 }
 
 PxMaterial* PhysicsImpl::createMaterial(PxReal staticFriction, PxReal dynamicFriction, PxReal restitution) {
@@ -177,16 +182,12 @@ Mesh* createMesh(PhysicsImpl& physics, PxInputStream& stream, MeshKind kind, con
     problem = "no memory";
   }
   if (!read) {
-    char text[200];
-    std::snprintf(text, sizeof text, "%s: %s", call, problem);
-    report(PxErrorCode::eINVALID_PARAMETER, text, __FILE__, __LINE__);
+    PXSTUB_REFUSE(eINVALID_PARAMETER, call, problem);
     return nullptr;
   }
   Mesh* mesh = createIn<Mesh>(physics.allocator(), call, physics, std::move(data));
   if (mesh == nullptr) {
-    char text[200];
-    std::snprintf(text, sizeof text, "%s: no memory", call);
-    report(PxErrorCode::eOUT_OF_MEMORY, text, __FILE__, __LINE__);
+    PXSTUB_REFUSE(eOUT_OF_MEMORY, call, "no memory");
     return nullptr;
   }
   noteCreated();
@@ -208,7 +209,8 @@ PxAggregate* PhysicsImpl::createAggregate(PxU32 maxSize, bool enableSelfCollisio
     PXSTUB_REPORT(eINVALID_PARAMETER, "PxPhysics::createAggregate: an aggregate holds 1 to 128 actors");
     return nullptr;
   }
-  AggregateImpl* aggregate = createIn<AggregateImpl>(allocator(), "PxAggregate", *this, maxSize, enableSelfCollision);
+  AggregateImpl* aggregate =
+      createIn<AggregateImpl>(allocator(), "PxAggregate", *this, maxSize, enableSelfCollision);
   if (aggregate == nullptr) {
     PXSTUB_REPORT(eOUT_OF_MEMORY, "PxPhysics::createAggregate: no memory");
     return nullptr;

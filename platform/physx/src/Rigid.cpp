@@ -23,14 +23,6 @@ btCollisionShape* emptyShape() {
   return &shape;
 }
 
-void reportCall(PxErrorCode::Enum code, const char* call, const char* problem, const char* file, int line) {
-  char text[240];
-  std::snprintf(text, sizeof text, "%s: %s", call, problem);
-  report(code, text, file, line);
-}
-
-#define PXSTUB_REFUSE(code, call, problem) reportCall(::physx::PxErrorCode::code, call, problem, __FILE__, __LINE__)
-
 }  // namespace
 
 RigidCore* rigidOf(const btCollisionObject* object) {
@@ -99,7 +91,8 @@ bool GeometryHolder::assign(const PxGeometry& geometry, const char* call) {
       break;
     }
     default:
-      PXSTUB_REFUSE(eINVALID_PARAMETER, call, "only box, sphere, plane, convex mesh and triangle mesh shapes exist");
+      PXSTUB_REFUSE(eINVALID_PARAMETER, call,
+                    "only box, sphere, plane, convex mesh and triangle mesh shapes exist");
       return false;
   }
   type = geometry.getType();
@@ -253,7 +246,8 @@ PxU32 ShapeImpl::getMaterials(PxMaterial** userBuffer, PxU32 bufferSize) const {
 // ---------------------------------------------------------------------------------------------
 // Rigid actors
 
-RigidCore::RigidCore(PhysicsImpl& physics, PxRigidActor& face, PxActorType::Enum type, const PxTransform& pose)
+RigidCore::RigidCore(PhysicsImpl& physics, PxRigidActor& face, PxActorType::Enum type,
+                     const PxTransform& pose)
     : ActorCore(physics, face, type), rigidFace_(face) {
   const bool dynamic = type == PxActorType::eRIGID_DYNAMIC;
   btRigidBody::btRigidBodyConstructionInfo info(dynamic ? mass_ : 0.0f, nullptr, emptyShape(),
@@ -330,7 +324,8 @@ PxShape* RigidCore::createShape(const PxGeometry& geometry, const PxMaterial& ma
 PxU32 RigidCore::copyShapes(PxShape** buffer, PxU32 bufferSize, PxU32 startIndex) const {
   if (buffer == nullptr) return 0;
   PxU32 written = 0;
-  for (std::size_t i = startIndex; i < shapes_.size() && written < bufferSize; ++i) buffer[written++] = shapes_[i];
+  for (std::size_t i = startIndex; i < shapes_.size() && written < bufferSize; ++i)
+    buffer[written++] = shapes_[i];
   return written;
 }
 
@@ -352,7 +347,8 @@ void RigidCore::rebuildCollisionShape() {
   } else if (!shapes_.empty()) {
     compound = std::make_unique<btCompoundShape>(false, static_cast<int>(shapes_.size()));
     const PxTransform toCentre = cMass_.getInverse();
-    for (ShapeImpl* shape : shapes_) compound->addChildShape(toBt(toCentre * shape->localPose()), &shape->bulletShape());
+    for (ShapeImpl* shape : shapes_)
+      compound->addChildShape(toBt(toCentre * shape->localPose()), &shape->bulletShape());
     chosen = compound.get();
   }
   // Bullet keeps per-pair state on the old shape: the body leaves the world while it changes.
@@ -612,10 +608,7 @@ void RigidCore::destroyWithPhysics() {
   compound_.reset();
   for (ShapeImpl* shape : shapes_) shape->destroy();
   shapes_.clear();
-  unregisterOwned(static_cast<const PxActor*>(&face()));
-  PxAllocatorCallback& allocator = physics_.allocator();
-  noteDestroyed();
-  destroyPolymorphic(allocator, this);
+  destroyRegistered(static_cast<const PxActor*>(&face()));
 }
 
 void RigidCore::releaseByApplication() {

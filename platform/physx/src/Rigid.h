@@ -58,7 +58,8 @@ struct GeometryHolder {
 
 class ShapeImpl final : public PxShape {
  public:
-  ShapeImpl(RigidCore& owner, const GeometryHolder& geometry, MaterialImpl& material, const PxTransform& localPose);
+  ShapeImpl(RigidCore& owner, const GeometryHolder& geometry, MaterialImpl& material,
+            const PxTransform& localPose);
   ~ShapeImpl() override;
 
   void release() override;
@@ -160,7 +161,9 @@ class RigidCore : public ActorCore {
   /// What the filter shader is told of the actor.
   PxFilterObjectAttributes filterAttributes() const;
   /// The material contacts of the actor use: its first shape's (null without shapes).
-  const MaterialImpl* contactMaterial() const { return shapes_.empty() ? nullptr : &shapes_.front()->material(); }
+  const MaterialImpl* contactMaterial() const {
+    return shapes_.empty() ? nullptr : &shapes_.front()->material();
+  }
   // Joints holding the actor.
   void addJoint(JointImpl& joint) { joints_.push_back(&joint); }
   void removeJoint(JointImpl& joint);
@@ -245,15 +248,20 @@ class RigidDynamicImpl final : public RigidActorImpl<PxRigidDynamic> {
   void setMassSpaceInertiaTensor(const PxVec3& m) override { setInertia(m); }
   PxVec3 getMassSpaceInertiaTensor() const override { return inertia(); }
   PxVec3 getLinearVelocity() const override { return linearVelocity(); }
-  void setLinearVelocity(const PxVec3& v, bool autowake = true) override { RigidCore::setLinearVelocity(v, autowake); }
+  void setLinearVelocity(const PxVec3& v, bool autowake = true) override {
+    RigidCore::setLinearVelocity(v, autowake);
+  }
   PxVec3 getAngularVelocity() const override { return angularVelocity(); }
   void setAngularVelocity(const PxVec3& v, bool autowake = true) override {
     RigidCore::setAngularVelocity(v, autowake);
   }
-  void addForce(const PxVec3& force, PxForceMode::Enum mode = PxForceMode::eFORCE, bool autowake = true) override {
+  void addForce(const PxVec3& force, PxForceMode::Enum mode = PxForceMode::eFORCE,
+                bool autowake = true) override {
     RigidCore::addForce(force, mode, autowake);
   }
-  void setKinematicTarget(const PxTransform& destination) override { RigidCore::setKinematicTarget(destination); }
+  void setKinematicTarget(const PxTransform& destination) override {
+    RigidCore::setKinematicTarget(destination);
+  }
   bool getKinematicTarget(PxTransform& target) const override { return kinematicTarget(target); }
   void setRigidDynamicFlag(PxRigidDynamicFlag::Enum flag, bool value) override;
   void setRigidDynamicFlags(PxRigidDynamicFlags flags) override {

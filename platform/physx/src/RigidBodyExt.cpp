@@ -18,12 +18,6 @@ namespace {
 using stub::RigidCore;
 using stub::ShapeImpl;
 
-void reportExt(PxErrorCode::Enum code, const char* call, const char* problem, int line) {
-  char text[240];
-  std::snprintf(text, sizeof text, "%s: %s", call, problem);
-  stub::report(code, text, __FILE__, line);
-}
-
 // One shape's mass, centre and inertia about its centre, in the actor's frame.
 struct ShapeMass {
   double mass = 0;
@@ -41,8 +35,8 @@ bool massOfShape(const ShapeImpl& shape, PxReal density, ShapeMass& out) {
       const PxVec3& h = geometry.box.halfExtents;
       mass = 8.0 * density * h.x * h.y * h.z;
       const PxReal k = static_cast<PxReal>(mass / 3.0);
-      local = PxMat33::createDiagonal(PxVec3(k * (h.y * h.y + h.z * h.z), k * (h.x * h.x + h.z * h.z),
-                                             k * (h.x * h.x + h.y * h.y)));
+      local = PxMat33::createDiagonal(
+          PxVec3(k * (h.y * h.y + h.z * h.z), k * (h.x * h.x + h.z * h.z), k * (h.x * h.x + h.y * h.y)));
       break;
     }
     case PxGeometryType::eSPHERE: {
@@ -75,15 +69,15 @@ bool PxRigidBodyExt::updateMassAndInertia(PxRigidBody& body, PxReal density, con
   const char* call = "PxRigidBodyExt::updateMassAndInertia";
   RigidCore* core = stub::liveRigid(&body);
   if (core == nullptr || !core->isDynamic()) {
-    reportExt(PxErrorCode::eINVALID_PARAMETER, call, "the body is released or not of this SDK", __LINE__);
+    PXSTUB_REFUSE(eINVALID_PARAMETER, call, "the body is released or not of this SDK");
     return false;
   }
   if (!std::isfinite(density) || !(density > 0.0f)) {
-    reportExt(PxErrorCode::eINVALID_PARAMETER, call, "the density must be positive and finite", __LINE__);
+    PXSTUB_REFUSE(eINVALID_PARAMETER, call, "the density must be positive and finite");
     return false;
   }
   if (massLocalPose != nullptr && !massLocalPose->isFinite()) {
-    reportExt(PxErrorCode::eINVALID_PARAMETER, call, "the centre of mass must be finite", __LINE__);
+    PXSTUB_REFUSE(eINVALID_PARAMETER, call, "the centre of mass must be finite");
     return false;
   }
   if (core->refusedDuringStep(call)) return false;
@@ -98,7 +92,7 @@ bool PxRigidBodyExt::updateMassAndInertia(PxRigidBody& body, PxReal density, con
     moment += part.centre * static_cast<PxReal>(part.mass);
   }
   if (!(total > 0)) {
-    reportExt(PxErrorCode::eINVALID_OPERATION, call, "the body has no shape with volume", __LINE__);
+    PXSTUB_REFUSE(eINVALID_OPERATION, call, "the body has no shape with volume");
     return false;
   }
   const PxVec3 centre = massLocalPose != nullptr ? *massLocalPose : moment * static_cast<PxReal>(1.0 / total);
@@ -107,8 +101,7 @@ bool PxRigidBodyExt::updateMassAndInertia(PxRigidBody& body, PxReal density, con
   for (const ShapeMass& part : parts) {
     const PxVec3 d = part.centre - centre;
     const PxReal m = static_cast<PxReal>(part.mass);
-    PxMat33 shift = PxMat33::createDiagonal(PxVec3(d.dot(d))) -
-                    PxMat33(d * d.x, d * d.y, d * d.z);
+    PxMat33 shift = PxMat33::createDiagonal(PxVec3(d.dot(d))) - PxMat33(d * d.x, d * d.y, d * d.z);
     inertia = inertia + part.inertia + shift * m;
   }
   // The principal axes; an inertia that is diagonal already keeps the actor's axes exactly.
@@ -116,8 +109,8 @@ bool PxRigidBodyExt::updateMassAndInertia(PxRigidBody& body, PxReal density, con
   PxVec3 principal(inertia(0, 0), inertia(1, 1), inertia(2, 2));
   const PxReal offDiagonal = std::fabs(inertia(0, 1)) + std::fabs(inertia(0, 2)) + std::fabs(inertia(1, 2));
   if (offDiagonal > 1e-6f * (principal.x + principal.y + principal.z)) {
-    btMatrix3x3 tensor(inertia(0, 0), inertia(0, 1), inertia(0, 2), inertia(1, 0), inertia(1, 1), inertia(1, 2),
-                       inertia(2, 0), inertia(2, 1), inertia(2, 2));
+    btMatrix3x3 tensor(inertia(0, 0), inertia(0, 1), inertia(0, 2), inertia(1, 0), inertia(1, 1),
+                       inertia(1, 2), inertia(2, 0), inertia(2, 1), inertia(2, 2));
     btMatrix3x3 rotation;
     tensor.diagonalize(rotation, btScalar(1e-9), 32);
     principal = PxVec3(tensor[0][0], tensor[1][1], tensor[2][2]);
@@ -131,9 +124,10 @@ bool PxRigidBodyExt::updateMassAndInertia(PxRigidBody& body, PxReal density, con
   return true;
 }
 
-bool PxBuildSmoothNormals(PxU32 nbTris, PxU32 nbVerts, const PxVec3* verts, const PxU32* dFaces, const PxU16* wFaces,
-                          PxVec3* normals, bool flip) {
-  if (verts == nullptr || normals == nullptr || (nbTris > 0 && dFaces == nullptr && wFaces == nullptr)) return false;
+bool PxBuildSmoothNormals(PxU32 nbTris, PxU32 nbVerts, const PxVec3* verts, const PxU32* dFaces,
+                          const PxU16* wFaces, PxVec3* normals, bool flip) {
+  if (verts == nullptr || normals == nullptr || (nbTris > 0 && dFaces == nullptr && wFaces == nullptr))
+    return false;
   const auto index = [&](PxU32 t, int k) -> PxU32 {
     return dFaces != nullptr ? dFaces[3 * t + k] : static_cast<PxU32>(wFaces[3 * t + k]);
   };
@@ -157,11 +151,11 @@ void PxSetGroup(const PxRigidActor& actor, PxU16 collisionGroup) {
   const char* call = "PxSetGroup";
   RigidCore* core = stub::liveRigid(&actor);
   if (core == nullptr) {
-    reportExt(PxErrorCode::eINVALID_PARAMETER, call, "the actor is released or not of this SDK", __LINE__);
+    PXSTUB_REFUSE(eINVALID_PARAMETER, call, "the actor is released or not of this SDK");
     return;
   }
   if (collisionGroup >= 32) {
-    reportExt(PxErrorCode::eINVALID_PARAMETER, call, "groups are 0 to 31", __LINE__);
+    PXSTUB_REFUSE(eINVALID_PARAMETER, call, "groups are 0 to 31");
     return;
   }
   for (ShapeImpl* shape : core->shapes()) {

@@ -99,12 +99,6 @@ bool passesQueryFilter(const PxFilterData& query, const PxFilterData& shape) {
           (query.word3 & shape.word3)) != 0;
 }
 
-void reportScene(PxErrorCode::Enum code, const char* call, const char* problem, int line) {
-  char text[240];
-  std::snprintf(text, sizeof text, "%s: %s", call, problem);
-  report(code, text, __FILE__, line);
-}
-
 }  // namespace
 
 SceneImpl::SceneImpl(PhysicsImpl& physics, const PxSceneDesc& desc)
@@ -124,7 +118,8 @@ SceneImpl::SceneImpl(PhysicsImpl& physics, const PxSceneDesc& desc)
     filterShaderData_.assign(data, data + desc.filterShaderDataSize);
   }
   // A box landing flat on a plane needs its four corners at once, not one a step.
-  static_cast<btDefaultCollisionConfiguration&>(*collisionConfiguration_).setPlaneConvexMultipointIterations();
+  static_cast<btDefaultCollisionConfiguration&>(*collisionConfiguration_)
+      .setPlaneConvexMultipointIterations();
   world_->setGravity(btVector3(gravity_.x, gravity_.y, gravity_.z));
   world_->getPairCache()->setOverlapFilterCallback(pairFilter_.get());
   installMaterialRules();
@@ -153,7 +148,7 @@ void SceneImpl::release() {
 
 bool SceneImpl::refusedDuringStep(const char* call) const {
   if (!isSimulating()) return false;
-  reportScene(PxErrorCode::eINVALID_OPERATION, call, "not allowed while the scene steps", __LINE__);
+  PXSTUB_REFUSE(eINVALID_OPERATION, call, "not allowed while the scene steps");
   return true;
 }
 
@@ -177,17 +172,16 @@ void SceneImpl::addActor(PxActor& actor) {
   const char* call = "PxScene::addActor";
   ActorCore* core = liveActor(&actor);
   if (core == nullptr) {
-    reportScene(PxErrorCode::eINVALID_PARAMETER, call, "the actor is released or not of this SDK", __LINE__);
+    PXSTUB_REFUSE(eINVALID_PARAMETER, call, "the actor is released or not of this SDK");
     return;
   }
   if (refusedDuringStep(call)) return;
   if (core->scene != nullptr) {
-    reportScene(PxErrorCode::eINVALID_OPERATION, call, "the actor is in a scene already", __LINE__);
+    PXSTUB_REFUSE(eINVALID_OPERATION, call, "the actor is in a scene already");
     return;
   }
   if (core->aggregate != nullptr) {
-    reportScene(PxErrorCode::eINVALID_OPERATION, call,
-                "the actor belongs to an aggregate; add the aggregate instead", __LINE__);
+    PXSTUB_REFUSE(eINVALID_OPERATION, call, "the actor belongs to an aggregate; add the aggregate instead");
     return;
   }
   attach(*core);
@@ -197,14 +191,13 @@ void SceneImpl::removeActor(PxActor& actor) {
   const char* call = "PxScene::removeActor";
   ActorCore* core = liveActor(&actor);
   if (core == nullptr || core->scene != this) {
-    reportScene(PxErrorCode::eINVALID_PARAMETER, call, "the actor is not in this scene", __LINE__);
+    PXSTUB_REFUSE(eINVALID_PARAMETER, call, "the actor is not in this scene");
     return;
   }
   if (refusedDuringStep(call)) return;
   if (core->aggregate != nullptr) {
-    reportScene(PxErrorCode::eINVALID_OPERATION, call,
-                "the actor belongs to an aggregate; remove it from the aggregate or remove the aggregate",
-                __LINE__);
+    PXSTUB_REFUSE(eINVALID_OPERATION, call,
+                  "the actor belongs to an aggregate; remove it from the aggregate or remove the aggregate");
     return;
   }
   detach(*core);
@@ -214,12 +207,12 @@ void SceneImpl::addAggregate(PxAggregate& aggregate) {
   const char* call = "PxScene::addAggregate";
   AggregateImpl* impl = liveAggregate(&aggregate);
   if (impl == nullptr) {
-    reportScene(PxErrorCode::eINVALID_PARAMETER, call, "the aggregate is released or not of this SDK", __LINE__);
+    PXSTUB_REFUSE(eINVALID_PARAMETER, call, "the aggregate is released or not of this SDK");
     return;
   }
   if (refusedDuringStep(call)) return;
   if (impl->scene != nullptr) {
-    reportScene(PxErrorCode::eINVALID_OPERATION, call, "the aggregate is in a scene already", __LINE__);
+    PXSTUB_REFUSE(eINVALID_OPERATION, call, "the aggregate is in a scene already");
     return;
   }
   attachAggregate(*impl);
@@ -229,7 +222,7 @@ void SceneImpl::removeAggregate(PxAggregate& aggregate) {
   const char* call = "PxScene::removeAggregate";
   AggregateImpl* impl = liveAggregate(&aggregate);
   if (impl == nullptr || impl->scene != this) {
-    reportScene(PxErrorCode::eINVALID_PARAMETER, call, "the aggregate is not in this scene", __LINE__);
+    PXSTUB_REFUSE(eINVALID_PARAMETER, call, "the aggregate is not in this scene");
     return;
   }
   if (refusedDuringStep(call)) return;
@@ -249,8 +242,8 @@ void SceneImpl::detach(ActorCore& actor) {
   actors_[actor.sceneSlot] = nullptr;
   ++holes_;
   --countByType_[actor.type()];
-  if (actor.stepsItself()) selfStepping_.erase(std::remove(selfStepping_.begin(), selfStepping_.end(), &actor),
-                                               selfStepping_.end());
+  if (actor.stepsItself())
+    selfStepping_.erase(std::remove(selfStepping_.begin(), selfStepping_.end(), &actor), selfStepping_.end());
   actor.scene = nullptr;
   actor.leaveWorld(*this);
   // Compacts once most of the list is holes, keeping the order.
@@ -327,19 +320,20 @@ bool SceneImpl::pairCollides(const RigidCore& a, const RigidCore& b) const {
 // Queries
 
 bool SceneImpl::collectOverlaps(const PxGeometry& geometry, const PxTransform& pose,
-                                const PxSceneQueryFilterData& filter, const char* call, bool firstOnly) const {
+                                const PxSceneQueryFilterData& filter, const char* call,
+                                bool firstOnly) const {
   if (isSimulating()) {
-    reportScene(PxErrorCode::eINVALID_OPERATION, call, "not allowed while the scene steps", __LINE__);
+    PXSTUB_REFUSE(eINVALID_OPERATION, call, "not allowed while the scene steps");
     return false;
   }
   if (geometry.getType() != PxGeometryType::eBOX) {
-    reportScene(PxErrorCode::eINVALID_PARAMETER, call, "only box overlaps are supported", __LINE__);
+    PXSTUB_REFUSE(eINVALID_PARAMETER, call, "only box overlaps are supported");
     return false;
   }
   const auto& box = static_cast<const PxBoxGeometry&>(geometry);
   if (!box.isValid() || !validPose(pose)) {
-    reportScene(PxErrorCode::eINVALID_PARAMETER, call,
-                "the box needs positive, finite half extents and a finite pose with a unit quaternion", __LINE__);
+    PXSTUB_REFUSE(eINVALID_PARAMETER, call,
+                  "the box needs positive, finite half extents and a finite pose with a unit quaternion");
     return false;
   }
   if (boundsStale_) {
@@ -394,7 +388,7 @@ PxI32 SceneImpl::overlapMultiple(const PxGeometry& geometry, const PxTransform& 
                                  PxU32 hitBufferSize, const PxSceneQueryFilterData& filterData) const {
   const char* call = "PxScene::overlapMultiple";
   if (hitBuffer == nullptr && hitBufferSize > 0) {
-    reportScene(PxErrorCode::eINVALID_PARAMETER, call, "the hit buffer is missing", __LINE__);
+    PXSTUB_REFUSE(eINVALID_PARAMETER, call, "the hit buffer is missing");
     return 0;
   }
   if (!collectOverlaps(geometry, pose, filterData, call, false)) return 0;
@@ -407,7 +401,8 @@ PxI32 SceneImpl::overlapMultiple(const PxGeometry& geometry, const PxTransform& 
 bool SceneImpl::overlapAny(const PxGeometry& geometry, const PxTransform& pose, PxShape*& hit,
                            const PxSceneQueryFilterData& filterData) const {
   hit = nullptr;
-  if (!collectOverlaps(geometry, pose, filterData, "PxScene::overlapAny", true) || hits_.empty()) return false;
+  if (!collectOverlaps(geometry, pose, filterData, "PxScene::overlapAny", true) || hits_.empty())
+    return false;
   hit = hits_.front().second;
   return true;
 }

@@ -120,8 +120,8 @@ class SceneImpl final : public PxScene {
   bool stepRunning() const;
   // The shapes overlapping a box, sorted by creation order, into hits_; false (reported) for a
   // query the scene does not answer.
-  bool collectOverlaps(const PxGeometry& geometry, const PxTransform& pose, const PxSceneQueryFilterData& filter,
-                       const char* call, bool firstOnly) const;
+  bool collectOverlaps(const PxGeometry& geometry, const PxTransform& pose,
+                       const PxSceneQueryFilterData& filter, const char* call, bool firstOnly) const;
 
   PhysicsImpl& physics_;
   PxVec3 gravity_;

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,54 @@ class SdkWorld : public ::testing::Test {
   PxScene* scene_ = nullptr;
 };
 
+// Holds submitted tasks until the test runs them, so a step can be caught half way.
+class HeldDispatcher : public PxCpuDispatcher {
+ public:
+  void submitTask(PxBaseTask& task) override {
+    names.emplace_back(task.getName());
+    held_.push_back(&task);
+  }
+  PxU32 getWorkerCount() const override { return 1; }
+  void runAll() {
+    while (!held_.empty()) {
+      PxBaseTask* task = held_.front();
+      held_.pop_front();
+      task->run();
+      task->release();
+    }
+  }
+  std::vector<std::string> names;
+
+ private:
+  std::deque<PxBaseTask*> held_;
+};
+
+// Descriptors over the caller's arrays of points and 32-bit triangles.
+template <class Desc>
+Desc meshDesc(const PxVec3* points, PxU32 pointCount, const PxU32* triangles, PxU32 triangleCount) {
+  Desc desc;
+  desc.points.count = pointCount;
+  desc.points.stride = sizeof(PxVec3);
+  desc.points.data = points;
+  desc.triangles.count = triangleCount;
+  desc.triangles.stride = 3 * sizeof(PxU32);
+  desc.triangles.data = triangles;
+  return desc;
+}
+
+// Cooks into memory and makes the mesh from it; null when either refuses.
+inline PxTriangleMesh* cookMesh(PxCooking& cooking, PxPhysics& physics, const PxTriangleMeshDesc& desc) {
+  PxDefaultMemoryOutputStream out;
+  if (!cooking.cookTriangleMesh(desc, out)) return nullptr;
+  PxDefaultMemoryInputData in(out.getData(), out.getSize());
+  return physics.createTriangleMesh(in);
+}
+inline PxConvexMesh* cookMesh(PxCooking& cooking, PxPhysics& physics, const PxConvexMeshDesc& desc) {
+  PxDefaultMemoryOutputStream out;
+  if (!cooking.cookConvexMesh(desc, out)) return nullptr;
+  PxDefaultMemoryInputData in(out.getData(), out.getSize());
+  return physics.createConvexMesh(in);
+}
 
 // A world with the bodies most tests need: boxes at a pose, and the ground plane made as the
 // plug-in makes it (a static actor turned 90 degrees about z, so the SDK's plane x = 0 becomes

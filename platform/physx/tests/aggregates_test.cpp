@@ -152,7 +152,8 @@ TEST_F(Aggregates, AnyReleaseOrderLeavesNothingBehind) {
       {"limb", [](World& w, PxScene*&) { w.limb->release(); }},
       {"aggregate", [](World& w, PxScene*&) { w.aggregate->release(); }},
       {"joint", [](World& w, PxScene*&) { w.joint->release(); }},
-      {"scene", [](World&, PxScene*& s) {
+      {"scene",
+       [](World&, PxScene*& s) {
          s->release();
          s = nullptr;
        }},
@@ -167,15 +168,9 @@ TEST_F(Aggregates, AnyReleaseOrderLeavesNothingBehind) {
   PxCooking* cooking = PxCreateCooking(PX_PHYSICS_VERSION, *foundation_, PxCookingParams());
   const PxVec3 points[] = {{-5, 0, -5}, {5, 0, -5}, {0, 0, 5}};
   const PxU32 triangle[] = {0, 2, 1};
-  PxTriangleMeshDesc desc;
-  desc.points.count = 3;
-  desc.points.stride = sizeof(PxVec3);
-  desc.points.data = points;
-  desc.triangles.count = 1;
-  desc.triangles.stride = 3 * sizeof(PxU32);
-  desc.triangles.data = triangle;
   PxDefaultMemoryOutputStream cooked;
-  ASSERT_TRUE(cooking->cookTriangleMesh(desc, cooked));
+  ASSERT_TRUE(
+      cooking->cookTriangleMesh(physxtest::meshDesc<PxTriangleMeshDesc>(points, 3, triangle, 1), cooked));
   cooking->release();
 
   for (const std::vector<int>& order : orders) {

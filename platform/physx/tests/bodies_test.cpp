@@ -4,7 +4,6 @@
 #include "SdkTestSupport.h"
 
 #include <cmath>
-#include <deque>
 #include <limits>
 #include <string>
 #include <vector>
@@ -61,8 +60,9 @@ TEST_F(BodyScene, MassAndInertiaComeFromTheDensityOverAllShapes) {
   // inertia about y: 2 x (m/6 + m x 1^2) with m = 3.
   PxRigidDynamic* pair = physics_->createRigidDynamic(PxTransform(PxVec3(0.0f, 5.0f, 0.0f)));
   ASSERT_NE(pair->createShape(PxBoxGeometry(0.5f, 0.5f, 0.5f), *material_), nullptr);
-  ASSERT_NE(pair->createShape(PxBoxGeometry(0.5f, 0.5f, 0.5f), *material_, PxTransform(PxVec3(2.0f, 0.0f, 0.0f))),
-            nullptr);
+  ASSERT_NE(
+      pair->createShape(PxBoxGeometry(0.5f, 0.5f, 0.5f), *material_, PxTransform(PxVec3(2.0f, 0.0f, 0.0f))),
+      nullptr);
   ASSERT_TRUE(PxRigidBodyExt::updateMassAndInertia(*pair, 3.0f));
   EXPECT_FLOAT_EQ(pair->getMass(), 6.0f);
   EXPECT_NEAR((pair->getCMassLocalPose().p - PxVec3(1.0f, 0.0f, 0.0f)).magnitude(), 0.0f, 1e-6f);
@@ -203,7 +203,8 @@ TEST_F(BodyScene, ShapesKeepTheirGeometryOrderPoseFilterDataAndUserData) {
   EXPECT_EQ(boxGeometry.halfExtents, PxVec3(0.5f));
   errors_.codes.clear();
   box->setGeometry(PxSphereGeometry(1.0f));
-  EXPECT_EQ(errors_.codes, std::vector<PxErrorCode::Enum>{PxErrorCode::eINVALID_PARAMETER}) << "same type only";
+  EXPECT_EQ(errors_.codes, std::vector<PxErrorCode::Enum>{PxErrorCode::eINVALID_PARAMETER})
+      << "same type only";
 
   box->setSimulationFilterData(PxFilterData(2, 0, 0, 0));
   box->setQueryFilterData(PxFilterData(1, 0, 0, 0));
@@ -245,8 +246,9 @@ TEST_F(BodyScene, TheSceneListsItsActorsOfEachKindInTheOrderTheyEntered) {
   PxRigidDynamic* third = addBox(PxTransform(PxVec3(0.0f, 5.0f, 0.0f)), PxVec3(0.5f));
   EXPECT_EQ(scene_->getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC), 3u);
   EXPECT_EQ(scene_->getNbActors(PxActorTypeSelectionFlag::eRIGID_STATIC), 1u);
-  EXPECT_EQ(scene_->getNbActors(PxActorTypeSelectionFlag::eRIGID_STATIC | PxActorTypeSelectionFlag::eRIGID_DYNAMIC),
-            4u);
+  EXPECT_EQ(
+      scene_->getNbActors(PxActorTypeSelectionFlag::eRIGID_STATIC | PxActorTypeSelectionFlag::eRIGID_DYNAMIC),
+      4u);
   EXPECT_EQ(scene_->getNbActors(PxActorTypeSelectionFlag::eCLOTH), 0u);
 
   scene_->removeActor(*first);
@@ -257,9 +259,10 @@ TEST_F(BodyScene, TheSceneListsItsActorsOfEachKindInTheOrderTheyEntered) {
   EXPECT_EQ(actors[0], second);
   EXPECT_EQ(actors[1], third);
   EXPECT_EQ(actors[2], first);
-  ASSERT_EQ(scene_->getActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC | PxActorTypeSelectionFlag::eRIGID_STATIC,
-                              actors, 2, 1),
-            2u);
+  ASSERT_EQ(
+      scene_->getActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC | PxActorTypeSelectionFlag::eRIGID_STATIC,
+                        actors, 2, 1),
+      2u);
   EXPECT_EQ(actors[0], second);
   EXPECT_EQ(actors[1], third);
   EXPECT_EQ(ground->getScene(), scene_);
@@ -270,7 +273,8 @@ TEST_F(BodyScene, TheSceneListsItsActorsOfEachKindInTheOrderTheyEntered) {
 
   // Many come and go; the order holds.
   std::vector<PxRigidDynamic*> crowd;
-  for (int i = 0; i < 300; ++i) crowd.push_back(addBox(PxTransform(PxVec3(float(i), 10.0f, 0.0f)), PxVec3(0.5f)));
+  for (int i = 0; i < 300; ++i)
+    crowd.push_back(addBox(PxTransform(PxVec3(float(i), 10.0f, 0.0f)), PxVec3(0.5f)));
   for (int i = 0; i < 300; i += 2) crowd[i]->release();
   std::vector<PxActor*> all(scene_->getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC));
   ASSERT_EQ(all.size(), 153u);
@@ -305,8 +309,8 @@ TEST_F(BodyScene, BadInputIsReportedAndRefused) {
   PxSphereGeometry noRadius(0.0f);
   PxConvexMeshGeometry noMesh;
   PxTriangleMeshGeometry noTriangles;
-  for (const PxGeometry* geometry : std::vector<const PxGeometry*>{&flat, &negative, &nanBox, &noRadius, &noMesh,
-                                                                  &noTriangles}) {
+  for (const PxGeometry* geometry :
+       std::vector<const PxGeometry*>{&flat, &negative, &nanBox, &noRadius, &noMesh, &noTriangles}) {
     EXPECT_EQ(body->createShape(*geometry, *material_), nullptr) << geometry->getType();
   }
   EXPECT_EQ(body->createShape(PxPlaneGeometry(), *material_), nullptr) << "no plane on a dynamic body";
@@ -338,26 +342,8 @@ TEST_F(BodyScene, BadInputIsReportedAndRefused) {
   EXPECT_EQ(errors_.codes.back(), PxErrorCode::eINVALID_OPERATION) << "in a scene already";
 }
 
-// Holds the step so that the test can try changes while it runs.
-class HeldDispatcher : public PxCpuDispatcher {
- public:
-  void submitTask(PxBaseTask& task) override { held_.push_back(&task); }
-  PxU32 getWorkerCount() const override { return 1; }
-  void runAll() {
-    while (!held_.empty()) {
-      PxBaseTask* task = held_.front();
-      held_.pop_front();
-      task->run();
-      task->release();
-    }
-  }
-
- private:
-  std::deque<PxBaseTask*> held_;
-};
-
 TEST_F(BodyScene, ChangesDuringAStepAreRefusedAndTheWorldIsLeftAsItWas) {
-  HeldDispatcher held;
+  physxtest::HeldDispatcher held;
   scene_->release();
   scene_ = physics_->createScene(sceneDesc(&held));
   PxRigidDynamic* box = addBox(PxTransform(PxVec3(0.0f, 5.0f, 0.0f)), PxVec3(0.5f));

@@ -27,14 +27,8 @@ struct Grid {
       }
   }
   PxTriangleMeshDesc desc() const {
-    PxTriangleMeshDesc d;
-    d.points.count = PxU32(points.size());
-    d.points.stride = sizeof(PxVec3);
-    d.points.data = points.data();
-    d.triangles.count = PxU32(triangles.size() / 3);
-    d.triangles.stride = 3 * sizeof(PxU32);
-    d.triangles.data = triangles.data();
-    return d;
+    return physxtest::meshDesc<PxTriangleMeshDesc>(points.data(), PxU32(points.size()), triangles.data(),
+                                                   PxU32(triangles.size() / 3));
   }
 };
 
@@ -49,14 +43,8 @@ struct Cube {
     for (const PxVec3& c : corners) points.push_back(c + centre);
   }
   PxConvexMeshDesc desc() const {
-    PxConvexMeshDesc d;
-    d.points.count = PxU32(points.size());
-    d.points.stride = sizeof(PxVec3);
-    d.points.data = points.data();
-    d.triangles.count = PxU32(triangles.size() / 3);
-    d.triangles.stride = 3 * sizeof(PxU32);
-    d.triangles.data = triangles.data();
-    return d;
+    return physxtest::meshDesc<PxConvexMeshDesc>(points.data(), PxU32(points.size()), triangles.data(),
+                                                 PxU32(triangles.size() / 3));
   }
 };
 
@@ -76,16 +64,10 @@ class Cooking : public BodyScene {
     BodyScene::TearDown();
   }
   PxTriangleMesh* triangleMesh(const PxTriangleMeshDesc& desc) {
-    PxDefaultMemoryOutputStream out;
-    if (!cooking_->cookTriangleMesh(desc, out)) return nullptr;
-    PxDefaultMemoryInputData in(out.getData(), out.getSize());
-    return physics_->createTriangleMesh(in);
+    return physxtest::cookMesh(*cooking_, *physics_, desc);
   }
   PxConvexMesh* convexMesh(const PxConvexMeshDesc& desc) {
-    PxDefaultMemoryOutputStream out;
-    if (!cooking_->cookConvexMesh(desc, out)) return nullptr;
-    PxDefaultMemoryInputData in(out.getData(), out.getSize());
-    return physics_->createConvexMesh(in);
+    return physxtest::cookMesh(*cooking_, *physics_, desc);
   }
 
   PxCooking* cooking_ = nullptr;
@@ -179,8 +161,8 @@ TEST_F(Cooking, AConvexMeshFromGivenFacesHasTheCubesVolumeAndRestsOnItsFace) {
   same->release();
 
   addGroundPlane();
-  PxRigidDynamic* block = physics_->createRigidDynamic(PxTransform(PxVec3(0.0f, 3.0f, 0.0f),
-                                                                   PxQuat(0.4f, PxVec3(0.0f, 0.0f, 1.0f))));
+  PxRigidDynamic* block = physics_->createRigidDynamic(
+      PxTransform(PxVec3(0.0f, 3.0f, 0.0f), PxQuat(0.4f, PxVec3(0.0f, 0.0f, 1.0f))));
   ASSERT_NE(block->createShape(PxConvexMeshGeometry(mesh), *material_), nullptr);
   ASSERT_TRUE(PxRigidBodyExt::updateMassAndInertia(*block, 0.5f));
   EXPECT_NEAR(block->getMass(), 4.0f, 1e-4f);
@@ -217,12 +199,14 @@ TEST_F(Cooking, TheCookerRefusesConvexMeshesWithoutVolumeOrWithTooManyPoints) {
     many[i] = PxVec3(std::cos(0.1f * i), std::sin(0.37f * i), std::cos(0.71f * i));
   const Case cases[] = {
       {"three points", [](Cube&, PxConvexMeshDesc& d) { d.points.count = 3; }},
-      {"flat", [](Cube& c, PxConvexMeshDesc&) {
+      {"flat",
+       [](Cube& c, PxConvexMeshDesc&) {
          for (PxVec3& p : c.points) p.z = 0.0f;
        }},
       {"index out of range", [](Cube& c, PxConvexMeshDesc&) { c.triangles[7] = 8; }},
       {"point not finite", [](Cube& c, PxConvexMeshDesc&) { c.points[0].x = INFINITY; }},
-      {"257 points", [&many](Cube&, PxConvexMeshDesc& d) {
+      {"257 points",
+       [&many](Cube&, PxConvexMeshDesc& d) {
          d.points.count = 257;
          d.points.data = many.data();
          d.flags = PxConvexFlag::eCOMPUTE_CONVEX;
@@ -311,7 +295,8 @@ TEST_F(Cooking, MeshesAndMaterialsLiveWhileAShapeUsesThem) {
   material->release();
   errors_.codes.clear();
   mesh->release();
-  EXPECT_EQ(errors_.codes, std::vector<PxErrorCode::Enum>{PxErrorCode::eINVALID_OPERATION}) << "released twice";
+  EXPECT_EQ(errors_.codes, std::vector<PxErrorCode::Enum>{PxErrorCode::eINVALID_OPERATION})
+      << "released twice";
   PxConvexMeshGeometry geometry;
   ASSERT_TRUE(shape->getConvexMeshGeometry(geometry));
   EXPECT_EQ(geometry.convexMesh->getNbVertices(), 8u) << "the shape keeps its mesh";

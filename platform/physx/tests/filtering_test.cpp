@@ -82,8 +82,12 @@ class QueryScene : public BodyScene {
     return shape;
   }
   // A box over x from `from` to `to` (centres of the row), thin in y and z.
-  static PxBoxGeometry span(float from, float to) { return PxBoxGeometry(0.5f * (to - from) + 0.1f, 0.1f, 0.1f); }
-  static PxTransform spanPose(float from, float to) { return PxTransform(PxVec3(0.5f * (from + to), 0.0f, 0.0f)); }
+  static PxBoxGeometry span(float from, float to) {
+    return PxBoxGeometry(0.5f * (to - from) + 0.1f, 0.1f, 0.1f);
+  }
+  static PxTransform spanPose(float from, float to) {
+    return PxTransform(PxVec3(0.5f * (from + to), 0.0f, 0.0f));
+  }
 };
 
 TEST_F(QueryScene, OverlapsStopAtTheBufferWithTheFirstShapesInCreationOrderAndMinusOne) {
@@ -91,7 +95,8 @@ TEST_F(QueryScene, OverlapsStopAtTheBufferWithTheFirstShapesInCreationOrderAndMi
   const PxFilterData any(1, 0, 0, 0);
   for (PxRigidActor* box : boxes) shapeOf(box)->setQueryFilterData(any);
   PxShape* hits[16] = {};
-  const PxSceneQueryFilterData filter(any, PxSceneQueryFilterFlag::eSTATIC | PxSceneQueryFilterFlag::eDYNAMIC);
+  const PxSceneQueryFilterData filter(any,
+                                      PxSceneQueryFilterFlag::eSTATIC | PxSceneQueryFilterFlag::eDYNAMIC);
   EXPECT_EQ(scene_->overlapMultiple(span(0, 19), spanPose(0, 19), hits, 16, filter), -1);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(hits[i], shapeOf(boxes[i])) << i;
 
@@ -101,8 +106,8 @@ TEST_F(QueryScene, OverlapsStopAtTheBufferWithTheFirstShapesInCreationOrderAndMi
   EXPECT_EQ(hits[15], shapeOf(boxes[19]));
   EXPECT_EQ(scene_->overlapMultiple(span(6, 8), spanPose(6, 8), hits, 16, filter), 3);
   EXPECT_EQ(scene_->overlapMultiple(span(6, 8), spanPose(6, 8), hits, 0, filter), -1);
-  EXPECT_EQ(scene_->overlapMultiple(PxBoxGeometry(0.05f, 0.05f, 0.05f), PxTransform(PxVec3(0.5f, 0.0f, 0.0f)), hits,
-                                    16, filter),
+  EXPECT_EQ(scene_->overlapMultiple(PxBoxGeometry(0.05f, 0.05f, 0.05f), PxTransform(PxVec3(0.5f, 0.0f, 0.0f)),
+                                    hits, 16, filter),
             0)
       << "between two boxes";
 
@@ -118,7 +123,8 @@ TEST_F(QueryScene, OverlapsFilterByQueryWordsAndActorKind) {
   // Query words 0, 1, 2 and 3 on boxes 0 to 3.
   for (PxU32 i = 0; i < 4; ++i) shapeOf(statics[i])->setQueryFilterData(PxFilterData(i, 0, 0, 0));
   PxRigidDynamic* mover = physics_->createRigidDynamic(PxTransform(PxVec3(0.0f, 0.5f, 0.0f)));
-  mover->createShape(PxBoxGeometry(0.5f, 0.05f, 0.5f), *material_)->setQueryFilterData(PxFilterData(1, 0, 0, 0));
+  mover->createShape(PxBoxGeometry(0.5f, 0.05f, 0.5f), *material_)
+      ->setQueryFilterData(PxFilterData(1, 0, 0, 0));
   mover->setRigidDynamicFlag(PxRigidDynamicFlag::eKINEMATIC, true);
   scene_->addActor(*mover);
 
@@ -131,16 +137,18 @@ TEST_F(QueryScene, OverlapsFilterByQueryWordsAndActorKind) {
   const Case cases[] = {
       {PxFilterData(1, 0, 0, 0), both, {shapeOf(statics[1]), shapeOf(statics[3]), shapeOf(mover)}},
       {PxFilterData(2, 0, 0, 0), both, {shapeOf(statics[2]), shapeOf(statics[3])}},
-      {PxFilterData(), both, {shapeOf(statics[0]), shapeOf(statics[1]), shapeOf(statics[2]), shapeOf(statics[3]),
-                              shapeOf(mover)}},
+      {PxFilterData(),
+       both,
+       {shapeOf(statics[0]), shapeOf(statics[1]), shapeOf(statics[2]), shapeOf(statics[3]), shapeOf(mover)}},
       {PxFilterData(1, 0, 0, 0), PxSceneQueryFilterFlag::eSTATIC, {shapeOf(statics[1]), shapeOf(statics[3])}},
       {PxFilterData(1, 0, 0, 0), PxSceneQueryFilterFlag::eDYNAMIC, {shapeOf(mover)}},
       {PxFilterData(0, 4, 0, 0), both, {}},
   };
   for (const Case& c : cases) {
     PxShape* hits[16] = {};
-    const PxI32 n = scene_->overlapMultiple(PxBoxGeometry(2.0f, 0.45f, 0.45f), PxTransform(PxVec3(1.5f, 0.0f, 0.0f)),
-                                            hits, 16, PxSceneQueryFilterData(c.data, c.kinds));
+    const PxI32 n =
+        scene_->overlapMultiple(PxBoxGeometry(2.0f, 0.45f, 0.45f), PxTransform(PxVec3(1.5f, 0.0f, 0.0f)),
+                                hits, 16, PxSceneQueryFilterData(c.data, c.kinds));
     ASSERT_EQ(n, PxI32(c.expected.size())) << c.data.word0 << "/" << c.data.word1;
     for (std::size_t i = 0; i < c.expected.size(); ++i) EXPECT_EQ(hits[i], c.expected[i]) << i;
   }
@@ -156,7 +164,8 @@ TEST_F(QueryScene, QueriesSeeBodiesWhereTheLastStepLeftThem) {
   EXPECT_FALSE(scene_->overlapAny(probe, PxTransform(PxVec3(0.0f, 10.0f, 0.0f)), hit));
   EXPECT_TRUE(scene_->overlapAny(probe, PxTransform(now), hit));
   faller->setGlobalPose(PxTransform(PxVec3(20.0f, 0.0f, 0.0f)));
-  EXPECT_TRUE(scene_->overlapAny(probe, PxTransform(PxVec3(20.0f, 0.0f, 0.0f)), hit)) << "teleports are seen at once";
+  EXPECT_TRUE(scene_->overlapAny(probe, PxTransform(PxVec3(20.0f, 0.0f, 0.0f)), hit))
+      << "teleports are seen at once";
 }
 
 // One shape of each kind against query boxes that touch it, cross it or miss it.
@@ -166,30 +175,12 @@ TEST_F(QueryScene, TheQueryBoxIsTestedExactlyAgainstEachKindOfShape) {
   ASSERT_NE(cooking, nullptr);
   const PxVec3 tetraPoints[] = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}};
   const PxU32 tetraFaces[] = {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3};
-  PxConvexMeshDesc convexDesc;
-  convexDesc.points.count = 4;
-  convexDesc.points.stride = sizeof(PxVec3);
-  convexDesc.points.data = tetraPoints;
-  convexDesc.triangles.count = 4;
-  convexDesc.triangles.stride = 3 * sizeof(PxU32);
-  convexDesc.triangles.data = tetraFaces;
-  PxDefaultMemoryOutputStream convexOut;
-  ASSERT_TRUE(cooking->cookConvexMesh(convexDesc, convexOut));
-  PxDefaultMemoryInputData convexIn(convexOut.getData(), convexOut.getSize());
-  PxConvexMesh* tetra = physics_->createConvexMesh(convexIn);
+  PxConvexMesh* tetra = physxtest::cookMesh(
+      *cooking, *physics_, physxtest::meshDesc<PxConvexMeshDesc>(tetraPoints, 4, tetraFaces, 4));
   const PxVec3 trianglePoints[] = {{-10, 0, -10}, {10, 0, -10}, {0, 0, 10}};
   const PxU32 triangle[] = {0, 2, 1};
-  PxTriangleMeshDesc meshDesc;
-  meshDesc.points.count = 3;
-  meshDesc.points.stride = sizeof(PxVec3);
-  meshDesc.points.data = trianglePoints;
-  meshDesc.triangles.count = 1;
-  meshDesc.triangles.stride = 3 * sizeof(PxU32);
-  meshDesc.triangles.data = triangle;
-  PxDefaultMemoryOutputStream meshOut;
-  ASSERT_TRUE(cooking->cookTriangleMesh(meshDesc, meshOut));
-  PxDefaultMemoryInputData meshIn(meshOut.getData(), meshOut.getSize());
-  PxTriangleMesh* sheet = physics_->createTriangleMesh(meshIn);
+  PxTriangleMesh* sheet = physxtest::cookMesh(
+      *cooking, *physics_, physxtest::meshDesc<PxTriangleMeshDesc>(trianglePoints, 3, triangle, 1));
   cooking->release();
   ASSERT_TRUE(tetra && sheet);
 
@@ -214,8 +205,8 @@ TEST_F(QueryScene, TheQueryBoxIsTestedExactlyAgainstEachKindOfShape) {
       {"box, faces touching", &unitBox, origin, PxVec3(0.5f), PxTransform(PxVec3(1.5f, 0, 0)), true},
       {"box, faces apart", &unitBox, origin, PxVec3(0.5f), PxTransform(PxVec3(1.51f, 0, 0)), false},
       // Turned 45 degrees, the query's corner reaches 0.71 towards the box, to x = 0.89.
-      {"box, a turned query's corner in", &unitBox, origin, PxVec3(0.5f), PxTransform(PxVec3(1.6f, 0, 0), eighthZ),
-       true},
+      {"box, a turned query's corner in", &unitBox, origin, PxVec3(0.5f),
+       PxTransform(PxVec3(1.6f, 0, 0), eighthZ), true},
       // Inside the bounds of the turned box, outside its face x + y = 1.41.
       {"turned box, query past its face", &unitBox, PxTransform(PxVec3(0.0f), eighthZ), PxVec3(0.5f),
        PxTransform(PxVec3(1.25f, 1.25f, 0)), false},
@@ -229,12 +220,14 @@ TEST_F(QueryScene, TheQueryBoxIsTestedExactlyAgainstEachKindOfShape) {
        PxTransform(PxVec3(0, 0.5f, 0)), true},
       {"ground plane, deep below", &plane, PxTransform(PxVec3(0.0f), quarterZ), PxVec3(0.5f),
        PxTransform(PxVec3(0, -50.0f, 0)), true},
-      {"tetrahedron, inside", &tetraGeometry, origin, PxVec3(0.1f), PxTransform(PxVec3(0.3f, 0.3f, 0.3f)), true},
+      {"tetrahedron, inside", &tetraGeometry, origin, PxVec3(0.1f), PxTransform(PxVec3(0.3f, 0.3f, 0.3f)),
+       true},
       {"tetrahedron, beyond its slanted face", &tetraGeometry, origin, PxVec3(0.1f),
        PxTransform(PxVec3(0.9f, 0.9f, 0.9f)), false},
       {"triangle, crossing it", &sheetGeometry, origin, PxVec3(0.5f), PxTransform(PxVec3(0, 0.2f, 0)), true},
       {"triangle, above it", &sheetGeometry, origin, PxVec3(0.5f), PxTransform(PxVec3(0, 0.6f, 0)), false},
-      {"triangle, beside its edge", &sheetGeometry, origin, PxVec3(0.5f), PxTransform(PxVec3(0, 0, 12.0f)), false},
+      {"triangle, beside its edge", &sheetGeometry, origin, PxVec3(0.5f), PxTransform(PxVec3(0, 0, 12.0f)),
+       false},
   };
   for (const Case& c : cases) {
     PxRigidStatic* actor = physics_->createRigidStatic(c.shapePose);

@@ -33,7 +33,8 @@ TEST(HostProgramPhysics, OneHundredDroppedBoxesRestOnTheGroundAtHalfTheirHeight)
     const std::size_t at = line.find("box ");
     int index = -1;
     float height = 0.0f;
-    if (at == std::string::npos || std::sscanf(line.c_str() + at, "box %d rests at %f", &index, &height) != 2) continue;
+    if (at == std::string::npos || std::sscanf(line.c_str() + at, "box %d rests at %f", &index, &height) != 2)
+      continue;
     EXPECT_EQ(index, boxes) << "in order";
     EXPECT_NEAR(height, 0.5f, 0.01f) << line;
     ++boxes;

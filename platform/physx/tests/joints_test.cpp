@@ -57,16 +57,40 @@ class HangingRod : public BodyScene {
     return anglesOf(anchor_->getGlobalPose().q * anchorFrame().q, rod_->getGlobalPose().q * rodFrame().q);
   }
   // Steps while `drive` pushes the rod each step; `check` sees the angles after every step.
-  void drive(int steps, const std::function<void()>& push, const std::function<void(const JointAngles&)>& check) {
+  void drive(int steps, const std::function<void()>& push,
+             const std::function<void(const JointAngles&)>& check) {
     for (int i = 0; i < steps; ++i) {
       push();
       ASSERT_TRUE(step(*scene_, 1.0f / 60.0f));
       check(angles());
     }
   }
+  // Spins the rod about the joint's x axis (world -y; `across` adds a turn about other axes) one
+  // way and then the other, two seconds each: the twist stays within [lower, upper] (give or take a
+  // degree) and ends against the side it is spun to. `check` sees every step's angles too.
+  void holdsBothSides(float lower, float upper, const PxVec3& across,
+                      const std::function<void(const JointAngles&)>& check) {
+    struct Side {
+      float spin;
+      float limit;
+    };
+    for (const Side& side : {Side{3.0f, upper}, Side{-3.0f, lower}}) {
+      float last = 0.0f;
+      drive(
+          120, [&] { rod_->setAngularVelocity(across + PxVec3(0.0f, -side.spin, 0.0f)); },
+          [&](const JointAngles& a) {
+            EXPECT_GE(a.twist, lower - kDegree);
+            EXPECT_LE(a.twist, upper + kDegree);
+            check(a);
+            last = a.twist;
+          });
+      EXPECT_NEAR(last, side.limit, kDegree) << "pushed against the limit, it holds there";
+    }
+  }
   // The rod's ends stay together with the anchor's frame: the joint's linear motions are locked.
   float gap() const {
-    return (rod_->getGlobalPose().transform(rodFrame().p) - anchor_->getGlobalPose().transform(anchorFrame().p))
+    return (rod_->getGlobalPose().transform(rodFrame().p) -
+            anchor_->getGlobalPose().transform(anchorFrame().p))
         .magnitude();
   }
 
@@ -90,13 +114,14 @@ TEST_F(HangingRod, ABallJointKeepsItsSwingConeAndTwistPairOverFiveHundredSteps) 
   rod_->setLinearVelocity(PxVec3(6.0f, 0.0f, 4.0f));
   rod_->setAngularVelocity(PxVec3(0.0f, 8.0f, 0.0f));
   float widest = 0.0f, mostTwist = 0.0f, widestGap = 0.0f;
-  drive(500, [] {},
-        [&](const JointAngles& a) {
-          const float swing = std::sqrt(a.swingY * a.swingY + a.swingZ * a.swingZ);
-          widest = std::max(widest, swing);
-          mostTwist = std::max(mostTwist, std::fabs(a.twist));
-          widestGap = std::max(widestGap, gap());
-        });
+  drive(
+      500, [] {},
+      [&](const JointAngles& a) {
+        const float swing = std::sqrt(a.swingY * a.swingY + a.swingZ * a.swingZ);
+        widest = std::max(widest, swing);
+        mostTwist = std::max(mostTwist, std::fabs(a.twist));
+        widestGap = std::max(widestGap, gap());
+      });
   EXPECT_LE(widest, 16 * kDegree);
   EXPECT_LE(mostTwist, 16 * kDegree);
   EXPECT_GE(widest, 13 * kDegree) << "the shove reached the cone";
@@ -119,11 +144,12 @@ TEST_F(HangingRod, AnEllipticalConeHoldsEachSwingToItsOwnAngle) {
     rod_->setGlobalPose(PxTransform(PxVec3(0.0f, -1.2f, 0.0f)));
     rod_->setAngularVelocity(PxVec3(0.0f));
     float most = 0.0f;
-    drive(60, [&] { rod_->setLinearVelocity(push.velocity); },
-          [&](const JointAngles& a) {
-            most = std::max(most, std::fabs(push.aboutY ? a.swingY : a.swingZ));
-            EXPECT_NEAR(push.aboutY ? a.swingZ : a.swingY, 0.0f, 1 * kDegree);
-          });
+    drive(
+        60, [&] { rod_->setLinearVelocity(push.velocity); },
+        [&](const JointAngles& a) {
+          most = std::max(most, std::fabs(push.aboutY ? a.swingY : a.swingZ));
+          EXPECT_NEAR(push.aboutY ? a.swingZ : a.swingY, 0.0f, 1 * kDegree);
+        });
     const float limit = push.aboutY ? 10 * kDegree : 30 * kDegree;
     EXPECT_NEAR(most, limit, 1 * kDegree) << (push.aboutY ? "about y" : "about z");
   }
@@ -137,26 +163,14 @@ TEST_F(HangingRod, AnAsymmetricTwistHoldsOnEachSideAndALockedTwistStaysAtZero) {
   joint->setMotion(PxD6Axis::eTWIST, PxD6Motion::eLIMITED);
   joint->setTwistLimit(PxJointLimitPair(-5 * kDegree, 30 * kDegree));
   // The joint's x axis is world -y: spinning the rod about world -y twists positively.
-  struct Side {
-    float spin;
-    float limit;
-  };
-  for (const Side& side : {Side{3.0f, 30 * kDegree}, Side{-3.0f, -5 * kDegree}}) {
-    float last = 0.0f;
-    drive(120, [&] { rod_->setAngularVelocity(PxVec3(0.0f, -side.spin, 0.0f)); },
-          [&](const JointAngles& a) {
-            EXPECT_GE(a.twist, -6 * kDegree);
-            EXPECT_LE(a.twist, 31 * kDegree);
-            last = a.twist;
-          });
-    EXPECT_NEAR(last, side.limit, 1 * kDegree) << "pushed against the limit, it holds there";
-  }
+  holdsBothSides(-5 * kDegree, 30 * kDegree, PxVec3(0.0f), [](const JointAngles&) {});
 
   joint->setMotion(PxD6Axis::eTWIST, PxD6Motion::eLOCKED);
   rod_->setGlobalPose(PxTransform(PxVec3(0.0f, -1.2f, 0.0f)));
   for (float spin : {3.0f, -3.0f}) {
-    drive(120, [&] { rod_->setAngularVelocity(PxVec3(0.0f, -spin, 0.0f)); },
-          [&](const JointAngles& a) { EXPECT_NEAR(a.twist, 0.0f, 1 * kDegree); });
+    drive(
+        120, [&] { rod_->setAngularVelocity(PxVec3(0.0f, -spin, 0.0f)); },
+        [&](const JointAngles& a) { EXPECT_NEAR(a.twist, 0.0f, 1 * kDegree); });
   }
 }
 
@@ -168,27 +182,16 @@ TEST_F(HangingRod, ARevoluteJointTurnsAboutXWithinItsLimitPair) {
   EXPECT_TRUE(hinge->getRevoluteJointFlags().isSet(PxRevoluteJointFlag::eLIMIT_ENABLED));
   EXPECT_FLOAT_EQ(hinge->getLimit().upper, 30 * kDegree);
   EXPECT_FLOAT_EQ(hinge->getLimit().contactDistance, 0.1f);
-  struct Side {
-    float spin;
-    float limit;
-  };
-  for (const Side& side : {Side{3.0f, 30 * kDegree}, Side{-3.0f, -10 * kDegree}}) {
-    float last = 0.0f;
-    drive(120, [&] { rod_->setAngularVelocity(PxVec3(1.0f, -side.spin, 2.0f)); },
-          [&](const JointAngles& a) {
-            EXPECT_GE(a.twist, -11 * kDegree);
-            EXPECT_LE(a.twist, 31 * kDegree);
-            EXPECT_NEAR(a.swingY, 0.0f, 1 * kDegree) << "it turns about x only";
-            EXPECT_NEAR(a.swingZ, 0.0f, 1 * kDegree);
-            last = a.twist;
-          });
-    EXPECT_NEAR(last, side.limit, 1 * kDegree);
-  }
+  holdsBothSides(-10 * kDegree, 30 * kDegree, PxVec3(1.0f, 0.0f, 2.0f), [](const JointAngles& a) {
+    EXPECT_NEAR(a.swingY, 0.0f, kDegree) << "it turns about x only";
+    EXPECT_NEAR(a.swingZ, 0.0f, kDegree);
+  });
   // Without its limit it turns on past it.
   hinge->setRevoluteJointFlag(PxRevoluteJointFlag::eLIMIT_ENABLED, false);
   float last = 0.0f;
-  drive(30, [&] { rod_->setAngularVelocity(PxVec3(0.0f, -3.0f, 0.0f)); },
-        [&](const JointAngles& a) { last = a.twist; });
+  drive(
+      30, [&] { rod_->setAngularVelocity(PxVec3(0.0f, -3.0f, 0.0f)); },
+      [&](const JointAngles& a) { last = a.twist; });
   EXPECT_GT(last, 60 * kDegree);
 }
 
@@ -209,7 +212,8 @@ TEST_F(HangingRod, JointsKeepTheirFramesAndBreakWhenAnActorGoes) {
   errors_.codes.clear();
   EXPECT_EQ(PxD6JointCreate(*physics_, rod_, PxTransform(), rod_, PxTransform()), nullptr);
   EXPECT_EQ(PxRevoluteJointCreate(*physics_, anchor_, PxTransform(), nullptr, PxTransform()), nullptr);
-  EXPECT_EQ(PxD6JointCreate(*physics_, nullptr, PxTransform(PxVec3(NAN, 0, 0)), rod_, PxTransform()), nullptr);
+  EXPECT_EQ(PxD6JointCreate(*physics_, nullptr, PxTransform(PxVec3(NAN, 0, 0)), rod_, PxTransform()),
+            nullptr);
   joint->setTwistLimit(PxJointLimitPair(1.0f, -1.0f));
   EXPECT_EQ(errors_.codes, std::vector<PxErrorCode::Enum>(4, PxErrorCode::eINVALID_PARAMETER));
 
@@ -224,8 +228,8 @@ TEST_F(HangingRod, JointsKeepTheirFramesAndBreakWhenAnActorGoes) {
 
 TEST_F(HangingRod, AJointToTheWorldHoldsItsFrameInWorldSpace) {
   anchor_->release();
-  PxD6Joint* joint = PxD6JointCreate(*physics_, nullptr, PxTransform(PxVec3(0.0f, 0.0f, 0.0f), xDown()), rod_,
-                                     rodFrame());
+  PxD6Joint* joint =
+      PxD6JointCreate(*physics_, nullptr, PxTransform(PxVec3(0.0f, 0.0f, 0.0f), xDown()), rod_, rodFrame());
   ASSERT_NE(joint, nullptr);
   joint->setMotion(PxD6Axis::eSWING1, PxD6Motion::eFREE);
   joint->setMotion(PxD6Axis::eSWING2, PxD6Motion::eFREE);

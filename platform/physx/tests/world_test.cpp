@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <deque>
 #include <limits>
 #include <memory>
 #include <string>
@@ -14,32 +13,11 @@
 
 using namespace physx;
 using physxtest::CountingAllocator;
+using physxtest::HeldDispatcher;
 using physxtest::RecordingErrorCallback;
 using physxtest::SdkWorld;
 
 namespace {
-
-// Holds submitted tasks until the test runs them, so a step can be caught half way.
-class HeldDispatcher : public PxCpuDispatcher {
- public:
-  void submitTask(PxBaseTask& task) override {
-    names.emplace_back(task.getName());
-    held_.push_back(&task);
-  }
-  PxU32 getWorkerCount() const override { return 1; }
-  void runAll() {
-    while (!held_.empty()) {
-      PxBaseTask* task = held_.front();
-      held_.pop_front();
-      task->run();
-      task->release();
-    }
-  }
-  std::vector<std::string> names;
-
- private:
-  std::deque<PxBaseTask*> held_;
-};
 
 TEST_F(SdkWorld, KeepsWhatItWasMadeWith) {
   EXPECT_EQ(&physics_->getFoundation(), foundation_);

@@ -13,9 +13,9 @@ class PxJointLimitParameters {
  public:
   PxJointLimitParameters() : restitution(0.0f), spring(0.0f), damping(0.0f), contactDistance(0.0f) {}
   bool isValid() const {
-    return std::isfinite(restitution) && restitution >= 0.0f && restitution <= 1.0f && std::isfinite(spring) &&
-           spring >= 0.0f && std::isfinite(damping) && damping >= 0.0f && std::isfinite(contactDistance) &&
-           contactDistance >= 0.0f;
+    return std::isfinite(restitution) && restitution >= 0.0f && restitution <= 1.0f &&
+           std::isfinite(spring) && spring >= 0.0f && std::isfinite(damping) && damping >= 0.0f &&
+           std::isfinite(contactDistance) && contactDistance >= 0.0f;
   }
 
   PxReal restitution;
@@ -46,7 +46,8 @@ class PxJointLimitPair : public PxJointLimitParameters {
     contactDistance = contactDist == -1.0f ? std::min(0.1f, 0.49f * (upperLimit - lowerLimit)) : contactDist;
   }
   bool isValid() const {
-    return PxJointLimitParameters::isValid() && std::isfinite(upper) && std::isfinite(lower) && upper >= lower;
+    return PxJointLimitParameters::isValid() && std::isfinite(upper) && std::isfinite(lower) &&
+           upper >= lower;
   }
 
   PxReal upper;
@@ -60,12 +61,13 @@ class PxJointLimitCone : public PxJointLimitParameters {
   /// A contact distance of -1 takes the smaller of 0.1 and 0.49 times the smaller angle.
   PxJointLimitCone(PxReal yLimitAngle, PxReal zLimitAngle, PxReal contactDist = -1.0f)
       : yAngle(yLimitAngle), zAngle(zLimitAngle) {
-    contactDistance = contactDist == -1.0f ? std::min(0.1f, 0.49f * std::min(yLimitAngle, zLimitAngle)) : contactDist;
+    contactDistance =
+        contactDist == -1.0f ? std::min(0.1f, 0.49f * std::min(yLimitAngle, zLimitAngle)) : contactDist;
   }
   bool isValid() const {
     const PxReal pi = 3.14159265358979f;
-    return PxJointLimitParameters::isValid() && std::isfinite(yAngle) && std::isfinite(zAngle) && yAngle > 0.0f &&
-           zAngle > 0.0f && yAngle < pi && zAngle < pi;
+    return PxJointLimitParameters::isValid() && std::isfinite(yAngle) && std::isfinite(zAngle) &&
+           yAngle > 0.0f && zAngle > 0.0f && yAngle < pi && zAngle < pi;
   }
 
   PxReal yAngle;

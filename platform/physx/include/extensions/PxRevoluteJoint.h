@@ -33,7 +33,8 @@ class PxRevoluteJoint : public PxJoint {
 };
 
 /// A revolute joint without limit; the same rules as PxD6JointCreate.
-PxRevoluteJoint* PxRevoluteJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0,
-                                       PxRigidActor* actor1, const PxTransform& localFrame1);
+PxRevoluteJoint* PxRevoluteJointCreate(PxPhysics& physics, PxRigidActor* actor0,
+                                       const PxTransform& localFrame0, PxRigidActor* actor1,
+                                       const PxTransform& localFrame1);
 
 }  // namespace physx

@@ -10,8 +10,10 @@ class PxBoxGeometry : public PxGeometry {
  public:
   /// Half extents 0 (not valid until set).
   PxBoxGeometry() : PxGeometry(PxGeometryType::eBOX), halfExtents(0.0f) {}
-  PxBoxGeometry(PxReal hx, PxReal hy, PxReal hz) : PxGeometry(PxGeometryType::eBOX), halfExtents(hx, hy, hz) {}
-  explicit PxBoxGeometry(const PxVec3& halfExtents_) : PxGeometry(PxGeometryType::eBOX), halfExtents(halfExtents_) {}
+  PxBoxGeometry(PxReal hx, PxReal hy, PxReal hz)
+      : PxGeometry(PxGeometryType::eBOX), halfExtents(hx, hy, hz) {}
+  explicit PxBoxGeometry(const PxVec3& halfExtents_)
+      : PxGeometry(PxGeometryType::eBOX), halfExtents(halfExtents_) {}
 
   /// Every half extent positive and finite.
   bool isValid() const {

@@ -9,8 +9,8 @@ namespace physx {
 
 struct PxMeshFlag {
   enum Enum {
-    eFLIPNORMALS = (1 << 0),     ///< the triangles wind the other way (their normals are flipped)
-    e16_BIT_INDICES = (1 << 1)   ///< the triangles hold 16-bit indices, not 32-bit ones
+    eFLIPNORMALS = (1 << 0),    ///< the triangles wind the other way (their normals are flipped)
+    e16_BIT_INDICES = (1 << 1)  ///< the triangles hold 16-bit indices, not 32-bit ones
   };
 };
 typedef PxFlags<PxMeshFlag::Enum, PxU16> PxMeshFlags;

@@ -1,8 +1,8 @@
 #pragma once
 /// A sphere centred on its shape's origin.
 
-#include <cmath>
 #include <geometry/PxGeometry.h>
+#include <cmath>
 
 namespace physx {
 
