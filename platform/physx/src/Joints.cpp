@@ -317,7 +317,7 @@ void JointImpl::releaseByApplication() {
 
 D6JointImpl::D6JointImpl(PhysicsImpl& physics, RigidCore* actor0, const PxTransform& frame0,
                          RigidCore* actor1, const PxTransform& frame1)
-    : JointImpl(physics, *this, actor0, frame0, actor1, frame1),
+    : JointFace(physics, actor0, frame0, actor1, frame1),
       linearLimit_(0.0f),
       twistLimit_(-kPi / 2, kPi / 2),
       swingLimit_(kPi / 2, kPi / 2) {
@@ -388,7 +388,7 @@ JointSpec D6JointImpl::spec() const {
 
 RevoluteJointImpl::RevoluteJointImpl(PhysicsImpl& physics, RigidCore* actor0, const PxTransform& frame0,
                                      RigidCore* actor1, const PxTransform& frame1)
-    : JointImpl(physics, *this, actor0, frame0, actor1, frame1), limit_(-kPi / 2, kPi / 2) {}
+    : JointFace(physics, actor0, frame0, actor1, frame1), limit_(-kPi / 2, kPi / 2) {}
 
 void RevoluteJointImpl::setLimit(const PxJointLimitPair& limit) {
   const char* call = "PxRevoluteJoint::setLimit";

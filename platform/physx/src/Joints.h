@@ -75,10 +75,13 @@ class JointImpl : public Owned {
   SceneImpl* world_ = nullptr;  // the scene whose world holds the constraint
 };
 
-class D6JointImpl final : public PxD6Joint, public JointImpl {
+/// The application's face of a joint kind: the PxJoint calls, forwarded.
+template <class Face>
+class JointFace : public Face, public JointImpl {
  public:
-  D6JointImpl(PhysicsImpl& physics, RigidCore* actor0, const PxTransform& frame0, RigidCore* actor1,
-              const PxTransform& frame1);
+  JointFace(PhysicsImpl& physics, RigidCore* actor0, const PxTransform& frame0, RigidCore* actor1,
+            const PxTransform& frame1)
+      : JointImpl(physics, *this, actor0, frame0, actor1, frame1) {}
 
   void getActors(PxRigidActor*& actor0, PxRigidActor*& actor1) const override { actors(actor0, actor1); }
   void setLocalPose(PxJointActorIndex::Enum actor, const PxTransform& localPose) override {
@@ -86,6 +89,12 @@ class D6JointImpl final : public PxD6Joint, public JointImpl {
   }
   PxTransform getLocalPose(PxJointActorIndex::Enum actor) const override { return frame(actor); }
   void release() override { releaseByApplication(); }
+};
+
+class D6JointImpl final : public JointFace<PxD6Joint> {
+ public:
+  D6JointImpl(PhysicsImpl& physics, RigidCore* actor0, const PxTransform& frame0, RigidCore* actor1,
+              const PxTransform& frame1);
 
   void setMotion(PxD6Axis::Enum axis, PxD6Motion::Enum type) override;
   PxD6Motion::Enum getMotion(PxD6Axis::Enum axis) const override;
@@ -106,17 +115,10 @@ class D6JointImpl final : public PxD6Joint, public JointImpl {
   PxJointLimitCone swingLimit_;
 };
 
-class RevoluteJointImpl final : public PxRevoluteJoint, public JointImpl {
+class RevoluteJointImpl final : public JointFace<PxRevoluteJoint> {
  public:
   RevoluteJointImpl(PhysicsImpl& physics, RigidCore* actor0, const PxTransform& frame0, RigidCore* actor1,
                     const PxTransform& frame1);
-
-  void getActors(PxRigidActor*& actor0, PxRigidActor*& actor1) const override { actors(actor0, actor1); }
-  void setLocalPose(PxJointActorIndex::Enum actor, const PxTransform& localPose) override {
-    setFrame(actor, localPose);
-  }
-  PxTransform getLocalPose(PxJointActorIndex::Enum actor) const override { return frame(actor); }
-  void release() override { releaseByApplication(); }
 
   void setLimit(const PxJointLimitPair& limit) override;
   PxJointLimitPair getLimit() const override { return limit_; }
