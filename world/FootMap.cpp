@@ -10,12 +10,8 @@ FootMapImage blankFootMap(int resolution) {
   if (resolution < 1) return map;
   map.resolution = resolution;
   const size_t count = static_cast<size_t>(resolution) * static_cast<size_t>(resolution);
-  map.rgba.resize(count * 4);
-  for (size_t i = 0; i < count; ++i) {
-    unsigned char* p = &map.rgba[i * 4];
-    p[0] = p[1] = p[2] = 255;
-    p[3] = 0;
-  }
+  map.rgba.assign(count * 4, 255);
+  for (size_t i = 3; i < map.rgba.size(); i += 4) map.rgba[i] = 0;
   return map;
 }
 
@@ -29,15 +25,17 @@ bool fadePreviousFootMap(const unsigned char* previous, unsigned int width, unsi
                          FootMapImage* map) {
   const auto m = static_cast<unsigned int>(map->resolution);
   if (previous == nullptr || map->resolution < 1 || width != m || height != m) return false;
-  const size_t count = static_cast<size_t>(m) * m;
-  for (size_t i = 0; i < count; ++i) {
-    const unsigned char* from = previous + i * 4;
-    unsigned char* to = &map->rgba[i * 4];
-    for (int c = 0; c < 3; ++c) {
-      const int value = from[c];
-      to[c] = static_cast<unsigned char>(value < 255 ? std::min(255, value + step) : value);
-    }
-    to[3] = 0;
+  // Every byte value's faded value: below 255 raised by the step, never past 255.
+  unsigned char faded[256];
+  for (int value = 0; value < 256; ++value)
+    faded[value] = static_cast<unsigned char>(value < 255 ? std::min(255, value + std::max(step, 0)) : value);
+  const size_t bytes = static_cast<size_t>(m) * m * 4;
+  unsigned char* to = map->rgba.data();
+  for (size_t i = 0; i < bytes; i += 4) {
+    to[i] = faded[previous[i]];
+    to[i + 1] = faded[previous[i + 1]];
+    to[i + 2] = faded[previous[i + 2]];
+    to[i + 3] = 0;
   }
   return true;
 }
@@ -70,9 +68,9 @@ void stampPixels(const std::vector<Float3>& points, const FloatMatrix44& stamp, 
   const double half = static_cast<double>(resolution) / 2.0;
   for (const Float3& point : points) {
     const Float3 onBase = transformTarget(transformTarget(point, stamp), baseInverse);
-    const double column = std::floor(static_cast<double>(onBase[0] * scale) + half);
-    const double row = std::floor(static_cast<double>(onBase[2] * scale) + half);
-    // Not finite, or outside the map on either axis: no pixel.
+    const double column = static_cast<double>(onBase[0] * scale) + half;
+    const double row = static_cast<double>(onBase[2] * scale) + half;
+    // Not finite, or outside the map on either axis: no pixel. Inside, cutting is flooring.
     if (!(column >= 0.0 && column < resolution && row >= 0.0 && row < resolution)) continue;
     pixels->push_back(static_cast<size_t>(row) * static_cast<size_t>(resolution) + static_cast<size_t>(column));
   }
