@@ -32,6 +32,7 @@
 
 #include <cmath>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -158,7 +159,7 @@ class TerrainProbe {
 // prints nothing.
 class PrintPoints {
  public:
-  explicit PrintPoints(double printWidth) : printWidth_(printWidth) {}
+  explicit PrintPoints(const MObject& printMesh) : printMesh_(printMesh) {}
 
   const std::vector<Float3>& of(const MString& picture) {
     auto found = cache_.find(picture.asChar());
@@ -167,14 +168,14 @@ class PrintPoints {
     MImage image;
     unsigned int width = 0, height = 0;
     if (image.readFromFile(picture) && image.getSize(width, height) && width > 0) {
-      const auto pixelSize = static_cast<float>(printWidth_ / width);
+      const auto pixelSize = static_cast<float>(planeCellSize(printMesh_, static_cast<int>(width)));
       points = printPoints(image.pixels(), width, height, pixelSize);
     }
     return points;
   }
 
  private:
-  double printWidth_;
+  MObject printMesh_;
   std::map<std::string, std::vector<Float3>> cache_;
 };
 
@@ -197,10 +198,10 @@ MStatus refuse(const std::string& text) {
   return MS::kFailure;
 }
 
-// A plane's width, or an error when it has none.
-bool requireWidth(const MObject& mesh, double* width) {
-  *width = planeWorldWidth(mesh);
-  if (std::isfinite(*width) && *width > 0.0) return true;
+// False, with an error, for a plane without a width.
+bool hasWidth(const MObject& mesh) {
+  const double width = planeWorldWidth(mesh);
+  if (std::isfinite(width) && width > 0.0) return true;
   refuse("The foot map mesh " + nameOf(mesh) + " has no width.");
   return false;
 }
@@ -220,7 +221,13 @@ MStatus HrdGenFootMapCmd::doIt(const MArgList&) {
   footMapLife = plugShort(global, "footMapLife");
   footMapRes = plugShort(global, "footMapRes");
   heightThreshold = plugFloat(global, "heightThreshold");
-  return generateFootMap();
+  try {
+    return generateFootMap();
+  } catch (const std::bad_alloc&) {
+    // The largest resolution asks for 4 GB of pixels, and the pictures copy them.
+    return refuse("Not enough memory for a foot map of " + std::to_string(footMapRes) + " x " +
+                  std::to_string(footMapRes) + " pixels.");
+  }
 }
 
 MStatus HrdGenFootMapCmd::generateFootMap() {
@@ -235,8 +242,7 @@ MStatus HrdGenFootMapCmd::generateFootMap() {
   if (baseMesh.isNull())
     return refuse(std::string("No mesh whose name begins with \"") + kBaseMeshPrefix +
                   "\": the foot map needs the plane it covers.");
-  double printWidth = 0.0, baseWidth = 0.0;
-  if (!requireWidth(printMesh, &printWidth) || !requireWidth(baseMesh, &baseWidth)) return MS::kFailure;
+  if (!hasWidth(printMesh) || !hasWidth(baseMesh)) return MS::kFailure;
 
   const std::vector<PrintEntry> prints = collectPrintTable();
   FootMapImage map = blankFootMap(resolution);
@@ -248,7 +254,7 @@ MStatus HrdGenFootMapCmd::generateFootMap() {
   }
 
   TerrainProbe terrain;
-  PrintPoints printPointsOf(printWidth);
+  PrintPoints printPointsOf(printMesh);
   const FloatMatrix44 baseInverse = toFloatMatrix44(matrixToFloatMatrix(worldMatrixOfNode(baseMesh).inverse()));
   const ChannelSender send = channelDataSender();
   std::vector<size_t> pixels;
