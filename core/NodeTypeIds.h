@@ -6,6 +6,7 @@
 namespace throng {
 
 constexpr unsigned int kHrdGlobalTypeId = 1140864;
+constexpr unsigned int kHrdAgentTypeId = 1140865;
 constexpr unsigned int kHrdBoundBoxTypeId = 1140867;
 constexpr unsigned int kHrdAgentGroupTypeId = 1140877;
 constexpr unsigned int kHrdSpaceTypeId = 1140878;
