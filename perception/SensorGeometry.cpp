@@ -9,14 +9,19 @@ namespace {
 const MFloatVector kForward(0.0f, 0.0f, 1.0f);
 }  // namespace
 
+namespace {
+// Straight ahead stays +0, so that a substituted value reads "0.000", not "-0.000".
+float negativeUnless(bool positive, float angle) {
+  return positive || angle == 0.0f ? angle : -angle;
+}
+}  // namespace
+
 float signedAzimuth(const MFloatVector& local) {
-  const float a = MFloatVector(local.x, 0.0f, local.z).angle(kForward);
-  return local.x > 0.0f ? a : -a;
+  return negativeUnless(local.x > 0.0f, MFloatVector(local.x, 0.0f, local.z).angle(kForward));
 }
 
 float signedElevation(const MFloatVector& local) {
-  const float a = MFloatVector(0.0f, local.y, local.z).angle(kForward);
-  return local.y > 0.0f ? a : -a;
+  return negativeUnless(local.y > 0.0f, MFloatVector(0.0f, local.y, local.z).angle(kForward));
 }
 
 MFloatPoint pointInFrame(const MFloatPoint& point, const MFloatMatrix& toFrame) {
