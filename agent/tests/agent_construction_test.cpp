@@ -379,7 +379,9 @@ TEST_F(AgentConstruction, BoneScalesAndVitalsRepeatForTheSameAgentId) {
   EXPECT_GE(factor, 0.8f);
   EXPECT_LT(factor, 1.2f);
   for (const auto& bone : first->skeleton().bones) {
-    if (bone) EXPECT_EQ(bone->scale[0], factor) << bone->name;
+    if (bone) {
+      EXPECT_EQ(bone->scale[0], factor) << bone->name;
+    }
   }
   EXPECT_EQ(again->skeleton().root->scale[0], factor);
   EXPECT_NE(other->skeleton().root->scale[0], factor);
