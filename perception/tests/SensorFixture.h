@@ -4,13 +4,18 @@
 // would.
 
 #include "agent/SimulationContext.h"
+#include "core/NodeMatrices.h"
 #include "perception/DecisionNode.h"
 #include "perception/tests/SensorDoubles.h"
 
 #include <maya/MFnDagNode.h>
+#include <maya/MFnMesh.h>
+#include <maya/MFnTransform.h>
+#include <maya/MMeshIntersector.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnPlugin.h>
 #include <maya/MPxTransformationMatrix.h>
+#include <mayahost/Geometry.h>
 #include <mayahost/Host.h>
 #include <mayahost/Log.h>
 #include <mayahost/Node.h>
@@ -21,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,6 +96,18 @@ class SensorSceneTest : public ::testing::Test {
     appendToContext(shape, transform, typeId, m);
     return shape;
   }
+  /// The same with the agent's recorded matrix given whole.
+  MObject addAgent(int typeId, const MMatrix& matrix) {
+    const MObject shape = addAgent(typeId, MFloatPoint());
+    const unsigned int i = context.agentNodes.length() - 1;
+    context.agentMatrices[i] = matrix;
+    context.agentInverseMatrices[i] = matrix.inverse();
+    context.agentPositions[i] = MFloatPoint(static_cast<float>(matrix[3][0]), static_cast<float>(matrix[3][1]),
+                                            static_cast<float>(matrix[3][2]));
+    context.agentDirections[i] = MFloatVector(static_cast<float>(matrix[2][0]), static_cast<float>(matrix[2][1]),
+                                              static_cast<float>(matrix[2][2]));
+    return shape;
+  }
 
   void appendToContext(const MObject& shape, const MObject& transform, int typeId, const MMatrix& m) {
     throng::SimulationContext& c = context;
@@ -109,6 +127,54 @@ class SensorSceneTest : public ::testing::Test {
     c.agentMuteDynamic.append(0);
     c.agentMuteSound.append(0);
     c.agentMuteVision.append(0);
+    c.agentColorIndices.append(0);
+    c.agentVisionX.append(50.0f * 0.01745f);  // a field of view of 100 by 50 degrees
+    c.agentVisionY.append(25.0f * 0.01745f);
+  }
+
+  /// A flat square mesh of side `size` in the XZ plane facing +Y, its transform at `at` turned by
+  /// `turn` (radians about x, y, z). Answers the mesh shape.
+  static MObject plane(const char* name, double size, const MVector& at, const MVector& turn = MVector()) {
+    const MObject transform(mhost::makePolyPlane(name, {size, size, 1, 1}));
+    MFnTransform fn(transform);
+    fn.setTranslation(at, MSpace::kTransform);
+    const double angles[3] = {turn.x, turn.y, turn.z};
+    fn.setRotation(angles, MTransformationMatrix::kXYZ);
+    return fn.child(0);
+  }
+  static MMatrix worldMatrixOfNode(const MObject& node) {
+    MMatrix m;
+    throng::worldMatrixOf(node, &m);
+    return m;
+  }
+  /// A terrain mesh of `space` as the solver gathers it, with its placement.
+  void addTerrain(const MObject& shape, const MObject& space = MObject()) {
+    throng::SimulationContext& c = context;
+    const MMatrix m = worldMatrixOfNode(shape);
+    c.terrainMeshes.append(shape);
+    c.terrainSpaces.append(space);
+    c.terrainMatrices.append(m);
+    c.terrainInverseMatrices.append(m.inverse());
+    c.terrainAccelParams.push_back(MFnMesh::autoUniformGridParams());
+    c.terrainIntersectors.push_back(intersectorOf(shape));
+  }
+  /// A zone mesh of `space` with id `id`, placed by its transform's local matrix.
+  void addZone(const MObject& shape, int id, const MObject& space = MObject()) {
+    throng::SimulationContext& c = context;
+    const MMatrix m = throng::localMatrixOf(shape, true);
+    c.zoneMeshes.append(shape);
+    c.zoneMatrices.append(m);
+    c.zoneInverseMatrices.append(m.inverse());
+    c.zoneSpaces.append(space);
+    c.zoneIds.append(id);
+    c.zoneAccelParams.push_back(MFnMesh::autoUniformGridParams());
+    c.zoneIntersectors.push_back(intersectorOf(shape));
+  }
+  static std::unique_ptr<MMeshIntersector> intersectorOf(const MObject& shape) {
+    auto intersector = std::make_unique<MMeshIntersector>();
+    MObject mesh = shape;
+    EXPECT_TRUE(intersector->create(mesh, MMatrix::identity));
+    return intersector;
   }
 
   static AnsweringAgent& agentOf(const MObject& shape) {
