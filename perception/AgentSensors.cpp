@@ -41,7 +41,7 @@ void applyMask(MIntArray* mask, bool* ready, float lower, float upper, SensorRea
     *mask = MIntArray(static_cast<unsigned int>(values.size()), 0);
     *ready = true;
   }
-  std::vector<float> kept;
+  size_t kept = 0;
   for (size_t i = 0; i < values.size(); ++i) {
     const unsigned int k = static_cast<unsigned int>(i);
     if (k >= mask->length() || (*mask)[k] == 1) continue;
@@ -49,9 +49,9 @@ void applyMask(MIntArray* mask, bool* ready, float lower, float upper, SensorRea
       (*mask)[k] = 1;
       continue;
     }
-    kept.push_back(values[i]);
+    values[kept++] = values[i];
   }
-  values.swap(kept);
+  values.resize(kept);
 }
 
 // The mask bounds of a term: its outer breakpoints, squared for the channels of squared distances.
@@ -72,26 +72,29 @@ void applySoundMask(AgentSenseCache* cache, bool squared, int16_t termPosition, 
   applyMask(&cache->soundMask, &cache->soundMaskReady, lower, upper, reading);
 }
 
-// Fills the heard lists once per step; false when the agent hears nobody.
+// Fills the heard lists once per step; false when the agent hears nobody. (The neighbours' inverse
+// matrices, which no sensor reads, are not copied.)
 bool gatherHeard(const SimulationContext& context, const SensorGatherBuffers& gathered, AgentSenseCache* cache,
                  size_t agent) {
   if (cache->nothingHeard) return false;
   if (cache->heardPositions.length() > 0) return true;
-  for (const int32_t k : heardNeighbours(context, agent)) {
-    const size_t other = static_cast<size_t>(k);
-    cache->heardPositions.append(positionOf(context, other));
-    cache->heardFacings.append(entryOr(context.agentDirections, other, MFloatVector()));
-    if (const MFloatVector* velocity = gatheredEntry(gathered.soundVelocities, other)) {
-      cache->heardVelocities.append(*velocity);
-    }
-    cache->heardFrequencies.append(entryOr(context.agentSoundFreqs, other, 0));
-    cache->heardInverseMatrices.append(other < context.agentInverseMatrices.length()
-                                           ? context.agentInverseMatrices[static_cast<unsigned int>(other)]
-                                           : MMatrix::identity);
-  }
-  if (cache->heardPositions.length() == 0) {
+  const std::vector<int32_t> heard = heardNeighbours(context, agent);
+  if (heard.empty()) {
     cache->nothingHeard = true;
     return false;
+  }
+  const unsigned int n = static_cast<unsigned int>(heard.size());
+  const bool velocities = gathered.soundVelocities.size() >= context.agentPositions.length();
+  cache->heardPositions.setLength(n);
+  cache->heardFacings.setLength(n);
+  cache->heardFrequencies.setLength(n);
+  if (velocities) cache->heardVelocities.setLength(n);
+  for (unsigned int i = 0; i < n; ++i) {
+    const size_t other = static_cast<size_t>(heard[i]);
+    cache->heardPositions[i] = positionOf(context, other);
+    cache->heardFacings[i] = entryOr(context.agentDirections, other, MFloatVector());
+    cache->heardFrequencies[i] = entryOr(context.agentSoundFreqs, other, 0);
+    if (velocities) cache->heardVelocities[i] = gathered.soundVelocities[other];
   }
   return true;
 }
@@ -180,14 +183,14 @@ bool gatherSeen(const SimulationContext& context, AgentSenseCache* cache, size_t
   if (cache->nothingSeen) return false;
   if (cache->seenPositions.length() > 0) return true;
   const MFloatMatrix inverse = agentInverseFloatMatrix(context, agent);
-  const MObject space = entryOr(context.agentSpaces, agent, MObject());
+  const MObject& space = objectAt(context.agentSpaces, agent);
   const float halfX = entryOr(context.agentVisionX, agent, 0.0f);
   const float halfY = entryOr(context.agentVisionY, agent, 0.0f);
   const size_t count = context.agentPositions.length();
   for (size_t i = 0; i < count; ++i) {
     if (i == agent || entryOr(context.agentMuteVision, i, 0) == 1) continue;
     const int colour = entryOr(context.agentColorIndices, i, 0);
-    if (colour == -1 || !sameSpace(entryOr(context.agentSpaces, i, MObject()), space)) continue;
+    if (colour == -1 || !sameSpace(objectAt(context.agentSpaces, i), space)) continue;
     const MFloatPoint there = positionOf(context, i);
     const MFloatVector local(pointInFrame(there, inverse));
     const float h = signedAzimuth(local), v = signedElevation(local);

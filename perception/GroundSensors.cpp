@@ -90,11 +90,11 @@ MFloatVector surfaceNormal(const SurfaceHit& hit) {
 // The vertical ray through the probe against every terrain mesh of the agent's space; the hit
 // nearest the probe's height wins (the first of equals).
 SurfaceHit terrainHit(const SimulationContext& c, size_t agent, const MFloatPoint& probe, bool bothDirections) {
-  const MObject space = entryOr(c.agentSpaces, agent, MObject());
+  const MObject& space = objectAt(c.agentSpaces, agent);
   SurfaceHit best;
   float bestDifference = 999999.0f;
   for (unsigned int i = 0; i < c.terrainMeshes.length(); ++i) {
-    if (!sameSpace(entryOr(c.terrainSpaces, i, MObject()), space)) continue;
+    if (!sameSpace(objectAt(c.terrainSpaces, i), space)) continue;
     const PlacedMesh placed = placedMesh(c.terrainMeshes, c.terrainMatrices, c.terrainInverseMatrices,
                                          c.terrainAccelParams, c.terrainIntersectors, i);
     const SurfaceHit hit =

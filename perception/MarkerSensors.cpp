@@ -116,9 +116,9 @@ void cachedZoneChannel(ZoneMember member, const SimulationContext& c, AgentSense
                        SensorReading* reading) {
   const MFloatPoint position = entryOr(c.agentPositions, agent, MFloatPoint());
   if (cache->zoneClosestPoints.length() == 0) {
-    const MObject space = entryOr(c.agentSpaces, agent, MObject());
+    const MObject& space = objectAt(c.agentSpaces, agent);
     for (unsigned int z = 0; z < c.zoneMeshes.length(); ++z) {
-      if (!sameSpace(entryOr(c.zoneSpaces, z, MObject()), space)) continue;
+      if (!sameSpace(objectAt(c.zoneSpaces, z), space)) continue;
       const ZoneProbe probe = probeZone(c, z, position, true, true);
       cache->zoneClosestPoints.append(probe.closest);
       cache->zoneHitPoints.append(probe.hit);
@@ -159,10 +159,10 @@ void boundInChannel(int id, const SimulationContext& context, AgentSenseCache* c
     copyInto(cache->boundIn, reading);
     return;
   }
-  const MObject space = entryOr(context.agentSpaces, agent, MObject());
+  const MObject& space = objectAt(context.agentSpaces, agent);
   const MFloatPoint position = entryOr(context.agentPositions, agent, MFloatPoint());
   for (unsigned int b = 0; b < context.boundInverseMatrices.length(); ++b) {
-    if (!sameSpace(entryOr(context.boundSpaces, b, MObject()), space)) continue;
+    if (!sameSpace(objectAt(context.boundSpaces, b), space)) continue;
     if (!idMatches(id, entryOr(context.boundIds, b, -1)) || !insideBound(context, b, position)) continue;
     reading->values.push_back(kSensorTrue);
     if (cached) cache->boundIn.append(kSensorTrue);
@@ -180,10 +180,10 @@ void spotChannel(SpotMember member, int id, const SimulationContext& context, Ag
     copyInto(own, reading);
     return;
   }
-  const MObject space = entryOr(context.agentSpaces, agent, MObject());
+  const MObject& space = objectAt(context.agentSpaces, agent);
   const MFloatMatrix inverse = agentInverseFloatMatrix(context, agent);
   for (unsigned int s = 0; s < context.spotPositions.length(); ++s) {
-    if (!sameSpace(entryOr(context.spotSpaces, s, MObject()), space)) continue;
+    if (!sameSpace(objectAt(context.spotSpaces, s), space)) continue;
     if (!idMatches(id, entryOr(context.spotIds, s, -1))) continue;
     const MFloatVector l(pointInFrame(context.spotPositions[s], inverse));
     const float x = signedAzimuth(l), y = signedElevation(l), d = l.length();
@@ -202,12 +202,12 @@ void zoneChannel(ZoneMember member, int id, const SimulationContext& context, Ag
     cachedZoneChannel(member, context, cache, agent, reading);
     return;
   }
-  const MObject space = entryOr(context.agentSpaces, agent, MObject());
+  const MObject& space = objectAt(context.agentSpaces, agent);
   const MFloatPoint position = entryOr(context.agentPositions, agent, MFloatPoint());
   const MFloatMatrix inverse = agentInverseFloatMatrix(context, agent);
   const bool line = member == ZoneMember::kIn || member == ZoneMember::kHeight;
   for (unsigned int z = 0; z < context.zoneMeshes.length(); ++z) {
-    if (!sameSpace(entryOr(context.zoneSpaces, z, MObject()), space)) continue;
+    if (!sameSpace(objectAt(context.zoneSpaces, z), space)) continue;
     if (entryOr(context.zoneIds, z, -1) != id) continue;
     const ZoneProbe probe = probeZone(context, z, position, !line, line);
     if (!line) {

@@ -36,6 +36,11 @@ bool sameSpace(const MObject& a, const MObject& b) {
   return (a.isNull() && b.isNull()) || a == b;
 }
 
+const MObject& objectAt(const MObjectArray& objects, size_t i) {
+  static const MObject kNull;
+  return i < objects.length() ? objects[static_cast<unsigned int>(i)] : kNull;
+}
+
 MFloatMatrix agentInverseFloatMatrix(const SimulationContext& context, size_t agent) {
   if (agent >= context.agentInverseMatrices.length()) return MFloatMatrix();
   return matrixToFloatMatrix(context.agentInverseMatrices[static_cast<unsigned int>(agent)]);
@@ -45,11 +50,13 @@ std::vector<int32_t> heardNeighbours(const SimulationContext& context, size_t li
   std::vector<int32_t> heard;
   const NeighbourLists& lists = context.agentNeighbours;
   if (listener >= lists.agentCount()) return heard;
-  const MObject space = entryOr(context.agentSpaces, listener, MObject());
-  for (const int32_t k : lists.list(listener)) {
+  const MObject& space = objectAt(context.agentSpaces, listener);
+  const NeighbourLists::List list = lists.list(listener);
+  heard.reserve(list.size());
+  for (const int32_t k : list) {
     if (k < 0 || static_cast<size_t>(k) == listener) continue;
     const size_t other = static_cast<size_t>(k);
-    if (!sameSpace(entryOr(context.agentSpaces, other, MObject()), space)) continue;
+    if (!sameSpace(objectAt(context.agentSpaces, other), space)) continue;
     if (entryOr(context.agentMuteSound, other, 0) == 1) continue;
     heard.push_back(k);
   }

@@ -12,6 +12,7 @@
 #include <maya/MFloatPoint.h>
 #include <maya/MFloatVector.h>
 #include <maya/MObject.h>
+#include <maya/MObjectArray.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -44,6 +45,10 @@ template <class Array, class T>
 T entryOr(const Array& array, size_t i, T fallback) {
   return i < array.length() ? static_cast<T>(array[static_cast<unsigned int>(i)]) : fallback;
 }
+
+/// Element i of an object array, or the null object when it has none; a reference into the array,
+/// so that the decision tasks compare spaces without copying handles.
+const MObject& objectAt(const MObjectArray& objects, size_t i);
 
 /// The agent's inverse matrix in single precision (the identity when the context has none).
 MFloatMatrix agentInverseFloatMatrix(const SimulationContext& context, size_t agent);
