@@ -67,8 +67,10 @@ struct Crowd {
     typeIds.append(10);
     textFlags.append(1);
     context.allocateTypeTables(1);
+    // The agents stand apart from their type's group, as placement puts them.
+    const MObject placed = MFnDagNode().create("transform", "Placement_Set");
     for (size_t a = 0; a < count; ++a) {
-      const MObject transform = MFnDagNode().create("transform", group);
+      const MObject transform = MFnDagNode().create("transform", placed);
       const MObject shape = MFnDagNode().create(HrdAgent::kTypeName, transform);
       AnsweringAgent& agent = *static_cast<AnsweringAgent*>(MFnDependencyNode(shape).userNode());
       agent.answers.brainVariables = {{"hunger", 0.5f}};
