@@ -12,6 +12,7 @@
 #include "perception/SensorDispatch.h"
 #include "perception/SensorGatherBuffers.h"
 #include "solver/SceneDecisionPass.h"
+#include "perception/tests/SensorWorld.h"
 #include "solver/tests/pure/DecisionTrees.h"
 
 #include <maya/MFnMesh.h>
@@ -48,55 +49,23 @@ MObject placedPlane(const char* name, double size, int divisions, const MVector&
   return shape;
 }
 
-std::unique_ptr<MMeshIntersector> intersectorOf(const MObject& shape) {
-  auto intersector = std::make_unique<MMeshIntersector>();
-  MObject mesh = shape;
-  intersector->create(mesh, MMatrix::identity);
-  return intersector;
-}
-
 struct Crowd {
   Crowd(size_t count, bool meshed, bool vision) {
     mhost::Scene::current().newScene();
     SimulationContext& c = context;
     if (meshed) {
-      for (const MObject& shape : {placedPlane("terrain", 400, 141, MVector(), true),
-                                   placedPlane("shelf", 60, 10, MVector(20, 6, 0), false)}) {
-        MMatrix m;
-        worldMatrixOf(shape, &m);
-        c.terrainMeshes.append(shape);
-        c.terrainSpaces.append(MObject());
-        c.terrainMatrices.append(m);
-        c.terrainInverseMatrices.append(m.inverse());
-        c.terrainAccelParams.push_back(MFnMesh::autoUniformGridParams());
-        c.terrainIntersectors.push_back(intersectorOf(shape));
-      }
+      sensorfixture::appendTerrain(&c, placedPlane("terrain", 400, 141, MVector(), true));
+      sensorfixture::appendTerrain(&c, placedPlane("shelf", 60, 10, MVector(20, 6, 0), false));
     }
     for (int z = 0; z < 2; ++z) {
-      const MObject shape = placedPlane(z ? "yard" : "square", 40, 4, MVector(-40.0 + 80 * z, 0, 10), false);
-      const MMatrix m = localMatrixOf(shape, true);
-      c.zoneMeshes.append(shape);
-      c.zoneMatrices.append(m);
-      c.zoneInverseMatrices.append(m.inverse());
-      c.zoneSpaces.append(MObject());
-      c.zoneIds.append(z);
-      c.zoneAccelParams.push_back(MFnMesh::autoUniformGridParams());
-      c.zoneIntersectors.push_back(intersectorOf(shape));
+      sensorfixture::appendZone(&c, placedPlane(z ? "yard" : "square", 40, 4, MVector(-40.0 + 80 * z, 0, 10), false),
+                                z);
     }
     for (int s = 0; s < 6; ++s) {
-      c.spotPositions.append(MFloatPoint(-100.0f + 40.0f * s, 1, 50.0f - 20.0f * s));
-      c.spotSpaces.append(MObject());
-      c.spotIds.append(s % 3);
+      sensorfixture::appendSpot(&c, MFloatPoint(-100.0f + 40.0f * s, 1, 50.0f - 20.0f * s), s % 3);
     }
     for (int b = 0; b < 3; ++b) {
-      MTransformationMatrix m;
-      m.setTranslation(MVector(-60.0 + 60 * b, 0, 0), MSpace::kTransform);
-      const double size[3] = {20, 10, 20};
-      m.setScale(size, MSpace::kTransform);
-      c.boundInverseMatrices.append(m.asMatrix().inverse());
-      c.boundSpaces.append(MObject());
-      c.boundTypes.append(b % 2);
-      c.boundIds.append(b);
+      sensorfixture::appendBound(&c, b % 2, b, MVector(-60.0 + 60 * b, 0, 0), MVector(20, 10, 20));
     }
     // One agent per 4 square units (about 8 heard neighbours each).
     const double side = 2.0 * std::sqrt(static_cast<double>(count));
@@ -107,35 +76,13 @@ struct Crowd {
                        MSpace::kTransform);
       const double turn[3] = {0.0, 6.28 * seededRandom(a, 5.5f, false), 0.0};
       t.setRotation(turn, MTransformationMatrix::kXYZ);
-      const MMatrix m = t.asMatrix();
-      c.agentNodes.append(MObject());
-      c.agentTypeIds.append(10);
-      c.agentSpaces.append(MObject());
-      c.agentMatrices.append(m);
-      c.agentInverseMatrices.append(m.inverse());
-      c.agentPositions.append(MFloatPoint(static_cast<float>(m[3][0]), static_cast<float>(m[3][1]),
-                                          static_cast<float>(m[3][2])));
-      c.agentDirections.append(MFloatVector(static_cast<float>(m[2][0]), static_cast<float>(m[2][1]),
-                                            static_cast<float>(m[2][2])));
-      c.agentSoundFreqs.append(static_cast<int>(a % 4));
-      c.agentColorIndices.append(static_cast<int>(a % 5));
-      c.agentVisionX.append(50.0f * 0.01745f);
-      c.agentVisionY.append(25.0f * 0.01745f);
-      c.agentDynamic.append(0);
-      c.agentMuteDynamic.append(0);
-      c.agentMuteSound.append(0);
-      c.agentMuteVision.append(0);
+      sensorfixture::appendAgent(&c, MObject(), MObject(), 10, t.asMatrix());
+      c.agentSoundFreqs.set(static_cast<int>(a % 4), a);
+      c.agentColorIndices.set(static_cast<int>(a % 5), a);
       gathered.soundVelocities.push_back(MFloatVector(seededRandom(a, 6.6f, true), 0, seededRandom(a, 7.7f, true)));
       gathered.hpValues.push_back(100.0f * seededRandom(a, 8.8f, false));
     }
-    std::vector<AgentPosition> positions;
-    std::vector<float> ranges;
-    for (unsigned int i = 0; i < c.agentPositions.length(); ++i) {
-      positions.push_back({c.agentPositions[i].x, c.agentPositions[i].y, c.agentPositions[i].z});
-      ranges.push_back(3.0f);
-    }
-    c.neighbourTree.build(positions, ranges, NeighbourAxes::kGroundPlane);
-    c.neighbourTree.fillLists(positions, ranges, &c.agentNeighbours);
+    sensorfixture::buildNeighbourLists(&c, 3.0f);
     c.currentTime = 40.0f;
     c.allocateTypeTables(1);
     c.typeDecisions[0].append(MObject());
@@ -161,8 +108,7 @@ struct Crowd {
       };
     }
     const Records compiled = compileTree(nodes);
-    records.push_back(std::make_unique<CompiledDecisionArray<MObject>>(compiled.size()));
-    for (size_t i = 0; i < compiled.size(); ++i) static_cast<CompiledDecisionData&>((*records[0])[i]) = compiled[i];
+    records = sensorfixture::sceneRecords(compiled);
     caches.resize(count);
     gates.assign(count, 0);
   }

@@ -30,14 +30,7 @@ class AgentSensors : public sensorfixture::SensorSceneTest {
   }
 
   void finish(float range = 10.0f) {
-    std::vector<AgentPosition> positions;
-    std::vector<float> ranges;
-    for (unsigned int i = 0; i < context.agentPositions.length(); ++i) {
-      positions.push_back({context.agentPositions[i].x, context.agentPositions[i].y, context.agentPositions[i].z});
-      ranges.push_back(range);
-    }
-    ASSERT_TRUE(context.neighbourTree.build(positions, ranges, NeighbourAxes::kSpace));
-    context.neighbourTree.fillLists(positions, ranges, &context.agentNeighbours);
+    ASSERT_TRUE(sensorfixture::buildNeighbourLists(&context, range, NeighbourAxes::kSpace));
     caches.assign(context.agentNodes.length(), AgentSenseCache());
     gathered.soundVelocities.assign(context.agentNodes.length(), MFloatVector());
   }
@@ -45,25 +38,13 @@ class AgentSensors : public sensorfixture::SensorSceneTest {
   // One input of a decision for agent 0: outer breakpoints k0, k3, open plateau, mean.
   std::vector<float> read(const std::string& keyword, float k0 = -kOpen, float k3 = kOpen,
                           int16_t termPosition = 1, int16_t groupLogic = 0) {
-    CompiledDecisionData record;
-    uint8_t flag = 0;
-    compileInputKeyword(keyword, &record, &flag);
-    SensorReading reading;
-    reading.maximum = false;
-    reading.k0 = k0;
-    reading.k3 = k3;
-    reading.k1 = -kOpen;
-    reading.k2 = kOpen;
-    dispatchSensorChannel(record, 0, context, gathered, &caches[0], &reading, 0, termPosition, groupLogic);
-    return reading.values;
+    return sense(keyword, 0, {k0, k3, -kOpen, kOpen, false, termPosition, groupLogic}).values;
   }
   static std::vector<float> sorted(std::vector<float> v) {
     std::sort(v.begin(), v.end());
     return v;
   }
 
-  SensorGatherBuffers gathered;
-  std::vector<AgentSenseCache> caches;
 };
 
 // Neighbours at 0.5 to the right, 3 ahead and 7 to the right.

@@ -31,41 +31,19 @@ class MarkerSensors : public sensorfixture::SensorSceneTest {
     addAgent(10, m.asMatrix());
     caches.assign(context.agentNodes.length(), AgentSenseCache());
   }
-  // A bound of `type` (0 box, 1 sphere) whose unit frame is placed by `at` and `size`.
   void bound(int type, int id, const MVector& at, double size, const MObject& space = MObject()) {
-    MTransformationMatrix m;
-    m.setTranslation(at, MSpace::kTransform);
-    const double s[3] = {size, size, size};
-    m.setScale(s, MSpace::kTransform);
-    context.boundInverseMatrices.append(m.asMatrix().inverse());
-    context.boundSpaces.append(space);
-    context.boundTypes.append(type);
-    context.boundIds.append(id);
+    sensorfixture::appendBound(&context, type, id, at, MVector(size, size, size), space);
   }
   void spot(const MFloatPoint& at, int id, const MObject& space = MObject()) {
-    context.spotPositions.append(at);
-    context.spotSpaces.append(space);
-    context.spotIds.append(id);
+    sensorfixture::appendSpot(&context, at, id, space);
   }
   SensorReading read(const std::string& keyword, size_t agent = 0, bool maximum = false, float k1 = -kOpen,
                      float k2 = kOpen) {
-    CompiledDecisionData record;
-    uint8_t flag = 0;
-    compileInputKeyword(keyword, &record, &flag);
-    SensorReading reading;
-    reading.maximum = maximum;
-    reading.k0 = -kOpen;
-    reading.k3 = kOpen;
-    reading.k1 = k1;
-    reading.k2 = k2;
-    dispatchSensorChannel(record, 0, context, gathered, &caches[agent], &reading, agent, 0, 0);
-    return reading;
+    return sense(keyword, agent, {-kOpen, kOpen, k1, k2, maximum});
   }
   std::vector<float> values(const std::string& keyword, size_t agent = 0) { return read(keyword, agent).values; }
   void fresh() { caches.assign(caches.size(), AgentSenseCache()); }
 
-  SensorGatherBuffers gathered;
-  std::vector<AgentSenseCache> caches;
 };
 
 TEST_F(MarkerSensors, BoundsHoldTheirSurfaceAndGiveOneValue) {

@@ -13,7 +13,6 @@
 
 #include <cmath>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,7 +42,7 @@ class SensorDispatch : public sensorfixture::SensorSceneTest {
     context.agentColorIndices.set(3, 1);
     context.currentTime = 30.5f;
     context.frameOffset = 12;
-    buildNeighbourLists(5.0f);
+    ASSERT_TRUE(sensorfixture::buildNeighbourLists(&context, 5.0f));
 
     addTerrain(plane("terrain", 100, MVector(0, -0.5, 0)));
     addZone(plane("zone", 4, MVector(0, -1, 0)), 2);
@@ -51,13 +50,8 @@ class SensorDispatch : public sensorfixture::SensorSceneTest {
     MStringArray geo;
     geo.append("floorShape");
     loadGeoSensorMeshes(&context, geo);
-    context.boundInverseMatrices.append(MMatrix::identity);
-    context.boundSpaces.append(MObject());
-    context.boundTypes.append(0);
-    context.boundIds.append(4);
-    context.spotPositions.append(MFloatPoint(0, 0, -2));
-    context.spotSpaces.append(MObject());
-    context.spotIds.append(1);
+    sensorfixture::appendBound(&context, 0, 4, MVector(), MVector(1, 1, 1));
+    sensorfixture::appendSpot(&context, MFloatPoint(0, 0, -2), 1);
     formation = group("formation");
     context.formationNodes.append(formation);
     context.formationTargets.push_back(MFloatPointArray());
@@ -65,17 +59,6 @@ class SensorDispatch : public sensorfixture::SensorSceneTest {
 
     gatherForAgentZero();
     caches.resize(context.agentNodes.length());
-  }
-
-  void buildNeighbourLists(float range) {
-    std::vector<AgentPosition> positions;
-    std::vector<float> ranges;
-    for (unsigned int i = 0; i < context.agentPositions.length(); ++i) {
-      positions.push_back({context.agentPositions[i].x, context.agentPositions[i].y, context.agentPositions[i].z});
-      ranges.push_back(range);
-    }
-    ASSERT_TRUE(context.neighbourTree.build(positions, ranges, NeighbourAxes::kGroundPlane));
-    context.neighbourTree.fillLists(positions, ranges, &context.agentNeighbours);
   }
 
   // What the gathering would have fetched, written in by hand (agent 0's entries; zeros for the
@@ -154,8 +137,6 @@ class SensorDispatch : public sensorfixture::SensorSceneTest {
     return reading.values;
   }
 
-  SensorGatherBuffers gathered;
-  std::vector<AgentSenseCache> caches;
   MObject formation;
 };
 
@@ -164,10 +145,6 @@ struct ChannelCase {
   std::vector<float> expected;
   float tolerance;
 };
-
-std::ostream& operator<<(std::ostream& os, const ChannelCase& c) {
-  return os << '"' << c.keyword << '"';
-}
 
 TEST_F(SensorDispatch, EveryChannelReachesItsSensor) {
   const float t = 30.5f * 0.04167f;

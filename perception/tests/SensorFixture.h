@@ -7,6 +7,7 @@
 #include "core/NodeMatrices.h"
 #include "perception/DecisionNode.h"
 #include "perception/tests/SensorDoubles.h"
+#include "perception/tests/SensorWorld.h"
 
 #include <maya/MFnDagNode.h>
 #include <maya/MFnMesh.h>
@@ -80,56 +81,25 @@ class SensorSceneTest : public ::testing::Test {
     return node;
   }
 
-  /// A new agent of type id `typeId` at `position`, appended to the context's per-agent arrays
-  /// (matrix: a translation; every flag 0). Answers the agent's shape node.
-  MObject addAgent(int typeId, const MFloatPoint& position, const MObject& parent = MObject::kNullObj) {
+  /// A new agent of type id `typeId` with the recorded matrix `matrix`, appended to the context's
+  /// per-agent arrays (appendAgent). Answers the agent's shape node.
+  MObject addAgent(int typeId, const MMatrix& matrix, const MObject& parent = MObject::kNullObj) {
     MStatus status;
     const MObject transform = MFnDagNode().create("transform", parent, &status);
     EXPECT_TRUE(status);
     const MObject shape = MFnDagNode().create(throng::HrdAgent::kTypeName, transform, &status);
     EXPECT_TRUE(status);
     MFnDependencyNode(shape).findPlug("tempTypeId", true).setValue(static_cast<short>(typeId));
+    appendAgent(&context, shape, transform, typeId, matrix);
+    return shape;
+  }
+  /// The same at `position`, facing +Z.
+  MObject addAgent(int typeId, const MFloatPoint& position, const MObject& parent = MObject::kNullObj) {
     MMatrix m;
     m[3][0] = position.x;
     m[3][1] = position.y;
     m[3][2] = position.z;
-    appendToContext(shape, transform, typeId, m);
-    return shape;
-  }
-  /// The same with the agent's recorded matrix given whole.
-  MObject addAgent(int typeId, const MMatrix& matrix) {
-    const MObject shape = addAgent(typeId, MFloatPoint());
-    const unsigned int i = context.agentNodes.length() - 1;
-    context.agentMatrices[i] = matrix;
-    context.agentInverseMatrices[i] = matrix.inverse();
-    context.agentPositions[i] = MFloatPoint(static_cast<float>(matrix[3][0]), static_cast<float>(matrix[3][1]),
-                                            static_cast<float>(matrix[3][2]));
-    context.agentDirections[i] = MFloatVector(static_cast<float>(matrix[2][0]), static_cast<float>(matrix[2][1]),
-                                              static_cast<float>(matrix[2][2]));
-    return shape;
-  }
-
-  void appendToContext(const MObject& shape, const MObject& transform, int typeId, const MMatrix& m) {
-    throng::SimulationContext& c = context;
-    c.agentNodes.append(shape);
-    c.agentTransforms.append(transform);
-    c.agentTypeIds.append(typeId);
-    c.agentSpaces.append(MObject());
-    c.agentMatrices.append(m);
-    c.agentInverseMatrices.append(m.inverse());
-    c.agentPositions.append(MFloatPoint(static_cast<float>(m[3][0]), static_cast<float>(m[3][1]),
-                                        static_cast<float>(m[3][2])));
-    c.agentDirections.append(MFloatVector(static_cast<float>(m[2][0]), static_cast<float>(m[2][1]),
-                                          static_cast<float>(m[2][2])));
-    c.agentSoundRanges.append(10.0f);
-    c.agentSoundFreqs.append(0);
-    c.agentDynamic.append(0);
-    c.agentMuteDynamic.append(0);
-    c.agentMuteSound.append(0);
-    c.agentMuteVision.append(0);
-    c.agentColorIndices.append(0);
-    c.agentVisionX.append(50.0f * 0.01745f);  // a field of view of 100 by 50 degrees
-    c.agentVisionY.append(25.0f * 0.01745f);
+    return addAgent(typeId, m, parent);
   }
 
   /// A flat square mesh of side `size` in the XZ plane facing +Y, its transform at `at` turned by
@@ -142,39 +112,9 @@ class SensorSceneTest : public ::testing::Test {
     fn.setRotation(angles, MTransformationMatrix::kXYZ);
     return fn.child(0);
   }
-  static MMatrix worldMatrixOfNode(const MObject& node) {
-    MMatrix m;
-    throng::worldMatrixOf(node, &m);
-    return m;
-  }
-  /// A terrain mesh of `space` as the solver gathers it, with its placement.
-  void addTerrain(const MObject& shape, const MObject& space = MObject()) {
-    throng::SimulationContext& c = context;
-    const MMatrix m = worldMatrixOfNode(shape);
-    c.terrainMeshes.append(shape);
-    c.terrainSpaces.append(space);
-    c.terrainMatrices.append(m);
-    c.terrainInverseMatrices.append(m.inverse());
-    c.terrainAccelParams.push_back(MFnMesh::autoUniformGridParams());
-    c.terrainIntersectors.push_back(intersectorOf(shape));
-  }
-  /// A zone mesh of `space` with id `id`, placed by its transform's local matrix.
+  void addTerrain(const MObject& shape, const MObject& space = MObject()) { appendTerrain(&context, shape, space); }
   void addZone(const MObject& shape, int id, const MObject& space = MObject()) {
-    throng::SimulationContext& c = context;
-    const MMatrix m = throng::localMatrixOf(shape, true);
-    c.zoneMeshes.append(shape);
-    c.zoneMatrices.append(m);
-    c.zoneInverseMatrices.append(m.inverse());
-    c.zoneSpaces.append(space);
-    c.zoneIds.append(id);
-    c.zoneAccelParams.push_back(MFnMesh::autoUniformGridParams());
-    c.zoneIntersectors.push_back(intersectorOf(shape));
-  }
-  static std::unique_ptr<MMeshIntersector> intersectorOf(const MObject& shape) {
-    auto intersector = std::make_unique<MMeshIntersector>();
-    MObject mesh = shape;
-    EXPECT_TRUE(intersector->create(mesh, MMatrix::identity));
-    return intersector;
+    appendZone(&context, shape, id, space);
   }
 
   static AnsweringAgent& agentOf(const MObject& shape) {
@@ -190,7 +130,15 @@ class SensorSceneTest : public ::testing::Test {
     };
   }
 
+  /// `keyword` sensed for `agent` with its sense cache of `caches` (made for every agent first).
+  throng::SensorReading sense(const std::string& keyword, size_t agent = 0, const Term& term = Term()) {
+    if (caches.size() < context.agentNodes.length()) caches.resize(context.agentNodes.length());
+    return senseKeyword(keyword, context, gathered, &caches[agent], agent, term);
+  }
+
   throng::SimulationContext context;
+  throng::SensorGatherBuffers gathered;
+  std::vector<throng::AgentSenseCache> caches;
   std::map<std::string, int> pulls;
   MObject plugin_;
 };

@@ -54,19 +54,10 @@ class SensorPass : public sensorfixture::SensorSceneTest {
     geo.append("ballShape");
     loadGeoSensorMeshes(&context, geo);
     for (int s = 0; s < 6; ++s) {
-      context.spotPositions.append(MFloatPoint(-60.0f + 25.0f * s, 1, 30.0f - 10.0f * s));
-      context.spotSpaces.append(MObject());
-      context.spotIds.append(s % 3);
+      sensorfixture::appendSpot(&context, MFloatPoint(-60.0f + 25.0f * s, 1, 30.0f - 10.0f * s), s % 3);
     }
     for (int b = 0; b < 3; ++b) {
-      MTransformationMatrix m;
-      m.setTranslation(MVector(-40.0 + 40 * b, 0, 0), MSpace::kTransform);
-      const double size[3] = {15, 10, 15};
-      m.setScale(size, MSpace::kTransform);
-      context.boundInverseMatrices.append(m.asMatrix().inverse());
-      context.boundSpaces.append(MObject());
-      context.boundTypes.append(b % 2);
-      context.boundIds.append(b);
+      sensorfixture::appendBound(&context, b % 2, b, MVector(-40.0 + 40 * b, 0, 0), MVector(15, 10, 15));
     }
     // 500 agents over 150 by 150 units at various heights and headings.
     for (uint32_t a = 0; a < 500; ++a) {
@@ -82,14 +73,7 @@ class SensorPass : public sensorfixture::SensorSceneTest {
       gathered.soundVelocities.push_back(MFloatVector(seededRandom(a, 6.6f, true), 0, seededRandom(a, 7.7f, true)));
       gathered.hpValues.push_back(100.0f * seededRandom(a, 8.8f, false));
     }
-    std::vector<AgentPosition> positions;
-    std::vector<float> ranges;
-    for (unsigned int i = 0; i < context.agentPositions.length(); ++i) {
-      positions.push_back({context.agentPositions[i].x, context.agentPositions[i].y, context.agentPositions[i].z});
-      ranges.push_back(12.0f);
-    }
-    ASSERT_TRUE(context.neighbourTree.build(positions, ranges, NeighbourAxes::kSpace));
-    context.neighbourTree.fillLists(positions, ranges, &context.agentNeighbours);
+    ASSERT_TRUE(sensorfixture::buildNeighbourLists(&context, 12.0f, NeighbourAxes::kSpace));
     context.currentTime = 40.0f;
     context.allocateTypeTables(1);
     context.typeDecisions[0].append(MObject());
@@ -111,8 +95,7 @@ class SensorPass : public sensorfixture::SensorSceneTest {
                           input("translate.x", -20, 20, 5, 5), input("frame", 30, 50, 1, 1)},
              {output("rest")}),
     });
-    records.push_back(std::make_unique<CompiledDecisionArray<MObject>>(compiled.size()));
-    for (size_t i = 0; i < compiled.size(); ++i) static_cast<CompiledDecisionData&>((*records[0])[i]) = compiled[i];
+    records = sensorfixture::sceneRecords(compiled);
   }
 
   std::vector<std::vector<float>> run(bool parallel) {
@@ -124,7 +107,6 @@ class SensorPass : public sensorfixture::SensorSceneTest {
     return values;
   }
 
-  SensorGatherBuffers gathered;
   CompiledDecisionTable<MObject> records;
 };
 

@@ -35,17 +35,7 @@ class SurfaceSensors : public sensorfixture::SensorSceneTest {
 
   SensorReading read(const std::string& keyword, size_t agent = 0, bool maximum = false, float k1 = -kOpen,
                      float k2 = kOpen) {
-    CompiledDecisionData record;
-    uint8_t flag = 0;
-    compileInputKeyword(keyword, &record, &flag);
-    SensorReading reading;
-    reading.maximum = maximum;
-    reading.k0 = -kOpen;
-    reading.k3 = kOpen;
-    reading.k1 = k1;
-    reading.k2 = k2;
-    dispatchSensorChannel(record, 0, context, gathered, &caches[agent], &reading, agent, 0, 0);
-    return reading;
+    return sense(keyword, agent, {-kOpen, kOpen, k1, k2, maximum});
   }
   float value(const std::string& keyword, size_t agent = 0) {
     const SensorReading r = read(keyword, agent);
@@ -54,8 +44,6 @@ class SurfaceSensors : public sensorfixture::SensorSceneTest {
   }
   void fresh() { caches.assign(caches.size(), AgentSenseCache()); }
 
-  SensorGatherBuffers gathered;
-  std::vector<AgentSenseCache> caches;
 };
 
 TEST_F(SurfaceSensors, AnUprightAgentOverFlatTerrain) {

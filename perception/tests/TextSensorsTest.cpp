@@ -24,18 +24,7 @@ class TextSensors : public sensorfixture::SensorSceneTest {
     behind = addAgent(10, MFloatPoint(0, 0, -5));
     context.agentSoundFreqs.set(7, 0);
     context.agentSoundFreqs.set(4, 1);
-    buildNeighbourLists();
-  }
-
-  void buildNeighbourLists() {
-    std::vector<AgentPosition> positions;
-    std::vector<float> ranges;
-    for (unsigned int i = 0; i < context.agentPositions.length(); ++i) {
-      positions.push_back({context.agentPositions[i].x, context.agentPositions[i].y, context.agentPositions[i].z});
-      ranges.push_back(10.0f);
-    }
-    ASSERT_TRUE(context.neighbourTree.build(positions, ranges, NeighbourAxes::kGroundPlane));
-    context.neighbourTree.fillLists(positions, ranges, &context.agentNeighbours);
+    ASSERT_TRUE(sensorfixture::buildNeighbourLists(&context, 10.0f));
   }
 
   std::string substitute(const std::string& text) { return substituteSensorValues(text, listener, context, 0); }
