@@ -1,8 +1,9 @@
 // The per-frame sensor gathering for a crowd of one agent type whose decisions raise every gather
 // family (one name each for the named ones, a one-line MEL script), beside its plain baseline: a
 // loop that sends each agent the same pulls with fresh records and runs the same script, without
-// the scan, the family plan or the buffers. The agents are the tests' answering agents, so a pull
-// costs what the host's message dispatch costs plus a trivial answer.
+// the scan, the family plan or the buffers. The agents are agent nodes as they are (writing down
+// their requests, which both sides pay), so a pull costs the host's message dispatch and the
+// agent's own answer.
 
 #include "agent/SimulationContext.h"
 #include "core/Messages.h"
@@ -30,7 +31,7 @@
 namespace {
 
 using namespace throng;
-using sensorfixture::AnsweringAgent;
+using sensorfixture::RecordingAgent;
 
 MPxTransformationMatrix* makeMatrix() {
   return new MPxTransformationMatrix;
@@ -52,7 +53,7 @@ struct Crowd {
     MFnPlugin fn(plugin, "bench", "1", "Any");
     fn.registerTransform(HrdDecision::kTypeName, HrdDecision::kTypeId, HrdDecision::creator,
                          HrdDecision::initialize, makeMatrix, MTypeId(1140874));
-    fn.registerNode(HrdAgent::kTypeName, HrdAgent::kTypeId, AnsweringAgent::creator, HrdAgent::initialize,
+    fn.registerNode(HrdAgent::kTypeName, HrdAgent::kTypeId, RecordingAgent::creator, HrdAgent::initialize,
                     MPxNode::kLocatorNode);
     MGlobal::executeCommand("global proc float senseValue(float $x) { return $x * 2; }");
     group = MFnDagNode().create("transform", "walkers");
@@ -72,12 +73,12 @@ struct Crowd {
     for (size_t a = 0; a < count; ++a) {
       const MObject transform = MFnDagNode().create("transform", placed);
       const MObject shape = MFnDagNode().create(HrdAgent::kTypeName, transform);
-      AnsweringAgent& agent = *static_cast<AnsweringAgent*>(MFnDependencyNode(shape).userNode());
-      agent.answers.brainVariables = {{"hunger", 0.5f}};
-      agent.answers.agentVariables = {{"mood", 1.0f}};
-      agent.answers.customValues = {{"head.blink", 0.25f}};
-      agent.answers.boneMatrices = {{"foot", MMatrix()}};
-      agent.answers.hp = 100.0f;
+      RecordingAgent& agent = *static_cast<RecordingAgent*>(MFnDependencyNode(shape).userNode());
+      set(shape, 24, "hunger", 0.5f);  // a brain variable, as a "bv:" output sets it
+      set(shape, 0, "", 100.0f, 1);    // HP
+      agent.variables().names.append("mood");
+      agent.variables().values.append(1.0f);
+      sensorfixture::giveBones(agent, {"head", "foot"}, "blink", 0.25f);
       MMatrix m;
       m[3][0] = static_cast<double>(a % 100) * 3.0;
       m[3][2] = static_cast<double>(a / 100) * 3.0;
@@ -90,16 +91,26 @@ struct Crowd {
       context.agentMuteDynamic.append(0);
     }
   }
+  static void set(const MObject& agent, int code, const char* name, float value, unsigned char found = 0) {
+    ChannelData record;
+    record.code = code;
+    record.name = name;
+    record.write = 1;
+    record.found = found;
+    record.valueA = value;
+    MailboxScope<ChannelData> scope(channelDataMailbox, &record);
+    pullPlug(agent, "_ChannelDataMsg");
+  }
   ~Crowd() {
     mhost::Scene::current().clear();
     mhost::retireInProcessPlugin(plugin);
   }
 
-  AnsweringAgent& agent(size_t a) const {
-    return *static_cast<AnsweringAgent*>(MFnDependencyNode(context.agentNodes[static_cast<unsigned int>(a)]).userNode());
+  RecordingAgent& agent(size_t a) const {
+    return *static_cast<RecordingAgent*>(MFnDependencyNode(context.agentNodes[static_cast<unsigned int>(a)]).userNode());
   }
   void forgetRequests() const {
-    for (unsigned int a = 0; a < context.agentNodes.length(); ++a) agent(a).requests.clear();
+    for (unsigned int a = 0; a < context.agentNodes.length(); ++a) agent(a).received.clear();
   }
 
   MObject plugin, group;
@@ -113,21 +124,20 @@ Crowd& crowd() {
   return c;
 }
 
-// The pulls of each message that the gathering sends one agent (the first agent of a run).
-std::map<std::string, int> pullsPerAgent() {
+// The requests that the gathering sends one agent (the first agent of a run), in order.
+std::vector<sensorfixture::Request> requestsPerAgent() {
   Crowd& c = crowd();
   c.forgetRequests();
   SensorGatherBuffers buffers;
   gatherSensorData(c.context, c.groups, c.typeIds, c.textFlags, &buffers, -1);
-  std::map<std::string, int> pulls;
-  for (const sensorfixture::Request& r : c.agent(0).requests) pulls[r.message]++;
+  std::vector<sensorfixture::Request> requests = c.agent(0).received;
   c.forgetRequests();
-  return pulls;
+  return requests;
 }
 
 void BM_GatherEveryFamily(benchmark::State& state) {
   Crowd& c = crowd();
-  const std::map<std::string, int> pulls = pullsPerAgent();
+  const size_t requests = requestsPerAgent().size();
   for (auto _ : state) {
     SensorGatherBuffers buffers;
     gatherSensorData(c.context, c.groups, c.typeIds, c.textFlags, &buffers, -1);
@@ -136,43 +146,39 @@ void BM_GatherEveryFamily(benchmark::State& state) {
     c.forgetRequests();
     state.ResumeTiming();
   }
-  int requests = 0;
-  for (const auto& [message, count] : pulls) requests += count;
-  state.counters["requests/agent"] = requests;
+  state.counters["requests/agent"] = static_cast<double>(requests);
   state.counters["per agent"] = benchmark::Counter(static_cast<double>(c.context.agentNodes.length()),
                                                   benchmark::Counter::kIsIterationInvariantRate |
                                                       benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_GatherEveryFamily)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same pulls per agent, each with a fresh record, and the same script: what the requests cost
-// without the gathering around them.
+// The same requests per agent in the same order (code and name), each with a fresh record, and the
+// same script: what the requests cost without the gathering around them.
 void BM_PlainPulls(benchmark::State& state) {
   Crowd& c = crowd();
-  const std::map<std::string, int> pulls = pullsPerAgent();
-  const int channel = pulls.count("_ChannelDataMsg") ? pulls.at("_ChannelDataMsg") : 0;
-  const int collide = pulls.count("_CheckCollideMsg") ? pulls.at("_CheckCollideMsg") : 0;
-  const int action = pulls.count("_ActionChannelMsg") ? pulls.at("_ActionChannelMsg") : 0;
+  const std::vector<sensorfixture::Request> requests = requestsPerAgent();
   for (auto _ : state) {
     for (unsigned int a = 0; a < c.context.agentNodes.length(); ++a) {
       const MObject& node = c.context.agentNodes[a];
-      for (int k = 0; k < channel; ++k) {
-        ChannelData record;
-        record.code = 25;
-        record.name = "hunger";
-        MailboxScope<ChannelData> scope(channelDataMailbox, &record);
-        pullPlug(node, "_ChannelDataMsg");
-      }
-      for (int k = 0; k < collide; ++k) {
-        DynamicsMessage message;
-        message.contactMode = 1;
-        MailboxScope<DynamicsMessage> scope(dynamicsMailbox, &message);
-        pullPlug(node, "_CheckCollideMsg");
-      }
-      for (int k = 0; k < action; ++k) {
-        AgentActionState record;
-        MailboxScope<AgentActionState> scope(actionStateMailbox, &record);
-        pullPlug(node, "_ActionChannelMsg");
+      for (const sensorfixture::Request& r : requests) {
+        if (r.message == "_ChannelDataMsg") {
+          ChannelData record;
+          record.code = r.code;
+          record.name = r.name.c_str();
+          MailboxScope<ChannelData> scope(channelDataMailbox, &record);
+          pullPlug(node, "_ChannelDataMsg");
+        } else if (r.message == "_CheckCollideMsg") {
+          DynamicsMessage message;
+          message.contactMode = static_cast<int16_t>(r.code / 100);
+          message.targetName = r.name.c_str();
+          MailboxScope<DynamicsMessage> scope(dynamicsMailbox, &message);
+          pullPlug(node, "_CheckCollideMsg");
+        } else {
+          AgentActionState record;
+          MailboxScope<AgentActionState> scope(actionStateMailbox, &record);
+          pullPlug(node, "_ActionChannelMsg");
+        }
       }
       double result = 0.0;
       MGlobal::executeCommand("senseValue(7.000)", result, false, false);

@@ -3,6 +3,8 @@
 
 #include "perception/SensorGathering.h"
 
+#include "perception/SensorRequests.h"
+
 #include "perception/tests/SensorFixture.h"
 
 #include <gtest/gtest.h>
@@ -13,14 +15,44 @@
 namespace throng {
 namespace {
 
-using sensorfixture::AnsweringAgent;
 using sensorfixture::LaneCrossroad;
 
 constexpr float kLaneWidth = 0.1f;
 constexpr float kNone = -99999.0f;
 
+// Agent nodes as they are: they keep their crossroad attachment themselves (channel code 21).
 class CrossroadSensing : public sensorfixture::SensorSceneTest {
  protected:
+  bool realAgents() const override { return true; }
+
+  struct Attachment {
+    bool attached = false;
+    MObject crossroad;
+    int socket = 0;
+    int lane = 0;
+  };
+  static Attachment attachmentOf(const MObject& agent) {
+    ChannelData record;
+    record.code = 21;
+    record.index = 0;
+    sendChannelData(agent, &record);
+    Attachment a;
+    a.attached = record.found != 0;
+    a.crossroad = record.objectA;
+    a.socket = static_cast<int32_t>(record.intB);
+    a.lane = record.intA;
+    return a;
+  }
+  static void attach(const MObject& agent, const MObject& crossroad, int socket, int lane) {
+    ChannelData record;
+    record.code = 21;
+    record.index = 1;
+    record.objectA = crossroad;
+    record.intB = static_cast<uint32_t>(socket);
+    record.intA = lane;
+    sendChannelData(agent, &record);
+  }
+
   // A 4-socket crossroad at the origin: radius 10, crosswalk ratio 0.2 (outer radius 12), car-stop
   // ratio 0.1 (car-stop radius 10.8), sockets at 0, 90, 180 and 270 degrees, driving side 0.
   void SetUp() override {
@@ -88,15 +120,18 @@ TEST_F(CrossroadSensing, AnAgentDrivingThroughAttachesSensesItsLaneAndDetaches) 
   SensorGatherBuffers far = step();
   EXPECT_EQ(far.trafficX, (std::vector<float>{kNone, kNone}));
   EXPECT_EQ(far.trafficGreen, (std::vector<float>{kNone, kNone}));
-  EXPECT_FALSE(agentOf(onLane).answers.crossroadAttached);
+  EXPECT_FALSE(attachmentOf(onLane).attached);
 
   // In the crosswalk ring facing in: "traffic.x" attaches (and senses nothing in this step), the
   // later families see the attachment at once; socket 0's light is green in phase 1.
   place(0, onCircle(entry, 11.5), 3.14159);
   place(1, onCircle(entry, 11.5), 3.14159);
   SensorGatherBuffers ring = step();
-  EXPECT_TRUE(agentOf(onLane).answers.crossroadAttached);
-  EXPECT_EQ(agentOf(onLane).answers.crossroadInts, (std::vector<int>{0, 0}));
+  const Attachment entered = attachmentOf(onLane);
+  EXPECT_TRUE(entered.attached);
+  EXPECT_TRUE(entered.crossroad == crossroad);
+  EXPECT_EQ(entered.socket, 0);
+  EXPECT_EQ(entered.lane, 0);
   EXPECT_EQ(ring.trafficX[0], kNone);
   EXPECT_NEAR(ring.trafficOX[0], 0.0f, 0.05f);
   EXPECT_EQ(ring.trafficGreen[0], 999.0f);
@@ -124,8 +159,8 @@ TEST_F(CrossroadSensing, AnAgentDrivingThroughAttachesSensesItsLaneAndDetaches) 
   SensorGatherBuffers gone = step();
   EXPECT_EQ(gone.trafficX[0], kNone);
   EXPECT_EQ(gone.trafficOX[0], kNone);
-  EXPECT_FALSE(agentOf(onLane).answers.crossroadAttached);
-  EXPECT_FALSE(agentOf(beside).answers.crossroadAttached);
+  EXPECT_FALSE(attachmentOf(onLane).attached);
+  EXPECT_FALSE(attachmentOf(beside).attached);
 }
 
 TEST_F(CrossroadSensing, TheLightPhaseGreensOppositeSocketsAndAGoneCrossroadDetaches) {
@@ -137,16 +172,12 @@ TEST_F(CrossroadSensing, TheLightPhaseGreensOppositeSocketsAndAGoneCrossroadDeta
   place(1, onCircle(1.5708 + 0.05, 11.5), 3.14159);
   place(2, onCircle(0.05, 11.5), 3.14159);
   const MObject elsewhere = group("notGathered");
-  sensorfixture::AgentAnswers* attached[] = {&agentOf(atZero).answers, &agentOf(atOne).answers, &agentOf(lost).answers};
-  const int sockets[] = {0, 1, 0};
-  for (int i = 0; i < 3; ++i) {
-    attached[i]->crossroadAttached = true;
-    attached[i]->crossroad = i == 2 ? elsewhere : crossroad;
-    attached[i]->crossroadInts = {sockets[i], 0};
-  }
+  attach(atZero, crossroad, 0, 0);
+  attach(atOne, crossroad, 1, 0);
+  attach(lost, elsewhere, 0, 0);
   EXPECT_EQ(step().trafficGreen, (std::vector<float>{999.0f, kNone, kNone}));
   // The third agent's crossroad is not among the step's crossroads: it senses nothing and is let go.
-  EXPECT_FALSE(attached[2]->crossroadAttached);
+  EXPECT_FALSE(attachmentOf(lost).attached);
   context.crossroadLightPhases.set(0, 0);
   EXPECT_EQ(step().trafficGreen, (std::vector<float>{kNone, 999.0f, kNone}));
 }

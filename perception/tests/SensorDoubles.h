@@ -1,11 +1,13 @@
 #pragma once
 // Test doubles that answer what the sensor gathering sends, for the tests and the benchmarks.
 //
-// AnsweringAgent is the agent node type (HrdAgent's attributes and type id) with a small request
-// interpreter of its own, written for these tests: it answers the channel codes the sensors send
-// (0, 6, 7, 8, 10, 17, 21, 23, 25, 26, 32, 42), `_ActionChannelMsg` and `_CheckCollideMsg` from
-// the values a test gives it, and writes down every request it receives. LaneCrossroad answers
-// `_TrafficMsg` with points on straight lanes between the crossroad's sockets.
+// RecordingAgent is the real agent node type (HrdAgent) that also writes down every request it
+// receives before it answers as every agent does. AnsweringAgent is the agent node type with a
+// small request interpreter of its own instead, written for these tests: it answers the channel
+// codes the sensors send (0, 6, 7, 8, 10, 17, 21, 23, 25, 26, 32, 42), `_ActionChannelMsg` and
+// `_CheckCollideMsg` from values a test sets directly, which the real agent only reaches through
+// playback, placement or physics. LaneCrossroad answers `_TrafficMsg` with points on straight
+// lanes between the crossroad's sockets.
 
 #include "agent/AgentNode.h"
 #include "agent/AgentRecords.h"
@@ -23,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <new>
 #include <set>
 #include <string>
@@ -62,32 +65,84 @@ struct AgentAnswers {
   float noiseFactor = -1.0f, noiseFrame = -1.0f;
 };
 
-class AnsweringAgent : public throng::HrdAgent {
+/// The requests an agent received, in order.
+struct RequestLog {
+  std::vector<Request> received;
+
+  /// Writes down the request of `message` that is under way.
+  void note(throng::AgentMessage message) {
+    using throng::AgentMessage;
+    if (message == AgentMessage::kChannelData && throng::channelDataMailbox.get()) {
+      const ChannelData* r = throng::channelDataMailbox.get();
+      received.push_back({"_ChannelDataMsg", r->code, r->name.asChar()});
+    } else if (message == AgentMessage::kActionChannel && throng::actionStateMailbox.get()) {
+      received.push_back({"_ActionChannelMsg", -1, ""});
+    } else if (message == AgentMessage::kCheckCollide && throng::dynamicsMailbox.get()) {
+      const throng::DynamicsMessage* m = throng::dynamicsMailbox.get();
+      received.push_back({"_CheckCollideMsg", m->contactMode * 100 + m->contactFlagA * 10 + m->contactFlagB,
+                          m->targetName.asChar()});
+    }
+  }
+};
+
+/// The agent node as it is, writing down its requests.
+class RecordingAgent : public throng::HrdAgent, public RequestLog {
+ public:
+  static void* creator() { return new (std::nothrow) RecordingAgent; }
+
+ protected:
+  void answerMessage(throng::AgentMessage message, MDataBlock& block) override {
+    note(message);
+    throng::HrdAgent::answerMessage(message, block);
+  }
+};
+
+/// Gives an agent node a skeleton of a root "pelvis" and the bones `names` below it; the first of
+/// them holds one custom value `customValue`, keyed `customKey`.
+inline void giveBones(throng::HrdAgent& agent, const std::vector<std::string>& names, const std::string& customKey,
+                      float customValue) {
+  throng::AgentSkeleton& skeleton = agent.skeleton();
+  skeleton.root = std::make_unique<throng::BoneNode>();
+  skeleton.root->name = "pelvis";
+  throng::BoneNode* previous = nullptr;
+  for (const std::string& name : names) {
+    auto bone = std::make_unique<throng::BoneNode>();
+    bone->name = name;
+    bone->parent = skeleton.root.get();
+    if (previous) {
+      previous->nextSibling = bone.get();
+    } else {
+      skeleton.root->firstChild = bone.get();
+      bone->customData = {customValue};
+      bone->customNamesAttached = 1;
+      bone->customDataNames = {customKey};
+    }
+    previous = bone.get();
+    skeleton.bones.push_back(std::move(bone));
+  }
+}
+
+class AnsweringAgent : public throng::HrdAgent, public RequestLog {
  public:
   static void* creator() { return new (std::nothrow) AnsweringAgent; }
   AgentAnswers answers;
-  std::vector<Request> requests;
 
  protected:
   void answerMessage(throng::AgentMessage message, MDataBlock& block) override {
     using throng::AgentMessage;
+    note(message);
     switch (message) {
       case AgentMessage::kChannelData:
-        if (ChannelData* record = throng::channelDataMailbox.get()) {
-          requests.push_back({"_ChannelDataMsg", record->code, record->name.asChar()});
-          answerChannel(record);
-        }
+        if (ChannelData* record = throng::channelDataMailbox.get()) answerChannel(record);
         return;
       case AgentMessage::kActionChannel:
         if (throng::AgentActionState* state = throng::actionStateMailbox.get()) {
-          requests.push_back({"_ActionChannelMsg", -1, ""});
           state->currentActionNode = answers.currentAction;
         }
         return;
       case AgentMessage::kCheckCollide:
         if (throng::DynamicsMessage* m = throng::dynamicsMailbox.get()) {
           const std::string name = m->targetName.asChar();
-          requests.push_back({"_CheckCollideMsg", m->contactMode * 100 + m->contactFlagA * 10 + m->contactFlagB, name});
           bool hit = false;
           if (m->contactMode == 3) hit = answers.touchingBodies.count(name) > 0;
           if (m->contactMode == 1) hit = m->contactFlagB ? answers.touchedBy.count(name) > 0 : answers.touchesAnything;

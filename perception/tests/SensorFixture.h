@@ -48,11 +48,15 @@ class SensorSceneTest : public ::testing::Test {
     ASSERT_TRUE(fn.registerTransform(throng::HrdDecision::kTypeName, throng::HrdDecision::kTypeId,
                                      throng::HrdDecision::creator, throng::HrdDecision::initialize, makeMatrix,
                                      MTypeId(1140874)));
-    ASSERT_TRUE(fn.registerNode(throng::HrdAgent::kTypeName, throng::HrdAgent::kTypeId, AnsweringAgent::creator,
+    ASSERT_TRUE(fn.registerNode(throng::HrdAgent::kTypeName, throng::HrdAgent::kTypeId,
+                                realAgents() ? RecordingAgent::creator : AnsweringAgent::creator,
                                 throng::HrdAgent::initialize, MPxNode::kLocatorNode));
     ASSERT_TRUE(fn.registerNode("LaneCrossroad", MTypeId(LaneCrossroad::kId), LaneCrossroad::creator,
                                 LaneCrossroad::initialize));
   }
+  /// The agents are real agent nodes (RecordingAgent) rather than AnsweringAgent doubles.
+  virtual bool realAgents() const { return false; }
+
   void TearDown() override {
     mhost::Scene::current().plugReadObserver = nullptr;
     mhost::resetPythonHandlers();
@@ -119,6 +123,13 @@ class SensorSceneTest : public ::testing::Test {
 
   static AnsweringAgent& agentOf(const MObject& shape) {
     return *static_cast<AnsweringAgent*>(MFnDependencyNode(shape).userNode());
+  }
+  static throng::HrdAgent& realAgentOf(const MObject& shape) {
+    return *static_cast<throng::HrdAgent*>(MFnDependencyNode(shape).userNode());
+  }
+  /// The requests the agent (double or real) received.
+  static std::vector<Request>& requestsOf(const MObject& shape) {
+    return dynamic_cast<RequestLog&>(*MFnDependencyNode(shape).userNode()).received;
   }
 
   /// Counts every read of a message attribute (name beginning "_"), by attribute name.

@@ -1,7 +1,9 @@
-// The per-frame gathering against answering agents: which requests each agent receives, and what
-// lands in the buffers.
+// The per-frame gathering against agent nodes, as they are and as test doubles with answers set
+// directly: which requests each agent receives, and what lands in the buffers.
 
 #include "perception/SensorGathering.h"
+
+#include "perception/SensorRequests.h"
 
 #include "perception/tests/SensorFixture.h"
 
@@ -25,9 +27,9 @@ using sensorfixture::AnsweringAgent;
 using sensorfixture::Request;
 
 // "message code name" per request, counted.
-std::map<std::string, int> requestCounts(const AnsweringAgent& agent) {
+std::map<std::string, int> requestCounts(const std::vector<Request>& requests) {
   std::map<std::string, int> counts;
-  for (const Request& r : agent.requests) {
+  for (const Request& r : requests) {
     counts[r.message + " " + std::to_string(r.code) + (r.name.empty() ? "" : " " + r.name)]++;
   }
   return counts;
@@ -57,9 +59,26 @@ class SensorGathering : public sensorfixture::SensorSceneTest {
   SensorGatherBuffers buffers;
 };
 
+// The gathering against agent nodes as they are, which answer every request themselves.
+class SensorGatheringOnAgents : public SensorGathering {
+ protected:
+  bool realAgents() const override { return true; }
+
+  // A channel request that sets something in the agent.
+  static void tell(const MObject& agent, int code, const char* name, float a, unsigned char found = 0) {
+    ChannelData record;
+    record.code = code;
+    record.name = name;
+    record.write = 1;
+    record.found = found;
+    record.valueA = a;
+    sendChannelData(agent, &record);
+  }
+};
+
 // Every family the decisions of a type raise fills one entry per agent; each agent of that type
 // receives one request per family, or per name, however many decisions ask; others receive none.
-TEST_F(SensorGathering, FillsOneEntryPerAgentWithOneRequestPerFamilyOrName) {
+TEST_F(SensorGatheringOnAgents, FillsOneEntryPerAgentWithOneRequestPerFamilyOrName) {
   const MObject walkers = group("walkers"), idlers = group("idlers");
   const MObject top = decision(walkers, {"bv:hunger", "av:mood", "attr:head.blink", "hp", "tx", "collide",
                                          "riCollideAt:wall", "maya.mel:senseValue(${id.agent})", "traffic.x"});
@@ -74,19 +93,15 @@ TEST_F(SensorGathering, FillsOneEntryPerAgentWithOneRequestPerFamilyOrName) {
   const MObject a3 = addAgent(99, MFloatPoint(9, 0, 9));  // of no type
   setInt(a0, "agentId", 7);
   setInt(a1, "agentId", 8);
-  AgentAnswers& first = agentOf(a0).answers;
-  first.brainVariables = {{"hunger", 0.5f}};
-  first.agentVariables = {{"mood", 2.0f}};
-  first.customValues = {{"head.blink", 0.25f}};
-  first.hp = 80.0f;
-  first.displacement[0] = 1.0f;
-  first.displacement[1] = 2.0f;
-  first.displacement[2] = 3.0f;
-  first.touchingBodies = {"wall"};
-  AgentAnswers& second = agentOf(a1).answers;
-  second.agentVariables = {{"mood", 3.0f}};
-  second.hp = 60.0f;
-  second.touchesAnything = true;
+  tell(a0, 24, "hunger", 0.5f);  // a brain variable, as a "bv:" output sets it
+  tell(a0, 0, "", 80.0f, 1);     // HP, as an "hp.set" output sets it
+  tell(a1, 0, "", 60.0f, 1);
+  realAgentOf(a0).variables().names.append("mood");
+  realAgentOf(a0).variables().values.append(2.0f);
+  realAgentOf(a1).variables().names.append("mood");
+  realAgentOf(a1).variables().values.append(3.0f);
+  sensorfixture::giveBones(realAgentOf(a0), {"head"}, "blink", 0.25f);
+  for (const MObject& a : {a0, a1, a2, a3}) requestsOf(a).clear();
 
   countMessagePulls();
   gather({walkers, idlers}, {10, 20});
@@ -95,33 +110,35 @@ TEST_F(SensorGathering, FillsOneEntryPerAgentWithOneRequestPerFamilyOrName) {
       {"_ChannelDataMsg 25 hunger", 1}, {"_ChannelDataMsg 26 mood", 1}, {"_ChannelDataMsg 42 head.blink", 1},
       {"_ChannelDataMsg 0", 1},         {"_ChannelDataMsg 6", 1},       {"_ChannelDataMsg 21", 1},
       {"_CheckCollideMsg 100", 1},      {"_CheckCollideMsg 310 wall", 1}};
-  EXPECT_EQ(requestCounts(agentOf(a0)), expected);
-  EXPECT_EQ(requestCounts(agentOf(a1)), expected);
-  EXPECT_TRUE(agentOf(a2).requests.empty());
-  EXPECT_TRUE(agentOf(a3).requests.empty());
+  EXPECT_EQ(requestCounts(requestsOf(a0)), expected);
+  EXPECT_EQ(requestCounts(requestsOf(a1)), expected);
+  EXPECT_TRUE(requestsOf(a2).empty());
+  EXPECT_TRUE(requestsOf(a3).empty());
   // The host saw the same pulls: six channel requests and two collision tests per agent.
   EXPECT_EQ(pulls, (std::map<std::string, int>{{"_ChannelDataMsg", 12}, {"_CheckCollideMsg", 4}}));
 
   using Floats = std::vector<float>;
   using Names = std::vector<std::string>;
   EXPECT_EQ(buffers.hpValues, (Floats{80, 60, 0, 0}));
+  // No displacement has been measured yet: the velocity reads 0.
   ASSERT_EQ(buffers.agentVelocities.size(), 4u);
-  EXPECT_EQ(buffers.agentVelocities[0], MFloatVector(1, 2, 3));
-  EXPECT_EQ(buffers.agentVelocities[2], MFloatVector());
-  EXPECT_EQ(buffers.collideAnyHits, (std::vector<int32_t>{0, 1, 0, 0}));
+  EXPECT_EQ(buffers.agentVelocities[0], MFloatVector());
+  // Agents without rigid bodies touch nothing.
+  EXPECT_EQ(buffers.collideAnyHits, (std::vector<int32_t>{0, 0, 0, 0}));
   EXPECT_EQ(buffers.trafficX, (Floats{-99999, -99999, -99999, -99999}));
   ASSERT_TRUE(buffers.brainVarNames && buffers.agentVarNames && buffers.boneAttrNames);
   ASSERT_EQ(buffers.brainVarNames->size(), 4u);
   EXPECT_EQ((*buffers.brainVarNames)[0], Names{"hunger"});
   EXPECT_EQ((*buffers.brainVarValues)[0], Floats{0.5f});
   EXPECT_EQ((*buffers.brainVarNames)[1], Names{});  // a1 holds no such variable
+  EXPECT_EQ((*buffers.agentVarValues)[0], Floats{2.0f});
   EXPECT_EQ((*buffers.agentVarValues)[1], Floats{3.0f});
   EXPECT_EQ((*buffers.boneAttrNames)[0], Names{"head.blink"});
   EXPECT_EQ((*buffers.boneAttrValues)[0], Floats{0.25f});
+  EXPECT_EQ((*buffers.boneAttrNames)[1], Names{});  // a1 has no skeleton
   ASSERT_TRUE(buffers.collideAtNames);
   EXPECT_EQ((*buffers.collideAtNames)[0], Names{"wall"});
-  EXPECT_EQ((*buffers.collideAtHits)[0], std::vector<int32_t>{1});
-  EXPECT_EQ((*buffers.collideAtHits)[1], std::vector<int32_t>{0});
+  EXPECT_EQ((*buffers.collideAtHits)[0], std::vector<int32_t>{0});
   // The script runs per agent with the agent's own values substituted; its text is kept as written.
   ASSERT_TRUE(buffers.scriptTexts);
   EXPECT_EQ((*buffers.scriptTexts)[0], Names{"senseValue(${id.agent})"});
@@ -143,14 +160,14 @@ TEST_F(SensorGathering, FillsOneEntryPerAgentWithOneRequestPerFamilyOrName) {
   EXPECT_TRUE(buffers.hpValues.empty());
 }
 
-TEST_F(SensorGathering, AStepWithoutSensorInputsSendsNothing) {
+TEST_F(SensorGatheringOnAgents, AStepWithoutSensorInputsSendsNothing) {
   const MObject walkers = group("walkers");
   decision(walkers, {"sound.d", "ground", "zone.in", "vision.x", "riCollideAnyBy:car", "road.x"});
   const MObject a0 = addAgent(10, MFloatPoint(0, 0, 0));
   countMessagePulls();
   gather({walkers}, {10});
   EXPECT_TRUE(pulls.empty());
-  EXPECT_TRUE(agentOf(a0).requests.empty());
+  EXPECT_TRUE(requestsOf(a0).empty());
   EXPECT_TRUE(buffers.hpValues.empty());
   EXPECT_TRUE(buffers.collideAnyHits.empty());
   EXPECT_FALSE(buffers.groundBoneNames || buffers.collideAtNames || buffers.collideByNames ||
@@ -194,9 +211,9 @@ TEST_F(SensorGathering, OnlyTheChosenAgentIsAskedAndTheOthersKeepTheDefaults) {
 
   gather({walkers}, {10}, 1);
 
-  EXPECT_EQ(requestCounts(agentOf(a0)), (std::map<std::string, int>{{"_ChannelDataMsg 6", 1}}));
-  EXPECT_EQ(requestCounts(agentOf(a2)), (std::map<std::string, int>{{"_ChannelDataMsg 6", 1}}));
-  EXPECT_EQ(requestCounts(agentOf(a1)),
+  EXPECT_EQ(requestCounts(requestsOf(a0)), (std::map<std::string, int>{{"_ChannelDataMsg 6", 1}}));
+  EXPECT_EQ(requestCounts(requestsOf(a2)), (std::map<std::string, int>{{"_ChannelDataMsg 6", 1}}));
+  EXPECT_EQ(requestCounts(requestsOf(a1)),
             (std::map<std::string, int>{{"_ChannelDataMsg 0", 1},
                                         {"_ChannelDataMsg 6", 2},  // rotation rates, and its velocity
                                         {"_ChannelDataMsg 7", 1},
@@ -250,7 +267,7 @@ TEST_F(SensorGathering, CollisionTestsSkipAgentsThatMuteDynamicsAndShareTheirLis
 
   gather({walkers}, {10});
 
-  EXPECT_TRUE(agentOf(a2).requests.empty());
+  EXPECT_TRUE(agentOf(a2).received.empty());
   EXPECT_EQ(buffers.collideAnyHits, (std::vector<int32_t>{0, 1, 0}));
   using Names = std::vector<std::string>;
   ASSERT_TRUE(buffers.collideAtNames && buffers.collideByNames);
@@ -260,7 +277,7 @@ TEST_F(SensorGathering, CollisionTestsSkipAgentsThatMuteDynamicsAndShareTheirLis
   EXPECT_EQ((*buffers.collideByNames)[0], Names{"car"});
   EXPECT_EQ((*buffers.collideByHits)[0], std::vector<int32_t>{1});
   EXPECT_EQ((*buffers.collideAtNames)[2], Names{});
-  const std::vector<Request>& asked = agentOf(a0).requests;
+  const std::vector<Request>& asked = agentOf(a0).received;
   ASSERT_EQ(asked.size(), 5u);
   EXPECT_EQ(asked[0].code, 110);  // riCollide: whole agent, recorded in the agent
   EXPECT_EQ(asked[1].code, 310);  // riCollideAt: the named body
@@ -302,7 +319,7 @@ TEST_F(SensorGathering, ActionsBonesMastersAndScriptsOfEachAgent) {
 
   // The current action is asked once for its name (the type compares free text) and once for
   // its group.
-  EXPECT_EQ(requestCounts(agentOf(a0)).at("_ActionChannelMsg -1"), 2);
+  EXPECT_EQ(requestCounts(requestsOf(a0)).at("_ActionChannelMsg -1"), 2);
   EXPECT_EQ(buffers.currentActionNames, (std::vector<std::string>{"walk", ""}));
   EXPECT_EQ(buffers.actionGroupNames, (std::vector<std::string>{"moving", ""}));
   // A bone the agent does not have leaves neither name nor matrix.

@@ -68,7 +68,7 @@ TEST_F(TextSensors, AMutedListenerStillHasItsFrequencyAndClosingSpeeds) {
 TEST_F(TextSensors, NeighbourListsThatWereNotBuiltHearNothing) {
   context.agentNeighbours.clear();
   EXPECT_EQ(substitute("${sound.d} ${sound.spx}"), "0.000 0.000");
-  EXPECT_TRUE(agentOf(ahead).requests.empty());
+  EXPECT_TRUE(agentOf(ahead).received.empty());
 }
 
 TEST_F(TextSensors, VariablesIdentitiesNoiseAndKeywordsOnlyTheDecisionsKnow) {
@@ -81,9 +81,9 @@ TEST_F(TextSensors, VariablesIdentitiesNoiseAndKeywordsOnlyTheDecisionsKnow) {
   EXPECT_EQ(substitute("${bv:hunger} ${bv:thirst} ${av:mood} ${attr:head.blink} ${id.agent} ${dynamics}"),
             "0.500 0.000 2.000 0.250 42.000 999.000");
   // "bv:" without a name asks nothing.
-  const size_t asked = agentOf(listener).requests.size();
+  const size_t asked = agentOf(listener).received.size();
   EXPECT_EQ(substitute("${bv:}"), "0.000");
-  EXPECT_EQ(agentOf(listener).requests.size(), asked);
+  EXPECT_EQ(agentOf(listener).received.size(), asked);
 
   EXPECT_EQ(substitute("${noise.id(2.5)}"), text::floatToFixed(seededRandom(0, 14.21f, false), 3));
   EXPECT_EQ(substitute("${noise.id}"), text::floatToFixed(seededRandom(0, 11.71f, false), 3));
