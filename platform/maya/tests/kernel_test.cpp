@@ -42,7 +42,12 @@ TEST(MStringTest, SplitDropsEmptyPiecesAndNumbersParseAsTheHostDoes) {
   EXPECT_FALSE(MString("40000").isShort());
   EXPECT_EQ(MString("7.5xyz").asDouble(), 7.5);
   EXPECT_EQ(MString("x").asInt(), 0);
-  EXPECT_EQ(MString::format("^2s-^1s", "a", "b"), MString("b-a"));
+  MString formatted;
+  EXPECT_TRUE(formatted.format("^2s-^1s", "a", "b"));
+  EXPECT_EQ(formatted, MString("b-a"));
+  formatted = "<^1s>";
+  formatted.format(formatted, "x");  // its own text as the format
+  EXPECT_EQ(formatted, MString("<x>"));
 }
 
 TEST(ArrayTest, HasValueSemantics) {

@@ -4,6 +4,7 @@
 #include <mayahost/SceneFile.h>
 
 #include <mayahost/Log.h>
+#include <mayahost/Mel.h>
 #include <mayahost/Messages.h>
 #include <mayahost/Scene.h>
 #include <mayahost/Script.h>
@@ -144,16 +145,12 @@ std::vector<MelStatement> splitMelStatements(const std::string& text) {
   return out;
 }
 
-MStatus runMelText(const std::string& text, const std::string& sourceName) {
+int runMelStatements(const std::string& text) {
+  int failed = 0;
   for (const MelStatement& statement : splitMelStatements(text)) {
-    MStatus s = runMel(statement.text, false, nullptr);
-    if (!s) {
-      logMessage(MessageKind::Error, "Reading " + sourceName + " stopped at line " +
-                                         std::to_string(statement.line) + ": the statement failed");
-      return s;
-    }
+    if (!runMelText(statement.text, false, nullptr, statement.line)) ++failed;
   }
-  return MS::kSuccess;
+  return failed;
 }
 
 std::string sceneFileName() {
@@ -181,19 +178,30 @@ MStatus saveSceneFile(const std::string& path, bool* cancelled) {
   return s;
 }
 
-MStatus openSceneFile(const std::string& path) {
+MStatus openSceneFile(const std::string& path, int* failedStatements) {
+  if (failedStatements) *failedStatements = 0;
   std::string text;
   if (!readWholeFile(path, &text)) {
     logMessage(MessageKind::Error, "Cannot read the scene file \"" + path + "\"");
     return MS::kFailure;
   }
-  return openWithMessages([&] {
+  int failed = 0;
+  MStatus s = openWithMessages([&] {
     Scene::current().newScene();
     currentFileName().clear();
-    MStatus s = runMelText(text, "\"" + path + "\"");
-    if (s) currentFileName() = path;
-    return s;
+    failed = runMelStatements(text);
+    // A scene read with errors stays untitled, so that a save cannot overwrite the file with a
+    // part of it.
+    if (!failed) currentFileName() = path;
+    return MStatus(MS::kSuccess);
   });
+  if (failed) {
+    logMessage(MessageKind::Warning, "Errors have occurred while reading this scene that may result in data loss: " +
+                                         std::to_string(failed) + " of the statements of \"" + path +
+                                         "\" failed. The scene stays untitled.");
+  }
+  if (failedStatements) *failedStatements = failed;
+  return s;
 }
 
 }  // namespace mhost
