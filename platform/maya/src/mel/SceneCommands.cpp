@@ -4,6 +4,7 @@
 #include "HostCommandSupport.h"
 
 #include <mayahost/Geometry.h>
+#include <mayahost/LatticeGeometry.h>
 
 #include <maya/MAngle.h>
 #include <maya/MDistance.h>
@@ -232,9 +233,11 @@ void setTyped(const PlugRef& plug, const std::string& type, const std::vector<st
     const std::vector<std::string> words = limitedWords(leaves, values, clamp);
     for (size_t k = 0; k < n; ++k) setLeaf(leaves[k], words[k]);
     return;
-  } else if (type == "mesh" || type == "nurbsCurve") {
+  } else if (type == "mesh" || type == "nurbsCurve" || type == "lattice") {
     std::string why;
-    data = type == "mesh" ? meshDataFromWords(values, &why) : curveDataFromWords(values, &why);
+    data = type == "mesh"         ? meshDataFromWords(values, &why)
+           : type == "nurbsCurve" ? curveDataFromWords(values, &why)
+                                  : latticeDataFromWords(values, &why);
     if (!data)
       throw CommandError("setAttr: bad " + type + " data for '" + plugText(plug) + "': " + why + ".");
   } else {
