@@ -94,6 +94,9 @@ struct MelStatement {
 /// only comments and blanks are left out.
 std::vector<MelStatement> splitMelStatements(const std::string& text);
 
+/// Runs MEL text statement by statement in the current scene through the MEL runner; stops at
+/// the first statement that fails, with an error naming `sourceName` and the statement's line.
+MStatus runMelText(const std::string& text, const std::string& sourceName);
 /// Runs MEL text statement by statement in the current scene with the MEL interpreter; a
 /// statement that fails shows its error with its line in the text and the others still run.
 /// Answers how many statements failed.

@@ -145,6 +145,18 @@ std::vector<MelStatement> splitMelStatements(const std::string& text) {
   return out;
 }
 
+MStatus runMelText(const std::string& text, const std::string& sourceName) {
+  for (const MelStatement& statement : splitMelStatements(text)) {
+    MStatus s = runMel(statement.text, false, nullptr);
+    if (!s) {
+      logMessage(MessageKind::Error, "Reading " + sourceName + " stopped at line " +
+                                         std::to_string(statement.line) + ": the statement failed");
+      return s;
+    }
+  }
+  return MS::kSuccess;
+}
+
 int runMelStatements(const std::string& text) {
   int failed = 0;
   for (const MelStatement& statement : splitMelStatements(text)) {
