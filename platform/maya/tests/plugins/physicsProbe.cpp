@@ -114,7 +114,7 @@ void onTimeChange(MTime& time, void*) {
 
 }  // namespace
 
-MStatus initializePlugin(MObject object) {
+PLUGIN_EXPORT MStatus initializePlugin(MObject object) {
   MFnPlugin plugin(object, "Throng tests", "1.0", "Any");
   if (!gWorld.build()) {
     gWorld.release();
@@ -127,7 +127,7 @@ MStatus initializePlugin(MObject object) {
   return status;
 }
 
-MStatus uninitializePlugin(MObject object) {
+PLUGIN_EXPORT MStatus uninitializePlugin(MObject object) {
   MFnPlugin plugin(object);
   MMessage::removeCallback(gTimeCallback);
   gWorld.release();
