@@ -74,8 +74,8 @@ struct Crowd {
       const MObject transform = MFnDagNode().create("transform", placed);
       const MObject shape = MFnDagNode().create(HrdAgent::kTypeName, transform);
       RecordingAgent& agent = *static_cast<RecordingAgent*>(MFnDependencyNode(shape).userNode());
-      set(shape, 24, "hunger", 0.5f);  // a brain variable, as a "bv:" output sets it
-      set(shape, 0, "", 100.0f, 1);    // HP
+      sensorfixture::tellAgent(shape, 24, "hunger", 0.5f);  // a brain variable, as a "bv:" output sets it
+      sensorfixture::tellAgent(shape, 0, "", 100.0f, 1);    // HP
       agent.variables().names.append("mood");
       agent.variables().values.append(1.0f);
       sensorfixture::giveBones(agent, {"head", "foot"}, "blink", 0.25f);
@@ -90,16 +90,6 @@ struct Crowd {
       context.agentPositions.append(MFloatPoint(static_cast<float>(m[3][0]), 0.0f, static_cast<float>(m[3][2])));
       context.agentMuteDynamic.append(0);
     }
-  }
-  static void set(const MObject& agent, int code, const char* name, float value, unsigned char found = 0) {
-    ChannelData record;
-    record.code = code;
-    record.name = name;
-    record.write = 1;
-    record.found = found;
-    record.valueA = value;
-    MailboxScope<ChannelData> scope(channelDataMailbox, &record);
-    pullPlug(agent, "_ChannelDataMsg");
   }
   ~Crowd() {
     mhost::Scene::current().clear();

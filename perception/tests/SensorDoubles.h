@@ -12,6 +12,7 @@
 #include "agent/AgentNode.h"
 #include "agent/AgentRecords.h"
 #include "core/Mailboxes.h"
+#include "core/Messages.h"
 #include "perception/CrossroadLaneMath.h"
 
 #include <maya/MDataBlock.h>
@@ -96,6 +97,19 @@ class RecordingAgent : public throng::HrdAgent, public RequestLog {
     throng::HrdAgent::answerMessage(message, block);
   }
 };
+
+/// Sends the agent a channel request that writes: `code` with `name`, valueA `value` and the found
+/// flag `found` (a brain variable with code 24, HP with code 0 and found 1).
+inline void tellAgent(const MObject& agent, int code, const char* name, float value, unsigned char found = 0) {
+  ChannelData record;
+  record.code = code;
+  record.name = name;
+  record.write = 1;
+  record.found = found;
+  record.valueA = value;
+  throng::MailboxScope<ChannelData> scope(throng::channelDataMailbox, &record);
+  throng::pullPlug(agent, "_ChannelDataMsg");
+}
 
 /// Gives an agent node a skeleton of a root "pelvis" and the bones `names` below it; the first of
 /// them holds one custom value `customValue`, keyed `customKey`.

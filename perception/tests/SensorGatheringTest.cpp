@@ -63,17 +63,6 @@ class SensorGathering : public sensorfixture::SensorSceneTest {
 class SensorGatheringOnAgents : public SensorGathering {
  protected:
   bool realAgents() const override { return true; }
-
-  // A channel request that sets something in the agent.
-  static void tell(const MObject& agent, int code, const char* name, float a, unsigned char found = 0) {
-    ChannelData record;
-    record.code = code;
-    record.name = name;
-    record.write = 1;
-    record.found = found;
-    record.valueA = a;
-    sendChannelData(agent, &record);
-  }
 };
 
 // Every family the decisions of a type raise fills one entry per agent; each agent of that type
@@ -93,9 +82,9 @@ TEST_F(SensorGatheringOnAgents, FillsOneEntryPerAgentWithOneRequestPerFamilyOrNa
   const MObject a3 = addAgent(99, MFloatPoint(9, 0, 9));  // of no type
   setInt(a0, "agentId", 7);
   setInt(a1, "agentId", 8);
-  tell(a0, 24, "hunger", 0.5f);  // a brain variable, as a "bv:" output sets it
-  tell(a0, 0, "", 80.0f, 1);     // HP, as an "hp.set" output sets it
-  tell(a1, 0, "", 60.0f, 1);
+  sensorfixture::tellAgent(a0, 24, "hunger", 0.5f);  // a brain variable, as a "bv:" output sets it
+  sensorfixture::tellAgent(a0, 0, "", 80.0f, 1);     // HP, as an "hp.set" output sets it
+  sensorfixture::tellAgent(a1, 0, "", 60.0f, 1);
   realAgentOf(a0).variables().names.append("mood");
   realAgentOf(a0).variables().values.append(2.0f);
   realAgentOf(a1).variables().names.append("mood");
