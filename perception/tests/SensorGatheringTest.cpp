@@ -3,8 +3,6 @@
 
 #include "perception/SensorGathering.h"
 
-#include "perception/SensorRequests.h"
-
 #include "perception/tests/SensorFixture.h"
 
 #include <maya/MDGModifier.h>
