@@ -454,26 +454,26 @@ void drawAgentLabels(const HrdAgent& agent) {
 
 void drawActionLabel(const HrdAgent& agent) {
   const AgentPlayback& playback = agent.playback();
-  if (playback.currentAction.isNull()) return;
-  const float length = plugShort(playback.currentAction, "length");
+  if (playback.currentActionNode.isNull()) return;
+  const float length = plugShort(playback.currentActionNode, "length");
   if (length < 2.0f) return;
   const float depth = agent.typeBoundSecond()[2] - agent.typeBoundFirst()[2];
   const float barDepth = depth * 0.08f;
   const float frame = playback.actionFrame;
   GlAttributeScope attributes;
-  if (playback.transitioning == 0) {
-    if (frame > 0.1f) drawActionRow(agent, playback.currentAction, frame / length, depth - 1.0f, depth, kRed);
+  if (playback.inTransition == 0) {
+    if (frame > 0.1f) drawActionRow(agent, playback.currentActionNode, frame / length, depth - 1.0f, depth, kRed);
     return;
   }
   if (frame > 0.1f) {
-    drawActionRow(agent, playback.currentAction, (frame + playback.transitionStartFrame) / length, depth - 1.0f,
+    drawActionRow(agent, playback.currentActionNode, (frame + playback.transitionFromFrame) / length, depth - 1.0f,
                   depth, kRed);
   }
-  if (playback.targetAction.isNull()) return;
-  const float targetLength = plugShort(playback.targetAction, "length");
+  if (playback.nextActionNode.isNull()) return;
+  const float targetLength = plugShort(playback.nextActionNode, "length");
   if (targetLength < 2.0f) return;
   if (frame > 0.1f) {
-    drawActionRow(agent, playback.targetAction, frame / targetLength, depth + 6.0f, barDepth + depth, kYellow);
+    drawActionRow(agent, playback.nextActionNode, frame / targetLength, depth + 6.0f, barDepth + depth, kYellow);
   }
 }
 

@@ -8,6 +8,7 @@
 /// (core/AgentCreationTemplate.h) when placement makes the agent.
 
 #include "agent/AgentDraw.h"
+#include "agent/AgentState.h"
 #include "agent/BoneNode.h"
 #include "core/AttributeTable.h"
 
@@ -124,16 +125,6 @@ struct AgentVariables {
   MFloatArray placedValues;
 };
 
-/// Action playback as the construction leaves it.
-struct AgentPlayback {
-  MObject currentAction;
-  MObject targetAction;
-  unsigned char transitioning = 0;
-  float actionFrame = 0.0f;
-  float previousActionFrame = 0.0f;
-  float transitionStartFrame = 0.0f;
-};
-
 /// The agent's physics objects, one slot per bone (by bone index) besides the root. The physics
 /// layer fills and releases them; the agent only sizes the tables and frees them at the end.
 struct AgentPhysicsTables {
@@ -231,6 +222,14 @@ class HrdAgent : public MPxLocatorNode {
   const AgentVariables& variables() const { return variables_; }
   AgentPlayback& playback() { return playback_; }
   const AgentPlayback& playback() const { return playback_; }
+  AgentStoryState& story() { return story_; }
+  const AgentStoryState& story() const { return story_; }
+  AgentTellRecord& tell() { return tell_; }
+  const AgentTellRecord& tell() const { return tell_; }
+  AgentMotionTrack& motionTrack() { return motionTrack_; }
+  const AgentMotionTrack& motionTrack() const { return motionTrack_; }
+  AgentChannelRecords& channelRecords() { return channelRecords_; }
+  const AgentChannelRecords& channelRecords() const { return channelRecords_; }
   AgentPhysicsTables& physicsTables() { return physics_; }
   const AgentPhysicsTables& physicsTables() const { return physics_; }
   AgentClothBuffers& clothBuffers() { return cloth_; }
@@ -264,6 +263,10 @@ class HrdAgent : public MPxLocatorNode {
   AgentVitals vitals_;
   AgentVariables variables_;
   AgentPlayback playback_;
+  AgentStoryState story_;
+  AgentTellRecord tell_;
+  AgentMotionTrack motionTrack_;
+  AgentChannelRecords channelRecords_;
   AgentPhysicsTables physics_;
   AgentClothBuffers cloth_;
   AgentDrawValues drawValues_;

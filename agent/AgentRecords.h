@@ -162,6 +162,10 @@ struct AgentSenseCache {
   void clearNeighbourMasks();
 };
 
+/// The rigid-body emitter's record of the body that hit an agent, set just before it sends channel
+/// code 8 to that agent (the agent keeps the address); null otherwise.
+extern const void* hitBodyRecord;
+
 /// The request of a `_ChannelDataMsg` under way.
 extern Mailbox<ChannelData> channelDataMailbox;
 /// The action state of a `_SetPoseMsg` or `_ActionChannelMsg` under way.

@@ -636,7 +636,7 @@ class AgentDrawActionLabel : public AgentDraw {
     ASSERT_FALSE(walk_.isNull());
     set(walk_, "length", 30);
     set(run_, "length", 20);
-    agent_->playback().currentAction = walk_;
+    agent_->playback().currentActionNode = walk_;
     agent_->playback().actionFrame = 15.0f;
     set(shape_, "soundRange", 1.0);
     select(true);
@@ -677,10 +677,10 @@ TEST_F(AgentDrawActionLabel, TheBarShowsHowFarTheActionHasPlayed) {
 }
 
 TEST_F(AgentDrawActionLabel, InATransitionBothActionsShowTheirProgress) {
-  agent_->playback().transitioning = 1;
-  agent_->playback().transitionStartFrame = 10.0f;
+  agent_->playback().inTransition = 1;
+  agent_->playback().transitionFromFrame = 10.0f;
   agent_->playback().actionFrame = 5.0f;
-  agent_->playback().targetAction = run_;
+  agent_->playback().nextActionNode = run_;
   Snapshot shot = snapshot();
   // Current: (5 + 10) / 30 = half; target: 5 / 20 = a quarter, in yellow behind it.
   EXPECT_TRUE(bar(shot, -0.5, 5.9, kLabelRed));
