@@ -148,15 +148,7 @@ void recordState(bool state, void* data) { static_cast<std::vector<bool>*>(data)
 
 // A square whose red shows the frame it was drawn at (frame x 10).
 void drawFrameSquare(MGLFunctionTable& gl, const MRenderingInfo&) {
-  gl.glClearColor(1, 1, 1, 0);
-  gl.glClear(MGL_COLOR_BUFFER_BIT | MGL_DEPTH_BUFFER_BIT);
-  gl.glColor3f(static_cast<float>(mhost::currentTime().value() * 10.0 / 255.0), 0, 0);
-  gl.glBegin(MGL_QUADS);
-  gl.glVertex3f(-5, -5, 0);
-  gl.glVertex3f(5, -5, 0);
-  gl.glVertex3f(5, 5, 0);
-  gl.glVertex3f(-5, 5, 0);
-  gl.glEnd();
+  drawSquareOnWhite(gl, static_cast<float>(mhost::currentTime().value() * 10.0 / 255.0));
 }
 
 class Playblast : public ViewCommands {
