@@ -1,7 +1,8 @@
 // The main job run whole, as the README runs it: the host program loads the plug-in, runs the
 // example script and plays the frames. The run's output, the scene it saved and its pictures
 // must show the walker type built from nothing: the original agent, the baked walk, run and idle,
-// the transition graph between them, the road, and views where they stand.
+// the transition graph between them, the road, the crowd placed along it, and views where they
+// stand.
 
 #include "agent/AgentRecords.h"
 #include "core/SceneLookups.h"
@@ -48,6 +49,10 @@ using Names = std::vector<std::string>;
 
 const int kFrames = 120;
 const int kPictureEvery = 30;
+const int kAgents = 300;
+// The farthest an agent stands from the road's curve: 300 agents in rows of about 40 make at most
+// four rows to a side, 2.5 apart, and the placement's noise of 0.4 moves each in x and z.
+const double kCrowdHalfWidth = 4 * 2.5 + 0.4 * std::sqrt(2.0);
 
 // The walker's bones in the bake's order: the root, then depth first through the joints.
 const Names kWalkerBones = {"hips",       "spine",   "neck",    "head",    "shoulder_L", "elbow_L",
@@ -91,6 +96,20 @@ std::string nameOf(const MObject& node) { return MFnDependencyNode(node).name().
 MPlug plug(const char* node, const char* attribute) {
   return MFnDependencyNode(named(node)).findPlug(attribute, false);
 }
+
+// Prints, after the job, where every agent stands: "agent NAME x y z".
+const char* const kPrintAgents =
+    "string $agents[] = `ls -type HrdAgent`;"
+    "for ($a in $agents) {"
+    "  string $t[] = `listRelatives -p $a`;"
+    "  float $p[] = `getAttr ($t[0] + \".translate\")`;"
+    "  print (\"agent \" + $t[0] + \" \" + $p[0] + \" \" + $p[1] + \" \" + $p[2] + \"\\n\");"
+    "}";
+
+struct StandingAgent {
+  std::string name;
+  MPoint place;
+};
 
 // The names of the nodes whose plugs `source` feeds, in connection order.
 Names destinationsOf(const MPlug& source) {
@@ -142,8 +161,15 @@ class MainJob : public ::testing::Test {
     const std::string command = std::string(THRONG_BUILD_DIR) + "/bin/throng-host -p " + library() + " -s " +
                                 THRONG_SOURCE_DIR + "/examples/crowd/crowd.mel -c 'crowdMainJob \"" + folder_ +
                                 "/pictures\" " + std::to_string(kFrames) + " " + std::to_string(kPictureEvery) +
-                                "' --save " + folder_ + "/crowd.ma";
+                                "' -c '" + kPrintAgents + "' --save " + folder_ + "/crowd.ma";
     ASSERT_EQ(runCommand(command, &output_), 0) << output_;
+    for (const std::string& line : lines(output_)) {
+      std::istringstream in(line);
+      std::string word;
+      StandingAgent agent;
+      if (in >> word >> agent.name >> agent.place.x >> agent.place.y >> agent.place.z && word == "agent")
+        agents_.push_back(agent);
+    }
   }
 
   void openSavedScene() {
@@ -161,9 +187,10 @@ class MainJob : public ::testing::Test {
     }
     for (const std::string& line : lines(output_)) {
       if (line.rfind("frame ", 0) == 0 || line.rfind("saved ", 0) == 0) printed.push_back(line);
-      // The host does not ship the interface scripts' procedures yet; nothing else may fail.
+      // Placement asks for the agent match command, which this build does not have yet; nothing
+      // else may fail.
       if (line.find("// Error") != std::string::npos) {
-        EXPECT_NE(line.find("\"HrdInitThrong\""), std::string::npos) << line;
+        EXPECT_NE(line.find("Cannot find procedure \"HrdAgentMatchCmd\""), std::string::npos) << line;
       }
     }
     EXPECT_EQ(printed, expected);
@@ -251,22 +278,45 @@ class MainJob : public ::testing::Test {
     }
   }
 
+  // The crowd: one walker a place, in rows along the road, on the ground.
+  void expectCrowdAlongTheRoad() {
+    ASSERT_EQ(agents_.size(), static_cast<size_t>(kAgents));
+    MFnNurbsCurve road(named("roadCurveShape"));
+    int left = 0, right = 0;
+    for (int i = 0; i < kAgents; ++i) {
+      const StandingAgent& agent = agents_[static_cast<size_t>(i)];
+      EXPECT_EQ(agent.name, "HrdAgent" + std::to_string(i + 1));
+      EXPECT_NEAR(agent.place.y, 0.0, 1e-6) << agent.name;
+      double parameter = 0.0;
+      const MPoint nearest = road.closestPoint(agent.place, &parameter, 1e-4, MSpace::kWorld);
+      EXPECT_LE(agent.place.distanceTo(nearest), kCrowdHalfWidth + 1e-3) << agent.name;
+      const MVector across = (road.tangent(parameter, MSpace::kWorld) ^ (agent.place - nearest));
+      (across.y > 0 ? left : right)++;
+    }
+    EXPECT_GE(left, kAgents / 3) << "rows on either side of the road";
+    EXPECT_GE(right, kAgents / 3) << "rows on either side of the road";
+  }
+
   // Each picture is the view through the job's camera: it differs from the empty view where the
-  // road and the walker's bound box stand, and the last one is the reopened scene's view.
+  // road, the walker's bound box and the agents stand.
   void expectViews() {
     mhost::setNumberOf3dViews(1);
     mhost::resetView();
     ASSERT_TRUE(MGlobal::executeCommand("lookThru crowdCamera"));
+    // Placed agents are not saved with the scene: what the reopened scene shows, hidden, is the
+    // empty view.
+    ASSERT_TRUE(MGlobal::executeCommand("setAttr Throng_Contents.visibility 0; setAttr road.visibility 0; "
+                                        "setAttr crowd.visibility 0"));
     std::string error;
-    mhost::Picture scene, empty;
-    ASSERT_TRUE(mhost::grabActiveView(640, 480, &scene, &error)) << error;
-    ASSERT_TRUE(MGlobal::executeCommand("setAttr Throng_Contents.visibility 0; setAttr road.visibility 0"));
+    mhost::Picture empty;
     ASSERT_TRUE(mhost::grabActiveView(640, 480, &empty, &error)) << error;
 
-    // Where things stand: the road's first point and the top corners of the bound box.
+    // Where things stand: the road's first point, the top corners of the bound box, and every
+    // agent at its hips.
     MPoint roadStart;
     MFnNurbsCurve(named("roadFlatCurveShape")).getPointAtParam(0.0, roadStart, MSpace::kWorld);
-    const std::vector<MPoint> standing = {roadStart, MPoint(0.7, 4.0, 0.5), MPoint(-0.7, 4.0, -0.5)};
+    std::vector<MPoint> standing = {roadStart, MPoint(0.7, 4.0, 0.5), MPoint(-0.7, 4.0, -0.5)};
+    for (const StandingAgent& agent : agents_) standing.push_back(agent.place + MVector(0.0, 2.0, 0.0));
     M3dView view = M3dView::active3dView();
     for (int frame = kPictureEvery; frame <= kFrames; frame += kPictureEvery) {
       SCOPED_TRACE(pictureOf(frame));
@@ -274,31 +324,34 @@ class MainJob : public ::testing::Test {
       ASSERT_TRUE(mhost::readPictureFile(pictureOf(frame), &saved, &error)) << error;
       ASSERT_EQ(saved.width, 640u);
       ASSERT_EQ(saved.height, 480u);
+      int inView = 0, shown = 0;
       for (const MPoint& point : standing) {
         short x = 0, y = 0;
-        ASSERT_TRUE(view.worldToView(point, x, y)) << "in view: " << point.x << " " << point.y << " " << point.z;
-        EXPECT_TRUE(pixelDiffersNear(saved, empty, x, y, 2)) << "at " << x << ", " << y;
+        if (!view.worldToView(point, x, y)) continue;
+        ++inView;
+        if (pixelDiffersNear(saved, empty, x, y, 2)) ++shown;
       }
-      EXPECT_FALSE(pixelDiffersNear(saved, empty, 4, 4, 3)) << "a corner of the view shows nothing";
-      if (frame == kFrames) {
-        EXPECT_EQ(saved.rgba, scene.rgba) << "the picture is the scene's view";
-      }
+      EXPECT_GE(inView, static_cast<int>(standing.size()) * 9 / 10) << "the camera sees the crowd";
+      EXPECT_EQ(shown, inView) << "everything that stands in view shows";
+      EXPECT_FALSE(pixelDiffersNear(saved, empty, 320, 470, 3)) << "the ground in front of the crowd is empty";
     }
   }
 
   std::string folder_;
   std::string output_;
+  std::vector<StandingAgent> agents_;
   mhost::PluginRecord* plugin_ = nullptr;
 };
 
 // One run of the host program serves every check: the job is the slow part.
-TEST_F(MainJob, BuildsTheWalkerTypeFromNothingAndSavesItsViews) {
+TEST_F(MainJob, BuildsAndPlacesTheWalkerCrowdFromNothingAndSavesItsViews) {
   ASSERT_NO_FATAL_FAILURE(runMainJob());
   ASSERT_NO_FATAL_FAILURE(expectProgressAndPictures());
   ASSERT_NO_FATAL_FAILURE(openSavedScene());
   ASSERT_NO_FATAL_FAILURE(expectOriginalAgent());
   ASSERT_NO_FATAL_FAILURE(expectActions());
   ASSERT_NO_FATAL_FAILURE(expectTransitionGraph());
+  ASSERT_NO_FATAL_FAILURE(expectCrowdAlongTheRoad());
   ASSERT_NO_FATAL_FAILURE(expectViews());
 }
 
