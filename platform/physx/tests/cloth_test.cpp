@@ -443,6 +443,12 @@ TEST_P(ClothFall, AFreeSquareFallsInClosedFormWithItsAccelerations) {
   const FallCase& c = GetParam();
   const ClothGrid grid = squareGrid(6, 1.0f, PxVec3(0.0f, 10.0f, 0.0f));
   PxCloth* cloth = makeCloth(grid);
+  // A cloth made without flags meets only its own spheres and capsules: it falls through this slab.
+  PxMaterial* material = physics_->createMaterial(0.5f, 0.5f, 0.1f);
+  PxRigidStatic* slab = physics_->createRigidStatic(PxTransform(PxVec3(0.0f, 9.8f, 0.0f)));
+  slab->createShape(PxBoxGeometry(2.0f, 0.1f, 2.0f), *material);
+  scene_->addActor(*slab);
+  material->release();
   if (!c.chosen.empty()) {
     // Particles pulled apart would pull on one another: this case measures them alone.
     setPhases(*cloth, kAllPhases, PxClothPhaseSolverConfig::eINVALID, 1.0f);
