@@ -61,16 +61,8 @@ void BM_Cloth_Sdk(benchmark::State& state) {
   drape.build(*cooking, *physics, *scene);
   scene->removeActor(*drape.cloth);
   const std::vector<PxClothParticle> particles = physxtest::particlesOf(drape.grid);
-  const PxClothCollisionSphere spheres[2] = {{physxtest::BarDrape::barEnd(0), 0.5f},
-                                             {physxtest::BarDrape::barEnd(1), 0.5f}};
-  const PxU32 pair[2] = {0, 1};
-  PxClothCollisionData collision;
-  if (state.range(0) != 0) {
-    collision.numSpheres = 2;
-    collision.spheres = spheres;
-    collision.numPairs = 1;
-    collision.pairIndexBuffer = pair;
-  }
+  const PxClothCollisionData collision =
+      state.range(0) != 0 ? physxtest::BarDrape::barCollision() : PxClothCollisionData();
   std::vector<PxCloth*> cloths;
   for (int k = 0; k < kCloths; ++k) {
     PxCloth* cloth =

@@ -140,24 +140,21 @@ void ClothImpl::setParticles(const PxClothParticle* currentParticles,
 // ---------------------------------------------------------------------------------------------
 // Frame, accelerations, colliders, coefficients
 
+bool ClothImpl::acceptsPose(const char* call, const PxTransform& pose) const {
+  if (refusedDuringStep(call)) return false;
+  if (pose.isValid()) return true;
+  PXSTUB_REFUSE(eINVALID_PARAMETER, call, "the pose must be finite with a unit quaternion");
+  return false;
+}
+
 void ClothImpl::setGlobalPose(const PxTransform& pose) {
-  const char* call = "PxCloth::setGlobalPose";
-  if (refusedDuringStep(call)) return;
-  if (!pose.isValid()) {
-    PXSTUB_REFUSE(eINVALID_PARAMETER, call, "the pose must be finite with a unit quaternion");
-    return;
-  }
+  if (!acceptsPose("PxCloth::setGlobalPose", pose)) return;
   pose_ = pose;
   hasTarget_ = false;
 }
 
 void ClothImpl::setTargetPose(const PxTransform& pose) {
-  const char* call = "PxCloth::setTargetPose";
-  if (refusedDuringStep(call)) return;
-  if (!pose.isValid()) {
-    PXSTUB_REFUSE(eINVALID_PARAMETER, call, "the pose must be finite with a unit quaternion");
-    return;
-  }
+  if (!acceptsPose("PxCloth::setTargetPose", pose)) return;
   target_ = pose;
   hasTarget_ = true;
 }
@@ -213,54 +210,38 @@ void ClothImpl::getCollisionData(PxClothCollisionSphere* spheresBuffer, PxU32* p
   if (pairIndexBuffer != nullptr) std::copy(pairs_.begin(), pairs_.end(), pairIndexBuffer);
 }
 
-void ClothImpl::setFrictionCoefficient(PxReal frictionCoefficient) {
-  const char* call = "PxCloth::setFrictionCoefficient";
+void ClothImpl::setValue(const char* call, PxReal value, bool valid, const char* rule, PxReal& field) {
   if (refusedDuringStep(call)) return;
-  if (!unitCoefficient(frictionCoefficient)) {
-    PXSTUB_REFUSE(eINVALID_PARAMETER, call, "the coefficient must lie between 0 and 1");
+  if (!valid) {
+    PXSTUB_REFUSE(eINVALID_PARAMETER, call, rule);
     return;
   }
-  friction_ = frictionCoefficient;
+  field = value;
+}
+
+void ClothImpl::setUnitValue(const char* call, PxReal value, PxReal& field) {
+  setValue(call, value, unitCoefficient(value), "the value must lie between 0 and 1", field);
+}
+
+void ClothImpl::setFrictionCoefficient(PxReal frictionCoefficient) {
+  setUnitValue("PxCloth::setFrictionCoefficient", frictionCoefficient, friction_);
 }
 
 void ClothImpl::setSolverFrequency(PxReal frequency) {
-  const char* call = "PxCloth::setSolverFrequency";
-  if (refusedDuringStep(call)) return;
-  if (!std::isfinite(frequency) || !(frequency > 0.0f)) {
-    PXSTUB_REFUSE(eINVALID_PARAMETER, call, "the frequency must be above zero and finite");
-    return;
-  }
-  solverFrequency_ = frequency;
+  setValue("PxCloth::setSolverFrequency", frequency, std::isfinite(frequency) && frequency > 0.0f,
+           "the frequency must be above zero and finite", solverFrequency_);
 }
 
 void ClothImpl::setDampingCoefficient(PxReal dampingCoefficient) {
-  const char* call = "PxCloth::setDampingCoefficient";
-  if (refusedDuringStep(call)) return;
-  if (!unitCoefficient(dampingCoefficient)) {
-    PXSTUB_REFUSE(eINVALID_PARAMETER, call, "the coefficient must lie between 0 and 1");
-    return;
-  }
-  damping_ = dampingCoefficient;
+  setUnitValue("PxCloth::setDampingCoefficient", dampingCoefficient, damping_);
 }
 
 void ClothImpl::setDragCoefficient(PxReal dragCoefficient) {
-  const char* call = "PxCloth::setDragCoefficient";
-  if (refusedDuringStep(call)) return;
-  if (!unitCoefficient(dragCoefficient)) {
-    PXSTUB_REFUSE(eINVALID_PARAMETER, call, "the coefficient must lie between 0 and 1");
-    return;
-  }
-  drag_ = dragCoefficient;
+  setUnitValue("PxCloth::setDragCoefficient", dragCoefficient, drag_);
 }
 
 void ClothImpl::setInertiaScale(PxReal inertiaScale) {
-  const char* call = "PxCloth::setInertiaScale";
-  if (refusedDuringStep(call)) return;
-  if (!unitCoefficient(inertiaScale)) {
-    PXSTUB_REFUSE(eINVALID_PARAMETER, call, "the scale must lie between 0 and 1");
-    return;
-  }
-  inertiaScale_ = inertiaScale;
+  setUnitValue("PxCloth::setInertiaScale", inertiaScale, inertiaScale_);
 }
 
 void ClothImpl::setPhaseSolverConfig(PxClothFabricPhaseType::Enum phaseType,
@@ -363,10 +344,24 @@ void ClothImpl::projectPhases() {
 
 namespace {
 
-// The stiffness that corrects a constraint of `length` against `rest` under `config`.
-PxReal stiffnessAt(const PxClothPhaseSolverConfig& config, PxReal length, PxReal rest) {
-  const bool firstStretch = length > rest && length <= rest * config.stretchLimit;
-  return firstStretch ? config.stiffness * config.stretchStiffness : config.stiffness;
+// The correction of constraint `c` between particles `a` and `b` under `config`, to be added to `a`
+// times its inverse weight and taken from `b` times its own; false when there is none (both
+// pinned, on one spot, which gives no direction, or compressed when only stretch counts).
+inline bool correction(const PxClothParticle& a, const PxClothParticle& b, const DistanceConstraint& c,
+                       const PxClothPhaseSolverConfig& config, bool stretchOnly, PxVec3& out) {
+  const PxReal weights = a.invWeight + b.invWeight;
+  if (weights == 0.0f) return false;
+  const PxVec3 d = b.pos - a.pos;
+  const PxReal length2 = d.magnitudeSquared();
+  if (!(length2 > 1e-20f)) return false;
+  const PxReal length = std::sqrt(length2);
+  const PxReal error = length - c.restLength;
+  if (stretchOnly && error <= 0.0f) return false;
+  // A first stretch (up to the stretch limit) has its own share of the stiffness.
+  const bool firstStretch = error > 0.0f && length <= c.restLength * config.stretchLimit;
+  const PxReal stiffness = firstStretch ? config.stiffness * config.stretchStiffness : config.stiffness;
+  out = d * (stiffness * error / (length * weights));
+  return true;
 }
 
 }  // namespace
@@ -375,21 +370,13 @@ void ClothImpl::projectInOrder(const DistanceConstraint* begin, const DistanceCo
                                const PxClothPhaseSolverConfig& config) {
   const bool stretchOnly = config.solverType == PxClothPhaseSolverConfig::eZEROSTRETCH;
   PxClothParticle* p = current_.data();
+  PxVec3 delta;
   for (const DistanceConstraint* c = begin; c != end; ++c) {
     PxClothParticle& a = p[c->first];
     PxClothParticle& b = p[c->second];
-    const PxReal weights = a.invWeight + b.invWeight;
-    if (weights == 0.0f) continue;
-    const PxVec3 d = b.pos - a.pos;
-    const PxReal length2 = d.magnitudeSquared();
-    // Particles on one spot give no direction to part them along.
-    if (!(length2 > 1e-20f)) continue;
-    const PxReal length = std::sqrt(length2);
-    const PxReal error = length - c->restLength;
-    if (stretchOnly && error <= 0.0f) continue;
-    const PxReal scale = stiffnessAt(config, length, c->restLength) * error / (length * weights);
-    a.pos += d * (scale * a.invWeight);
-    b.pos -= d * (scale * b.invWeight);
+    if (!correction(a, b, *c, config, stretchOnly, delta)) continue;
+    a.pos += delta * a.invWeight;
+    b.pos -= delta * b.invWeight;
   }
 }
 
@@ -398,19 +385,13 @@ void ClothImpl::projectAveraged(const DistanceConstraint* begin, const DistanceC
   corrections_.assign(current_.size(), PxVec3(0.0f));
   correctionCounts_.assign(current_.size(), 0);
   const PxClothParticle* p = current_.data();
+  PxVec3 delta;
   for (const DistanceConstraint* c = begin; c != end; ++c) {
     const PxClothParticle& a = p[c->first];
     const PxClothParticle& b = p[c->second];
-    const PxReal weights = a.invWeight + b.invWeight;
-    if (weights == 0.0f) continue;
-    const PxVec3 d = b.pos - a.pos;
-    const PxReal length2 = d.magnitudeSquared();
-    if (!(length2 > 1e-20f)) continue;
-    const PxReal length = std::sqrt(length2);
-    const PxReal scale =
-        stiffnessAt(config, length, c->restLength) * (length - c->restLength) / (length * weights);
-    corrections_[c->first] += d * (scale * a.invWeight);
-    corrections_[c->second] -= d * (scale * b.invWeight);
+    if (!correction(a, b, *c, config, false, delta)) continue;
+    corrections_[c->first] += delta * a.invWeight;
+    corrections_[c->second] -= delta * b.invWeight;
     ++correctionCounts_[c->first];
     ++correctionCounts_[c->second];
   }

@@ -79,6 +79,14 @@ class ClothImpl final : public PxCloth, public ActorCore {
     const ClothImpl& cloth_;
   };
 
+  // Sets `field` to `value` unless it is not `valid` (reported as `call`, with the `rule` it
+  // breaks) or the scene steps.
+  void setValue(const char* call, PxReal value, bool valid, const char* rule, PxReal& field);
+  // The same for a coefficient or scale, which lies between 0 and 1.
+  void setUnitValue(const char* call, PxReal value, PxReal& field);
+  // Whether `pose` may be set now (reported as `call` when not).
+  bool acceptsPose(const char* call, const PxTransform& pose) const;
+
   // One solver iteration's parts. `frameMove` carries a point fixed in the world from the frame at
   // the iteration's start into the frame at its end (the identity while the frame rests).
   void integrate(PxReal h, const PxVec3& acceleration, PxReal keep, PxReal dragKeep, bool frameMoves,
@@ -90,7 +98,8 @@ class ClothImpl final : public PxCloth, public ActorCore {
                        const PxClothPhaseSolverConfig& config);
   void collide(PxReal alphaBefore, PxReal alpha);
   // Pushes particle i out of the ball at `centre`, which moved by `move` in this iteration.
-  void pushOut(std::size_t i, const PxVec3& centre, PxReal radius, const PxVec3& move, const PxVec3& fallback);
+  void pushOut(std::size_t i, const PxVec3& centre, PxReal radius, const PxVec3& move,
+               const PxVec3& fallback);
 
   FabricImpl& fabric_;
   const PxClothFlags flags_;
@@ -117,8 +126,8 @@ class ClothImpl final : public PxCloth, public ActorCore {
   PxClothPhaseSolverConfig configs_[PxClothFabricPhaseType::eBENDING + 1];
 
   // Scratch of one step.
-  std::vector<PxClothCollisionSphere> stepSpheres_;   // where the iteration leaves the spheres
-  std::vector<PxVec3> sphereMoves_;                   // and how far they move in it
+  std::vector<PxClothCollisionSphere> stepSpheres_;  // where the iteration leaves the spheres
+  std::vector<PxVec3> sphereMoves_;                  // and how far they move in it
   std::vector<PxVec3> corrections_;
   std::vector<PxU32> correctionCounts_;
 

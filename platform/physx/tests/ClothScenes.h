@@ -43,15 +43,31 @@ inline ClothGrid squareGrid(PxU32 n, PxReal size, const PxVec3& centre) {
   return grid;
 }
 
-inline PxClothMeshDesc clothMeshDesc(const ClothGrid& grid) {
+/// A mesh descriptor over the caller's points and 32-bit triangles (three indices each).
+inline PxClothMeshDesc clothMeshDesc(const std::vector<PxVec3>& points, const std::vector<PxU32>& triangles) {
   PxClothMeshDesc desc;
-  desc.points.count = static_cast<PxU32>(grid.points.size());
+  desc.points.count = static_cast<PxU32>(points.size());
   desc.points.stride = sizeof(PxVec3);
-  desc.points.data = grid.points.data();
-  desc.triangles.count = static_cast<PxU32>(grid.triangles.size() / 3);
+  desc.points.data = points.data();
+  desc.triangles.count = static_cast<PxU32>(triangles.size() / 3);
   desc.triangles.stride = 3 * sizeof(PxU32);
-  desc.triangles.data = grid.triangles.data();
+  desc.triangles.data = triangles.empty() ? nullptr : triangles.data();
   return desc;
+}
+
+inline PxClothMeshDesc clothMeshDesc(const ClothGrid& grid) {
+  return clothMeshDesc(grid.points, grid.triangles);
+}
+
+/// Collision data over the caller's spheres and pair indices (two per capsule).
+inline PxClothCollisionData collisionData(const PxClothCollisionSphere* spheres, PxU32 sphereCount,
+                                          const PxU32* pairs = nullptr, PxU32 capsuleCount = 0) {
+  PxClothCollisionData data;
+  data.numSpheres = sphereCount;
+  data.spheres = spheres;
+  data.numPairs = capsuleCount;
+  data.pairIndexBuffer = pairs;
+  return data;
 }
 
 /// Cooks the grid with gravity (0, -9.8, 0), as the plug-in cooks its cloths, and makes the fabric;
@@ -124,6 +140,12 @@ struct BarDrape {
   static constexpr PxReal kFrame = 1.0f / 24.0f;
   static constexpr PxReal kRadius = 0.5f;
   static PxVec3 barEnd(int k) { return PxVec3(k == 0 ? -1.0f : 1.0f, 0.0f, 0.0f); }
+  /// The bar as collision data: two spheres and the capsule between them.
+  static PxClothCollisionData barCollision() {
+    static const PxClothCollisionSphere spheres[2] = {{barEnd(0), kRadius}, {barEnd(1), kRadius}};
+    static const PxU32 pair[2] = {0, 1};
+    return collisionData(spheres, 2, pair, 1);
+  }
 
   ClothGrid grid = squareGrid(kSide, 2.0f, PxVec3(0.0f, 1.0f, 0.0f));
   PxClothFabric* fabric = nullptr;
@@ -134,14 +156,7 @@ struct BarDrape {
     fabric = cookFabric(cooking, physics, grid);
     if (fabric == nullptr) return false;
     const std::vector<PxClothParticle> particles = particlesOf(grid);
-    const PxClothCollisionSphere spheres[2] = {{barEnd(0), kRadius}, {barEnd(1), kRadius}};
-    const PxU32 pair[2] = {0, 1};
-    PxClothCollisionData collision;
-    collision.numSpheres = 2;
-    collision.spheres = spheres;
-    collision.numPairs = 1;
-    collision.pairIndexBuffer = pair;
-    cloth = physics.createCloth(PxTransform(), *fabric, particles.data(), collision, PxClothFlags());
+    cloth = physics.createCloth(PxTransform(), *fabric, particles.data(), barCollision(), PxClothFlags());
     if (cloth == nullptr) return false;
     cloth->setSolverFrequency(120.0f);
     cloth->setFrictionCoefficient(0.5f);

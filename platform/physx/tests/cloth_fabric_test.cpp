@@ -131,13 +131,7 @@ TEST_F(ClothWorld, DegenerateMeshesAndGravityAreRefusedWithNothingWritten) {
       {"no triangles", corner, {}, PxVec3(0, -9.8f, 0)},
   };
   for (const RefusedMesh& c : cases) {
-    PxClothMeshDesc desc;
-    desc.points.count = static_cast<PxU32>(c.points.size());
-    desc.points.stride = sizeof(PxVec3);
-    desc.points.data = c.points.data();
-    desc.triangles.count = static_cast<PxU32>(c.triangles.size() / 3);
-    desc.triangles.stride = 3 * sizeof(PxU32);
-    desc.triangles.data = c.triangles.empty() ? nullptr : c.triangles.data();
+    const PxClothMeshDesc desc = clothMeshDesc(c.points, c.triangles);
     PxDefaultMemoryOutputStream out;
     errors_.messages.clear();
     EXPECT_FALSE(cooking_->cookClothFabric(desc, c.gravity, out)) << c.name;

@@ -34,12 +34,7 @@ TEST_F(ClothWorld, CreationRefusesBadInputWithOneReportAndMakesNothing) {
   const PxClothCollisionSphere badSpheres[2] = {{PxVec3(0.0f), -0.5f}, {PxVec3(std::nanf(""), 0, 0), 0.5f}};
   const PxU32 pastTheSpheres[2] = {0, 2};
   auto collision = [](const PxClothCollisionSphere* s, PxU32 count, const PxU32* pairs) {
-    PxClothCollisionData data;
-    data.numSpheres = count;
-    data.spheres = s;
-    data.numPairs = pairs != nullptr ? 1 : 0;
-    data.pairIndexBuffer = pairs;
-    return data;
+    return collisionData(s, count, pairs, pairs != nullptr ? 1 : 0);
   };
   struct Refusal {
     const char* name;
@@ -336,10 +331,7 @@ TEST_F(ClothWorld, PinsMovedBySetParticlesEveryStepCarryTheClothAlong) {
 TEST_F(ClothWorld, WritesWithBadValuesAreRefusedAndChangeNothing) {
   const ClothGrid grid = squareGrid(3, 1.0f, PxVec3(0.0f));
   const PxClothCollisionSphere spheres[1] = {{PxVec3(0.0f, -1.0f, 0.0f), 0.25f}};
-  PxClothCollisionData collision;
-  collision.numSpheres = 1;
-  collision.spheres = spheres;
-  PxCloth* cloth = makeCloth(grid, {}, collision);
+  PxCloth* cloth = makeCloth(grid, {}, collisionData(spheres, 1));
   std::vector<PxClothParticle> bad = particlesOf(grid);
   bad[1].invWeight = std::nanf("");
   std::vector<PxVec4> badAccelerations(9, PxVec4(0.0f));
@@ -606,10 +598,7 @@ TEST_F(ClothWorld, SpheresSetBetweenStepsPushTheClothOutByTheStepsEnd) {
   scene_->setGravity(PxVec3(0.0f));
   const ClothGrid grid = squareGrid(11, 2.0f, PxVec3(0.0f));
   const PxClothCollisionSphere below[1] = {{PxVec3(0.0f, -1.0f, 0.0f), 0.4f}};
-  PxClothCollisionData collision;
-  collision.numSpheres = 1;
-  collision.spheres = below;
-  PxCloth* cloth = makeCloth(grid, {}, collision);
+  PxCloth* cloth = makeCloth(grid, {}, collisionData(below, 1));
   run(2, 1.0f / 60.0f);
   EXPECT_EQ(readParticles(*cloth)[grid.index(5, 5)].pos, grid.points[grid.index(5, 5)])
       << "nothing touched it";
