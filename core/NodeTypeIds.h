@@ -12,6 +12,7 @@ constexpr unsigned int kHrdBoundTypeId = 1140868;
 constexpr unsigned int kHrdPlaceTypeId = 1140872;
 constexpr unsigned int kHrdAgentGroupTypeId = 1140877;
 constexpr unsigned int kHrdSpaceTypeId = 1140878;
+constexpr unsigned int kHrdClothTypeId = 1140879;
 constexpr unsigned int kHrdTerrainTypeId = 1140882;
 constexpr unsigned int kHrdRoadTypeId = 1140883;
 constexpr unsigned int kHrdSpotTypeId = 1140884;
