@@ -86,12 +86,16 @@ class RigPoser {
     }
     const float* add = bone.additive;
     t.addTranslation(MVector(bone.translate[0], bone.translate[1], bone.translate[2]), MSpace::kPreTransform);
-    t.addTranslation(MVector(add[0], add[1], add[2]), MSpace::kPreTransform);
+    // Additive channels are mostly zero; adding nothing would only cost a decomposition.
+    if (add[0] != 0.0f || add[1] != 0.0f || add[2] != 0.0f)
+      t.addTranslation(MVector(add[0], add[1], add[2]), MSpace::kPreTransform);
     const double rotate[3] = {bone.rotate[0] * kDegreesToRadians, bone.rotate[1] * kDegreesToRadians,
                               bone.rotate[2] * kDegreesToRadians};
     t.addRotation(rotate, kXyz, MSpace::kPreTransform);
-    const double extra[3] = {add[3] * kDegreesToRadians, add[4] * kDegreesToRadians, add[5] * kDegreesToRadians};
-    t.addRotation(extra, kXyz, MSpace::kPreTransform);
+    if (add[3] != 0.0f || add[4] != 0.0f || add[5] != 0.0f) {
+      const double extra[3] = {add[3] * kDegreesToRadians, add[4] * kDegreesToRadians, add[5] * kDegreesToRadians};
+      t.addRotation(extra, kXyz, MSpace::kPreTransform);
+    }
     const double scale[3] = {bone.scale[0], bone.scale[1], bone.scale[2]};
     t.addScale(scale, MSpace::kPreTransform);
     const MMatrix composed = t.asMatrix();
