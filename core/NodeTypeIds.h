@@ -25,5 +25,6 @@ constexpr unsigned int kHrdMeshDriveTypeId = 1140899;
 constexpr unsigned int kHrdFormationTypeId = 1140900;
 constexpr unsigned int kHrdCrossroadTypeId = 1140901;
 constexpr unsigned int kHrdPathTypeId = 1140906;
+constexpr unsigned int kHrdVarHostTypeId = 1140907;
 
 }  // namespace throng
