@@ -84,6 +84,21 @@ class AgentCommandTest : public ::testing::Test {
     if (list.add(name.c_str())) list.getDependNode(0, node);
     return node;
   }
+  /// A placed agent: the shape "agentShape<id>" under the transform "agent<id>", made with the
+  /// creation template armed (no root joint: no skeleton) and agent id `id`; answers the shape.
+  static MObject makeAgent(unsigned id) {
+    agentCreationTemplate.agentNumber = id;
+    MObject transform;
+    {
+      AgentCreationArming arming;
+      transform = MFnDagNode().create(HrdAgent::kTypeName, ("agentShape" + std::to_string(id)).c_str());
+    }
+    MFnDagNode(transform).setName(("agent" + std::to_string(id)).c_str());
+    return MFnDagNode(transform).child(0);
+  }
+  static HrdAgent& agentOf(const MObject& shape) {
+    return *static_cast<HrdAgent*>(MFnDependencyNode(shape).userNode());
+  }
   static MMatrix worldMatrix(const MObject& node) {
     MDagPath path;
     MDagPath::getAPathTo(node, path);

@@ -111,21 +111,11 @@ class AgentMatch : public AgentCommandTest {
   }
 
   MObject agent(unsigned id, short type, const MVector& at, const std::vector<BoneSpec>& bones) {
-    agentCreationTemplate.agentNumber = id;
-    MObject transform;
-    {
-      AgentCreationArming arming;
-      transform = MFnDagNode().create(HrdAgent::kTypeName, ("agentShape" + std::to_string(id)).c_str());
-    }
-    MFnDagNode(transform).setName(("agent" + std::to_string(id)).c_str());
-    MFnTransform(transform).setTranslation(at, MSpace::kTransform);
-    const MObject shape = MFnDagNode(transform).child(0);
+    const MObject shape = makeAgent(id);
+    MFnTransform(MFnDagNode(shape).parent(0)).setTranslation(at, MSpace::kTransform);
     plug(shape, "tempTypeId").setValue(type);
     agentOf(shape).skeleton() = throng::testing::buildSkeleton(bones);
     return shape;
-  }
-  static HrdAgent& agentOf(const MObject& shape) {
-    return *static_cast<HrdAgent*>(MFnDependencyNode(shape).userNode());
   }
 
   void buildScene() {

@@ -280,14 +280,7 @@ class AgentCloth : public ClothMarking {
     fetchNoHeaderFlag = 0;
     markedCloth();
     run("setAttr cape.translate 0 0 1;");
-    MObject transform;
-    {
-      agentCreationTemplate.agentNumber = 7;
-      AgentCreationArming arming;
-      transform = MFnDagNode().create(HrdAgent::kTypeName, "agentShape7");
-    }
-    MFnDagNode(transform).setName("agent7");
-    agent_ = static_cast<HrdAgent*>(MFnDependencyNode(MFnDagNode(transform).child(0)).userNode());
+    agent_ = &agentOf(makeAgent(7));
     agent_->skeleton() = throng::testing::buildSkeleton({{"root", -1, MVector(0, 5, 0), MVector(0, 0, 0)},
                                                         {"spine", 0, MVector(0, 3, 0), MVector(0, 0, 0)}});
   }
