@@ -13,6 +13,7 @@
 #include "motion/ActionShellNode.h"
 #include "motion/StateNode.h"
 #include "motion/StoryListNode.h"
+#include "perception/DecisionFormulaCmd.h"
 #include "perception/DecisionNode.h"
 #include "physics/PhyJointNode.h"
 #include "world/BoundNode.h"
@@ -225,7 +226,7 @@ RegistrationTable throngRegistrations() {
       commandRow("HrdFixAgentDataCmd", true, 110, HrdFixAgentDataCmd::creator, HrdFixAgentDataCmd::newSyntax),
       commandRow("HrdCreateClothCmd", false, 112, nullptr, nullptr),
       commandRow("HrdCreateOAgentCmd", false, 111, HrdCreateOAgentCmd::creator, nullptr),
-      commandRow("HrdParseDecisionCmd", false, 113, nullptr, nullptr),
+      commandRow("HrdParseDecisionCmd", false, 113, HrdParseDecisionCmd::creator, nullptr),
       commandRow("HrdDispatchRenderCmd", false, 115, nullptr, nullptr),
       commandRow("HrdAgentMatchCmd", true, 125, nullptr, nullptr),
       commandRow("HrdMakeCacheCmd", false, 123, nullptr, nullptr),
