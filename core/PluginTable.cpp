@@ -13,6 +13,7 @@
 #include "motion/ActionShellNode.h"
 #include "motion/StateNode.h"
 #include "motion/StoryListNode.h"
+#include "perception/AgentInfoNode.h"
 #include "perception/DecisionFormulaCmd.h"
 #include "perception/DecisionNode.h"
 #include "physics/PhyJointNode.h"
@@ -166,7 +167,7 @@ RegistrationTable throngRegistrations() {
                   "Error when registering HrdGlobal."),
       nodeTypeRow("HrdAgent", K::kLocator, 1140865, 2, HrdAgent::creator, HrdAgent::initialize,
                   "registerNode"),
-      nodeTypeRow("HrdAgentInfo", K::kDependency, 1140866, 3, nullptr, nullptr),
+      nodeTypeRow("HrdAgentInfo", K::kDependency, 1140866, 3, HrdAgentInfo::creator, HrdAgentInfo::initialize),
       nodeTypeRow("HrdBakeGeo", K::kDependency, 1140905, 4, nullptr, nullptr),
       nodeTypeRow("HrdBoundBox", K::kLocator, 1140867, 9, HrdBoundBox::creator, emptyInitialize),
       nodeTypeRow("HrdBound", K::kLocator, 1140868, 10, HrdBound::creator, HrdBound::initialize),
