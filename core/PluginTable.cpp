@@ -16,6 +16,8 @@
 #include "motion/ActionShellNode.h"
 #include "motion/StateNode.h"
 #include "motion/StoryListNode.h"
+#include "perception/AgentInfoNode.h"
+#include "perception/DecisionFormulaCmd.h"
 #include "perception/DecisionNode.h"
 #include "physics/ClothNode.h"
 #include "physics/PhyJointNode.h"
@@ -169,7 +171,7 @@ RegistrationTable throngRegistrations() {
                   "Error when registering HrdGlobal."),
       nodeTypeRow("HrdAgent", K::kLocator, 1140865, 2, HrdAgent::creator, HrdAgent::initialize,
                   "registerNode"),
-      nodeTypeRow("HrdAgentInfo", K::kDependency, 1140866, 3, nullptr, nullptr),
+      nodeTypeRow("HrdAgentInfo", K::kDependency, 1140866, 3, HrdAgentInfo::creator, HrdAgentInfo::initialize),
       nodeTypeRow("HrdBakeGeo", K::kDependency, 1140905, 4, nullptr, nullptr),
       nodeTypeRow("HrdBoundBox", K::kLocator, 1140867, 9, HrdBoundBox::creator, emptyInitialize),
       nodeTypeRow("HrdBound", K::kLocator, 1140868, 10, HrdBound::creator, HrdBound::initialize),
@@ -229,7 +231,7 @@ RegistrationTable throngRegistrations() {
       commandRow("HrdFixAgentDataCmd", true, 110, HrdFixAgentDataCmd::creator, HrdFixAgentDataCmd::newSyntax),
       commandRow("HrdCreateClothCmd", false, 112, HrdCreateClothCmd::creator, nullptr),
       commandRow("HrdCreateOAgentCmd", false, 111, HrdCreateOAgentCmd::creator, nullptr),
-      commandRow("HrdParseDecisionCmd", false, 113, nullptr, nullptr),
+      commandRow("HrdParseDecisionCmd", false, 113, HrdParseDecisionCmd::creator, nullptr),
       commandRow("HrdDispatchRenderCmd", false, 115, nullptr, nullptr),
       commandRow("HrdAgentMatchCmd", true, 125, HrdAgentMatchCmd::creator, HrdAgentMatchCmd::newSyntax),
       commandRow("HrdMakeCacheCmd", false, 123, nullptr, nullptr),
