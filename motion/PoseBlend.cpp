@@ -1,6 +1,7 @@
 #include "motion/PoseBlend.h"
 
 #include "core/Numeric.h"
+#include "motion/RotationLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,46 +33,96 @@ int truncatedFrame(float position) {
   return static_cast<int>(std::min(whole, 32767.0));
 }
 
-struct SlotValues {
-  float translate[3];
-  float rotate[3];
-  float scale[3];
-};
-
 // W times the frame's value j of the slot's custom values (0 past the frame's end).
 float customValue(const PoseClipFrame& frame, size_t at) {
   return at < frame.customSize ? frame.custom[at] : 0.0f;
 }
 
+// The rotations a pose turns, gathered bone by bone during the walk and worked out together in
+// lanes afterwards. One set per thread, reused from pose to pose.
+struct TurnedBones {
+  std::vector<float*> rotate;  ///< the bones' rotations, in lane order
+  std::vector<int> slots;
+  DegreeLanes degrees;
+  QuaternionLanes first, second, third;
+
+  void clear() {
+    rotate.clear();
+    slots.clear();
+  }
+  void add(float* boneRotation, int slot) {
+    rotate.push_back(boneRotation);
+    slots.push_back(slot);
+  }
+};
+
+TurnedBones& turnedBones() {
+  thread_local TurnedBones turned;
+  return turned;
+}
+
 class BonePoser {
  public:
-  BonePoser(const PoseClipFrame& a, const PoseClipFrame* b, float t, const PoseMode& mode)
-      : a_(a), b_(b), t_(t), u_(1.0f - t), mode_(mode) {}
+  BonePoser(const PoseClipFrame& a, const PoseClipFrame* b, float t, const PoseMode& mode, TurnedBones* turned)
+      : a_(a), b_(b), t_(t), u_(1.0f - t), mode_(mode), turned_(turned) {}
 
-  // Poses `bone` from slot k with its custom values at `customAt`.
+  // Poses `bone` from slot k with its custom values at `customAt`; a rotation that needs the
+  // quaternion arithmetic is only noted, for turnBones.
   void pose(PoseBone& bone, int k, size_t customAt, size_t customCount) const {
     if (mode_.additive && mode_.partial) {
-      if (selected(k)) turnTowardsSlot(bone, k, nullptr, mode_.partialFactor);
+      if (selected(k)) turned_->add(bone.rotate, k);
       return;
     }
-    SlotValues v;
-    slotValues(k, &v);
-    const float w = mode_.weight;
+    float translate[3];
+    float scale[3];
+    slotValues(k, translate, scale);
     if (!mode_.additive) {
-      for (int i = 0; i < 3; ++i) {
-        bone.translate[i] = v.translate[i];
-        bone.rotate[i] = v.rotate[i];
-      }
+      for (int i = 0; i < 3; ++i) bone.translate[i] = translate[i];
+      if (b_ == nullptr)
+        std::copy(a_.channels + 6 * k + 3, a_.channels + 6 * k + 6, bone.rotate);
+      else
+        turned_->add(bone.rotate, k);
       if (mode_.withScale)
-        for (int i = 0; i < 3; ++i) bone.scale[i] = v.scale[i];
+        for (int i = 0; i < 3; ++i) bone.scale[i] = scale[i];
       writeCustom(bone, customAt, customCount, false);
       return;
     }
-    for (int i = 0; i < 3; ++i) bone.translate[i] += v.translate[i];
+    for (int i = 0; i < 3; ++i) bone.translate[i] += translate[i];
     if (mode_.withScale)
-      for (int i = 0; i < 3; ++i) bone.scale[i] += v.scale[i];
-    turnTowardsSlot(bone, k, v.rotate, mode_.useFactor ? mode_.factor : w);
+      for (int i = 0; i < 3; ++i) bone.scale[i] += scale[i];
+    turned_->add(bone.rotate, k);
     writeCustom(bone, customAt, customCount, true);
+  }
+
+  // The noted rotations. Set mode: the slot's rotation between the two frames. Additive and
+  // partial modes: the bone's rotation turned by the factor towards the slot's (one frame: the
+  // clip's quaternion; two frames: the degrees of the slerp between them, as a quaternion again).
+  void turnBones() const {
+    TurnedBones& lanes = *turned_;
+    const size_t n = lanes.rotate.size();
+    if (n == 0) return;
+    lanes.degrees.reserveLanes(n);
+    lanes.first.reserveLanes(n);
+    lanes.second.reserveLanes(n);
+    lanes.third.reserveLanes(n);
+    slotQuaternions(a_, &lanes.first);
+    const QuaternionLanes* target = &lanes.first;
+    if (b_ != nullptr) {
+      slotQuaternions(*b_, &lanes.second);
+      slerpQuaternions(lanes.first, lanes.second, t_, n, &lanes.third);
+      degreesFromQuaternions(lanes.third, n, &lanes.degrees);
+      if (!mode_.additive) {
+        for (size_t i = 0; i < n; ++i) lanes.degrees.get(i, lanes.rotate[i]);
+        return;
+      }
+      quaternionsFromDegrees(lanes.degrees, n, &lanes.first);
+    }
+    for (size_t i = 0; i < n; ++i) lanes.degrees.set(i, lanes.rotate[i]);
+    quaternionsFromDegrees(lanes.degrees, n, &lanes.second);
+    const float f = mode_.partial ? mode_.partialFactor : mode_.useFactor ? mode_.factor : mode_.weight;
+    slerpQuaternions(lanes.second, *target, f, n, &lanes.third);
+    degreesFromQuaternions(lanes.third, n, &lanes.degrees);
+    for (size_t i = 0; i < n; ++i) lanes.degrees.get(i, lanes.rotate[i]);
   }
 
  private:
@@ -80,55 +131,35 @@ class BonePoser {
     return list != nullptr && static_cast<size_t>(k) < list->size() && (*list)[static_cast<size_t>(k)] != 0;
   }
 
-  // The bone's rotation turned by `f` towards the slot's (its degrees in `slotDegrees` when already
-  // worked out; a one-frame slot's quaternion comes from the clip).
-  void turnTowardsSlot(PoseBone& bone, int k, const float* slotDegrees, float f) const {
-    PoseQuaternion target;
-    if (b_ == nullptr) {
-      target = slotQuaternion(a_, k);
-    } else {
-      float degrees[3];
-      if (slotDegrees == nullptr) {
-        slotRotation(k, degrees);
-        slotDegrees = degrees;
-      }
-      target = quaternionFromDegrees(slotDegrees);
-    }
-    degreesFromQuaternion(slerpQuaternion(quaternionFromDegrees(bone.rotate), target, f), bone.rotate);
-  }
-
-  static PoseQuaternion slotQuaternion(const PoseClipFrame& frame, int k) {
-    return frame.rotations != nullptr ? frame.rotations[k]
-                                      : quaternionFromDegrees(frame.channels + 6 * k + 3);
-  }
-
-  void slotRotation(int k, float out[3]) const {
-    const float* ra = a_.channels + 6 * k + 3;
-    if (b_ == nullptr) {
-      std::copy(ra, ra + 3, out);
+  // The noted slots' rotations in `frame` as quaternions: the clip's own when it keeps them.
+  void slotQuaternions(const PoseClipFrame& frame, QuaternionLanes* out) const {
+    const TurnedBones& lanes = *turned_;
+    const size_t n = lanes.slots.size();
+    if (frame.rotations != nullptr) {
+      for (size_t i = 0; i < n; ++i) out->set(i, frame.rotations[lanes.slots[i]]);
       return;
     }
-    degreesFromQuaternion(slerpQuaternion(slotQuaternion(a_, k), slotQuaternion(*b_, k), t_), out);
+    for (size_t i = 0; i < n; ++i) turned_->degrees.set(i, frame.channels + 6 * lanes.slots[i] + 3);
+    quaternionsFromDegrees(turned_->degrees, n, out);
   }
 
-  void slotValues(int k, SlotValues* v) const {
+  void slotValues(int k, float translate[3], float scale[3]) const {
     const float w = mode_.weight;
     const float* ca = a_.channels + 6 * k;
     const float* sa = a_.scales != nullptr ? a_.scales + 3 * k : nullptr;
     if (b_ == nullptr) {
       for (int i = 0; i < 3; ++i) {
-        v->translate[i] = w * ca[i];
-        v->scale[i] = sa != nullptr ? w * sa[i] : w;
+        translate[i] = w * ca[i];
+        scale[i] = sa != nullptr ? w * sa[i] : w;
       }
-    } else {
-      const float* cb = b_->channels + 6 * k;
-      const float* sb = b_->scales != nullptr ? b_->scales + 3 * k : nullptr;
-      for (int i = 0; i < 3; ++i) {
-        v->translate[i] = w * (u_ * ca[i] + t_ * cb[i]);
-        v->scale[i] = w * (u_ * (sa != nullptr ? sa[i] : 1.0f) + t_ * (sb != nullptr ? sb[i] : 1.0f));
-      }
+      return;
     }
-    slotRotation(k, v->rotate);
+    const float* cb = b_->channels + 6 * k;
+    const float* sb = b_->scales != nullptr ? b_->scales + 3 * k : nullptr;
+    for (int i = 0; i < 3; ++i) {
+      translate[i] = w * (u_ * ca[i] + t_ * cb[i]);
+      scale[i] = w * (u_ * (sa != nullptr ? sa[i] : 1.0f) + t_ * (sb != nullptr ? sb[i] : 1.0f));
+    }
   }
 
   // The bone's custom value j takes W x the slot's value j (j below the slot's count), else 0.
@@ -151,6 +182,7 @@ class BonePoser {
   float t_;
   float u_;
   const PoseMode& mode_;
+  TurnedBones* turned_;
 };
 
 }  // namespace
@@ -246,7 +278,9 @@ void slerpDegrees(const float from[3], const float to[3], float t, float out[3])
 void poseBones(PoseBone* bones, size_t count, const PoseClipSlots& slots, const PoseClipFrame& a,
                const PoseClipFrame* b, float t, const PoseMode& mode) {
   if (count == 0 || slots.slotCount < 1 || a.channels == nullptr) return;
-  const BonePoser poser(a, b, t, mode);
+  TurnedBones& turned = turnedBones();
+  turned.clear();
+  const BonePoser poser(a, b, t, mode, &turned);
   auto customCount = [&slots](int k) -> size_t {
     return slots.customCounts != nullptr ? static_cast<size_t>(std::max<short>(slots.customCounts[k], 0)) : 0;
   };
@@ -265,6 +299,7 @@ void poseBones(PoseBone* bones, size_t count, const PoseClipSlots& slots, const 
     customAt += c;
     ++k;
   }
+  poser.turnBones();
 }
 
 }  // namespace throng

@@ -1,0 +1,68 @@
+#pragma once
+/// The rotation arithmetic of PoseBlend.h over many bones at once: xyz angles in degrees (x 0.01745)
+/// into the host's quaternions, slerp with no extra spin, and quaternions back into xyz angles
+/// (x 57.2958), each over arrays with one element per bone ("lanes").
+///
+/// The same steps as quaternionFromDegrees, slerpQuaternion and degreesFromQuaternion, with the
+/// sines and arc tangents taken from polynomials instead of the C library, so that the compiler
+/// can work on four lanes at a time (on processors with AVX2 and FMA; two at a time otherwise).
+/// The polynomials are accurate to a few units in the last place of a double, so the angles
+/// agree with the one-bone functions up to the rounding of the float degrees. Host-free.
+
+#include "motion/PoseBlend.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace throng {
+
+/// Quaternions (x, y, z, w in the host's convention, as PoseQuaternion), one array per component.
+struct QuaternionLanes {
+  std::vector<double> x, y, z, w;
+
+  /// Makes room for `count` lanes (never shrinks, so a reused set allocates only while it grows).
+  void reserveLanes(size_t count);
+  void set(size_t lane, const PoseQuaternion& q) {
+    x[lane] = q.x;
+    y[lane] = q.y;
+    z[lane] = q.z;
+    w[lane] = q.w;
+  }
+  PoseQuaternion at(size_t lane) const { return PoseQuaternion{x[lane], y[lane], z[lane], w[lane]}; }
+};
+
+/// xyz angles in degrees, one array per axis.
+struct DegreeLanes {
+  std::vector<float> x, y, z;
+
+  void reserveLanes(size_t count);
+  void set(size_t lane, const float degrees[3]) {
+    x[lane] = degrees[0];
+    y[lane] = degrees[1];
+    z[lane] = degrees[2];
+  }
+  void get(size_t lane, float degrees[3]) const {
+    degrees[0] = x[lane];
+    degrees[1] = y[lane];
+    degrees[2] = z[lane];
+  }
+};
+
+/// quaternionFromDegrees of lanes 0 to count - 1. Both sets must hold `count` lanes.
+void quaternionsFromDegrees(const DegreeLanes& degrees, size_t count, QuaternionLanes* out);
+
+/// slerpQuaternion(from, to, t) of lanes 0 to count - 1, one t for all; `out` must be neither input.
+void slerpQuaternions(const QuaternionLanes& from, const QuaternionLanes& to, double t, size_t count,
+                      QuaternionLanes* out);
+
+/// degreesFromQuaternion of lanes 0 to count - 1.
+void degreesFromQuaternions(const QuaternionLanes& rotations, size_t count, DegreeLanes* out);
+
+/// True when the lanes run four at a time: the processor has AVX2 and FMA and the narrow lanes were
+/// not asked for.
+bool wideRotationLanes();
+/// Runs the lanes two at a time even where four are possible (`narrow` true), or back as the
+/// processor allows: for tests and benchmarks of the narrow variant. Not thread-safe.
+void preferNarrowRotationLanes(bool narrow);
+
+}  // namespace throng
