@@ -1,5 +1,6 @@
 #include "agent/AgentNode.h"
 
+#include "agent/AgentMessages.h"
 #include "agent/AgentRecords.h"
 #include "agent/SkeletonBuild.h"
 #include "core/AgentCreationTemplate.h"
@@ -270,6 +271,7 @@ void HrdAgent::answerMessage(AgentMessage message, MDataBlock& block) {
       toggle(&drawSwitches[kDrawActionName]);
       break;
     default:
+      answerAgentRequest(*this, message, block);
       break;
   }
 }

@@ -8,6 +8,7 @@
 /// (core/AgentCreationTemplate.h) when placement makes the agent.
 
 #include "agent/AgentDraw.h"
+#include "agent/AgentRequests.h"
 #include "agent/AgentState.h"
 #include "agent/BoneNode.h"
 #include "core/AttributeTable.h"
@@ -15,6 +16,7 @@
 #include <maya/M3dView.h>
 #include <maya/MBoundingBox.h>
 #include <maya/MFloatArray.h>
+#include <maya/MIntArray.h>
 #include <maya/MObject.h>
 #include <maya/MPxLocatorNode.h>
 #include <maya/MStatus.h>
@@ -140,6 +142,11 @@ struct AgentPhysicsTables {
   unsigned char bodyDynamic = 0;
   unsigned char partialDynamic = 0;
   bool anyDynamic() const { return wholeBodyDynamic != 0 || bodyDynamic != 0 || partialDynamic != 0; }
+  /// Bones that partial dynamics made dynamic, bones it detached, and the bone indexes whose
+  /// joints were detached; the physics layer fills them, the resets empty them.
+  MStringArray partialBones;
+  MStringArray detachedBones;
+  MIntArray detachedJointBones;
 };
 
 /// Per-run buffers of the agent's cloth: colliders and draw buffers per cloth mesh.
@@ -235,6 +242,8 @@ class HrdAgent : public MPxLocatorNode {
   AgentClothBuffers& clothBuffers() { return cloth_; }
   const AgentClothBuffers& clothBuffers() const { return cloth_; }
   AgentDrawValues& drawValues() { return drawValues_; }
+  AgentRequestState& requests() { return requests_; }
+  const AgentRequestState& requests() const { return requests_; }
   const AgentDrawValues& drawValues() const { return drawValues_; }
 
   /// The answer to `_InitPMsg`, with `group` the node two levels above the agent's shape (null for
@@ -270,6 +279,7 @@ class HrdAgent : public MPxLocatorNode {
   AgentPhysicsTables physics_;
   AgentClothBuffers cloth_;
   AgentDrawValues drawValues_;
+  AgentRequestState requests_;
   bool homeGroupRecorded_ = false;
   bool homeIsWorld_ = false;
   MObject homeGroup_;

@@ -3,8 +3,10 @@
 #include "agent/AgentNode.h"
 #include "agent/CompanionNodes.h"
 #include "agent/OriginalAgentCmd.h"
+#include "core/FrameDriver.h"
 #include "core/GlobalNode.h"
 #include "core/PluginEntry.h"
+#include "core/SceneGuard.h"
 #include "motion/ActionAuthoringCmds.h"
 #include "motion/ActionNode.h"
 #include "motion/ActionProxyNode.h"
@@ -242,14 +244,14 @@ RegistrationTable throngRegistrations() {
                   "Failed to register OpenGL transition map renderer properly."),
       rendererRow("HrdBrainView", 302, nullptr, "Failed to register OpenGL brain view renderer properly."),
       contextCommandRow("HrdStateContextTool", 401, nullptr),
-      checkCallbackRow("checkSaveWithMeshDrive", E::kBeforeSaveCheck, 501, nullptr),
-      basicCallbackRow("showGroupsBeforeSave", E::kBeforeSave, 502, nullptr),
-      basicCallbackRow("hideGroupsAfterSave", E::kAfterSave, 503, nullptr),
-      basicCallbackRow("onSelectionChanged", E::kSelectionChanged, 504, nullptr),
-      timeCallbackRow("onTimeChanged", E::kTimeChange, 505, nullptr),
-      basicCallbackRow("onForceUpdate", E::kForceUpdate, 506, nullptr),
-      basicCallbackRow("onBeforeDuplicate", E::kBeforeDuplicate, 507, nullptr),
-      stateCallbackRow("onPlaybackCondition", E::kPlaybackCondition, 508, nullptr),
+      checkCallbackRow("checkSaveWithMeshDrive", E::kBeforeSaveCheck, 501, checkSaveWithMeshDrive),
+      basicCallbackRow("showGroupsBeforeSave", E::kBeforeSave, 502, showGroupsBeforeSave),
+      basicCallbackRow("hideGroupsAfterSave", E::kAfterSave, 503, hideGroupsAfterSave),
+      basicCallbackRow("onSelectionChanged", E::kSelectionChanged, 504, onSelectionChanged),
+      timeCallbackRow("onTimeChanged", E::kTimeChange, 505, onTimeChanged),
+      basicCallbackRow("onForceUpdate", E::kForceUpdate, 506, onForceUpdate),
+      basicCallbackRow("onBeforeDuplicate", E::kBeforeDuplicate, 507, onBeforeDuplicate),
+      stateCallbackRow("onPlaybackCondition", E::kPlaybackCondition, 508, onPlaybackCondition),
   };
   return RegistrationTable{rows, sizeof rows / sizeof rows[0]};
 }
