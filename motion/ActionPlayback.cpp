@@ -65,17 +65,6 @@ std::vector<PoseBone>& poseOrder(HrdAgent* agent) {
   return playback.poseBones;
 }
 
-// Asks for the bones' pose values to be brought into the cache: an agent's bones lie apart in
-// memory, and the host work before the first pose (settings, clips, the transform) hides the wait.
-void prefetchBones(const std::vector<PoseBone>& bones) {
-  for (const PoseBone& bone : bones) {
-    __builtin_prefetch(bone.translate);
-    __builtin_prefetch(bone.scale + 2);
-    __builtin_prefetch(bone.custom);
-    __builtin_prefetch(bone.skip);
-  }
-}
-
 // What one step of an action collects; kept from step to step (one set per thread, a step holds
 // it until it returns and none runs inside another), so that a step allocates nothing.
 struct StepScratch {
@@ -209,9 +198,7 @@ class AgentPoser : public PlaybackPoser {
         type_(context != nullptr && state != nullptr && state->agentType < context->actionTypes.size()
                   ? &context->actionTypes[state->agentType]
                   : nullptr),
-        mover_(agentTransform(agent)) {
-    prefetchBones(poseOrder(agent));
-  }
+        mover_(agentTransform(agent)) {}
 
   ActionTiming timing(PlaybackSlot slot) override { return settingsOf(actionOf(slot)).timing; }
 

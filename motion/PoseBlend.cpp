@@ -43,8 +43,9 @@ float customValue(const PoseClipFrame& frame, size_t at) {
 struct TurnedBones {
   std::vector<float*> rotate;  ///< the bones' rotations, in lane order
   std::vector<int> slots;
-  DegreeLanes degrees;
-  QuaternionLanes first, second, third;
+  DegreeLanes rotations;  ///< the bones' rotations while they turn
+  DegreeLanes slotDegrees;
+  QuaternionLanes first, second;  ///< the slots' rotations in the two frames
 
   void clear() {
     rotate.clear();
@@ -101,28 +102,25 @@ class BonePoser {
     TurnedBones& lanes = *turned_;
     const size_t n = lanes.rotate.size();
     if (n == 0) return;
-    lanes.degrees.reserveLanes(n);
+    lanes.rotations.reserveLanes(n);
+    lanes.slotDegrees.reserveLanes(n);
     lanes.first.reserveLanes(n);
     lanes.second.reserveLanes(n);
-    lanes.third.reserveLanes(n);
     slotQuaternions(a_, &lanes.first);
-    const QuaternionLanes* target = &lanes.first;
     if (b_ != nullptr) {
       slotQuaternions(*b_, &lanes.second);
-      slerpQuaternions(lanes.first, lanes.second, t_, n, &lanes.third);
-      degreesFromQuaternions(lanes.third, n, &lanes.degrees);
-      if (!mode_.additive) {
-        for (size_t i = 0; i < n; ++i) lanes.degrees.get(i, lanes.rotate[i]);
-        return;
-      }
-      quaternionsFromDegrees(lanes.degrees, n, &lanes.first);
+      DegreeLanes& between = mode_.additive ? lanes.slotDegrees : lanes.rotations;
+      slerpToDegrees(lanes.first, lanes.second, t_, n, &between);
     }
-    for (size_t i = 0; i < n; ++i) lanes.degrees.set(i, lanes.rotate[i]);
-    quaternionsFromDegrees(lanes.degrees, n, &lanes.second);
-    const float f = mode_.partial ? mode_.partialFactor : mode_.useFactor ? mode_.factor : mode_.weight;
-    slerpQuaternions(lanes.second, *target, f, n, &lanes.third);
-    degreesFromQuaternions(lanes.third, n, &lanes.degrees);
-    for (size_t i = 0; i < n; ++i) lanes.degrees.get(i, lanes.rotate[i]);
+    if (mode_.additive) {
+      for (size_t i = 0; i < n; ++i) lanes.rotations.set(i, lanes.rotate[i]);
+      const float f = mode_.partial ? mode_.partialFactor : mode_.useFactor ? mode_.factor : mode_.weight;
+      if (b_ != nullptr)
+        turnDegreesTowards(&lanes.rotations, lanes.slotDegrees, f, n);
+      else
+        turnDegreesTowards(&lanes.rotations, lanes.first, f, n);
+    }
+    for (size_t i = 0; i < n; ++i) lanes.rotations.get(i, lanes.rotate[i]);
   }
 
  private:
@@ -139,8 +137,8 @@ class BonePoser {
       for (size_t i = 0; i < n; ++i) out->set(i, frame.rotations[lanes.slots[i]]);
       return;
     }
-    for (size_t i = 0; i < n; ++i) turned_->degrees.set(i, frame.channels + 6 * lanes.slots[i] + 3);
-    quaternionsFromDegrees(turned_->degrees, n, out);
+    for (size_t i = 0; i < n; ++i) turned_->slotDegrees.set(i, frame.channels + 6 * lanes.slots[i] + 3);
+    quaternionsFromDegrees(turned_->slotDegrees, n, out);
   }
 
   void slotValues(int k, float translate[3], float scale[3]) const {

@@ -87,151 +87,295 @@ THRONG_LANE_INLINE double atanRatio(double w) {
   return (p01 + w2 * p23) + w4 * (p45 + w2 * p67) + w8 * p89;
 }
 
-// atan2(y, x) for finite arguments, signed zeros included: the smaller magnitude over the larger
-// gives z in [0, 1]; above tan(pi/8) it is carried to (z - 1) / (z + 1) around pi/4.
-THRONG_LANE_INLINE double arcTangent2(double y, double x) {
+// atan2(y, x) for finite arguments, signed zeros included, in two halves so that several can share
+// one division: the smaller magnitude over the larger gives z in [0, 1]; above tan(pi/8) it is
+// carried to (z - 1) / (z + 1) around pi/4. `num` / `den` is z (den is never 0).
+struct ArcRatio {
+  double y, x;
+  double num, den;
+  bool steep, past;
+};
+
+THRONG_LANE_INLINE ArcRatio arcRatio(double y, double x) {
+  ArcRatio r;
+  r.y = y;
+  r.x = x;
   const double ax = std::fabs(x);
   const double ay = std::fabs(y);
-  const bool steep = ay > ax;
-  const double low = steep ? ax : ay;
-  const double high = steep ? ay : ax;
-  const bool past = low > kTanEighthPi * high;
-  const double num = past ? low - high : low;
-  const double den = past ? low + high : high;
-  const double z = num / (den > 0.0 ? den : 1.0);
-  const double w = z * z;
-  double a = z + z * (w * atanRatio(w));
-  a = past ? a + kQuarterPi : a;
-  a = steep ? kHalfPi - a : a;
-  a = std::copysign(1.0, x) < 0.0 ? kPi - a : a;
-  return std::copysign(a, y);
+  r.steep = ay > ax;
+  const double low = r.steep ? ax : ay;
+  const double high = r.steep ? ay : ax;
+  r.past = low > kTanEighthPi * high;
+  r.num = r.past ? low - high : low;
+  const double den = r.past ? low + high : high;
+  r.den = den > 0.0 ? den : 1.0;
+  return r;
 }
 
+// The angle of `r` once z = num / den is known.
+THRONG_LANE_INLINE double arcAngle(const ArcRatio& r, double z) {
+  const double w = z * z;
+  double a = z + z * (w * atanRatio(w));
+  a = r.past ? a + kQuarterPi : a;
+  a = r.steep ? kHalfPi - a : a;
+  a = std::copysign(1.0, r.x) < 0.0 ? kPi - a : a;
+  return std::copysign(a, r.y);
+}
+
+THRONG_LANE_INLINE double arcTangent2(double y, double x) {
+  const ArcRatio r = arcRatio(y, x);
+  return arcAngle(r, r.num / r.den);
+}
+
+struct Quaternion {
+  double x, y, z, w;
+};
+
+// quaternionFromDegrees: the product of the three axis turns, x first, as that function forms it.
+THRONG_LANE_INLINE Quaternion quaternionOfDegrees(float dx, float dy, float dz) {
+  double sx, cx, sy, cy, sz, cz;
+  sinCos(0.5 * (static_cast<double>(dx) * kDegreesToRadians), &sx, &cx);
+  sinCos(0.5 * (static_cast<double>(dy) * kDegreesToRadians), &sy, &cy);
+  sinCos(0.5 * (static_cast<double>(dz) * kDegreesToRadians), &sz, &cz);
+  const double ax = cy * sx;
+  const double ay = cx * sy;
+  const double az = -(sy * sx);
+  const double aw = cx * cy;
+  return Quaternion{cz * ax - sz * ay, cz * ay + sz * ax, cz * az + aw * sz, aw * cz - az * sz};
+}
+
+// The slerp from p to q by t, scaled by the sine of the arc between them (by 1 where the straight
+// blend takes over): the direction of slerpQuaternion's answer without its division.
+struct Arc {
+  Quaternion turned;
+  double sinTheta;  // below 1e-9: the straight blend
+  double length;    // the straight blend's
+};
+
+THRONG_LANE_INLINE Arc slerpArc(const Quaternion& p, const Quaternion& q, double t) {
+  double cosTheta = p.x * q.x + p.y * q.y + p.z * q.z + p.w * q.w;
+  const bool flip = cosTheta < 0.0;
+  cosTheta = std::min(flip ? -cosTheta : cosTheta, 1.0);
+  const Quaternion to{flip ? -q.x : q.x, flip ? -q.y : q.y, flip ? -q.z : q.z, flip ? -q.w : q.w};
+  const double sinTheta = std::sqrt((1.0 - cosTheta) * (1.0 + cosTheta));
+  const double theta = arcTangent2(sinTheta, cosTheta);
+  double sa, ca, sb, cb;
+  sinCos(theta - t * theta, &sa, &ca);
+  sinCos(t * theta, &sb, &cb);
+  const bool straight = sinTheta < 1.0e-9;
+  const double a = straight ? 1.0 - t : sa;
+  const double b = straight ? t : sb;
+  const double x = a * p.x + b * to.x;
+  const double y = a * p.y + b * to.y;
+  const double z = a * p.z + b * to.z;
+  const double w = a * p.w + b * to.w;
+  Arc arc;
+  arc.turned = Quaternion{x, y, z, w};
+  arc.sinTheta = sinTheta;
+  arc.length = straight ? std::sqrt(x * x + y * y + z * z + w * w) : 0.0;
+  return arc;
+}
+
+// slerpQuaternion: the arc divided by its sine, or the straight blend normalised (none at all: no
+// rotation).
+THRONG_LANE_INLINE Quaternion slerpUnit(const Quaternion& p, const Quaternion& q, double t) {
+  const Arc arc = slerpArc(p, q, t);
+  const bool straight = arc.sinTheta < 1.0e-9;
+  const bool none = straight && arc.length == 0.0;
+  const double scale = 1.0 / (straight ? (none ? 1.0 : arc.length) : arc.sinTheta);
+  return Quaternion{none ? 0.0 : arc.turned.x * scale, none ? 0.0 : arc.turned.y * scale,
+                    none ? 0.0 : arc.turned.z * scale, none ? 1.0 : arc.turned.w * scale};
+}
+
+// degreesFromQuaternion of q at any length: the rotation matrix times the squared length (so no
+// division is needed to normalise), its xyz angles from three arc tangents sharing one division.
+// The middle angle lies in [-90, 90]; at gimbal lock the first is 0 and the last takes the turn.
+THRONG_LANE_INLINE void degreesOf(const Quaternion& q, float* dx, float* dy, float* dz) {
+  const double n = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+  const double xx = 2.0 * q.x * q.x, yy = 2.0 * q.y * q.y, zz = 2.0 * q.z * q.z;
+  const double xy = 2.0 * q.x * q.y, xz = 2.0 * q.x * q.z, yz = 2.0 * q.y * q.z;
+  const double wx = 2.0 * q.w * q.x, wy = 2.0 * q.w * q.y, wz = 2.0 * q.w * q.z;
+  const double m00 = n - (yy + zz);
+  const double m01 = xy + wz;
+  const double m02 = xz - wy;
+  const double m10 = xy - wz;
+  const double m11 = n - (xx + zz);
+  const double m12 = yz + wx;
+  const double m20 = xz + wy;
+  const double m21 = yz - wx;
+  const double m22 = n - (xx + yy);
+  const double cosMiddle = std::sqrt(m00 * m00 + m01 * m01);
+  const bool locked = !(cosMiddle > 1.0e-12 * n);
+  // Away from the lock the last angle's sine and cosine are those of the reference over (m12, m22)'s
+  // length, which the arc tangent does not need.
+  const ArcRatio middle = arcRatio(-m02, cosMiddle);
+  const ArcRatio first = arcRatio(m12, m22);
+  const ArcRatio last =
+      arcRatio(locked ? -m10 : m12 * m20 - m22 * m10, locked ? m11 : m22 * m11 - m12 * m21);
+  const double inverse = 1.0 / (middle.den * first.den * last.den);
+  const double middleAngle = arcAngle(middle, middle.num * (first.den * last.den) * inverse);
+  const double firstAngle = locked ? 0.0 : arcAngle(first, first.num * (middle.den * last.den) * inverse);
+  const double lastAngle = arcAngle(last, last.num * (middle.den * first.den) * inverse);
+  *dx = static_cast<float>((firstAngle + 0.0) * kRadiansToDegrees);
+  *dy = static_cast<float>((middleAngle + 0.0) * kRadiansToDegrees);
+  *dz = static_cast<float>((lastAngle + 0.0) * kRadiansToDegrees);
+}
+
+// The loops. Each is built twice below: for every x86-64 processor, and with AVX2 and FMA.
 template <typename T>
 using Lane = T* __restrict;
 
-THRONG_LANE_INLINE void quaternionLoop(const float* __restrict dx, const float* __restrict dy,
-                                       const float* __restrict dz, size_t count, Lane<double> x,
-                                       Lane<double> y, Lane<double> z, Lane<double> w) {
+// The lanes' arrays never overlap (an output set is never an input set); the compiler is told so
+// (restrict on local pointers is not enough for it when a loop reads many arrays).
+#if defined(__clang__)
+#define THRONG_INDEPENDENT_LANES _Pragma("clang loop vectorize(assume_safety)")
+#elif defined(__GNUC__)
+#define THRONG_INDEPENDENT_LANES _Pragma("GCC ivdep")
+#else
+#define THRONG_INDEPENDENT_LANES
+#endif
+
+// The lanes' arrays as plain pointers, taken before each loop.
+#define THRONG_QUATERNION_IN(name, lanes)          \
+  const double* __restrict name##X = (lanes).x.data(); \
+  const double* __restrict name##Y = (lanes).y.data(); \
+  const double* __restrict name##Z = (lanes).z.data(); \
+  const double* __restrict name##W = (lanes).w.data()
+#define THRONG_QUATERNION_AT(name, i) Quaternion{name##X[i], name##Y[i], name##Z[i], name##W[i]}
+#define THRONG_DEGREES_IN(name, lanes)                \
+  const float* __restrict name##X = (lanes).x.data(); \
+  const float* __restrict name##Y = (lanes).y.data(); \
+  const float* __restrict name##Z = (lanes).z.data()
+#define THRONG_DEGREES_OUT(name, lanes)   \
+  Lane<float> name##X = (lanes)->x.data(); \
+  Lane<float> name##Y = (lanes)->y.data(); \
+  Lane<float> name##Z = (lanes)->z.data()
+
+THRONG_LANE_INLINE void quaternionLoop(const DegreeLanes& in, size_t count, QuaternionLanes* out) {
+  THRONG_DEGREES_IN(d, in);
+  Lane<double> x = out->x.data();
+  Lane<double> y = out->y.data();
+  Lane<double> z = out->z.data();
+  Lane<double> w = out->w.data();
+  THRONG_INDEPENDENT_LANES
   for (size_t i = 0; i < count; ++i) {
-    double sx, cx, sy, cy, sz, cz;
-    sinCos(0.5 * (static_cast<double>(dx[i]) * kDegreesToRadians), &sx, &cx);
-    sinCos(0.5 * (static_cast<double>(dy[i]) * kDegreesToRadians), &sy, &cy);
-    sinCos(0.5 * (static_cast<double>(dz[i]) * kDegreesToRadians), &sz, &cz);
-    // The product of the three axis turns (x first), as quaternionFromDegrees forms it.
-    const double ax = cy * sx;
-    const double ay = cx * sy;
-    const double az = -(sy * sx);
-    const double aw = cx * cy;
-    x[i] = cz * ax - sz * ay;
-    y[i] = cz * ay + sz * ax;
-    z[i] = cz * az + aw * sz;
-    w[i] = aw * cz - az * sz;
+    const Quaternion q = quaternionOfDegrees(dX[i], dY[i], dZ[i]);
+    x[i] = q.x;
+    y[i] = q.y;
+    z[i] = q.z;
+    w[i] = q.w;
   }
 }
 
-THRONG_LANE_INLINE void slerpLoop(const double* __restrict px, const double* __restrict py,
-                                  const double* __restrict pz, const double* __restrict pw,
-                                  const double* __restrict qx, const double* __restrict qy,
-                                  const double* __restrict qz, const double* __restrict qw, double t,
-                                  size_t count, Lane<double> x, Lane<double> y, Lane<double> z,
-                                  Lane<double> w) {
+THRONG_LANE_INLINE void slerpLoop(const QuaternionLanes& from, const QuaternionLanes& to, double t, size_t count,
+                                  QuaternionLanes* out) {
+  THRONG_QUATERNION_IN(p, from);
+  THRONG_QUATERNION_IN(q, to);
+  Lane<double> x = out->x.data();
+  Lane<double> y = out->y.data();
+  Lane<double> z = out->z.data();
+  Lane<double> w = out->w.data();
+  THRONG_INDEPENDENT_LANES
   for (size_t i = 0; i < count; ++i) {
-    double cosTheta = px[i] * qx[i] + py[i] * qy[i] + pz[i] * qz[i] + pw[i] * qw[i];
-    const bool flip = cosTheta < 0.0;
-    cosTheta = std::min(flip ? -cosTheta : cosTheta, 1.0);
-    const double tx = flip ? -qx[i] : qx[i];
-    const double ty = flip ? -qy[i] : qy[i];
-    const double tz = flip ? -qz[i] : qz[i];
-    const double tw = flip ? -qw[i] : qw[i];
-    const double sinTheta = std::sqrt((1.0 - cosTheta) * (1.0 + cosTheta));
-    const double theta = arcTangent2(sinTheta, cosTheta);
-    double sa, ca, sb, cb;
-    sinCos(theta - t * theta, &sa, &ca);
-    sinCos(t * theta, &sb, &cb);
-    // Nearly equal rotations: the straight blend, normalised (none at all: no rotation).
-    const bool straight = sinTheta < 1.0e-9;
-    const double inverse = 1.0 / (straight ? 1.0 : sinTheta);
-    const double a = sa * inverse;
-    const double b = sb * inverse;
-    const double u = 1.0 - t;
-    const double lx = u * px[i] + t * tx;
-    const double ly = u * py[i] + t * ty;
-    const double lz = u * pz[i] + t * tz;
-    const double lw = u * pw[i] + t * tw;
-    const double length = std::sqrt(lx * lx + ly * ly + lz * lz + lw * lw);
-    const bool none = length == 0.0;
-    const double scale = 1.0 / (none ? 1.0 : length);
-    x[i] = straight ? (none ? 0.0 : lx * scale) : a * px[i] + b * tx;
-    y[i] = straight ? (none ? 0.0 : ly * scale) : a * py[i] + b * ty;
-    z[i] = straight ? (none ? 0.0 : lz * scale) : a * pz[i] + b * tz;
-    w[i] = straight ? (none ? 1.0 : lw * scale) : a * pw[i] + b * tw;
+    const Quaternion r = slerpUnit(THRONG_QUATERNION_AT(p, i), THRONG_QUATERNION_AT(q, i), t);
+    x[i] = r.x;
+    y[i] = r.y;
+    z[i] = r.z;
+    w[i] = r.w;
   }
 }
 
-THRONG_LANE_INLINE void degreesLoop(const double* __restrict qx, const double* __restrict qy,
-                                    const double* __restrict qz, const double* __restrict qw, size_t count,
-                                    Lane<float> dx, Lane<float> dy, Lane<float> dz) {
+THRONG_LANE_INLINE void degreesLoop(const QuaternionLanes& in, size_t count, DegreeLanes* out) {
+  THRONG_QUATERNION_IN(q, in);
+  THRONG_DEGREES_OUT(d, out);
+  THRONG_INDEPENDENT_LANES
+  for (size_t i = 0; i < count; ++i) degreesOf(THRONG_QUATERNION_AT(q, i), &dX[i], &dY[i], &dZ[i]);
+}
+
+THRONG_LANE_INLINE void slerpDegreesLoop(const QuaternionLanes& from, const QuaternionLanes& to, double t,
+                                         size_t count, DegreeLanes* out) {
+  THRONG_QUATERNION_IN(p, from);
+  THRONG_QUATERNION_IN(q, to);
+  THRONG_DEGREES_OUT(d, out);
+  THRONG_INDEPENDENT_LANES
+  for (size_t i = 0; i < count; ++i)
+    degreesOf(slerpArc(THRONG_QUATERNION_AT(p, i), THRONG_QUATERNION_AT(q, i), t).turned, &dX[i], &dY[i], &dZ[i]);
+}
+
+THRONG_LANE_INLINE void turnTowardsQuaternionsLoop(DegreeLanes* rotations, const QuaternionLanes& to, double t,
+                                                   size_t count) {
+  THRONG_DEGREES_OUT(d, rotations);
+  THRONG_QUATERNION_IN(q, to);
+  THRONG_INDEPENDENT_LANES
   for (size_t i = 0; i < count; ++i) {
-    // The rotation matrix (row vectors) of the quaternion, then its xyz angles.
-    const double n = qx[i] * qx[i] + qy[i] * qy[i] + qz[i] * qz[i] + qw[i] * qw[i];
-    const double s = n != 0.0 ? 2.0 / (n != 0.0 ? n : 1.0) : 0.0;
-    const double xx = qx[i] * qx[i] * s, yy = qy[i] * qy[i] * s, zz = qz[i] * qz[i] * s;
-    const double xy = qx[i] * qy[i] * s, xz = qx[i] * qz[i] * s, yz = qy[i] * qz[i] * s;
-    const double wx = qw[i] * qx[i] * s, wy = qw[i] * qy[i] * s, wz = qw[i] * qz[i] * s;
-    const double m00 = 1.0 - (yy + zz);
-    const double m01 = xy + wz;
-    const double m02 = xz - wy;
-    const double m10 = xy - wz;
-    const double m11 = 1.0 - (xx + zz);
-    const double m12 = yz + wx;
-    const double m20 = xz + wy;
-    const double m21 = yz - wx;
-    const double m22 = 1.0 - (xx + yy);
-    const double cosMiddle = std::sqrt(m00 * m00 + m01 * m01);
-    const double middle = arcTangent2(-m02, cosMiddle);
-    // At gimbal lock the first angle is 0 and the last takes the whole turn.
-    const bool locked = !(cosMiddle > 1.0e-12);
-    const double r = std::sqrt(m12 * m12 + m22 * m22);
-    const double inverse = 1.0 / (r > 0.0 ? r : 1.0);
-    const double first = locked ? 0.0 : arcTangent2(m12, m22);
-    const double s1 = locked ? 0.0 : m12 * inverse;
-    const double c1 = locked ? 1.0 : m22 * inverse;
-    const double last = arcTangent2(s1 * m20 - c1 * m10, c1 * m11 - s1 * m21);
-    dx[i] = static_cast<float>((first + 0.0) * kRadiansToDegrees);
-    dy[i] = static_cast<float>((middle + 0.0) * kRadiansToDegrees);
-    dz[i] = static_cast<float>((last + 0.0) * kRadiansToDegrees);
+    const Quaternion from = quaternionOfDegrees(dX[i], dY[i], dZ[i]);
+    degreesOf(slerpArc(from, THRONG_QUATERNION_AT(q, i), t).turned, &dX[i], &dY[i], &dZ[i]);
   }
 }
 
-// Each loop built twice: for every x86-64 processor, and with AVX2 and FMA for those that have them.
-void quaternionsNarrow(const DegreeLanes& d, size_t count, QuaternionLanes* q) {
-  quaternionLoop(d.x.data(), d.y.data(), d.z.data(), count, q->x.data(), q->y.data(), q->z.data(), q->w.data());
+THRONG_LANE_INLINE void turnTowardsDegreesLoop(DegreeLanes* rotations, const DegreeLanes& to, double t,
+                                               size_t count) {
+  THRONG_DEGREES_OUT(d, rotations);
+  THRONG_DEGREES_IN(target, to);
+  THRONG_INDEPENDENT_LANES
+  for (size_t i = 0; i < count; ++i) {
+    const Quaternion from = quaternionOfDegrees(dX[i], dY[i], dZ[i]);
+    const Quaternion towards = quaternionOfDegrees(targetX[i], targetY[i], targetZ[i]);
+    degreesOf(slerpArc(from, towards, t).turned, &dX[i], &dY[i], &dZ[i]);
+  }
 }
-void slerpNarrow(const QuaternionLanes& p, const QuaternionLanes& q, double t, size_t count, QuaternionLanes* o) {
-  slerpLoop(p.x.data(), p.y.data(), p.z.data(), p.w.data(), q.x.data(), q.y.data(), q.z.data(), q.w.data(), t,
-            count, o->x.data(), o->y.data(), o->z.data(), o->w.data());
-}
-void degreesNarrow(const QuaternionLanes& q, size_t count, DegreeLanes* d) {
-  degreesLoop(q.x.data(), q.y.data(), q.z.data(), q.w.data(), count, d->x.data(), d->y.data(), d->z.data());
-}
+
+#define THRONG_LANE_ENTRY(name, loop, params, args) \
+  void name##Narrow params { loop args; }          \
+  THRONG_WIDE_ENTRY(name, loop, params, args)
+#if THRONG_WIDE_LANES
+#define THRONG_WIDE_ENTRY(name, loop, params, args) \
+  THRONG_WIDE_TARGET void name##Wide params { loop args; }
+#else
+#define THRONG_WIDE_ENTRY(name, loop, params, args)
+#endif
+
+THRONG_LANE_ENTRY(quaternions, quaternionLoop, (const DegreeLanes& d, size_t n, QuaternionLanes* q), (d, n, q))
+THRONG_LANE_ENTRY(slerp, slerpLoop,
+                  (const QuaternionLanes& p, const QuaternionLanes& q, double t, size_t n, QuaternionLanes* o),
+                  (p, q, t, n, o))
+THRONG_LANE_ENTRY(degrees, degreesLoop, (const QuaternionLanes& q, size_t n, DegreeLanes* d), (q, n, d))
+THRONG_LANE_ENTRY(slerpDegrees, slerpDegreesLoop,
+                  (const QuaternionLanes& p, const QuaternionLanes& q, double t, size_t n, DegreeLanes* d),
+                  (p, q, t, n, d))
+THRONG_LANE_ENTRY(turnQuaternions, turnTowardsQuaternionsLoop,
+                  (DegreeLanes * r, const QuaternionLanes& q, double t, size_t n), (r, q, t, n))
+THRONG_LANE_ENTRY(turnDegrees, turnTowardsDegreesLoop, (DegreeLanes * r, const DegreeLanes& d, double t, size_t n),
+                  (r, d, t, n))
 
 #if THRONG_WIDE_LANES
-THRONG_WIDE_TARGET void quaternionsWide(const DegreeLanes& d, size_t count, QuaternionLanes* q) {
-  quaternionLoop(d.x.data(), d.y.data(), d.z.data(), count, q->x.data(), q->y.data(), q->z.data(), q->w.data());
-}
-THRONG_WIDE_TARGET void slerpWide(const QuaternionLanes& p, const QuaternionLanes& q, double t, size_t count,
-                                  QuaternionLanes* o) {
-  slerpLoop(p.x.data(), p.y.data(), p.z.data(), p.w.data(), q.x.data(), q.y.data(), q.z.data(), q.w.data(), t,
-            count, o->x.data(), o->y.data(), o->z.data(), o->w.data());
-}
-THRONG_WIDE_TARGET void degreesWide(const QuaternionLanes& q, size_t count, DegreeLanes* d) {
-  degreesLoop(q.x.data(), q.y.data(), q.z.data(), q.w.data(), count, d->x.data(), d->y.data(), d->z.data());
-}
+#define THRONG_RUN_LANES(name, args) \
+  if (wideRotationLanes())           \
+    name##Wide args;                 \
+  else                               \
+    name##Narrow args
+#else
+#define THRONG_RUN_LANES(name, args) name##Narrow args
 #endif
 
 bool reducible(double radians) {
   return std::fabs(radians) <= kReducibleAngle;  // false for infinities and NaN as well
+}
+
+bool reducibleLane(const DegreeLanes& degrees, size_t i) {
+  return reducible(degrees.x[i] * kDegreesToRadians) && reducible(degrees.y[i] * kDegreesToRadians) &&
+         reducible(degrees.z[i] * kDegreesToRadians);
+}
+
+bool allReducible(const DegreeLanes& degrees, size_t count) {
+  bool all = true;
+  for (size_t i = 0; i < count; ++i) all = all && reducibleLane(degrees, i);
+  return all;
+}
+
+// A slerp turns by angles of t times an arc of at most pi/2 (and 1 - t times it).
+bool reducibleFraction(double t) {
+  return reducible(2.0 * t);
 }
 
 bool preferNarrow = false;
@@ -267,45 +411,69 @@ void preferNarrowRotationLanes(bool narrow) {
 }
 
 void quaternionsFromDegrees(const DegreeLanes& degrees, size_t count, QuaternionLanes* out) {
-#if THRONG_WIDE_LANES
-  if (wideRotationLanes())
-    quaternionsWide(degrees, count, out);
-  else
-#endif
-    quaternionsNarrow(degrees, count, out);
+  THRONG_RUN_LANES(quaternions, (degrees, count, out));
   // Angles too large for the quarter-turn reduction (or not numbers) go through the C library.
   for (size_t i = 0; i < count; ++i) {
-    const float d[3] = {degrees.x[i], degrees.y[i], degrees.z[i]};
-    if (!reducible(d[0] * kDegreesToRadians) || !reducible(d[1] * kDegreesToRadians) ||
-        !reducible(d[2] * kDegreesToRadians))
+    if (!reducibleLane(degrees, i)) {
+      float d[3];
+      degrees.get(i, d);
       out->set(i, quaternionFromDegrees(d));
+    }
   }
 }
 
 void slerpQuaternions(const QuaternionLanes& from, const QuaternionLanes& to, double t, size_t count,
                       QuaternionLanes* out) {
-  // The arc is at most pi/2: the turned angles stay reducible unless t is far outside [0, 1].
-  if (!reducible(2.0 * t)) {
-    for (size_t i = 0; i < count; ++i) out->set(i, slerpQuaternion(from.at(i), to.at(i), t));
+  if (reducibleFraction(t)) {
+    THRONG_RUN_LANES(slerp, (from, to, t, count, out));
     return;
   }
-#if THRONG_WIDE_LANES
-  if (wideRotationLanes()) {
-    slerpWide(from, to, t, count, out);
-    return;
-  }
-#endif
-  slerpNarrow(from, to, t, count, out);
+  for (size_t i = 0; i < count; ++i) out->set(i, slerpQuaternion(from.at(i), to.at(i), t));
 }
 
 void degreesFromQuaternions(const QuaternionLanes& rotations, size_t count, DegreeLanes* out) {
-#if THRONG_WIDE_LANES
-  if (wideRotationLanes()) {
-    degreesWide(rotations, count, out);
+  THRONG_RUN_LANES(degrees, (rotations, count, out));
+}
+
+void slerpToDegrees(const QuaternionLanes& from, const QuaternionLanes& to, double t, size_t count,
+                    DegreeLanes* out) {
+  if (reducibleFraction(t)) {
+    THRONG_RUN_LANES(slerpDegrees, (from, to, t, count, out));
     return;
   }
-#endif
-  degreesNarrow(rotations, count, out);
+  for (size_t i = 0; i < count; ++i) {
+    float d[3];
+    degreesFromQuaternion(slerpQuaternion(from.at(i), to.at(i), t), d);
+    out->set(i, d);
+  }
+}
+
+void turnDegreesTowards(DegreeLanes* rotations, const QuaternionLanes& targets, double t, size_t count) {
+  if (reducibleFraction(t) && allReducible(*rotations, count)) {
+    THRONG_RUN_LANES(turnQuaternions, (rotations, targets, t, count));
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    float d[3];
+    rotations->get(i, d);
+    degreesFromQuaternion(slerpQuaternion(quaternionFromDegrees(d), targets.at(i), t), d);
+    rotations->set(i, d);
+  }
+}
+
+void turnDegreesTowards(DegreeLanes* rotations, const DegreeLanes& targets, double t, size_t count) {
+  if (reducibleFraction(t) && allReducible(*rotations, count) && allReducible(targets, count)) {
+    THRONG_RUN_LANES(turnDegrees, (rotations, targets, t, count));
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    float d[3];
+    float target[3];
+    rotations->get(i, d);
+    targets.get(i, target);
+    degreesFromQuaternion(slerpQuaternion(quaternionFromDegrees(d), quaternionFromDegrees(target), t), d);
+    rotations->set(i, d);
+  }
 }
 
 }  // namespace throng

@@ -58,6 +58,16 @@ void slerpQuaternions(const QuaternionLanes& from, const QuaternionLanes& to, do
 /// degreesFromQuaternion of lanes 0 to count - 1.
 void degreesFromQuaternions(const QuaternionLanes& rotations, size_t count, DegreeLanes* out);
 
+/// degreesFromQuaternion(slerpQuaternion(from, to, t)) of each lane, in one pass.
+void slerpToDegrees(const QuaternionLanes& from, const QuaternionLanes& to, double t, size_t count,
+                    DegreeLanes* out);
+
+/// Each lane's rotation turned by t towards its target, as an added pose turns a bone:
+/// degreesFromQuaternion(slerpQuaternion(quaternionFromDegrees(rotation), target, t)), in place.
+void turnDegreesTowards(DegreeLanes* rotations, const QuaternionLanes& targets, double t, size_t count);
+/// The same with the targets given in degrees (each taken as quaternionFromDegrees).
+void turnDegreesTowards(DegreeLanes* rotations, const DegreeLanes& targets, double t, size_t count);
+
 /// True when the lanes run four at a time: the processor has AVX2 and FMA and the narrow lanes were
 /// not asked for.
 bool wideRotationLanes();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -122,6 +123,64 @@ TEST_P(RotationLanesTest, DegreesMatchTheOneBoneConversionUpToFloatRounding) {
       // Within two float steps of the angle (at least 1e-5 degrees, the step near 180).
       for (int a = 0; a < 3; ++a)
         EXPECT_NEAR(got[a], want[a], std::max(1e-5, 2.0 * std::fabs(want[a]) * 1.2e-7)) << i << " axis " << a;
+    }
+  }
+}
+
+// The same rotation within float rounding of the angles: as rotations always, and angle by angle
+// away from gimbal lock (where the first and last angles are ill-conditioned).
+void expectSameRotation(const float got[3], const float want[3], size_t lane) {
+  const PoseQuaternion a = quaternionFromDegrees(got);
+  const PoseQuaternion b = quaternionFromDegrees(want);
+  EXPECT_GT(std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w), 1.0 - 1e-12) << lane;
+  if (std::fabs(want[1]) < 89.0f) {
+    for (int i = 0; i < 3; ++i)
+      EXPECT_NEAR(got[i], want[i], std::max(1e-5, 4.0 * std::fabs(want[i]) * 1.2e-7)) << lane << " axis " << i;
+  }
+}
+
+TEST_P(RotationLanesTest, FusedSlerpsAndTurnsMatchTheOneBoneChain) {
+  DegreeLanes turned, targets;
+  turned.reserveLanes(kLanes);
+  targets.reserveLanes(kLanes);
+  const double fractions[] = {0.0, 0.2, 0.5, 1.0, 1.25};
+  for (double t : fractions) {
+    for (int round = 0; round < 10; ++round) {
+      for (size_t i = 0; i < kLanes; ++i) {
+        from.set(i, randomRotation());
+        to.set(i, randomRotation());
+        const float d[3] = {randomAngle(180), randomAngle(180), randomAngle(180)};
+        turned.set(i, d);
+        const float e[3] = {randomAngle(180), randomAngle(180), randomAngle(180)};
+        targets.set(i, e);
+      }
+      to.set(0, from.at(0));  // equal rotations: the straight blend
+      const float same[3] = {10.0f, -20.0f, 30.0f};  // a bone already where it turns to
+      turned.set(1, same);
+      targets.set(1, same);
+      slerpToDegrees(from, to, t, kLanes, &degrees);
+      for (size_t i = 0; i < kLanes; ++i) {
+        float want[3], got[3];
+        degreesFromQuaternion(slerpQuaternion(from.at(i), to.at(i), t), want);
+        degrees.get(i, got);
+        expectSameRotation(got, want, i);
+      }
+      DegreeLanes towardsQuaternions = turned;
+      turnDegreesTowards(&towardsQuaternions, to, t, kLanes);
+      DegreeLanes towardsDegrees = turned;
+      turnDegreesTowards(&towardsDegrees, targets, t, kLanes);
+      for (size_t i = 0; i < kLanes; ++i) {
+        float start[3], target[3], want[3], got[3];
+        turned.get(i, start);
+        targets.get(i, target);
+        degreesFromQuaternion(slerpQuaternion(quaternionFromDegrees(start), to.at(i), t), want);
+        towardsQuaternions.get(i, got);
+        expectSameRotation(got, want, i);
+        degreesFromQuaternion(
+            slerpQuaternion(quaternionFromDegrees(start), quaternionFromDegrees(target), t), want);
+        towardsDegrees.get(i, got);
+        expectSameRotation(got, want, i);
+      }
     }
   }
 }
