@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 // This file is built with -O3 -fno-math-errno -fno-trapping-math (motion/CMakeLists.txt): the loops
 // below are written without branches so that the compiler runs them on vector registers, and it
@@ -20,12 +22,9 @@
 namespace throng {
 namespace {
 
-// Rounds to the nearest whole number (ties to even) for |x| below 2^51: adding 1.5 x 2^52 leaves
-// no fraction bits.
+// Adding 1.5 x 2^52 to a value below 2^51 in magnitude rounds it to a whole number (ties to even)
+// and leaves that number's low bits at the bottom of the sum.
 constexpr double kRoundingShift = 6755399441055744.0;
-THRONG_LANE_INLINE double roundNearest(double x) {
-  return (x + kRoundingShift) - kRoundingShift;
-}
 
 // pi/2 in three parts, the first two of 33 significant bits, so that n times either is exact for
 // |n| below 2^20.
@@ -37,35 +36,40 @@ constexpr double kHalfPiLow = 2.0222662487959506e-21;
 constexpr double kReducibleAngle = 1.0e5;
 
 // sin and cos of x for |x| up to kReducibleAngle: x less the nearest multiple n of pi/2 lies within
-// [-pi/4, pi/4], where the Taylor series to the 15th and 16th power are exact to double rounding,
-// and the quarter n mod 4 picks and signs them.
+// [-pi/4, pi/4], where polynomials in r^2 (Chebyshev fits, errors below 2e-16) give them, and the
+// quarter n mod 4 picks and signs them. n mod 4 is read from the low bits of the shifted sum that
+// rounded x x 2/pi (the shift leaves n's two's complement there).
 THRONG_LANE_INLINE void sinCos(double x, double* s, double* c) {
-  const double n = roundNearest(x * kTwoOverPi);
+  const double shifted = x * kTwoOverPi + kRoundingShift;
+  const double n = shifted - kRoundingShift;
   const double r = ((x - n * kHalfPiHigh) - n * kHalfPiMiddle) - n * kHalfPiLow;
-  const double r2 = r * r;
+  const double w = r * r;
   const double sinR =
-      r + r * r2 *
-              (-1.0 / 6.0 +
-               r2 * (1.0 / 120.0 +
-                     r2 * (-1.0 / 5040.0 +
-                           r2 * (1.0 / 362880.0 +
-                                 r2 * (-1.0 / 39916800.0 +
-                                       r2 * (1.0 / 6227020800.0 + r2 * (-1.0 / 1307674368000.0)))))));
+      r + r * (w * (-0.16666666666666664624 +
+                    w * (0.0083333333333309484855 +
+                         w * (-0.00019841269836758574323 +
+                              w * (2.7557316102552440119e-6 +
+                                   w * (-2.5051131845003624417e-8 + w * 1.5918129294866608667e-10))))));
   const double cosR =
-      1.0 + r2 * (-0.5 +
-                  r2 * (1.0 / 24.0 +
-                        r2 * (-1.0 / 720.0 +
-                              r2 * (1.0 / 40320.0 +
-                                    r2 * (-1.0 / 3628800.0 +
-                                          r2 * (1.0 / 479001600.0 +
-                                                r2 * (-1.0 / 87178291200.0 + r2 * (1.0 / 20922789888000.0))))))));
-  // The quarter q = n - 4 x round(n / 4) lies in -2 to 2: -1 stands for 3, -2 for 2.
-  const double q = n - 4.0 * roundNearest(n * 0.25);
-  const bool odd = std::fabs(q) == 1.0;
+      1.0 + w * (-0.49999999999999969381 +
+                 w * (0.041666666666630926251 +
+                      w * (-0.001388888888212795134 +
+                           w * (0.000024801582623351951455 +
+                                w * (-2.7555855511929505075e-7 + w * 2.0665504870122738664e-9)))));
+  std::uint64_t quarter;
+  std::memcpy(&quarter, &shifted, sizeof quarter);
+  const bool odd = (quarter & 1u) != 0;
+  const std::uint64_t sinSign = (quarter & 2u) << 62;
+  const std::uint64_t cosSign = ((quarter + 1u) & 2u) << 62;
   const double sinPart = odd ? cosR : sinR;
   const double cosPart = odd ? sinR : cosR;
-  *s = (q < -0.5 || q > 1.5) ? -sinPart : sinPart;
-  *c = (q > 0.5 || q < -1.5) ? -cosPart : cosPart;
+  std::uint64_t bits;
+  std::memcpy(&bits, &sinPart, sizeof bits);
+  bits ^= sinSign;
+  std::memcpy(s, &bits, sizeof bits);
+  std::memcpy(&bits, &cosPart, sizeof bits);
+  bits ^= cosSign;
+  std::memcpy(c, &bits, sizeof bits);
 }
 
 // atan(z) / z as a polynomial in w = z^2 for |z| up to tan(pi/8), error below 4e-17 (a Chebyshev
@@ -132,11 +136,11 @@ struct Quaternion {
 };
 
 // quaternionFromDegrees: the product of the three axis turns, x first, as that function forms it.
-THRONG_LANE_INLINE Quaternion quaternionOfDegrees(float dx, float dy, float dz) {
+THRONG_LANE_INLINE Quaternion quaternionOfDegrees(double dx, double dy, double dz) {
   double sx, cx, sy, cy, sz, cz;
-  sinCos(0.5 * (static_cast<double>(dx) * kDegreesToRadians), &sx, &cx);
-  sinCos(0.5 * (static_cast<double>(dy) * kDegreesToRadians), &sy, &cy);
-  sinCos(0.5 * (static_cast<double>(dz) * kDegreesToRadians), &sz, &cz);
+  sinCos(0.5 * (dx * kDegreesToRadians), &sx, &cx);
+  sinCos(0.5 * (dy * kDegreesToRadians), &sy, &cy);
+  sinCos(0.5 * (dz * kDegreesToRadians), &sz, &cz);
   const double ax = cy * sx;
   const double ay = cx * sy;
   const double az = -(sy * sx);
@@ -187,10 +191,11 @@ THRONG_LANE_INLINE Quaternion slerpUnit(const Quaternion& p, const Quaternion& q
                     none ? 0.0 : arc.turned.z * scale, none ? 1.0 : arc.turned.w * scale};
 }
 
-// degreesFromQuaternion of q at any length: the rotation matrix times the squared length (so no
-// division is needed to normalise), its xyz angles from three arc tangents sharing one division.
-// The middle angle lies in [-90, 90]; at gimbal lock the first is 0 and the last takes the turn.
-THRONG_LANE_INLINE void degreesOf(const Quaternion& q, float* dx, float* dy, float* dz) {
+// degreesFromQuaternion of q at any length, before its rounding to float: the rotation matrix times
+// the squared length (so no division is needed to normalise), its xyz angles from three arc
+// tangents sharing one division. The middle angle lies in [-90, 90]; at gimbal lock the first is 0
+// and the last takes the turn.
+THRONG_LANE_INLINE void degreesOf(const Quaternion& q, double* dx, double* dy, double* dz) {
   const double n = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
   const double xx = 2.0 * q.x * q.x, yy = 2.0 * q.y * q.y, zz = 2.0 * q.z * q.z;
   const double xy = 2.0 * q.x * q.y, xz = 2.0 * q.x * q.z, yz = 2.0 * q.y * q.z;
@@ -216,9 +221,9 @@ THRONG_LANE_INLINE void degreesOf(const Quaternion& q, float* dx, float* dy, flo
   const double middleAngle = arcAngle(middle, middle.num * (first.den * last.den) * inverse);
   const double firstAngle = locked ? 0.0 : arcAngle(first, first.num * (middle.den * last.den) * inverse);
   const double lastAngle = arcAngle(last, last.num * (middle.den * first.den) * inverse);
-  *dx = static_cast<float>((firstAngle + 0.0) * kRadiansToDegrees);
-  *dy = static_cast<float>((middleAngle + 0.0) * kRadiansToDegrees);
-  *dz = static_cast<float>((lastAngle + 0.0) * kRadiansToDegrees);
+  *dx = (firstAngle + 0.0) * kRadiansToDegrees;
+  *dy = (middleAngle + 0.0) * kRadiansToDegrees;
+  *dz = (lastAngle + 0.0) * kRadiansToDegrees;
 }
 
 // The loops. Each is built twice below: for every x86-64 processor, and with AVX2 and FMA.
@@ -242,14 +247,14 @@ using Lane = T* __restrict;
   const double* __restrict name##Z = (lanes).z.data(); \
   const double* __restrict name##W = (lanes).w.data()
 #define THRONG_QUATERNION_AT(name, i) Quaternion{name##X[i], name##Y[i], name##Z[i], name##W[i]}
-#define THRONG_DEGREES_IN(name, lanes)                \
-  const float* __restrict name##X = (lanes).x.data(); \
-  const float* __restrict name##Y = (lanes).y.data(); \
-  const float* __restrict name##Z = (lanes).z.data()
-#define THRONG_DEGREES_OUT(name, lanes)   \
-  Lane<float> name##X = (lanes)->x.data(); \
-  Lane<float> name##Y = (lanes)->y.data(); \
-  Lane<float> name##Z = (lanes)->z.data()
+#define THRONG_DEGREES_IN(name, lanes)                 \
+  const double* __restrict name##X = (lanes).x.data(); \
+  const double* __restrict name##Y = (lanes).y.data(); \
+  const double* __restrict name##Z = (lanes).z.data()
+#define THRONG_DEGREES_OUT(name, lanes)    \
+  Lane<double> name##X = (lanes)->x.data(); \
+  Lane<double> name##Y = (lanes)->y.data(); \
+  Lane<double> name##Z = (lanes)->z.data()
 
 THRONG_LANE_INLINE void quaternionLoop(const DegreeLanes& in, size_t count, QuaternionLanes* out) {
   THRONG_DEGREES_IN(d, in);
@@ -380,6 +385,19 @@ bool reducibleFraction(double t) {
 
 bool preferNarrow = false;
 
+// Rounds the lanes' angles to float, as degreesFromQuaternion answers them: a pass apart, so that
+// the loops before it hold no float and take four lanes to a vector register, not eight.
+void roundToFloat(DegreeLanes* degrees, size_t count) {
+  double* __restrict x = degrees->x.data();
+  double* __restrict y = degrees->y.data();
+  double* __restrict z = degrees->z.data();
+  for (size_t i = 0; i < count; ++i) {
+    x[i] = static_cast<float>(x[i]);
+    y[i] = static_cast<float>(y[i]);
+    z[i] = static_cast<float>(z[i]);
+  }
+}
+
 }  // namespace
 
 void QuaternionLanes::reserveLanes(size_t count) {
@@ -433,12 +451,14 @@ void slerpQuaternions(const QuaternionLanes& from, const QuaternionLanes& to, do
 
 void degreesFromQuaternions(const QuaternionLanes& rotations, size_t count, DegreeLanes* out) {
   THRONG_RUN_LANES(degrees, (rotations, count, out));
+  roundToFloat(out, count);
 }
 
 void slerpToDegrees(const QuaternionLanes& from, const QuaternionLanes& to, double t, size_t count,
                     DegreeLanes* out) {
   if (reducibleFraction(t)) {
     THRONG_RUN_LANES(slerpDegrees, (from, to, t, count, out));
+    roundToFloat(out, count);
     return;
   }
   for (size_t i = 0; i < count; ++i) {
@@ -451,6 +471,7 @@ void slerpToDegrees(const QuaternionLanes& from, const QuaternionLanes& to, doub
 void turnDegreesTowards(DegreeLanes* rotations, const QuaternionLanes& targets, double t, size_t count) {
   if (reducibleFraction(t) && allReducible(*rotations, count)) {
     THRONG_RUN_LANES(turnQuaternions, (rotations, targets, t, count));
+    roundToFloat(rotations, count);
     return;
   }
   for (size_t i = 0; i < count; ++i) {
@@ -464,6 +485,7 @@ void turnDegreesTowards(DegreeLanes* rotations, const QuaternionLanes& targets, 
 void turnDegreesTowards(DegreeLanes* rotations, const DegreeLanes& targets, double t, size_t count) {
   if (reducibleFraction(t) && allReducible(*rotations, count) && allReducible(targets, count)) {
     THRONG_RUN_LANES(turnDegrees, (rotations, targets, t, count));
+    roundToFloat(rotations, count);
     return;
   }
   for (size_t i = 0; i < count; ++i) {

@@ -31,9 +31,11 @@ struct QuaternionLanes {
   PoseQuaternion at(size_t lane) const { return PoseQuaternion{x[lane], y[lane], z[lane], w[lane]}; }
 };
 
-/// xyz angles in degrees, one array per axis.
+/// xyz angles in degrees, one array per axis. The lanes keep doubles so that the loops over them
+/// are all in double precision (and run four lanes to a vector register); set and get go through
+/// float, as the bones keep their angles.
 struct DegreeLanes {
-  std::vector<float> x, y, z;
+  std::vector<double> x, y, z;
 
   void reserveLanes(size_t count);
   void set(size_t lane, const float degrees[3]) {
@@ -42,9 +44,9 @@ struct DegreeLanes {
     z[lane] = degrees[2];
   }
   void get(size_t lane, float degrees[3]) const {
-    degrees[0] = x[lane];
-    degrees[1] = y[lane];
-    degrees[2] = z[lane];
+    degrees[0] = static_cast<float>(x[lane]);
+    degrees[1] = static_cast<float>(y[lane]);
+    degrees[2] = static_cast<float>(z[lane]);
   }
 };
 
