@@ -11,6 +11,7 @@
 #include "motion/InverseKinematics.h"
 #include "motion/PlaybackStep.h"
 #include "motion/PoseBlend.h"
+#include "motion/RootMotion.h"
 #include "motion/SceneActionTables.h"
 
 #include <maya/MAnimControl.h>
@@ -30,6 +31,7 @@
 #include <maya/MVector.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,10 +127,11 @@ MObject agentTransform(HrdAgent* agent) {
   return parent.isNull() || parent.hasFn(MFn::kWorld) ? MObject() : parent;
 }
 
-// The agent's transform as the poses of one pull move it: the host's own transformation arithmetic
-// (what MFnTransform's object-space translateBy and rotateBy do) on a copy read at the first move,
-// written back once at the end of the pull or before anything reads the agent's matrix. A joint
-// (whose orientation the transformation folds into its rotation) is moved directly.
+// The agent's transform as the poses of one pull move it: read at the first move, moved by the
+// host-free RootMotionMoves (what the host's object-space translateBy and rotateBy do), written back
+// once at the end of the pull or before anything reads the agent's matrix. A joint (whose
+// orientation the host folds into its rotation) or a rotate order other than xyz is moved through
+// MFnTransform directly.
 class AgentMover {
  public:
   explicit AgentMover(const MObject& transform) : transform_(transform) {}
@@ -138,31 +141,39 @@ class AgentMover {
 
   bool present() const { return !transform_.isNull(); }
 
-  void translateBy(const MVector& move) {
+  void translateBy(const double move[3]) {
     if (!begin()) {
-      MFnTransform(transform_).translateBy(move, MSpace::kObject);
+      MFnTransform(transform_).translateBy(MVector(move[0], move[1], move[2]), MSpace::kObject);
       return;
     }
-    matrix_.addTranslation(move, MSpace::kObject);
+    moves_->translateBy(move);
     translated_ = true;
   }
 
-  void rotateBy(const MEulerRotation& turn) {
+  // `turn`: xyz radians.
+  void rotateBy(const double turn[3]) {
     if (!begin()) {
-      MFnTransform(transform_).rotateBy(turn, MSpace::kObject);
+      MFnTransform(transform_).rotateBy(MEulerRotation(turn[0], turn[1], turn[2]), MSpace::kObject);
       return;
     }
-    const MQuaternion q = turn.asQuaternion();
-    matrix_.addRotationQuaternion(q.x, q.y, q.z, q.w, MSpace::kObject);
+    moves_->rotateBy(turn);
     rotated_ = true;
   }
 
   // Writes the moves made so far.
   void flush() {
-    if (!translated_ && !rotated_) return;
-    MFnTransform fn(transform_);
-    if (translated_) fn.setTranslation(matrix_.getTranslation(MSpace::kTransform), MSpace::kTransform);
-    if (rotated_) fn.setRotation(matrix_.eulerRotation());
+    if (translated_ || rotated_) {
+      MFnTransform fn(transform_);
+      if (translated_) {
+        const double* t = moves_->translation();
+        fn.setTranslation(MVector(t[0], t[1], t[2]), MSpace::kTransform);
+      }
+      if (rotated_) {
+        double r[3];
+        moves_->rotation(r);
+        fn.setRotation(MEulerRotation(r[0], r[1], r[2], MEulerRotation::kXYZ));
+      }
+    }
     translated_ = rotated_ = false;
     read_ = false;
   }
@@ -170,18 +181,29 @@ class AgentMover {
  private:
   // False when the moves go straight to the node.
   bool begin() {
-    if (!read_) {
-      direct_ = transform_.hasFn(MFn::kJoint);
-      if (!direct_) matrix_ = MFnTransform(transform_).transformation();
-      read_ = true;
-    }
-    return !direct_;
+    if (read_) return moves_.has_value();
+    read_ = true;
+    moves_.reset();
+    if (transform_.hasFn(MFn::kJoint)) return false;
+    const MTransformationMatrix tm = MFnTransform(transform_).transformation();
+    const MEulerRotation rotation = tm.eulerRotation();
+    if (rotation.order != MEulerRotation::kXYZ) return false;
+    const MVector t = tm.getTranslation(MSpace::kTransform);
+    const double translation[3] = {t.x, t.y, t.z};
+    const double angles[3] = {rotation.x, rotation.y, rotation.z};
+    double scale[3];
+    double shear[3];
+    tm.getScale(scale, MSpace::kTransform);
+    tm.getShear(shear, MSpace::kTransform);
+    const MQuaternion axis = tm.rotationOrientation();
+    const double rotateAxis[4] = {axis.x, axis.y, axis.z, axis.w};
+    moves_.emplace(translation, angles, scale, shear, rotateAxis);
+    return true;
   }
 
   MObject transform_;
-  MTransformationMatrix matrix_;
+  std::optional<RootMotionMoves> moves_;
   bool read_ = false;
-  bool direct_ = false;
   bool translated_ = false;
   bool rotated_ = false;
 };
@@ -358,8 +380,8 @@ class AgentPoser : public PlaybackPoser {
     // The turn is the clip's whatever the agent's size: a scaled agent turns as fast wherever the
     // pose position falls between two frames.
     const double turn[3] = {m[3] * share, m[4] * share, m[5] * share};
-    if (!isZero(move)) mover_.translateBy(MVector(move[0], move[1], move[2]));
-    if (!isZero(turn)) mover_.rotateBy(MEulerRotation(turn[0], turn[1], turn[2]));
+    if (!isZero(move)) mover_.translateBy(move);
+    if (!isZero(turn)) mover_.rotateBy(turn);
   }
 
   static PoseClipFrame clipFrame(const ActionClipCache& clip, int frame, bool withScale) {

@@ -39,21 +39,27 @@ float customValue(const PoseClipFrame& frame, size_t at) {
 }
 
 // The rotations a pose turns, gathered bone by bone during the walk and worked out together in
-// lanes afterwards. One set per thread, reused from pose to pose.
+// lanes afterwards. One set per thread, reused from pose to pose (it only grows).
 struct TurnedBones {
   std::vector<float*> rotate;  ///< the bones' rotations, in lane order
   std::vector<int> slots;
+  size_t count = 0;
   DegreeLanes rotations;  ///< the bones' rotations while they turn
   DegreeLanes slotDegrees;
   QuaternionLanes first, second;  ///< the slots' rotations in the two frames
 
-  void clear() {
-    rotate.clear();
-    slots.clear();
+  // Room for `bones` bones, none noted yet.
+  void start(size_t bones) {
+    if (rotate.size() < bones) {
+      rotate.resize(bones);
+      slots.resize(bones);
+    }
+    count = 0;
   }
   void add(float* boneRotation, int slot) {
-    rotate.push_back(boneRotation);
-    slots.push_back(slot);
+    rotate[count] = boneRotation;
+    slots[count] = slot;
+    ++count;
   }
 };
 
@@ -65,7 +71,7 @@ TurnedBones& turnedBones() {
 class BonePoser {
  public:
   BonePoser(const PoseClipFrame& a, const PoseClipFrame* b, float t, const PoseMode& mode, TurnedBones* turned)
-      : a_(a), b_(b), t_(t), u_(1.0f - t), mode_(mode), turned_(turned) {}
+      : a_(a), b_(b), t_(t), u_(1.0f - t), w_(mode.weight), mode_(mode), turned_(turned) {}
 
   // Poses `bone` from slot k with its custom values at `customAt`; a rotation that needs the
   // quaternion arithmetic is only noted, for turnBones.
@@ -74,25 +80,30 @@ class BonePoser {
       if (selected(k)) turned_->add(bone.rotate, k);
       return;
     }
+    const float* ca = a_.channels + 6 * k;
     float translate[3];
-    float scale[3];
-    slotValues(k, translate, scale);
+    if (b_ == nullptr) {
+      for (int i = 0; i < 3; ++i) translate[i] = w_ * ca[i];
+    } else {
+      const float* cb = b_->channels + 6 * k;
+      for (int i = 0; i < 3; ++i) translate[i] = w_ * (u_ * ca[i] + t_ * cb[i]);
+    }
     if (!mode_.additive) {
       for (int i = 0; i < 3; ++i) bone.translate[i] = translate[i];
       if (b_ == nullptr)
-        std::copy(a_.channels + 6 * k + 3, a_.channels + 6 * k + 6, bone.rotate);
+        std::copy(ca + 3, ca + 6, bone.rotate);
       else
         turned_->add(bone.rotate, k);
-      if (mode_.withScale)
-        for (int i = 0; i < 3; ++i) bone.scale[i] = scale[i];
-      writeCustom(bone, customAt, customCount, false);
-      return;
+    } else {
+      for (int i = 0; i < 3; ++i) bone.translate[i] += translate[i];
+      turned_->add(bone.rotate, k);
     }
-    for (int i = 0; i < 3; ++i) bone.translate[i] += translate[i];
-    if (mode_.withScale)
-      for (int i = 0; i < 3; ++i) bone.scale[i] += scale[i];
-    turned_->add(bone.rotate, k);
-    writeCustom(bone, customAt, customCount, true);
+    if (mode_.withScale) {
+      float scale[3];
+      slotScale(k, scale);
+      for (int i = 0; i < 3; ++i) bone.scale[i] = mode_.additive ? bone.scale[i] + scale[i] : scale[i];
+    }
+    if (bone.custom != nullptr && !bone.custom->empty()) writeCustom(bone, customAt, customCount, mode_.additive);
   }
 
   // The noted rotations. Set mode: the slot's rotation between the two frames. Additive and
@@ -100,7 +111,7 @@ class BonePoser {
   // clip's quaternion; two frames: the degrees of the slerp between them, as a quaternion again).
   void turnBones() const {
     TurnedBones& lanes = *turned_;
-    const size_t n = lanes.rotate.size();
+    const size_t n = lanes.count;
     if (n == 0) return;
     lanes.rotations.reserveLanes(n);
     lanes.slotDegrees.reserveLanes(n);
@@ -132,7 +143,7 @@ class BonePoser {
   // The noted slots' rotations in `frame` as quaternions: the clip's own when it keeps them.
   void slotQuaternions(const PoseClipFrame& frame, QuaternionLanes* out) const {
     const TurnedBones& lanes = *turned_;
-    const size_t n = lanes.slots.size();
+    const size_t n = lanes.count;
     if (frame.rotations != nullptr) {
       for (size_t i = 0; i < n; ++i) out->set(i, frame.rotations[lanes.slots[i]]);
       return;
@@ -141,35 +152,27 @@ class BonePoser {
     quaternionsFromDegrees(turned_->slotDegrees, n, out);
   }
 
-  void slotValues(int k, float translate[3], float scale[3]) const {
-    const float w = mode_.weight;
-    const float* ca = a_.channels + 6 * k;
+  // W times the slot's scale (1 where the frame keeps none).
+  void slotScale(int k, float scale[3]) const {
     const float* sa = a_.scales != nullptr ? a_.scales + 3 * k : nullptr;
     if (b_ == nullptr) {
-      for (int i = 0; i < 3; ++i) {
-        translate[i] = w * ca[i];
-        scale[i] = sa != nullptr ? w * sa[i] : w;
-      }
+      for (int i = 0; i < 3; ++i) scale[i] = sa != nullptr ? w_ * sa[i] : w_;
       return;
     }
-    const float* cb = b_->channels + 6 * k;
     const float* sb = b_->scales != nullptr ? b_->scales + 3 * k : nullptr;
-    for (int i = 0; i < 3; ++i) {
-      translate[i] = w * (u_ * ca[i] + t_ * cb[i]);
-      scale[i] = w * (u_ * (sa != nullptr ? sa[i] : 1.0f) + t_ * (sb != nullptr ? sb[i] : 1.0f));
-    }
+    for (int i = 0; i < 3; ++i)
+      scale[i] = w_ * (u_ * (sa != nullptr ? sa[i] : 1.0f) + t_ * (sb != nullptr ? sb[i] : 1.0f));
   }
 
   // The bone's custom value j takes W x the slot's value j (j below the slot's count), else 0.
   void writeCustom(PoseBone& bone, size_t at, size_t count, bool add) const {
     if (bone.custom == nullptr) return;
     std::vector<float>& values = *bone.custom;
-    const float w = mode_.weight;
     for (size_t j = 0; j < values.size(); ++j) {
       float value = 0.0f;
       if (j < count) {
-        value = b_ == nullptr ? w * customValue(a_, at + j)
-                              : w * (u_ * customValue(a_, at + j) + t_ * customValue(*b_, at + j));
+        value = b_ == nullptr ? w_ * customValue(a_, at + j)
+                              : w_ * (u_ * customValue(a_, at + j) + t_ * customValue(*b_, at + j));
       }
       values[j] = add ? values[j] + value : value;
     }
@@ -179,6 +182,7 @@ class BonePoser {
   const PoseClipFrame* b_;
   float t_;
   float u_;
+  float w_;
   const PoseMode& mode_;
   TurnedBones* turned_;
 };
@@ -277,7 +281,7 @@ void poseBones(PoseBone* bones, size_t count, const PoseClipSlots& slots, const 
                const PoseClipFrame* b, float t, const PoseMode& mode) {
   if (count == 0 || slots.slotCount < 1 || a.channels == nullptr) return;
   TurnedBones& turned = turnedBones();
-  turned.clear();
+  turned.start(count);
   const BonePoser poser(a, b, t, mode, &turned);
   auto customCount = [&slots](int k) -> size_t {
     return slots.customCounts != nullptr ? static_cast<size_t>(std::max<short>(slots.customCounts[k], 0)) : 0;
