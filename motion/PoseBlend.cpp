@@ -75,7 +75,7 @@ class BonePoser {
 
   // Poses `bone` from slot k with its custom values at `customAt`; a rotation that needs the
   // quaternion arithmetic is only noted, for turnBones.
-  void pose(PoseBone& bone, int k, size_t customAt, size_t customCount) const {
+  __attribute__((always_inline)) void pose(PoseBone& bone, int k, size_t customAt, size_t customCount) const {
     if (mode_.additive && mode_.partial) {
       if (selected(k)) turned_->add(bone.rotate, k);
       return;
