@@ -25,8 +25,8 @@
 #include <maya/MItDependencyGraph.h>
 #include <maya/MObjectHandle.h>
 #include <maya/MPlug.h>
+#include <maya/MPxTransform.h>
 #include <maya/MQuaternion.h>
-#include <maya/MTransformationMatrix.h>
 #include <maya/MTime.h>
 #include <maya/MVector.h>
 
@@ -179,23 +179,28 @@ class AgentMover {
   }
 
  private:
-  // False when the moves go straight to the node.
+  // False when the moves go straight to the node. Reads only what the moves depend on: the
+  // translation, rotation, scale, shear and rotate axis (the pivots move nothing here).
   bool begin() {
     if (read_) return moves_.has_value();
     read_ = true;
     moves_.reset();
     if (transform_.hasFn(MFn::kJoint)) return false;
-    const MTransformationMatrix tm = MFnTransform(transform_).transformation();
-    const MEulerRotation rotation = tm.eulerRotation();
+    MFnTransform fn(transform_);
+    MEulerRotation rotation;
+    fn.getRotation(rotation);
     if (rotation.order != MEulerRotation::kXYZ) return false;
-    const MVector t = tm.getTranslation(MSpace::kTransform);
+    const MVector t = fn.getTranslation(MSpace::kTransform);
     const double translation[3] = {t.x, t.y, t.z};
     const double angles[3] = {rotation.x, rotation.y, rotation.z};
     double scale[3];
     double shear[3];
-    tm.getScale(scale, MSpace::kTransform);
-    tm.getShear(shear, MSpace::kTransform);
-    const MQuaternion axis = tm.rotationOrientation();
+    fn.getScale(scale);
+    fn.getShear(shear);
+    const MQuaternion axis = MEulerRotation(MPlug(transform_, MPxTransform::rotateAxisX).asDouble(),
+                                            MPlug(transform_, MPxTransform::rotateAxisY).asDouble(),
+                                            MPlug(transform_, MPxTransform::rotateAxisZ).asDouble())
+                                 .asQuaternion();
     const double rotateAxis[4] = {axis.x, axis.y, axis.z, axis.w};
     moves_.emplace(translation, angles, scale, shear, rotateAxis);
     return true;

@@ -34,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -400,6 +401,44 @@ TEST_F(ActionPlayback, RootMotionMovesTheAgentByTheClipTimesItsScaleAndTurnsItBy
   EXPECT_NEAR(position().z, 4 * 0.5 * 2, 1e-6);
   EXPECT_NEAR(position().y, 0.0, 1e-9);
   (void)agent;
+}
+
+// The poses move the agent's transform on a copy that is written once per pull; a transform with
+// its own scale, shear, rotate axis and rotation ends where the host's object-space moves take a
+// twin transform, pose after pose.
+TEST_F(ActionPlayback, RootMotionEndsWhereTheHostsObjectSpaceMovesTakeATwinTransform) {
+  makeAgent();
+  plugOf(agentNode, "agentScale").setValue(1.5f);
+  ActionSpec stepSpec;
+  stepSpec.length = 10;
+  const float root[6] = {0.25f, -0.1f, 0.5f, 0.05f, 0.1f, -0.02f};
+  std::copy(root, root + 6, stepSpec.root);
+  context.typeDefaultAction[0] = makeAction("step", stepSpec);
+  const double scale[3] = {1.5, 0.8, 1.2};
+  const double shear[3] = {0.1, -0.2, 0.05};
+  MFnTransform twin;
+  const MObject twinNode = twin.create();
+  for (const MObject& node : {transform, twinNode}) {
+    MFnTransform fn(node);
+    fn.setTranslation(MVector(1, 2, 3), MSpace::kTransform);
+    fn.setRotation(MEulerRotation(0.3, -0.4, 0.5));
+    fn.setScale(scale);
+    fn.setShear(shear);
+    plugOf(node, "rotateAxisX").setValue(0.2);
+    plugOf(node, "rotateAxisY").setValue(-0.1);
+    plugOf(node, "rotateAxisZ").setValue(0.3);
+  }
+  AgentActionState state;
+  for (int n = 0; n < 3; ++n) {
+    pose(state);
+    twin.translateBy(MVector(root[0] * 1.5, root[1] * 1.5, root[2] * 1.5), MSpace::kObject);
+    twin.rotateBy(MEulerRotation(root[3], root[4], root[5]), MSpace::kObject);
+  }
+  const MVector want = twin.getTranslation(MSpace::kTransform);
+  EXPECT_NEAR((position() - want).length(), 0.0, 1e-9);
+  MEulerRotation wantTurn;
+  twin.getRotation(wantTurn);
+  EXPECT_NEAR((rotation() - wantTurn.asVector()).length(), 0.0, 1e-9);
 }
 
 TEST_F(ActionPlayback, AScaledAgentTurnsAsFastWhereverThePoseFallsBetweenFrames) {
