@@ -3,7 +3,8 @@
 // root motion on every action. Beside it, in the same program, a plain loop that composes the
 // same bone matrices: per agent and bone the three clips sampled between their two frames, their
 // local matrices built (translation, xyz rotation) and blended by weight, and composed down the
-// tree, and the agent moved by the blended root motion.
+// tree, and the agent moved by the blended root motion. A second run of the step takes the bones'
+// rotations two lanes at a time, as processors without AVX2 do.
 
 #include "agent/AgentNode.h"
 #include "agent/AgentRecords.h"
@@ -13,6 +14,7 @@
 #include "core/Messages.h"
 #include "motion/ActionNode.h"
 #include "motion/ActionShellNode.h"
+#include "motion/RotationLanes.h"
 
 #include <maya/MDGModifier.h>
 #include <maya/MFnDagNode.h>
@@ -173,6 +175,16 @@ void BM_PlaybackStep(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_PlaybackStep)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The same with the bones' rotations worked two lanes at a time, as on a processor without AVX2.
+void BM_PlaybackStepNarrowLanes(benchmark::State& state) {
+  preferNarrowRotationLanes(true);
+  Crowd crowd(static_cast<int>(state.range(0)));
+  for (auto _ : state) crowd.step();
+  preferNarrowRotationLanes(false);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PlaybackStepNarrowLanes)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // ---- The plain loop ----
 
