@@ -3,8 +3,8 @@
 // root motion on every action. Beside it, in the same program, a plain loop that composes the
 // same bone matrices: per agent and bone the three clips sampled between their two frames, their
 // local matrices built (translation, xyz rotation) and blended by weight, and composed down the
-// tree, and the agent moved by the blended root motion. A second run of the step takes the bones'
-// rotations two lanes at a time, as processors without AVX2 do.
+// tree, and the agent moved by the blended root motion. Further runs of the step take the bones'
+// rotations fewer lanes at a time, as processors without AVX-512 or AVX2 do.
 
 #include "agent/AgentNode.h"
 #include "agent/AgentRecords.h"
@@ -176,15 +176,16 @@ void BM_PlaybackStep(benchmark::State& state) {
 }
 BENCHMARK(BM_PlaybackStep)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// The same with the bones' rotations worked two lanes at a time, as on a processor without AVX2.
-void BM_PlaybackStepNarrowLanes(benchmark::State& state) {
-  preferNarrowRotationLanes(true);
+// The same with the bones' rotations worked at most 2 or 4 lanes at a time, as on processors without
+// AVX2 or without AVX-512 (the step above takes the widest this one has).
+void BM_PlaybackStepLanes(benchmark::State& state) {
+  limitRotationLanes(static_cast<int>(state.range(1)));
   Crowd crowd(static_cast<int>(state.range(0)));
   for (auto _ : state) crowd.step();
-  preferNarrowRotationLanes(false);
+  limitRotationLanes(0);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_PlaybackStepNarrowLanes)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlaybackStepLanes)->Args({1000, 2})->Args({1000, 4})->Unit(benchmark::kMillisecond);
 
 // ---- The plain loop ----
 

@@ -14,6 +14,8 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define THRONG_WIDE_LANES 1
 #define THRONG_WIDE_TARGET __attribute__((target("avx2,fma")))
+#define THRONG_WIDEST_TARGET \
+  __attribute__((target("avx512f,avx512dq,avx512vl,avx2,fma,prefer-vector-width=512")))
 #else
 #define THRONG_WIDE_LANES 0
 #endif
@@ -334,8 +336,9 @@ THRONG_LANE_INLINE void turnTowardsDegreesLoop(DegreeLanes* rotations, const Deg
   void name##Narrow params { loop args; }          \
   THRONG_WIDE_ENTRY(name, loop, params, args)
 #if THRONG_WIDE_LANES
-#define THRONG_WIDE_ENTRY(name, loop, params, args) \
-  THRONG_WIDE_TARGET void name##Wide params { loop args; }
+#define THRONG_WIDE_ENTRY(name, loop, params, args)        \
+  THRONG_WIDE_TARGET void name##Wide params { loop args; } \
+  THRONG_WIDEST_TARGET void name##Widest params { loop args; }
 #else
 #define THRONG_WIDE_ENTRY(name, loop, params, args)
 #endif
@@ -354,11 +357,17 @@ THRONG_LANE_ENTRY(turnDegrees, turnTowardsDegreesLoop, (DegreeLanes * r, const D
                   (r, d, t, n))
 
 #if THRONG_WIDE_LANES
-#define THRONG_RUN_LANES(name, args) \
-  if (wideRotationLanes())           \
-    name##Wide args;                 \
-  else                               \
-    name##Narrow args
+#define THRONG_RUN_LANES(name, args)      \
+  switch (rotationLaneWidth()) {          \
+    case 8:                               \
+      name##Widest args;                  \
+      break;                              \
+    case 4:                               \
+      name##Wide args;                    \
+      break;                              \
+    default:                              \
+      name##Narrow args;                  \
+  }
 #else
 #define THRONG_RUN_LANES(name, args) name##Narrow args
 #endif
@@ -383,7 +392,21 @@ bool reducibleFraction(double t) {
   return reducible(2.0 * t);
 }
 
-bool preferNarrow = false;
+int laneLimit = 0;  // 0: as wide as the processor allows
+
+// The widest the processor allows: 8 with AVX-512 (F, DQ, VL), 4 with AVX2 and FMA, else 2.
+int processorLaneWidth() {
+#if THRONG_WIDE_LANES
+  static const int width = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+                                   __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("fma")
+                               ? 8
+                           : __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? 4
+                                                                                                : 2;
+  return width;
+#else
+  return 2;
+#endif
+}
 
 // Rounds the lanes' angles to float, as degreesFromQuaternion answers them: a pass apart, so that
 // the loops before it hold no float and take four lanes to a vector register, not eight.
@@ -415,17 +438,13 @@ void DegreeLanes::reserveLanes(size_t count) {
   z.resize(count);
 }
 
-bool wideRotationLanes() {
-#if THRONG_WIDE_LANES
-  static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  return wide && !preferNarrow;
-#else
-  return false;
-#endif
+int rotationLaneWidth() {
+  const int width = processorLaneWidth();
+  return laneLimit >= 2 && laneLimit < width ? (laneLimit >= 4 ? 4 : 2) : width;
 }
 
-void preferNarrowRotationLanes(bool narrow) {
-  preferNarrow = narrow;
+void limitRotationLanes(int width) {
+  laneLimit = width;
 }
 
 void quaternionsFromDegrees(const DegreeLanes& degrees, size_t count, QuaternionLanes* out) {

@@ -5,7 +5,7 @@
 ///
 /// The same steps as quaternionFromDegrees, slerpQuaternion and degreesFromQuaternion, with the
 /// sines and arc tangents taken from polynomials instead of the C library, so that the compiler
-/// can work on four lanes at a time (on processors with AVX2 and FMA; two at a time otherwise).
+/// can work on several lanes at a time (eight with AVX-512, four with AVX2 and FMA, two otherwise).
 /// The polynomials are accurate to a few units in the last place of a double, so the angles
 /// agree with the one-bone functions up to the rounding of the float degrees. Host-free.
 
@@ -70,11 +70,11 @@ void turnDegreesTowards(DegreeLanes* rotations, const QuaternionLanes& targets, 
 /// The same with the targets given in degrees (each taken as quaternionFromDegrees).
 void turnDegreesTowards(DegreeLanes* rotations, const DegreeLanes& targets, double t, size_t count);
 
-/// True when the lanes run four at a time: the processor has AVX2 and FMA and the narrow lanes were
-/// not asked for.
-bool wideRotationLanes();
-/// Runs the lanes two at a time even where four are possible (`narrow` true), or back as the
-/// processor allows: for tests and benchmarks of the narrow variant. Not thread-safe.
-void preferNarrowRotationLanes(bool narrow);
+/// How many lanes run at a time: 8 on processors with AVX-512 (F, DQ, VL) and FMA, 4 with AVX2 and
+/// FMA, 2 otherwise; at most the limit of limitRotationLanes.
+int rotationLaneWidth();
+/// Runs the lanes at most `width` (2 or 4) at a time, or as wide as the processor allows (0): for
+/// tests and benchmarks of the narrower variants. Not thread-safe.
+void limitRotationLanes(int width);
 
 }  // namespace throng

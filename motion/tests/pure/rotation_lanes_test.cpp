@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -23,17 +24,17 @@ PoseQuaternion unit(double x, double y, double z, double w) {
   return PoseQuaternion{x / n, y / n, z / n, w / n};
 }
 
-// Run for the narrow lanes (true) and for the widest the processor has (false).
-class RotationLanesTest : public ::testing::TestWithParam<bool> {
+// Run for two, four and eight lanes at a time (as far as the processor allows).
+class RotationLanesTest : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    preferNarrowRotationLanes(GetParam());
+    limitRotationLanes(GetParam());
     degrees.reserveLanes(kLanes);
     from.reserveLanes(kLanes);
     to.reserveLanes(kLanes);
     out.reserveLanes(kLanes);
   }
-  void TearDown() override { preferNarrowRotationLanes(false); }
+  void TearDown() override { limitRotationLanes(0); }
   float randomAngle(float range) { return std::uniform_real_distribution<float>(-range, range)(random); }
   PoseQuaternion randomRotation() {
     const float d[3] = {randomAngle(180), randomAngle(180), randomAngle(180)};
@@ -185,9 +186,9 @@ TEST_P(RotationLanesTest, FusedSlerpsAndTurnsMatchTheOneBoneChain) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, RotationLanesTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "Narrow" : "Widest";
+INSTANTIATE_TEST_SUITE_P(Widths, RotationLanesTest, ::testing::Values(2, 4, 8),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "UpTo" + std::to_string(info.param);
                          });
 
 }  // namespace
