@@ -12,6 +12,7 @@ constexpr unsigned int kHrdBoundTypeId = 1140868;
 constexpr unsigned int kHrdPlaceTypeId = 1140872;
 constexpr unsigned int kHrdAgentGroupTypeId = 1140877;
 constexpr unsigned int kHrdSpaceTypeId = 1140878;
+constexpr unsigned int kHrdClothTypeId = 1140879;
 constexpr unsigned int kHrdTerrainTypeId = 1140882;
 constexpr unsigned int kHrdRoadTypeId = 1140883;
 constexpr unsigned int kHrdSpotTypeId = 1140884;
@@ -24,5 +25,6 @@ constexpr unsigned int kHrdMeshDriveTypeId = 1140899;
 constexpr unsigned int kHrdFormationTypeId = 1140900;
 constexpr unsigned int kHrdCrossroadTypeId = 1140901;
 constexpr unsigned int kHrdPathTypeId = 1140906;
+constexpr unsigned int kHrdVarHostTypeId = 1140907;
 
 }  // namespace throng

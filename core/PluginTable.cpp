@@ -19,6 +19,8 @@
 #include "world/CrossroadNode.h"
 #include "world/FormationNode.h"
 #include "world/PathNode.h"
+#include "world/PlaceNode.h"
+#include "world/PlacementCommands.h"
 #include "world/RoadNode.h"
 #include "world/SpotNode.h"
 #include "world/TerrainZoneNodes.h"
@@ -174,7 +176,7 @@ RegistrationTable throngRegistrations() {
       nodeTypeRow("HrdPhyDebug", K::kLocator, 1140870, 14, nullptr, nullptr, "registerNode"),
       nodeTypeRow("HrdPhyJoint", K::kLocator, 1140871, 15, HrdPhyJoint::creator, HrdPhyJoint::initialize,
                   "registerNode"),
-      nodeTypeRow("HrdPlace", K::kLocator, 1140872, 16, nullptr, nullptr),
+      nodeTypeRow("HrdPlace", K::kLocator, 1140872, 16, HrdPlace::creator, HrdPlace::initialize),
       nodeTypeRow("HrdAction", K::kTransform, 1140873, 17, HrdAction::creator, HrdAction::initialize),
       nodeTypeRow("HrdActionProxy", K::kTransform, 1140875, 18, HrdActionProxy::creator,
                   HrdActionProxy::initialize),
@@ -212,9 +214,10 @@ RegistrationTable throngRegistrations() {
       // Commands 1 to 25.
       commandRow("HrdThrongInfoCmd", false, 101, nullptr, nullptr),
       commandRow("HrdSimpleCommand", true, 102, nullptr, nullptr),
-      commandRow("HrdPlacementCmd", true, 103, nullptr, nullptr),
-      commandRow("HrdInvPlacementCmd", false, 104, nullptr, nullptr),
-      commandRow("HrdListPlaceAgentsCmd", true, 105, nullptr, nullptr),
+      commandRow("HrdPlacementCmd", true, 103, HrdPlacementCmd::creator, HrdPlacementCmd::newSyntax),
+      commandRow("HrdInvPlacementCmd", false, 104, HrdInvPlacementCmd::creator, nullptr),
+      commandRow("HrdListPlaceAgentsCmd", true, 105, HrdListPlaceAgentsCmd::creator,
+                 HrdListPlaceAgentsCmd::newSyntax),
       commandRow("HrdCheckNodeActiveCmd", false, 106, nullptr, nullptr),
       commandRow("HrdCreateActionCmd", false, 107, HrdCreateActionCmd::creator, nullptr),
       commandRow("HrdSetAgentDataCmd", false, 108, HrdSetAgentDataCmd::creator, nullptr),

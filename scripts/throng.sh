@@ -61,7 +61,8 @@ if [[ "$mode" == test ]]; then
   cmake --build build-tsan -j "$jobs" --target solver_pass_tsan_tests
   TSAN_OPTIONS="halt_on_error=1" ./build-tsan/tests/solver_pass_tsan_tests
 else
-  # The main job: until the crowd scene exists, load a plug-in into the host program, show
-  # what it registered and save a picture of its view.
-  ./build/bin/throng-host -p build/plug-ins/ThrongBriskForMaya2014.so --snapshot build/main-view.png
+  # The main job: the example script builds the crowd scene from nothing in the host program and
+  # plays it, printing each frame and saving a picture of the view every 30 frames.
+  ./build/bin/throng-host -p build/plug-ins/ThrongBriskForMaya2014.so -s examples/crowd/crowd.mel \
+    -c 'crowdMainJob "build/main-job" 120 30' --save build/main-job/crowd.ma
 fi

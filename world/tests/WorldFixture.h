@@ -3,6 +3,7 @@
 // builders (curves, planes, lattices) and the view helpers of the drawing tests: a camera looking
 // straight down, pictures grabbed from the real OpenGL view, and colour checks near a point.
 
+#include "core/PluginEntry.h"
 #include "core/PluginTable.h"
 #include "world/Palettes.h"
 
@@ -48,7 +49,8 @@ inline const Rgb kBackground = bytesOf({mhost::kViewBackground[0], mhost::kViewB
 /// The node types of the environment, as the plug-in registers them.
 inline const std::set<std::string>& worldTypeNames() {
   static const std::set<std::string> names = {"HrdBound", "HrdCrossroad", "HrdTerrain", "HrdRoad", "HrdPath",
-                                              "HrdSpot",  "HrdWind",      "HrdZone",    "HrdFormation"};
+                                              "HrdSpot",  "HrdWind",      "HrdZone",    "HrdFormation",
+                                              "HrdPlace"};
   return names;
 }
 
@@ -58,10 +60,20 @@ class WorldTest : public ::testing::Test {
     mhost::Scene::current().newScene();
     mhost::clearLog();
     plugin_ = mhost::makeInProcessPlugin("worldTests");
+    registerNodeTypes(worldTypeNames());
+  }
+  /// Registers the plug-in's node types of these names (from its table) in the test's plug-in.
+  void registerNodeTypes(const std::set<std::string>& names) {
     MFnPlugin fn(plugin_);
     for (const throng::Registration& r : throng::throngRegistrations()) {
-      if (r.kind != throng::RowKind::kNodeType || !worldTypeNames().count(r.name)) continue;
+      if (r.kind != throng::RowKind::kNodeType || !names.count(r.name)) continue;
       ASSERT_TRUE(r.built()) << r.name;
+      if (r.nodeKind == throng::NodeKind::kTransform) {
+        ASSERT_TRUE(fn.registerTransform(r.name, MTypeId(r.typeId), r.creator, r.initialize,
+                                         throng::HrdNodeMatrix::creator, throng::HrdNodeMatrix::id))
+            << r.name;
+        continue;
+      }
       const MPxNode::Type kind =
           r.nodeKind == throng::NodeKind::kLocator ? MPxNode::kLocatorNode : MPxNode::kDependNode;
       ASSERT_TRUE(fn.registerNode(r.name, MTypeId(r.typeId), r.creator, r.initialize, kind)) << r.name;

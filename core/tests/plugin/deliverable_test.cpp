@@ -264,6 +264,7 @@ TEST_P(DeliverableLoad, TheHostProgramLoadsItAndPrintsTheWelcomeLine) {
             std::string::npos)
       << output;
   EXPECT_NE(output.find("Host version " + year), std::string::npos) << output;
+  EXPECT_EQ(output.find("Error"), std::string::npos) << "the host ships HrdInitThrong\n" << output;
 }
 
 INSTANTIATE_TEST_SUITE_P(EachHostVersion, DeliverableLoad, ::testing::ValuesIn(kDeliverables),

@@ -16,12 +16,6 @@
 #include <cstdio>
 #include <vector>
 
-#define PROBE_STR2(x) #x
-#define PROBE_STR(x) PROBE_STR2(x)
-#define PROBE_EXPORT extern "C" __attribute__((visibility("default")))
-
-PROBE_EXPORT const char MApiVersion[] = PROBE_STR(MAYA_API_VERSION);
-
 namespace {
 
 using namespace physx;
@@ -120,7 +114,7 @@ void onTimeChange(MTime& time, void*) {
 
 }  // namespace
 
-PROBE_EXPORT MStatus initializePlugin(MObject object) {
+PLUGIN_EXPORT MStatus initializePlugin(MObject object) {
   MFnPlugin plugin(object, "Throng tests", "1.0", "Any");
   if (!gWorld.build()) {
     gWorld.release();
@@ -133,7 +127,7 @@ PROBE_EXPORT MStatus initializePlugin(MObject object) {
   return status;
 }
 
-PROBE_EXPORT MStatus uninitializePlugin(MObject object) {
+PLUGIN_EXPORT MStatus uninitializePlugin(MObject object) {
   MFnPlugin plugin(object);
   MMessage::removeCallback(gTimeCallback);
   gWorld.release();
