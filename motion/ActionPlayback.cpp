@@ -225,7 +225,15 @@ class AgentPoser : public PlaybackPoser {
         type_(context != nullptr && state != nullptr && state->agentType < context->actionTypes.size()
                   ? &context->actionTypes[state->agentType]
                   : nullptr),
-        mover_(agentTransform(agent)) {}
+        mover_(agentTransform(agent)) {
+    // A crowd's bones do not stay in the cache from one step to the next, and the first pose reads
+    // each bone's skip flag and custom values: ask for them now, the host work before that pose
+    // hides the wait.
+    for (const PoseBone& bone : poseOrder(agent)) {
+      __builtin_prefetch(bone.skip);
+      __builtin_prefetch(bone.custom);
+    }
+  }
 
   ActionTiming timing(PlaybackSlot slot) override { return settingsOf(actionOf(slot)).timing; }
 
