@@ -27,6 +27,7 @@
 #include <maya/MPlug.h>
 #include <maya/MPxTransform.h>
 #include <maya/MQuaternion.h>
+#include <maya/MTransformationMatrix.h>
 #include <maya/MTime.h>
 #include <maya/MVector.h>
 
@@ -171,7 +172,7 @@ class AgentMover {
       if (rotated_) {
         double r[3];
         moves_->rotation(r);
-        fn.setRotation(MEulerRotation(r[0], r[1], r[2], MEulerRotation::kXYZ));
+        fn.setRotation(r, MTransformationMatrix::kXYZ);  // the order it was read with
       }
     }
     translated_ = rotated_ = false;
