@@ -1,7 +1,7 @@
 // One playback step of a crowd: every agent's `_SetPoseMsg` pulled with two full blend requests
-// (weights 0.5 and 0.5, blend rate 2, so most poses fall between two frames), 30 bones per agent,
-// root motion on every action. Beside it, in the same program, a plain loop that composes the
-// same bone matrices: per agent and bone the three clips sampled between their two frames, their
+// (weights 0.5 and 0.5, blend rate 2, so every other step falls between two frames), 30 bones per
+// agent, root motion on every action. Beside it, in the same program, a plain loop that composes
+// the same bone matrices: per agent and bone the three clips sampled between their two frames, their
 // local matrices built (translation, xyz rotation) and blended by weight, and composed down the
 // tree, and the agent moved by the blended root motion. Further runs of the step take the bones'
 // rotations fewer lanes at a time, as processors without AVX-512 or AVX2 do.

@@ -27,8 +27,8 @@
 #include <maya/MPlug.h>
 #include <maya/MPxTransform.h>
 #include <maya/MQuaternion.h>
-#include <maya/MTransformationMatrix.h>
 #include <maya/MTime.h>
+#include <maya/MTransformationMatrix.h>
 #include <maya/MVector.h>
 
 #include <algorithm>
@@ -457,7 +457,8 @@ class AgentPoser : public PlaybackPoser {
   const std::vector<int>* blendSourcesOf(const MObject& action) {
     AgentTypeActions::PlaybackReads* reads = readsOf(action);
     if (reads == nullptr) return walkBlendSources(action, &looseSources_) ? &looseSources_ : nullptr;
-    if (reads->blendSourcesRead == 0) reads->blendSourcesRead = walkBlendSources(action, &reads->blendSources) ? 1 : 2;
+    if (reads->blendSourcesRead == 0)
+      reads->blendSourcesRead = walkBlendSources(action, &reads->blendSources) ? 1 : 2;
     return reads->blendSourcesRead == 1 ? &reads->blendSources : nullptr;
   }
 

@@ -70,7 +70,8 @@ TurnedBones& turnedBones() {
 
 class BonePoser {
  public:
-  BonePoser(const PoseClipFrame& a, const PoseClipFrame* b, float t, const PoseMode& mode, TurnedBones* turned)
+  BonePoser(const PoseClipFrame& a, const PoseClipFrame* b, float t, const PoseMode& mode,
+            TurnedBones* turned)
       : a_(a), b_(b), t_(t), u_(1.0f - t), w_(mode.weight), mode_(mode), turned_(turned) {}
 
   // Poses `bone` from slot k with its custom values at `customAt`; a rotation that needs the
@@ -103,7 +104,8 @@ class BonePoser {
       slotScale(k, scale);
       for (int i = 0; i < 3; ++i) bone.scale[i] = mode_.additive ? bone.scale[i] + scale[i] : scale[i];
     }
-    if (bone.custom != nullptr && !bone.custom->empty()) writeCustom(bone, customAt, customCount, mode_.additive);
+    if (bone.custom != nullptr && !bone.custom->empty())
+      writeCustom(bone, customAt, customCount, mode_.additive);
   }
 
   // The noted rotations. Set mode: the slot's rotation between the two frames. Additive and

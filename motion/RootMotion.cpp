@@ -19,7 +19,8 @@ void quaternionMatrix(double x, double y, double z, double w, Matrix out) {
   const double xx = x * x * s, yy = y * y * s, zz = z * z * s;
   const double xy = x * y * s, xz = x * z * s, yz = y * z * s;
   const double wx = w * x * s, wy = w * y * s, wz = w * z * s;
-  const Matrix m = {{1.0 - (yy + zz), xy + wz, xz - wy}, {xy - wz, 1.0 - (xx + zz), yz + wx},
+  const Matrix m = {{1.0 - (yy + zz), xy + wz, xz - wy},
+                    {xy - wz, 1.0 - (xx + zz), yz + wx},
                     {xz + wy, yz - wx, 1.0 - (xx + yy)}};
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) out[i][j] = m[i][j];

@@ -31,9 +31,9 @@ class RootMotionMoves {
   void updateLinear();
 
   double translation_[3];
-  double rotation_[3][3];    ///< the rotation as a matrix between moves
-  double scaleAxis_[3][3];   ///< (scale x shear) x rotate axis, fixed for the pull
-  double linear_[3][3];      ///< scaleAxis_ x rotation_
+  double rotation_[3][3];   ///< the rotation as a matrix between moves
+  double scaleAxis_[3][3];  ///< (scale x shear) x rotate axis, fixed for the pull
+  double linear_[3][3];     ///< scaleAxis_ x rotation_
 };
 
 }  // namespace throng

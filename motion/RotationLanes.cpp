@@ -7,9 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
-// This file is built with -O3 -fno-math-errno -fno-trapping-math (motion/CMakeLists.txt): the loops
-// below are written without branches so that the compiler runs them on vector registers, and it
-// may only do so when sqrt sets no errno and a selected-away division may be carried out anyway.
+// This file is built with -O3 -fno-math-errno -fno-trapping-math -ffp-contract=fast
+// (motion/CMakeLists.txt): the loops below are written without branches so that the compiler runs
+// them on vector registers, and it may only do so when sqrt sets no errno and a selected-away
+// division may be carried out anyway; the polynomials take fused multiply-adds where there are any.
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define THRONG_WIDE_LANES 1
@@ -217,8 +218,7 @@ THRONG_LANE_INLINE void degreesOf(const Quaternion& q, double* dx, double* dy, d
   // length, which the arc tangent does not need.
   const ArcRatio middle = arcRatio(-m02, cosMiddle);
   const ArcRatio first = arcRatio(m12, m22);
-  const ArcRatio last =
-      arcRatio(locked ? -m10 : m12 * m20 - m22 * m10, locked ? m11 : m22 * m11 - m12 * m21);
+  const ArcRatio last = arcRatio(locked ? -m10 : m12 * m20 - m22 * m10, locked ? m11 : m22 * m11 - m12 * m21);
   const double inverse = 1.0 / (middle.den * first.den * last.den);
   const double middleAngle = arcAngle(middle, middle.num * (first.den * last.den) * inverse);
   const double firstAngle = locked ? 0.0 : arcAngle(first, first.num * (middle.den * last.den) * inverse);
@@ -243,17 +243,20 @@ using Lane = T* __restrict;
 #endif
 
 // The lanes' arrays as plain pointers, taken before each loop.
-#define THRONG_QUATERNION_IN(name, lanes)          \
+#define THRONG_QUATERNION_IN(name, lanes)              \
   const double* __restrict name##X = (lanes).x.data(); \
   const double* __restrict name##Y = (lanes).y.data(); \
   const double* __restrict name##Z = (lanes).z.data(); \
   const double* __restrict name##W = (lanes).w.data()
-#define THRONG_QUATERNION_AT(name, i) Quaternion{name##X[i], name##Y[i], name##Z[i], name##W[i]}
+#define THRONG_QUATERNION_AT(name, i)              \
+  Quaternion {                                     \
+    name##X[i], name##Y[i], name##Z[i], name##W[i] \
+  }
 #define THRONG_DEGREES_IN(name, lanes)                 \
   const double* __restrict name##X = (lanes).x.data(); \
   const double* __restrict name##Y = (lanes).y.data(); \
   const double* __restrict name##Z = (lanes).z.data()
-#define THRONG_DEGREES_OUT(name, lanes)    \
+#define THRONG_DEGREES_OUT(name, lanes)     \
   Lane<double> name##X = (lanes)->x.data(); \
   Lane<double> name##Y = (lanes)->y.data(); \
   Lane<double> name##Z = (lanes)->z.data()
@@ -274,8 +277,8 @@ THRONG_LANE_INLINE void quaternionLoop(const DegreeLanes& in, size_t count, Quat
   }
 }
 
-THRONG_LANE_INLINE void slerpLoop(const QuaternionLanes& from, const QuaternionLanes& to, double t, size_t count,
-                                  QuaternionLanes* out) {
+THRONG_LANE_INLINE void slerpLoop(const QuaternionLanes& from, const QuaternionLanes& to, double t,
+                                  size_t count, QuaternionLanes* out) {
   THRONG_QUATERNION_IN(p, from);
   THRONG_QUATERNION_IN(q, to);
   Lane<double> x = out->x.data();
@@ -306,11 +309,12 @@ THRONG_LANE_INLINE void slerpDegreesLoop(const QuaternionLanes& from, const Quat
   THRONG_DEGREES_OUT(d, out);
   THRONG_INDEPENDENT_LANES
   for (size_t i = 0; i < count; ++i)
-    degreesOf(slerpArc(THRONG_QUATERNION_AT(p, i), THRONG_QUATERNION_AT(q, i), t).turned, &dX[i], &dY[i], &dZ[i]);
+    degreesOf(slerpArc(THRONG_QUATERNION_AT(p, i), THRONG_QUATERNION_AT(q, i), t).turned, &dX[i], &dY[i],
+              &dZ[i]);
 }
 
-THRONG_LANE_INLINE void turnTowardsQuaternionsLoop(DegreeLanes* rotations, const QuaternionLanes& to, double t,
-                                                   size_t count) {
+THRONG_LANE_INLINE void turnTowardsQuaternionsLoop(DegreeLanes* rotations, const QuaternionLanes& to,
+                                                   double t, size_t count) {
   THRONG_DEGREES_OUT(d, rotations);
   THRONG_QUATERNION_IN(q, to);
   THRONG_INDEPENDENT_LANES
@@ -333,19 +337,27 @@ THRONG_LANE_INLINE void turnTowardsDegreesLoop(DegreeLanes* rotations, const Deg
 }
 
 #define THRONG_LANE_ENTRY(name, loop, params, args) \
-  void name##Narrow params { loop args; }          \
+  void name##Narrow params {                        \
+    loop args;                                      \
+  }                                                 \
   THRONG_WIDE_ENTRY(name, loop, params, args)
 #if THRONG_WIDE_LANES
-#define THRONG_WIDE_ENTRY(name, loop, params, args)        \
-  THRONG_WIDE_TARGET void name##Wide params { loop args; } \
-  THRONG_WIDEST_TARGET void name##Widest params { loop args; }
+#define THRONG_WIDE_ENTRY(name, loop, params, args) \
+  THRONG_WIDE_TARGET void name##Wide params {       \
+    loop args;                                      \
+  }                                                 \
+  THRONG_WIDEST_TARGET void name##Widest params {   \
+    loop args;                                      \
+  }
 #else
 #define THRONG_WIDE_ENTRY(name, loop, params, args)
 #endif
 
-THRONG_LANE_ENTRY(quaternions, quaternionLoop, (const DegreeLanes& d, size_t n, QuaternionLanes* q), (d, n, q))
+THRONG_LANE_ENTRY(quaternions, quaternionLoop, (const DegreeLanes& d, size_t n, QuaternionLanes* q),
+                  (d, n, q))
 THRONG_LANE_ENTRY(slerp, slerpLoop,
-                  (const QuaternionLanes& p, const QuaternionLanes& q, double t, size_t n, QuaternionLanes* o),
+                  (const QuaternionLanes& p, const QuaternionLanes& q, double t, size_t n,
+                   QuaternionLanes* o),
                   (p, q, t, n, o))
 THRONG_LANE_ENTRY(degrees, degreesLoop, (const QuaternionLanes& q, size_t n, DegreeLanes* d), (q, n, d))
 THRONG_LANE_ENTRY(slerpDegrees, slerpDegreesLoop,
@@ -353,20 +365,20 @@ THRONG_LANE_ENTRY(slerpDegrees, slerpDegreesLoop,
                   (p, q, t, n, d))
 THRONG_LANE_ENTRY(turnQuaternions, turnTowardsQuaternionsLoop,
                   (DegreeLanes * r, const QuaternionLanes& q, double t, size_t n), (r, q, t, n))
-THRONG_LANE_ENTRY(turnDegrees, turnTowardsDegreesLoop, (DegreeLanes * r, const DegreeLanes& d, double t, size_t n),
-                  (r, d, t, n))
+THRONG_LANE_ENTRY(turnDegrees, turnTowardsDegreesLoop,
+                  (DegreeLanes * r, const DegreeLanes& d, double t, size_t n), (r, d, t, n))
 
 #if THRONG_WIDE_LANES
-#define THRONG_RUN_LANES(name, args)      \
-  switch (rotationLaneWidth()) {          \
-    case 8:                               \
-      name##Widest args;                  \
-      break;                              \
-    case 4:                               \
-      name##Wide args;                    \
-      break;                              \
-    default:                              \
-      name##Narrow args;                  \
+#define THRONG_RUN_LANES(name, args) \
+  switch (rotationLaneWidth()) {     \
+    case 8:                          \
+      name##Widest args;             \
+      break;                         \
+    case 4:                          \
+      name##Wide args;               \
+      break;                         \
+    default:                         \
+      name##Narrow args;             \
   }
 #else
 #define THRONG_RUN_LANES(name, args) name##Narrow args
@@ -397,11 +409,12 @@ int laneLimit = 0;  // 0: as wide as the processor allows
 // The widest the processor allows: 8 with AVX-512 (F, DQ, VL), 4 with AVX2 and FMA, else 2.
 int processorLaneWidth() {
 #if THRONG_WIDE_LANES
+  __builtin_cpu_init();  // the plug-in may ask before the run time's own constructors have run
   static const int width = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
                                    __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("fma")
                                ? 8
                            : __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? 4
-                                                                                                : 2;
+                                                                                             : 2;
   return width;
 #else
   return 2;

@@ -136,7 +136,8 @@ void expectSameRotation(const float got[3], const float want[3], size_t lane) {
   EXPECT_GT(std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w), 1.0 - 1e-12) << lane;
   if (std::fabs(want[1]) < 89.0f) {
     for (int i = 0; i < 3; ++i)
-      EXPECT_NEAR(got[i], want[i], std::max(1e-5, 4.0 * std::fabs(want[i]) * 1.2e-7)) << lane << " axis " << i;
+      EXPECT_NEAR(got[i], want[i], std::max(1e-5, 4.0 * std::fabs(want[i]) * 1.2e-7))
+          << lane << " axis " << i;
   }
 }
 
@@ -155,7 +156,7 @@ TEST_P(RotationLanesTest, FusedSlerpsAndTurnsMatchTheOneBoneChain) {
         const float e[3] = {randomAngle(180), randomAngle(180), randomAngle(180)};
         targets.set(i, e);
       }
-      to.set(0, from.at(0));  // equal rotations: the straight blend
+      to.set(0, from.at(0));                         // equal rotations: the straight blend
       const float same[3] = {10.0f, -20.0f, 30.0f};  // a bone already where it turns to
       turned.set(1, same);
       targets.set(1, same);
@@ -177,8 +178,8 @@ TEST_P(RotationLanesTest, FusedSlerpsAndTurnsMatchTheOneBoneChain) {
         degreesFromQuaternion(slerpQuaternion(quaternionFromDegrees(start), to.at(i), t), want);
         towardsQuaternions.get(i, got);
         expectSameRotation(got, want, i);
-        degreesFromQuaternion(
-            slerpQuaternion(quaternionFromDegrees(start), quaternionFromDegrees(target), t), want);
+        degreesFromQuaternion(slerpQuaternion(quaternionFromDegrees(start), quaternionFromDegrees(target), t),
+                              want);
         towardsDegrees.get(i, got);
         expectSameRotation(got, want, i);
       }
