@@ -409,12 +409,14 @@ int laneLimit = 0;  // 0: as wide as the processor allows
 // The widest the processor allows: 8 with AVX-512 (F, DQ, VL), 4 with AVX2 and FMA, else 2.
 int processorLaneWidth() {
 #if THRONG_WIDE_LANES
-  __builtin_cpu_init();  // the plug-in may ask before the run time's own constructors have run
-  static const int width = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-                                   __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("fma")
-                               ? 8
-                           : __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? 4
-                                                                                             : 2;
+  static const int width = [] {
+    __builtin_cpu_init();  // the plug-in may ask before the run time's own constructors have run
+    const bool fma = __builtin_cpu_supports("fma");
+    if (fma && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+        __builtin_cpu_supports("avx512vl"))
+      return 8;
+    return fma && __builtin_cpu_supports("avx2") ? 4 : 2;
+  }();
   return width;
 #else
   return 2;
