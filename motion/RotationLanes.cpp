@@ -252,6 +252,16 @@ using Lane = T* __restrict;
   Quaternion {                                     \
     name##X[i], name##Y[i], name##Z[i], name##W[i] \
   }
+#define THRONG_QUATERNION_OUT(name, lanes)  \
+  Lane<double> name##X = (lanes)->x.data(); \
+  Lane<double> name##Y = (lanes)->y.data(); \
+  Lane<double> name##Z = (lanes)->z.data(); \
+  Lane<double> name##W = (lanes)->w.data()
+#define THRONG_QUATERNION_SET(name, i, q) \
+  name##X[i] = (q).x;                     \
+  name##Y[i] = (q).y;                     \
+  name##Z[i] = (q).z;                     \
+  name##W[i] = (q).w
 #define THRONG_DEGREES_IN(name, lanes)                 \
   const double* __restrict name##X = (lanes).x.data(); \
   const double* __restrict name##Y = (lanes).y.data(); \
@@ -263,17 +273,11 @@ using Lane = T* __restrict;
 
 THRONG_LANE_INLINE void quaternionLoop(const DegreeLanes& in, size_t count, QuaternionLanes* out) {
   THRONG_DEGREES_IN(d, in);
-  Lane<double> x = out->x.data();
-  Lane<double> y = out->y.data();
-  Lane<double> z = out->z.data();
-  Lane<double> w = out->w.data();
+  THRONG_QUATERNION_OUT(q, out);
   THRONG_INDEPENDENT_LANES
   for (size_t i = 0; i < count; ++i) {
-    const Quaternion q = quaternionOfDegrees(dX[i], dY[i], dZ[i]);
-    x[i] = q.x;
-    y[i] = q.y;
-    z[i] = q.z;
-    w[i] = q.w;
+    const Quaternion turned = quaternionOfDegrees(dX[i], dY[i], dZ[i]);
+    THRONG_QUATERNION_SET(q, i, turned);
   }
 }
 
@@ -281,17 +285,11 @@ THRONG_LANE_INLINE void slerpLoop(const QuaternionLanes& from, const QuaternionL
                                   size_t count, QuaternionLanes* out) {
   THRONG_QUATERNION_IN(p, from);
   THRONG_QUATERNION_IN(q, to);
-  Lane<double> x = out->x.data();
-  Lane<double> y = out->y.data();
-  Lane<double> z = out->z.data();
-  Lane<double> w = out->w.data();
+  THRONG_QUATERNION_OUT(r, out);
   THRONG_INDEPENDENT_LANES
   for (size_t i = 0; i < count; ++i) {
-    const Quaternion r = slerpUnit(THRONG_QUATERNION_AT(p, i), THRONG_QUATERNION_AT(q, i), t);
-    x[i] = r.x;
-    y[i] = r.y;
-    z[i] = r.z;
-    w[i] = r.w;
+    const Quaternion turned = slerpUnit(THRONG_QUATERNION_AT(p, i), THRONG_QUATERNION_AT(q, i), t);
+    THRONG_QUATERNION_SET(r, i, turned);
   }
 }
 
