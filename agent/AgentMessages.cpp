@@ -302,7 +302,7 @@ void matchCacheRecord(HrdAgent& agent) {
 // ---- Mesh drive ----
 
 std::string nodeName(const MObject& node) {
-  return MFnDependencyNode(node).name().str();
+  return MFnDependencyNode(node).name().asChar();
 }
 
 void pairTargets(HrdAgent& agent) {

@@ -312,7 +312,7 @@ void compareDefault(const AttrRow& row, const MObject& attribute, std::vector<st
   } else if (row.type == AttrType::String) {
     MObject data;
     MFnTypedAttribute(attribute).getDefault(data);
-    std::string actual = data.isNull() ? std::string() : MFnStringData(data).string().str();
+    std::string actual = data.isNull() ? std::string() : MFnStringData(data).string().asChar();
     std::string expected = row.text ? row.text : "";
     if (actual != expected)
       out->push_back(name + ": default " + quoted(actual) + ", table " + quoted(expected));
@@ -378,7 +378,7 @@ void compareFields(const AttrRow& row, const MObject& attribute, std::vector<std
   MFnEnumAttribute fn(attribute);
   for (const auto& field : enumFields(row.text)) {
     MStatus s;
-    std::string actual = fn.fieldName(field.second, &s).str();
+    std::string actual = fn.fieldName(field.second, &s).asChar();
     if (!s || actual != field.first) {
       out->push_back(std::string(row.longName) + ": field " + std::to_string(field.second) + " is " +
                      quoted(actual) + ", table " + quoted(field.first));
@@ -516,8 +516,8 @@ std::vector<std::string> compareWithTable(const MObject& node, const AttrTable& 
     }
     MFnAttribute attr(attribute);
     std::string shortName = row.shortName ? row.shortName : "";
-    if (attr.shortName().str() != shortName) {
-      out.push_back(name + ": short name " + quoted(attr.shortName().str()) + ", table " + quoted(shortName));
+    if (attr.shortName().asChar() != shortName) {
+      out.push_back(name + ": short name " + quoted(attr.shortName().asChar()) + ", table " + quoted(shortName));
     }
     std::string wanted;
     if (!kindMatches(row, attribute, &wanted)) {
@@ -528,7 +528,7 @@ std::vector<std::string> compareWithTable(const MObject& node, const AttrTable& 
     compareFlags(row, attribute, &out);
     compareLimits(row, attribute, &out);
     compareFields(row, attribute, &out);
-    std::string parent = attr.parent().isNull() ? std::string() : MFnAttribute(attr.parent()).name().str();
+    std::string parent = attr.parent().isNull() ? std::string() : MFnAttribute(attr.parent()).name().asChar();
     std::string expectedParent =
         parentOf[i] < 0 ? std::string() : table[static_cast<size_t>(parentOf[i])].longName;
     if (parent != expectedParent) {
@@ -545,7 +545,7 @@ std::vector<std::string> compareWithTable(const MObject& node, const AttrTable& 
   }
   unsigned int first = total - static_cast<unsigned int>(order.size());
   for (size_t k = 0; k < order.size(); ++k) {
-    std::string actual = MFnAttribute(fn.attribute(first + static_cast<unsigned int>(k))).name().str();
+    std::string actual = MFnAttribute(fn.attribute(first + static_cast<unsigned int>(k))).name().asChar();
     std::string expected = table[static_cast<size_t>(order[k])].longName;
     if (actual != expected) {
       out.push_back("attribute " + std::to_string(k) + " of the type is " + quoted(actual) + ", table " +

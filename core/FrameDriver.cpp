@@ -18,7 +18,8 @@ CharacterCacheDriver gCharacterCacheDriver = nullptr;
 
 void setTimePlug(const MObject& node, const char* name, const MTime& time) {
   MPlug plug = namedPlug(node, name);
-  if (!plug.isNull()) plug.setValue(time);
+  MTime value = time;
+  if (!plug.isNull()) plug.setValue(value);
 }
 
 // The first node of each kind the driver reaches, in the scene's node order. One walk finds them

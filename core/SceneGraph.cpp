@@ -38,7 +38,8 @@ bool isOff(const MPlug& plug) {
 void collectGraph(const MObject& node, MItDependencyGraph::Direction direction, MObjectArray* nodes) {
   nodes->clear();
   if (node.isNull()) return;
-  for (MItDependencyGraph it(node, MFn::kDependencyNode, direction); !it.isDone(); it.next()) {
+  MObject root = node;
+  for (MItDependencyGraph it(root, MFn::kDependencyNode, direction); !it.isDone(); it.next()) {
     nodes->append(it.thisNode());
   }
 }
@@ -154,7 +155,7 @@ bool readDefaultFlag(const MObject& node) {
 
 void collectConnectedNodesOfType(const MObject& node, const MString& plugName, bool downstream,
                                  const MString& typeName, MObjectArray* nodes) {
-  const MPlug start = plugOf(node, plugName.asChar());
+  MPlug start = plugOf(node, plugName.asChar());
   if (start.isNull()) return;
   MItDependencyGraph it(start, MFn::kDependencyNode,
                         downstream ? MItDependencyGraph::kDownstream : MItDependencyGraph::kUpstream,
@@ -177,7 +178,7 @@ MObject createNamedCube(const MString& name, const MObject& parent) {
   // The name reaches the command as a string literal, and the cube is taken from the command's
   // answer rather than from the selection, which holds the user's nodes when the command fails.
   MStringArray made;
-  const MString command = ("polyCube -ch 0 -n " + text::melStringLiteral(name.str()) + ";").c_str();
+  const MString command = ("polyCube -ch 0 -n " + text::melStringLiteral(name.asChar()) + ";").c_str();
   if (!MGlobal::executeCommand(command, made, false, false) || made.length() == 0) return MObject();
   MSelectionList list;
   MObject cube;

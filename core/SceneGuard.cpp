@@ -44,7 +44,7 @@ void setBool(const MObject& node, const char* name, bool value) {
 
 bool isMeshDriveGroup(const MObject& node) {
   if (!node.hasFn(MFn::kTransform)) return false;
-  return MFnDependencyNode(node).name().str().rfind(kMeshDriveGroupPrefix, 0) == 0;
+  return std::string(MFnDependencyNode(node).name().asChar()).rfind(kMeshDriveGroupPrefix, 0) == 0;
 }
 
 // Shows or hides every agent group and the transform of every placement node.

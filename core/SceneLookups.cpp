@@ -25,7 +25,7 @@ namespace throng {
 namespace {
 
 std::string nameOf(const MObject& node) {
-  return MFnDependencyNode(node).name().str();
+  return MFnDependencyNode(node).name().asChar();
 }
 
 /// Every agent group among the DAG nodes, in iterator order.
@@ -70,7 +70,7 @@ Array typeTable(Read read) {
 
 void collectTerrains(MObjectArray* meshes, MObjectArray* terrains) {
   for (MItDependencyNodes it(MFn::kDependencyNode); !it.isDone(); it.next()) {
-    const MObject terrain = it.item();
+    MObject terrain = it.item();
     if (!hasTypeId(terrain, kHrdTerrainTypeId)) continue;
     MItDependencyGraph walk(terrain, MFn::kMesh, MItDependencyGraph::kUpstream,
                             MItDependencyGraph::kDepthFirst, MItDependencyGraph::kNodeLevel);
@@ -235,7 +235,7 @@ bool isInActiveAgentGroup(const MObject& object) {
   MString active;
   const MObject global = findGlobalNode();
   if (!global.isNull()) active = MFnDependencyNode(global).findPlug("activeAgentName", false).asString();
-  const std::string groupName = "Agent_" + active.str();
+  const std::string groupName = "Agent_" + std::string(active.asChar());
   for (MItDependencyNodes it(MFn::kDagNode); !it.isDone(); it.next()) {
     const MObject group = it.item();
     if (!hasTypeId(group, kHrdAgentGroupTypeId) || nameOf(group) != groupName) continue;
@@ -246,7 +246,7 @@ bool isInActiveAgentGroup(const MObject& object) {
 
 MString nodeBaseName(const MObject& node, const MString& separator) {
   if (node.isNull()) return MString();
-  return text::nodeBaseName(nameOf(node), separator.str());
+  return text::nodeBaseName(nameOf(node), separator.asChar()).c_str();
 }
 
 int countNodesOfTypeId(unsigned int typeId) {

@@ -8,19 +8,19 @@
 namespace throng {
 
 void melPrint(const MString& text, bool newline) {
-  MGlobal::executeCommand(text::melPrintCommand(text.str(), newline), false, false);
+  MGlobal::executeCommand(text::melPrintCommand(text.asChar(), newline).c_str(), false, false);
 }
 
 void printInt(int value, bool newline) {
-  melPrint(text::intToString(value), newline);
+  melPrint(text::intToString(value).c_str(), newline);
 }
 
 void printFloat(float value, bool newline) {
-  melPrint(text::floatToFixed(value, 6), newline);
+  melPrint(text::floatToFixed(value, 6).c_str(), newline);
 }
 
 void printDouble(double value, bool newline) {
-  melPrint(text::doubleToFixed(value, 6), newline);
+  melPrint(text::doubleToFixed(value, 6).c_str(), newline);
 }
 
 void printIntArray(const MIntArray& values, bool newline) {
@@ -29,7 +29,7 @@ void printIntArray(const MIntArray& values, bool newline) {
 
 void printText(const MString& text, bool python) {
   if (python) {
-    MGlobal::executePythonCommand(text::pythonPrintCommand(text.str()), false, false);
+    MGlobal::executePythonCommand(text::pythonPrintCommand(text.asChar()).c_str(), false, false);
   } else {
     melPrint(text, false);
   }

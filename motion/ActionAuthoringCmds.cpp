@@ -11,6 +11,7 @@
 
 #include <maya/MAnimControl.h>
 #include <maya/MArgDatabase.h>
+#include <maya/MDGContext.h>
 #include <maya/MEulerRotation.h>
 #include <maya/MFn.h>
 #include <maya/MFnDagNode.h>
@@ -186,7 +187,7 @@ void appendCustomValues(const MObject& joint, std::vector<float>* values) {
     const MObject attribute = fn.attribute(i);
     if (fn.attributeClass(attribute) != MFnDependencyNode::kLocalDynamicAttr) continue;
     MStatus status;
-    const float value = fn.findPlug(attribute, false).asFloat(&status);
+    const float value = fn.findPlug(attribute, false).asFloat(MDGContext::fsNormal, &status);
     values->push_back(status ? value : 0.0f);
   }
 }
@@ -473,8 +474,10 @@ bool writeIKChainData(const MObject& action) {
                            static_cast<float>(r[0]), static_cast<float>(r[1]), static_cast<float>(r[2])};
     writeFloats(frameArray(action, "ikDataRoot", frame), goal, 6, d * 6);
     const MPlug matrices = frameArray(action, "ikSMRoot", frame);
-    matrices.elementByLogicalIndex(2 * d).setValue(matrixData(startInverse));
-    matrices.elementByLogicalIndex(2 * d + 1).setValue(matrixData(start));
+    MObject startInverseData = matrixData(startInverse);
+    MObject startData = matrixData(start);
+    matrices.elementByLogicalIndex(2 * d).setValue(startInverseData);
+    matrices.elementByLogicalIndex(2 * d + 1).setValue(startData);
   }
   return true;
 }

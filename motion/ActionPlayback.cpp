@@ -475,7 +475,7 @@ class AgentPoser : public PlaybackPoser {
         break;
       }
     }
-    const MObject shell = context_->actionGraph.node(shellId);
+    MObject shell = context_->actionGraph.node(shellId);
     if (shell.isNull()) return false;
     MStatus status;
     MItDependencyGraph it(shell, MFn::kDagNode, MItDependencyGraph::kUpstream,

@@ -47,7 +47,7 @@ ActionProxySettings readActionProxy(const MObject& proxy) {
   const MPlug active = fn.findPlug("active", false);
   const MPlug playList = fn.findPlug("playList", false);
   for (unsigned j = 0; j < kMaxProxyEntries && active.elementByLogicalIndex(j).asBool(); ++j) {
-    settings.playList.push_back(playList.elementByLogicalIndex(j).asString().str());
+    settings.playList.push_back(playList.elementByLogicalIndex(j).asString().asChar());
   }
   return settings;
 }

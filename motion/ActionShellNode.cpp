@@ -49,8 +49,8 @@ AttrTable HrdActionShell::attributeTable() {
 ActionShellSettings readActionShell(const MObject& shell) {
   MFnDependencyNode fn(shell);
   ActionShellSettings settings;
-  settings.group = fn.findPlug("group", false).asString().str();
-  settings.blendGroup = fn.findPlug("bgroup", false).asString().str();
+  settings.group = fn.findPlug("group", false).asString().asChar();
+  settings.blendGroup = fn.findPlug("bgroup", false).asString().asChar();
   settings.weight = fn.findPlug("weight", false).asShort();
   return settings;
 }

@@ -73,7 +73,8 @@ void borrowKeys(BoneNode* bone, const CollectedKeys& keys) {
 // The first HrdAction downstream of `node` (the node itself included), null when none.
 MObject firstActionDownstream(const MObject& node) {
   MStatus status;
-  MItDependencyGraph it(node, MFn::kDagNode, MItDependencyGraph::kDownstream, MItDependencyGraph::kDepthFirst,
+  MObject root = node;
+  MItDependencyGraph it(root, MFn::kDagNode, MItDependencyGraph::kDownstream, MItDependencyGraph::kDepthFirst,
                         MItDependencyGraph::kNodeLevel, &status);
   for (; status && !it.isDone(); it.next()) {
     const MObject met = it.thisNode();

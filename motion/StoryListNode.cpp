@@ -59,11 +59,11 @@ StoryListSettings readStoryList(const MObject& story) {
   const MPlug weights = fn.findPlug("weightListArray", false);
   for (unsigned j = 0; active.elementByLogicalIndex(j).asBool(); ++j) {
     StoryStepSettings step;
-    step.text = playList.elementByLogicalIndex(j).asString().str();
+    step.text = playList.elementByLogicalIndex(j).asString().asChar();
     const MPlug names = branches.elementByLogicalIndex(j).child(0);
     const MPlug stepWeights = weights.elementByLogicalIndex(j).child(0);
     for (unsigned k = 0;; ++k) {
-      std::string name = names.elementByLogicalIndex(k).asString().str();
+      std::string name = names.elementByLogicalIndex(k).asString().asChar();
       if (name.empty()) break;
       step.candidates.push_back({name, stepWeights.elementByLogicalIndex(k).asShort()});
     }

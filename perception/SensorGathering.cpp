@@ -41,7 +41,8 @@ int indexOfObject(const MObjectArray& objects, const MObject& object) {
 // master.
 MObject findMasterAgent(const MObject& agent) {
   MStatus status;
-  MItDependencyGraph walk(agent, MFn::kDagNode, MItDependencyGraph::kUpstream, MItDependencyGraph::kDepthFirst,
+  MObject root = agent;
+  MItDependencyGraph walk(root, MFn::kDagNode, MItDependencyGraph::kUpstream, MItDependencyGraph::kDepthFirst,
                           MItDependencyGraph::kNodeLevel, &status);
   if (!status) return MObject();
   for (; !walk.isDone(); walk.next()) {

@@ -52,7 +52,8 @@ bool secondPiece(const std::string& text, const char* separator, std::string* pi
 // Something is connected upstream of the decision node.
 bool hasUpstreamNode(const MObject& decision) {
   MStatus status;
-  MItDependencyGraph walk(decision, MFn::kDependencyNode, MItDependencyGraph::kUpstream,
+  MObject root = decision;
+  MItDependencyGraph walk(root, MFn::kDependencyNode, MItDependencyGraph::kUpstream,
                           MItDependencyGraph::kDepthFirst, MItDependencyGraph::kNodeLevel, &status);
   if (!status) return false;
   for (; !walk.isDone(); walk.next()) {

@@ -16,7 +16,8 @@ void runSceneDecisionPass(SimulationContext* context, const CompiledDecisionTabl
   pass.elapsedFrames = context->frameOffset;
   pass.startGates = startGates;
   const size_t agents = std::min<size_t>(context->agentTypeIds.length(), senseCaches->size());
-  pass.agentTypeIds.assign(context->agentTypeIds.vec().begin(), context->agentTypeIds.vec().begin() + agents);
+  pass.agentTypeIds.resize(agents);
+  for (size_t a = 0; a < agents; ++a) pass.agentTypeIds[a] = context->agentTypeIds[static_cast<unsigned>(a)];
   pass.typeIds = typeIds;
   for (size_t t = 0; t < typeIds.size(); ++t) {
     const bool decisions = t < context->typeDecisions.size() && context->typeDecisions[t].length() > 0;

@@ -13,7 +13,7 @@ namespace throng {
 MObject firstUpstreamOfKind(const MObject& node, const MObject& attribute, MFn::Type kind) {
   if (node.isNull() || attribute.isNull()) return MObject();
   MStatus status;
-  const MPlug plug = MFnDependencyNode(node).findPlug(attribute, false, &status);
+  MPlug plug = MFnDependencyNode(node).findPlug(attribute, false, &status);
   if (!status || plug.isNull()) return MObject();
   for (MItDependencyGraph it(plug, kind, MItDependencyGraph::kUpstream, MItDependencyGraph::kDepthFirst,
                              MItDependencyGraph::kPlugLevel);

@@ -76,7 +76,7 @@ MObject lastMeshInSubtree(const MObject& root) {
 bool printPictureOf(const MObject& mesh, MString* picture) {
   const MObject shadingGroup = findShadingGroups(mesh);
   if (shadingGroup.isNull()) return false;
-  const MObject shader = findSurfaceShader(shadingGroup);
+  MObject shader = findSurfaceShader(shadingGroup);
   if (shader.isNull()) return false;
   MObject texture;
   MItDependencyGraph walk(shader, MFn::kFileTexture, MItDependencyGraph::kUpstream, MItDependencyGraph::kDepthFirst,

@@ -50,7 +50,7 @@ enum class SourceKind { kNone, kLattice, kMesh, kCurve };
 // The first DAG node upstream of inEntity that is a lattice, a mesh or a curve, tested in that
 // order.
 SourceKind findSource(const MObject& node, MObject* source) {
-  const MPlug plug = MFnDependencyNode(node).findPlug(gAttributes[kInEntity], false);
+  MPlug plug = MFnDependencyNode(node).findPlug(gAttributes[kInEntity], false);
   for (MItDependencyGraph it(plug, MFn::kDagNode, MItDependencyGraph::kUpstream, MItDependencyGraph::kDepthFirst,
                              MItDependencyGraph::kPlugLevel);
        !it.isDone(); it.next()) {

@@ -287,7 +287,7 @@ TEST_F(AgentConstruction, BoneAttributesReadAsTheJointSaysWithTheirFallbacks) {
     const double rotation[3] = {0.3, -0.2, 0.1};
     local.setRotation(rotation, MTransformationMatrix::kXYZ);
     MFnMatrixData data;
-    plugOf(spine_, "jointLocalMatrix").setValue(data.create(local.asMatrix()));
+    plugOf(spine_, "jointLocalMatrix").setMObject(data.create(local.asMatrix()));
   }
 
   HrdAgent* agent = placeAgent(11);

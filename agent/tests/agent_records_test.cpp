@@ -95,8 +95,8 @@ TEST_F(ActionRates, OutputsOfOneActionCombineIntoOneEntry) {
   ASSERT_EQ(outActions_.length(), 4u);
   EXPECT_EQ(outActions_[1], walk_);
   EXPECT_EQ(outActions_[3], walk_);
-  EXPECT_EQ(outValues_, MFloatArray({2.0f, 3.0f, 4.0f}));
-  EXPECT_EQ(outStrengths_, MFloatArray({1.0f, 0.5f, 1.0f}));
+  EXPECT_EQ(mhost::itemsOf(outValues_), (std::vector<float>{2.0f, 3.0f, 4.0f}));
+  EXPECT_EQ(mhost::itemsOf(outStrengths_), (std::vector<float>{1.0f, 0.5f, 1.0f}));
 }
 
 TEST_F(ActionRates, AGlobalRateThatFiresFirstSuppressesPerActionRates) {

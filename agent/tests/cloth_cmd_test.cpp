@@ -21,6 +21,7 @@
 #include <maya/MVector.h>
 #include <mayahost/Geometry.h>
 #include <mayahost/Node.h>
+#include <mayahost/Strings.h>
 
 #include <string>
 #include <vector>
@@ -160,7 +161,7 @@ TEST_F(ClothMarking, TheClothNodeHoldsTheBindingOfTheSelectedPointsInVertexOrder
   MPlugArray sources;
   plug(cloth, "cloth").connectedTo(sources, true, false);
   ASSERT_EQ(sources.length(), 1u);
-  EXPECT_EQ(MFnDependencyNode(sources[0].node()).name().str(), "capeShape");
+  EXPECT_EQ(mhost::str(MFnDependencyNode(sources[0].node()).name()), "capeShape");
   EXPECT_TRUE(plug(group_, "clothInfo").elementByLogicalIndex(0).isConnected());
 }
 
@@ -207,13 +208,13 @@ TEST_F(ClothMarking, MarkingTwiceLinksASecondClothNodeToTheNextFreeElement) {
   MPlugArray sources;
   plug(group_, "clothInfo").elementByLogicalIndex(1).connectedTo(sources, true, false);
   ASSERT_EQ(sources.length(), 1u);
-  EXPECT_EQ(MFnDependencyNode(sources[0].node()).name().str(), "HrdCloth2");
+  EXPECT_EQ(mhost::str(MFnDependencyNode(sources[0].node()).name()), "HrdCloth2");
   // The agent type wears one cloth mesh, bound by the first node.
   MObjectArray nodes, meshes;
   collectAgentTypeCloth(group_, &nodes, &meshes);
   ASSERT_EQ(meshes.length(), 1u);
   ASSERT_EQ(nodes.length(), 1u);
-  EXPECT_EQ(MFnDependencyNode(meshes[0]).name().str(), "capeShape");
+  EXPECT_EQ(mhost::str(MFnDependencyNode(meshes[0]).name()), "capeShape");
   EXPECT_EQ(clothMeshOf(nodes[0]), meshes[0]);
 }
 

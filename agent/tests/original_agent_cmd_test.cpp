@@ -20,6 +20,7 @@
 #include <mayahost/Host.h>
 #include <mayahost/Log.h>
 #include <mayahost/Scene.h>
+#include <mayahost/Strings.h>
 #include <mayahost/TimeControl.h>
 
 #include <gtest/gtest.h>
@@ -137,13 +138,13 @@ class OriginalAgentSetup : public ::testing::Test {
   static Lines childrenOf(const std::string& name) {
     Lines out;
     MFnDagNode fn(walker::named(name));
-    for (unsigned i = 0; i < fn.childCount(); ++i) out.push_back(MFnDependencyNode(fn.child(i)).name().str());
+    for (unsigned i = 0; i < fn.childCount(); ++i) out.push_back(mhost::str(MFnDependencyNode(fn.child(i)).name()));
     return out;
   }
   static std::string sourceOf(const std::string& node, const char* attribute) {
     MPlugArray sources;
     plug(node, attribute).connectedTo(sources, true, false);
-    return sources.length() == 1 ? sources[0].name().str() : std::string("(none)");
+    return sources.length() == 1 ? mhost::str(sources[0].name()) : std::string("(none)");
   }
   static Lines errors() { return mhost::loggedTexts(mhost::MessageKind::Error); }
   static Lines selection() {
@@ -152,7 +153,7 @@ class OriginalAgentSetup : public ::testing::Test {
     MStringArray names;
     list.getSelectionStrings(names);
     Lines out;
-    for (unsigned i = 0; i < names.length(); ++i) out.push_back(names[i].str());
+    for (unsigned i = 0; i < names.length(); ++i) out.push_back(mhost::str(names[i]));
     return out;
   }
 
@@ -179,10 +180,10 @@ TEST_F(OriginalAgentSetup, MirrorsTheRigsJointsIntoNamedBonesWithCubesAndPhysics
       {"hips_dummyShape_walker", {"hips_dummyShape_walkerShape"}},
   };
   for (const auto& [node, children] : tree) EXPECT_EQ(childrenOf(node), children) << node;
-  EXPECT_EQ(MFnDependencyNode(walker::named("hips_ogb_walker")).typeName().str(), "joint");
-  EXPECT_EQ(MFnDependencyNode(walker::named("hips_dummyShape_walkerShape")).typeName().str(), "mesh");
-  EXPECT_EQ(MFnDependencyNode(walker::named("shin_phyJointShape_walker")).typeName().str(), "HrdPhyJoint");
-  EXPECT_EQ(MFnDependencyNode(walker::named("shin_phyJoint_walker")).typeName().str(), "transform");
+  EXPECT_EQ(mhost::str(MFnDependencyNode(walker::named("hips_ogb_walker")).typeName()), "joint");
+  EXPECT_EQ(mhost::str(MFnDependencyNode(walker::named("hips_dummyShape_walkerShape")).typeName()), "mesh");
+  EXPECT_EQ(mhost::str(MFnDependencyNode(walker::named("shin_phyJointShape_walker")).typeName()), "HrdPhyJoint");
+  EXPECT_EQ(mhost::str(MFnDependencyNode(walker::named("shin_phyJoint_walker")).typeName()), "transform");
   EXPECT_TRUE(walker::named("stray_ogb_walker").isNull());
 
   // Each bone but the root undoes its parent bone's scale.

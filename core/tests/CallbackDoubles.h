@@ -31,6 +31,7 @@
 #include <mayahost/PythonForms.h>
 #include <mayahost/Scene.h>
 #include <mayahost/Selection.h>
+#include <mayahost/Strings.h>
 #include <mayahost/TimeControl.h>
 
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ inline Lines& trace() {
 }
 
 inline std::string nameOf(const MObject& node) {
-  return MFnDependencyNode(node).name().str();
+  return mhost::str(MFnDependencyNode(node).name());
 }
 
 inline std::string frameText(const MTime& time) {

@@ -22,6 +22,7 @@
 #include <mayahost/Host.h>
 #include <mayahost/Log.h>
 #include <mayahost/Scene.h>
+#include <mayahost/Strings.h>
 #include <mayahost/TimeControl.h>
 
 #include <gtest/gtest.h>
@@ -120,7 +121,7 @@ class SceneHelpers : public ::testing::Test {
     return found;
   }
   static std::string nameOf(const MObject& node) {
-    return node.isNull() ? std::string("(null)") : MFnDependencyNode(node).name().str();
+    return node.isNull() ? std::string("(null)") : mhost::str(MFnDependencyNode(node).name());
   }
 };
 

@@ -93,8 +93,8 @@ class MessagePulls : public ::testing::Test {
 };
 
 TEST_F(MessagePulls, EveryPullRunsTheHandlerAgainByLongOrShortName) {
-  EXPECT_EQ(send(node_, "_AppendMsg"), MDoubleArray({1.0}));
-  EXPECT_EQ(send(node_, "apm"), MDoubleArray({2.0}));
+  EXPECT_EQ(mhost::itemsOf(send(node_, "_AppendMsg")), (std::vector<double>{1.0}));
+  EXPECT_EQ(mhost::itemsOf(send(node_, "apm")), (std::vector<double>{2.0}));
   EXPECT_EQ(gAppendRequests.get(), nullptr) << "the sender's scope clears the mailbox";
 }
 
@@ -115,12 +115,12 @@ TEST_F(MessagePulls, AMessageMarkedCleanRunsAgainOnlyAfterTheEntryFlips) {
 
 TEST_F(MessagePulls, UnknownNamesAndNullNodesDoNothing) {
   MObject plain = MFnDependencyNode().create("transform");
-  EXPECT_EQ(send(node_, "_AppendMesg"), MDoubleArray());
-  EXPECT_EQ(send(plain, "_AppendMsg"), MDoubleArray());
-  EXPECT_EQ(send(MObject(), "_AppendMsg"), MDoubleArray());
+  EXPECT_EQ(mhost::itemsOf(send(node_, "_AppendMesg")), std::vector<double>());
+  EXPECT_EQ(mhost::itemsOf(send(plain, "_AppendMsg")), std::vector<double>());
+  EXPECT_EQ(mhost::itemsOf(send(MObject(), "_AppendMsg")), std::vector<double>());
   throng::flipEntryMessage(MObject(), "_EntryMsg");
   throng::flipEntryMessage(node_, "_NoEntry");
-  EXPECT_EQ(send(node_, "_AppendMsg"), MDoubleArray({1.0})) << "the handler ran for none of them";
+  EXPECT_EQ(mhost::itemsOf(send(node_, "_AppendMsg")), (std::vector<double>{1.0})) << "the handler ran for none of them";
 }
 
 TEST_F(MessagePulls, APullThatNoSenderMadeFindsNoRecord) {
@@ -131,13 +131,13 @@ TEST_F(MessagePulls, APullThatNoSenderMadeFindsNoRecord) {
   }
   // A script reading the attribute: the handler finds the mailbox empty and answers nothing.
   MFnDependencyNode(node_).findPlug("_AppendMsg", false).asBool();
-  EXPECT_EQ(send(node_, "_AppendMsg"), MDoubleArray({2.0}));
+  EXPECT_EQ(mhost::itemsOf(send(node_, "_AppendMsg")), (std::vector<double>{2.0}));
 }
 
 TEST_F(MessagePulls, ANestedSendOfTheSameKindLeavesTheOuterRecordInPlace) {
   gRelayTarget = MFnDependencyNode().create("MessageNode");
   send(gRelayTarget, "_AppendMsg");
-  EXPECT_EQ(send(node_, "_RelayMsg"), MDoubleArray({102.0}));
+  EXPECT_EQ(mhost::itemsOf(send(node_, "_RelayMsg")), (std::vector<double>{102.0}));
   gRelayTarget = MObject();
 }
 

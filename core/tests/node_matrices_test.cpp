@@ -102,14 +102,14 @@ TEST(HostArrays, PartnerSortOnHostArrays) {
   for (float v : {1.0f, 3.0f, 2.0f, 0.5f}) values.append(v);
   for (int p : {10, 30, 20, 5}) partners.append(p);
   throng::sortFloatsWithPartners(&values, &partners, 0, 2);
-  EXPECT_EQ(values.vec(), (std::vector<float>{3.0f, 2.0f, 1.0f, 0.5f}));
-  EXPECT_EQ(partners.vec(), (std::vector<int>{30, 20, 10, 5}));
+  EXPECT_EQ(mhost::itemsOf(values), (std::vector<float>{3.0f, 2.0f, 1.0f, 0.5f}));
+  EXPECT_EQ(mhost::itemsOf(partners), (std::vector<int>{30, 20, 10, 5}));
   throng::sortFloatsWithPartners(&values, &partners, -4, 99);  // clipped to the arrays
-  EXPECT_EQ(partners.vec(), (std::vector<int>{30, 20, 10, 5}));
+  EXPECT_EQ(mhost::itemsOf(partners), (std::vector<int>{30, 20, 10, 5}));
   values[3] = 9.0f;
   throng::sortFloatsWithPartners(&values, &partners, 0, 99);
-  EXPECT_EQ(values.vec(), (std::vector<float>{9.0f, 3.0f, 2.0f, 1.0f}));
-  EXPECT_EQ(partners.vec(), (std::vector<int>{5, 30, 20, 10}));
+  EXPECT_EQ(mhost::itemsOf(values), (std::vector<float>{9.0f, 3.0f, 2.0f, 1.0f}));
+  EXPECT_EQ(mhost::itemsOf(partners), (std::vector<int>{5, 30, 20, 10}));
 }
 
 }  // namespace

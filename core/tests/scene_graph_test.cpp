@@ -7,6 +7,8 @@
 #include <maya/MGlobal.h>
 #include <maya/MVector.h>
 
+#include <mayahost/Strings.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,7 +21,7 @@ using Names = std::vector<std::string>;
 
 Names namesOf(const MObjectArray& nodes) {
   Names names;
-  for (unsigned int i = 0; i < nodes.length(); ++i) names.push_back(MFnDependencyNode(nodes[i]).name().str());
+  for (unsigned int i = 0; i < nodes.length(); ++i) names.push_back(mhost::str(MFnDependencyNode(nodes[i]).name()));
   return names;
 }
 

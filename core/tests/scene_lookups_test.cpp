@@ -7,6 +7,7 @@
 #include <maya/MSelectionList.h>
 #include <maya/MTime.h>
 #include <mayahost/Geometry.h>
+#include <mayahost/Strings.h>
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ using Names = std::vector<std::string>;
 Names namesOf(const MObjectArray& nodes) {
   Names names;
   for (unsigned int i = 0; i < nodes.length(); ++i) {
-    names.push_back(nodes[i].isNull() ? "(null)" : MFnDependencyNode(nodes[i]).name().str());
+    names.push_back(nodes[i].isNull() ? "(null)" : mhost::str(MFnDependencyNode(nodes[i]).name()));
   }
   return names;
 }

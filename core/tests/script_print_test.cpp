@@ -42,7 +42,7 @@ TEST_F(ScriptRecorder, PrintsGoThroughMelAsEscapedLiterals) {
   throng::printInt(-7, false);
   throng::printFloat(1.5f, true);
   throng::printDouble(2.25, false);
-  throng::printIntArray(MIntArray({1, 2}), true);
+  throng::printIntArray(mhost::arrayOf<MIntArray>({1, 2}), true);
   throng::printText("a'b", false);
   EXPECT_EQ(mel_, (std::vector<std::string>{
                       "print \"say \\\"hi\\\"; system(\\\"x\\\") \\\\\\n\";",

@@ -27,7 +27,7 @@ TEST(TextHelpers, HostStringFormsFollowThePlainRules) {
   MFloatArray values;
   values.append(7);
   throng::parseParenFloats("(1.5,2)", &values);
-  EXPECT_EQ(values, MFloatArray({7.0f, 1.5f, 2.0f}));
+  EXPECT_EQ(mhost::itemsOf(values), (std::vector<float>{7.0f, 1.5f, 2.0f}));
 
   MString file = "wood.tif";
   throng::replaceExtensionWithTex(&file);
@@ -41,13 +41,13 @@ TEST(TextHelpers, HostStringFormsFollowThePlainRules) {
 }
 
 TEST(ArraySearch, FirstMatchWins) {
-  const MStringArray names({"walk", "run", "walk"});
+  const MStringArray names = mhost::arrayOf<MStringArray>({"walk", "run", "walk"});
   EXPECT_EQ(throng::indexOfString("walk", names), 0);
   EXPECT_EQ(throng::indexOfString("run", names), 1);
   EXPECT_EQ(throng::indexOfString("jump", names), -1);
   EXPECT_TRUE(throng::containsString("run", names));
 
-  const MIntArray ids({5, -1, 65535, 5});
+  const MIntArray ids = mhost::arrayOf<MIntArray>({5, -1, 65535, 5});
   EXPECT_EQ(throng::indexOfInt(5, ids), 0);
   // The value is unsigned 16-bit: -1 becomes 65535 and finds that element, not the -1.
   EXPECT_EQ(throng::indexOfInt(static_cast<std::uint16_t>(-1), ids), 2);
@@ -55,7 +55,7 @@ TEST(ArraySearch, FirstMatchWins) {
 
   const MObjectArray none;
   EXPECT_EQ(throng::indexOfObject(MObject(), none), -1);
-  const MObjectArray nulls({MObject(), MObject()});
+  const MObjectArray nulls = mhost::arrayOf<MObjectArray>({MObject(), MObject()});
   EXPECT_TRUE(throng::containsObject(MObject(), nulls));
 }
 

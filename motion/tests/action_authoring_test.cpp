@@ -22,6 +22,7 @@
 #include <mayahost/Host.h>
 #include <mayahost/Log.h>
 #include <mayahost/Scene.h>
+#include <mayahost/Strings.h>
 #include <mayahost/TimeControl.h>
 
 #include <gtest/gtest.h>
@@ -84,7 +85,7 @@ class ActionAuthoring : public ::testing::Test {
   static std::string run(const std::string& command) {
     MString result;
     EXPECT_TRUE(MGlobal::executeCommand(command.c_str(), result)) << mhost::scriptEditorText();
-    return result.str();
+    return mhost::str(result);
   }
   static MPlug plug(const MObject& node, const char* name) { return MFnDependencyNode(node).findPlug(name, false); }
   static MPlug frameArray(const MObject& node, const char* compound, unsigned frame) {
@@ -100,7 +101,7 @@ class ActionAuthoring : public ::testing::Test {
   }
   static Lines strings(const MPlug& array, size_t count) {
     Lines out;
-    for (unsigned i = 0; i < count; ++i) out.push_back(array.elementByLogicalIndex(i).asString().str());
+    for (unsigned i = 0; i < count; ++i) out.push_back(mhost::str(array.elementByLogicalIndex(i).asString()));
     return out;
   }
   static std::vector<int> shorts(const MPlug& array, size_t count) {

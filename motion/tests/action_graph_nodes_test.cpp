@@ -19,6 +19,7 @@
 #include <mayahost/Log.h>
 #include <mayahost/Scene.h>
 #include <mayahost/SceneFile.h>
+#include <mayahost/Strings.h>
 
 #include <gtest/gtest.h>
 
@@ -132,9 +133,10 @@ class ActionGraphNodes : public ::testing::Test {
   // The names of the DAG nodes a walk from `root` meets, in order.
   static Names walkFrom(const MObject& root, MItDependencyGraph::Direction direction) {
     Names names;
-    MItDependencyGraph it(root, MFn::kDagNode, direction, MItDependencyGraph::kDepthFirst,
+    MObject start = root;
+    MItDependencyGraph it(start, MFn::kDagNode, direction, MItDependencyGraph::kDepthFirst,
                           MItDependencyGraph::kNodeLevel);
-    for (; !it.isDone(); it.next()) names.push_back(MFnDependencyNode(it.currentItem()).name().str());
+    for (; !it.isDone(); it.next()) names.push_back(mhost::str(MFnDependencyNode(it.currentItem()).name()));
     return names;
   }
 
@@ -157,8 +159,8 @@ TEST_F(ActionGraphNodes, EachTypeHasTheAttributesOfItsTable) {
     for (unsigned i = fn.attributeCount() - static_cast<unsigned>(table.size()); i < fn.attributeCount();
          ++i) {
       MFnAttribute attribute(fn.attribute(i));
-      names.push_back(attribute.name().str() + " " + attribute.shortName().str());
-      if (!attribute.isStorable()) notStored.push_back(attribute.name().str());
+      names.push_back(mhost::str(attribute.name()) + " " + mhost::str(attribute.shortName()));
+      if (!attribute.isStorable()) notStored.push_back(mhost::str(attribute.name()));
     }
     EXPECT_EQ(names, type.names);
     EXPECT_EQ(notStored, type.notStored);

@@ -519,8 +519,8 @@ TEST_F(ActionPlayback, InverseKinematicsReachesTheGoalOnACopyOfTheSharedClip) {
     goals.elementByLogicalIndex(a).setValue(a < 3 ? static_cast<float>(goal[a]) : 0.0f);
   MPlug matrices = plugOf(walk, "ikSMRoot").elementByLogicalIndex(0).child(0);
   MFnMatrixData data;
-  matrices.elementByLogicalIndex(0).setValue(data.create(MMatrix()));
-  matrices.elementByLogicalIndex(1).setValue(data.create(localMatrix(specs[0].translate, specs[0].rotate)));
+  matrices.elementByLogicalIndex(0).setMObject(data.create(MMatrix()));
+  matrices.elementByLogicalIndex(1).setMObject(data.create(localMatrix(specs[0].translate, specs[0].rotate)));
   context.typeDefaultAction[0] = walk;
 
   AgentActionState state;

@@ -327,7 +327,7 @@ TEST_F(ActionIkReader, ReadsChainsGoalsMatricesLocksAndBoneLists) {
     MPlug matrices = plug(node, "ikSMRoot").elementByLogicalIndex(f).child(0);
     for (unsigned e = 0; e < 4; ++e) {
       MFnMatrixData data;
-      matrices.elementByLogicalIndex(e).setValue(data.create(translation(f, e, 1)));
+      matrices.elementByLogicalIndex(e).setMObject(data.create(translation(f, e, 1)));
     }
   }
   plug(node, "ikLockRoot").elementByLogicalIndex(1).child(0).elementByLogicalIndex(2).setValue(0.75f);

@@ -226,8 +226,8 @@ TEST_F(DecisionSceneTest, DefaultOutputsFillTheStepsPerTypeTables) {
   EXPECT_EQ(context.defaultOutputNames[0][1], MString("speed"));
   EXPECT_FLOAT_EQ(context.defaultOutputValues[0][0], 1.00008f);
   EXPECT_FLOAT_EQ(context.defaultOutputValues[0][1], 3.0f);
-  EXPECT_EQ(context.defaultOutputTypes[0], MIntArray({0, 1}));
-  EXPECT_EQ(context.defaultDefuzzTypes[0], MIntArray({1, 0}));
+  EXPECT_EQ(mhost::itemsOf(context.defaultOutputTypes[0]), (std::vector<int>{0, 1}));
+  EXPECT_EQ(mhost::itemsOf(context.defaultDefuzzTypes[0]), (std::vector<int>{1, 0}));
   EXPECT_EQ(context.typeHasDefaultAction[0], 1);
   EXPECT_TRUE(context.typeDefaultAction[0] == walk);
 

@@ -54,8 +54,8 @@ struct Step {
 
   Step() {
     context.frameOffset = 2;
-    context.agentTypeIds = MIntArray({10, 10, 20, 30, 10, 40});
-    context.agentMuteDynamic = MIntArray({0, 1, 0, 0, 0, 0});
+    context.agentTypeIds = mhost::arrayOf<MIntArray>({10, 10, 20, 30, 10, 40});
+    context.agentMuteDynamic = mhost::arrayOf<MIntArray>({0, 1, 0, 0, 0, 0});
     context.allocateTypeTables(3);
     context.typeDecisions[0].append(MObject());
     context.defaultOutputNames[1].append("walk");

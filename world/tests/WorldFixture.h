@@ -22,6 +22,7 @@
 #include <mayahost/Log.h>
 #include <mayahost/Scene.h>
 #include <mayahost/SceneFile.h>
+#include <mayahost/Strings.h>
 #include <mayahost/TimeControl.h>
 #include <mayahost/Viewport.h>
 
@@ -109,8 +110,8 @@ class WorldTest : public ::testing::Test {
   }
   static MObject parentOf(const MObject& node) { return MFnDagNode(node).parent(0); }
   static void connect(const MObject& from, const char* fromPlug, const MObject& to, const char* toPlug) {
-    const std::string cmd = "connectAttr " + MFnDependencyNode(from).name().str() + "." + fromPlug + " " +
-                            MFnDependencyNode(to).name().str() + "." + toPlug + ";";
+    const std::string cmd = "connectAttr " + mhost::str(MFnDependencyNode(from).name()) + "." + fromPlug + " " +
+                            mhost::str(MFnDependencyNode(to).name()) + "." + toPlug + ";";
     ASSERT_TRUE(MGlobal::executeCommand(cmd.c_str())) << cmd;
   }
   static void mel(const std::string& text) { ASSERT_TRUE(MGlobal::executeCommand(text.c_str())) << text; }

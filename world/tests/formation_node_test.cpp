@@ -8,6 +8,7 @@
 #include <maya/MFnTransform.h>
 #include <maya/MVector.h>
 #include <mayahost/LatticeGeometry.h>
+#include <mayahost/Strings.h>
 
 #include "WorldFixture.h"
 
@@ -98,7 +99,7 @@ TEST_F(FormationNode, WithoutASourceTheTargetsStayAsTheyWere) {
   const MObject formation = latticeFormation();
   readFormationTargets(formation, &targets);
   ASSERT_EQ(targets.length(), 24u);
-  mel("disconnectAttr " + MFnDependencyNode(lattice_).name().str() + ".visibility formation.inEntity;");
+  mel("disconnectAttr " + mhost::str(MFnDependencyNode(lattice_).name()) + ".visibility formation.inEntity;");
   readFormationTargets(formation, &targets);
   EXPECT_EQ(targets.length(), 24u);
 }

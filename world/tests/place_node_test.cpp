@@ -9,6 +9,8 @@
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MIntArray.h>
 
+#include <mayahost/Strings.h>
+
 #include "WorldFixture.h"
 
 namespace {
@@ -86,8 +88,8 @@ class PlaceNode : public WorldTest {
     for (size_t i = 0; i < values.size(); ++i) array.elementByLogicalIndex(static_cast<unsigned>(i)).setValue(values[i]);
   }
   static void disconnect(const MObject& from, const char* fromPlug, const MObject& to, const char* toPlug) {
-    mel("disconnectAttr " + MFnDependencyNode(from).name().str() + "." + fromPlug + " " +
-        MFnDependencyNode(to).name().str() + "." + toPlug + ";");
+    mel("disconnectAttr " + mhost::str(MFnDependencyNode(from).name()) + "." + fromPlug + " " +
+        mhost::str(MFnDependencyNode(to).name()) + "." + toPlug + ";");
   }
   static HrdPlace& node(const MObject& shape) { return *static_cast<HrdPlace*>(MFnDependencyNode(shape).userNode()); }
 };

@@ -18,6 +18,7 @@
 #include <maya/MStringArray.h>
 #include <mayahost/Geometry.h>
 #include <mayahost/SceneFile.h>
+#include <mayahost/Strings.h>
 
 #include <cmath>
 
@@ -157,7 +158,7 @@ TEST_F(PlacementTest, ParentsIgnoreAndSelection) {
   EXPECT_EQ(agentNames(), names({1, 2, 3, 4})) << "the skipped place consumes no numbers";
   MDagPath path;
   MDagPath::getAPathTo(named("HrdAgent1"), path);
-  EXPECT_EQ(path.fullPathName().str(), "|home|HrdAgent1");
+  EXPECT_EQ(mhost::str(path.fullPathName()), "|home|HrdAgent1");
   EXPECT_NEAR(worldMatrix("HrdAgent1")[3][0], 12.0, 1e-4);  // relative to the parent at x = 10
   for (int n : {2, 3, 4}) {
     MDagPath::getAPathTo(named("HrdAgent" + std::to_string(n)), path);
@@ -168,7 +169,7 @@ TEST_F(PlacementTest, ParentsIgnoreAndSelection) {
   // Everything: the squad's agents go under its parent "street".
   EXPECT_EQ(placement(), 1);
   MDagPath::getAPathTo(named("HrdAgent1"), path);
-  EXPECT_EQ(path.fullPathName().str(), "|street|HrdAgent1");
+  EXPECT_EQ(mhost::str(path.fullPathName()), "|street|HrdAgent1");
   placement("-am 1");
 
   // Mode 2 with an empty selection places nothing, and still succeeds; with the street selected,
@@ -231,12 +232,12 @@ TEST_F(PlacementTest, PlaceInverseDeplaceAndPlaceAgainReproduceTheWorld) {
   mel(selection + ";");
   MString made;
   ASSERT_TRUE(MGlobal::executeCommand("HrdInvPlacementCmd;", made));
-  EXPECT_EQ(made.str(), "HrdPlace1");
+  EXPECT_EQ(mhost::str(made), "HrdPlace1");
   MDagPath path;
   MDagPath::getAPathTo(named("HrdPlace1"), path);
-  EXPECT_EQ(path.fullPathName().str(), "|Placement_Set|HrdPlace1");
+  EXPECT_EQ(mhost::str(path.fullPathName()), "|Placement_Set|HrdPlace1");
   EXPECT_EQ(plugOf("HrdPlace1Shape", "placeType").asShort(), 5);
-  EXPECT_EQ(plugOf("HrdPlace1Shape", "parentSet").elementByLogicalIndex(0).asString().str(), "world");
+  EXPECT_EQ(mhost::str(plugOf("HrdPlace1Shape", "parentSet").elementByLogicalIndex(0).asString()), "world");
 
   placement("-am 1");
   EXPECT_TRUE(agentNames().empty());
@@ -297,11 +298,11 @@ TEST_F(PlacementTest, ListingModes) {
   MStringArray result;
   ASSERT_TRUE(MGlobal::executeCommand("HrdListPlaceAgentsCmd;", result));
   EXPECT_EQ(result.length(), 2u);
-  EXPECT_EQ(result[0].str(), "Agent_a");
-  EXPECT_EQ(result[1].str(), "Agent_b");
+  EXPECT_EQ(mhost::str(result[0]), "Agent_a");
+  EXPECT_EQ(mhost::str(result[1]), "Agent_b");
   ASSERT_TRUE(MGlobal::executeCommand("HrdListPlaceAgentsCmd -allAgent 1;", result));
   EXPECT_EQ(result.length(), 4u);
-  EXPECT_EQ(result[3].str(), "Agent_c");
+  EXPECT_EQ(mhost::str(result[3]), "Agent_c");
   MIntArray positions;
   ASSERT_TRUE(MGlobal::executeCommand("HrdListPlaceAgentsCmd -all 2;", positions));
   ASSERT_EQ(positions.length(), 2u);
@@ -344,7 +345,7 @@ TEST_F(PlacementTest, PostPlacementStepsSendTheirChannelRequests) {
   for (uint32_t a = 0; a < 3; ++a) {
     const throng::AgentVariables& v = agent("HrdAgent" + std::to_string(a + 1))->variables();
     ASSERT_EQ(v.names.length(), 1u) << a;
-    EXPECT_EQ(v.names[0].str(), "mood");
+    EXPECT_EQ(mhost::str(v.names[0]), "mood");
     float lo = 1, hi = 2;
     EXPECT_EQ(v.values[0], throng::seededRandomInRange(a, 13.537f, &lo, &hi));
   }
@@ -358,11 +359,11 @@ TEST_F(PlacementTest, PostPlacementStepsSendTheirChannelRequests) {
   };
   std::vector<Sent> sent;
   const throng::ChannelSender record = [&sent](const MObject& agent, throng::ChannelData& request) {
-    Sent s{MFnDependencyNode(MFnDagNode(agent).parent(0)).name().str(), request.code, {}, {}};
-    for (unsigned i = 0; i < request.nameList.length(); ++i) s.names.push_back(request.nameList[i].str());
+    Sent s{mhost::str(MFnDependencyNode(MFnDagNode(agent).parent(0)).name()), request.code, {}, {}};
+    for (unsigned i = 0; i < request.nameList.length(); ++i) s.names.push_back(mhost::str(request.nameList[i]));
     if (request.code == throng::kChannelPlacedVariables) {
       for (unsigned i = 0; i < throng::agentCreationTemplate.variableNames.length(); ++i)
-        s.names.push_back(throng::agentCreationTemplate.variableNames[i].str());
+        s.names.push_back(mhost::str(throng::agentCreationTemplate.variableNames[i]));
       s.values = throng::agentCreationTemplate.variableValues;
     }
     if (request.code == throng::kChannelCustomCount) request.intB = 4;  // the bones' slots

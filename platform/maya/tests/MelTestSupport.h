@@ -10,6 +10,7 @@
 #include <maya/MSelectionList.h>
 #include <maya/MStringArray.h>
 #include <mayahost/Mel.h>
+#include <mayahost/Strings.h>
 
 #include <gtest/gtest.h>
 
@@ -39,33 +40,33 @@ class MelFixture : public ::testing::Test {
   }
   std::vector<std::string> strings(const std::string& text) {
     MStringArray a;
-    EXPECT_TRUE(MGlobal::executeCommand(MString(text), a)) << mhost::scriptEditorText();
+    EXPECT_TRUE(MGlobal::executeCommand(mhost::toMString(text), a)) << mhost::scriptEditorText();
     std::vector<std::string> out;
-    for (unsigned k = 0; k < a.length(); ++k) out.push_back(a[k].str());
+    for (unsigned k = 0; k < a.length(); ++k) out.push_back(mhost::str(a[k]));
     return out;
   }
   std::vector<double> numbers(const std::string& text) {
     MDoubleArray a;
-    EXPECT_TRUE(MGlobal::executeCommand(MString(text), a)) << mhost::scriptEditorText();
+    EXPECT_TRUE(MGlobal::executeCommand(mhost::toMString(text), a)) << mhost::scriptEditorText();
     std::vector<double> out;
     for (unsigned k = 0; k < a.length(); ++k) out.push_back(a[k]);
     return out;
   }
   double number(const std::string& text) {
     double v = -12345;
-    EXPECT_TRUE(MGlobal::executeCommand(MString(text), v)) << mhost::scriptEditorText();
+    EXPECT_TRUE(MGlobal::executeCommand(mhost::toMString(text), v)) << mhost::scriptEditorText();
     return v;
   }
   std::string text(const std::string& text) {
     MString v;
-    EXPECT_TRUE(MGlobal::executeCommand(MString(text), v)) << mhost::scriptEditorText();
-    return v.str();
+    EXPECT_TRUE(MGlobal::executeCommand(mhost::toMString(text), v)) << mhost::scriptEditorText();
+    return mhost::str(v);
   }
   /// The plug "node.attr".
   static MPlug plug(const char* name) {
     MSelectionList l;
     std::string n = name;
-    l.add(MString(n.substr(0, n.find('.'))));
+    l.add(mhost::toMString(n.substr(0, n.find('.'))));
     MObject o;
     l.getDependNode(0, o);
     return hosttest::plug(o, n.substr(n.find('.') + 1).c_str());

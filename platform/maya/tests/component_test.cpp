@@ -37,7 +37,7 @@ TEST_F(ComponentTest, SelectionStringsNameVerticesOfTheShape) {
   MSelectionList list;
   ASSERT_TRUE(list.add("cube.vtx[3]"));
   MDagPath path;
-  EXPECT_EQ(elementsOf(list, 0, &path), MIntArray({3}));
+  EXPECT_EQ(mhost::itemsOf(elementsOf(list, 0, &path)), (std::vector<int>{3}));
   EXPECT_EQ(path.fullPathName(), MString("|cube|cubeShape"));
   MObject component;
   list.getDagPath(0, path, component);
@@ -48,18 +48,18 @@ TEST_F(ComponentTest, SelectionStringsNameVerticesOfTheShape) {
   ASSERT_TRUE(list.add("cubeShape.vtx[1:2]"));
   ASSERT_TRUE(list.add("cube.vtx[3]"));
   EXPECT_EQ(list.length(), 1u);
-  EXPECT_EQ(elementsOf(list, 0), MIntArray({3, 7, 1, 2}));
+  EXPECT_EQ(mhost::itemsOf(elementsOf(list, 0)), (std::vector<int>{3, 7, 1, 2}));
   MStringArray strings;
   list.getSelectionStrings(strings);
-  EXPECT_EQ(strings, MStringArray({"cube.vtx[3]", "cube.vtx[7]", "cube.vtx[1:2]"}));
+  EXPECT_EQ(mhost::itemsOf(strings), (std::vector<MString>{"cube.vtx[3]", "cube.vtx[7]", "cube.vtx[1:2]"}));
 
   // Faces are another kind: another item. The whole set with [*].
   ASSERT_TRUE(list.add("cube.f[*]"));
   EXPECT_EQ(list.length(), 2u);
-  EXPECT_EQ(elementsOf(list, 1), MIntArray({0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(mhost::itemsOf(elementsOf(list, 1)), (std::vector<int>{0, 1, 2, 3, 4, 5}));
   MSelectionList curve;
   ASSERT_TRUE(curve.add("road.cv[1:2]"));
-  EXPECT_EQ(elementsOf(curve, 0), MIntArray({1, 2}));
+  EXPECT_EQ(mhost::itemsOf(elementsOf(curve, 0)), (std::vector<int>{1, 2}));
 
   // The iterator walks the component's vertices in its order.
   MSelectionList picked;
@@ -70,7 +70,7 @@ TEST_F(ComponentTest, SelectionStringsNameVerticesOfTheShape) {
   picked.getDagPath(0, shape, vertices);
   MIntArray walked;
   for (MItMeshVertex it(shape, vertices); !it.isDone(); it.next()) walked.append(it.index());
-  EXPECT_EQ(walked, MIntArray({6, 0}));
+  EXPECT_EQ(mhost::itemsOf(walked), (std::vector<int>{6, 0}));
 }
 
 TEST_F(ComponentTest, BadComponentStringsAddNothing) {
@@ -92,7 +92,7 @@ TEST_F(ComponentTest, SingleIndexedComponentFunctionSet) {
   EXPECT_EQ(fn.addElement(-1), MS::kInvalidParameter);
   MIntArray elements;
   fn.getElements(elements);
-  EXPECT_EQ(elements, MIntArray({4, 2, 9}));
+  EXPECT_EQ(mhost::itemsOf(elements), (std::vector<int>{4, 2, 9}));
   EXPECT_EQ(fn.elementCount(), 3);
   EXPECT_EQ(fn.element(1), 2);
   EXPECT_EQ(fn.componentType(), MFn::kMeshVertComponent);
@@ -105,7 +105,7 @@ TEST_F(ComponentTest, SingleIndexedComponentFunctionSet) {
   EXPECT_EQ(whole.elementCount(), 5);
   MFnSingleIndexedComponent same;
   MObject listed = same.create(MFn::kMeshVertComponent);
-  same.addElements(MIntArray({4, 3, 2, 1, 0}));
+  same.addElements(mhost::arrayOf<MIntArray>({4, 3, 2, 1, 0}));
   EXPECT_TRUE(whole.isEqual(listed));
 
   MFnSingleIndexedComponent wrong;

@@ -280,7 +280,7 @@ TEST_F(DgTest, ArrayElementsAreSparseAndUnsetElementsReadTheDefault) {
   EXPECT_EQ(samples.elementByPhysicalIndex(1).asDouble(), 2.0);
   MIntArray indices;
   samples.getExistingArrayAttributeIndices(indices);
-  EXPECT_EQ(indices, MIntArray({2, 7}));
+  EXPECT_EQ(mhost::itemsOf(indices), (std::vector<int>{2, 7}));
 
   MPlug rec = plug(node, "records").elementByLogicalIndex(3);
   MPlug weight = rec.child(Kinds::recordWeight);

@@ -88,7 +88,7 @@ TEST_F(GeometryCommandTest, CurveCommandGivesTheHostsUniformKnots) {
   MFnNurbsCurve fn(path("curve1"));
   MDoubleArray knots;
   fn.getKnots(knots);
-  EXPECT_EQ(knots, MDoubleArray({0, 0, 1, 2, 2}));
+  EXPECT_EQ(mhost::itemsOf(knots), (std::vector<double>{0, 0, 1, 2, 2}));
   MPoint p;
   fn.getPointAtParam(0.5, p);
   EXPECT_TRUE(p.isEquivalent(MPoint(1, 1.5, 0), 1e-12));
@@ -134,7 +134,7 @@ TEST_F(GeometryCommandTest, SelectTakesVertexComponents) {
   selected.getDagPath(0, p, component);
   MIntArray elements;
   MFnSingleIndexedComponent(component).getElements(elements);
-  EXPECT_EQ(elements, MIntArray({3, 5, 1}));
+  EXPECT_EQ(mhost::itemsOf(elements), (std::vector<int>{3, 5, 1}));
   std::vector<std::string> errors = fails("select cube.vtx[99];");
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("No object matches name: cube.vtx[99]"), std::string::npos);

@@ -12,6 +12,7 @@
 #include <maya/MPxLocatorNode.h>
 #include <maya/MPxNode.h>
 #include <mayahost/Scene.h>
+#include <mayahost/Strings.h>
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ class Spot : public MPxLocatorNode {
 };
 
 std::string nameOf(const MObject& o) {
-  return MFnDependencyNode(o).name().str();
+  return mhost::str(MFnDependencyNode(o).name());
 }
 
 class IteratorTest : public ::testing::Test {
@@ -105,7 +106,8 @@ class IteratorTest : public ::testing::Test {
                          MFn::Type filter = MFn::kInvalid,
                          MItDependencyGraph::Traversal traversal = MItDependencyGraph::kDepthFirst) {
     Names names;
-    MItDependencyGraph it(root, filter, direction, traversal);
+    MObject start = root;
+    MItDependencyGraph it(start, filter, direction, traversal);
     for (; !it.isDone(); it.next()) names.push_back(nameOf(it.thisNode()));
     return names;
   }
@@ -271,14 +273,15 @@ TEST_F(GraphWalkTest, PlugsOfTheWalkAndPlugLevelRecurrence) {
   MItDependencyGraph it(r_[0], MFn::kInvalid, G::kDownstream, G::kDepthFirst, G::kPlugLevel);
   Names plugs;
   for (; !it.isDone(); it.next()) {
-    plugs.push_back(it.thisPlug().isNull() ? nameOf(it.thisNode()) : it.thisPlug().name().str());
-    if (!it.previousPlug().isNull()) plugs.back() += " < " + it.previousPlug().name().str();
+    plugs.push_back(it.thisPlug().isNull() ? nameOf(it.thisNode()) : mhost::str(it.thisPlug().name()));
+    if (!it.previousPlug().isNull()) plugs.back() += " < " + mhost::str(it.previousPlug().name());
   }
   EXPECT_EQ(plugs, (Names{"r1", "r2.in < r1.out", "r4.in < r2.out", "r3.side < r1.out", "r6.in < r3.sideOut",
                           "r2.side < r1.sideOut"}));
   EXPECT_EQ(graphWalk(r_[0], G::kDownstream), (Names{"r1", "r2", "r4", "r3", "r6"}));
   // Rooted at a plug: that plug's connections and what it affects.
-  MItDependencyGraph fromPlug(plug(r_[2], "side"), MFn::kInvalid, G::kDownstream);
+  MPlug side = plug(r_[2], "side");
+  MItDependencyGraph fromPlug(side, MFn::kInvalid, G::kDownstream, G::kDepthFirst, G::kNodeLevel);
   Names names;
   for (; !fromPlug.isDone(); fromPlug.next()) names.push_back(nameOf(fromPlug.thisNode()));
   EXPECT_EQ(names, (Names{"r3", "r6"}));

@@ -130,13 +130,13 @@ TEST_F(MelHostCommands, CurrentUnitChangesHowValuesAreRead) {
 TEST_F(MelHostCommands, LoadAndUnloadPlugins) {
   MStringArray names;
   ASSERT_TRUE(MGlobal::executeCommand(
-      MString("loadPlugin \"" + hosttest::testPlugin("commandProbe2014") + "\""), names))
+      mhost::toMString("loadPlugin \"" + hosttest::testPlugin("commandProbe2014") + "\""), names))
       << mhost::scriptEditorText();
   ASSERT_EQ(names.length(), 1u);
   EXPECT_EQ(names[0], MString("commandProbe2014"));
   // Loading again answers with the loaded plug-in.
   ASSERT_TRUE(MGlobal::executeCommand(
-      MString("loadPlugin \"" + hosttest::testPlugin("commandProbe2014") + "\""), names));
+      mhost::toMString("loadPlugin \"" + hosttest::testPlugin("commandProbe2014") + "\""), names));
   int runs = -1;
   EXPECT_TRUE(MGlobal::executeCommand("probeRuns", runs));
   mel("unloadPlugin commandProbe2014;");

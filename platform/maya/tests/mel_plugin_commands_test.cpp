@@ -8,6 +8,7 @@
 #include <maya/MIntArray.h>
 #include <maya/MStringArray.h>
 #include <mayahost/Mel.h>
+#include <mayahost/Strings.h>
 
 #include <gtest/gtest.h>
 
@@ -24,9 +25,9 @@ class PluginCommands : public ::testing::Test {
   std::vector<std::string> parsed(const std::string& call) {
     MStringArray a;
     mhost::clearLog();
-    EXPECT_TRUE(MGlobal::executeCommand(MString(call), a)) << mhost::scriptEditorText();
+    EXPECT_TRUE(MGlobal::executeCommand(mhost::toMString(call), a)) << mhost::scriptEditorText();
     std::vector<std::string> out;
-    for (unsigned k = 0; k < a.length(); ++k) out.push_back(a[k].str());
+    for (unsigned k = 0; k < a.length(); ++k) out.push_back(mhost::str(a[k]));
     return out;
   }
   int runs() {

@@ -14,6 +14,7 @@
 #include <mayahost/DataTypes.h>
 #include <mayahost/Mel.h>
 #include <mayahost/Selection.h>
+#include <mayahost/Strings.h>
 
 #include <gtest/gtest.h>
 
@@ -196,7 +197,7 @@ TEST_F(MelCommands, JointChainsBelowTheSelectedJointAtWorldOrRelativePositions) 
   MPlugArray sources;
   plug("knee.inverseScale").connectedTo(sources, true, false);
   ASSERT_EQ(sources.length(), 1u);
-  EXPECT_EQ(sources[0].name().str(), "hip.scale");
+  EXPECT_EQ(mhost::str(sources[0].name()), "hip.scale");
 
   // A selected node that is no joint does not become the parent.
   mel("createNode transform -n box; joint -n loose;");

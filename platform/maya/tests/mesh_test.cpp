@@ -79,7 +79,7 @@ TEST_F(MeshTest, CreateMakesATransformAndShapeAndRefusesBadTopology) {
   fn.getTriangles(triCounts, triVerts);
   ASSERT_EQ(triCounts.length(), 1u);
   EXPECT_EQ(triCounts[0], 2);
-  EXPECT_EQ(triVerts, MIntArray({0, 1, 2, 0, 2, 3}));
+  EXPECT_EQ(mhost::itemsOf(triVerts), (std::vector<int>{0, 1, 2, 0, 2, 3}));
   MVector normal;
   fn.getPolygonNormal(0, normal);
   EXPECT_NEAR(normal.y, 1.0, 1e-12);
@@ -88,8 +88,8 @@ TEST_F(MeshTest, CreateMakesATransformAndShapeAndRefusesBadTopology) {
   size_t before = mhost::Scene::current().nodes().size();
   struct Case {
     const char* what;
-    MIntArray counts;
-    MIntArray connects;
+    std::vector<int> counts;
+    std::vector<int> connects;
   };
   const Case bad[] = {{"two-vertex polygon", {2}, {0, 1}},
                       {"id out of range", {3}, {0, 1, 7}},
@@ -97,7 +97,9 @@ TEST_F(MeshTest, CreateMakesATransformAndShapeAndRefusesBadTopology) {
                       {"counts and list disagree", {3}, {0, 1, 2, 3}}};
   for (const Case& c : bad) {
     MFnMesh other;
-    other.create(4, static_cast<int>(c.counts.length()), points, c.counts, c.connects, MObject::kNullObj, &s);
+    const MIntArray counts(c.counts.data(), static_cast<unsigned>(c.counts.size()));
+    const MIntArray connects(c.connects.data(), static_cast<unsigned>(c.connects.size()));
+    other.create(4, static_cast<int>(counts.length()), points, counts, connects, MObject::kNullObj, &s);
     EXPECT_EQ(s, MS::kInvalidParameter) << c.what;
   }
   EXPECT_EQ(mhost::Scene::current().nodes().size(), before);
@@ -216,7 +218,7 @@ TEST_F(MeshTest, AcceleratorIsKeptUntilThePointsChange) {
   // Raising the plane gives a new mesh: no accelerator until the next accelerated ray, which sees it.
   MPointArray points;
   fn.getPoints(points);
-  for (MPoint& p : points) p.y = 2.0;
+  for (MPoint& p : mhost::itemsOf(points)) p.y = 2.0;
   fn.setPoints(points);
   EXPECT_EQ(fn.cachedIntersectionAcceleratorInfo(), MString("NO CACHED INTERSECTION ACCELERATOR"));
   r = cast(fn, MFloatPoint(0.1f, 5, 0.1f), MFloatVector(0, -1, 0));
@@ -453,7 +455,7 @@ TEST_F(MeshTest, NormalsOfHardAndSmoothMeshes) {
   sphere.getNormalIds(counts, ids);
   MIntArray vcounts, vids;
   sphere.getVertices(vcounts, vids);
-  EXPECT_EQ(ids, vids);
+  EXPECT_EQ(mhost::itemsOf(ids), mhost::itemsOf(vids));
 }
 
 // ---- UVs ----

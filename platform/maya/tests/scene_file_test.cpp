@@ -187,7 +187,7 @@ void buildRig() {
   plug(hip, "offsetY").setValue(0.5);
   MObject lean = MFnUnitAttribute().create("lean", "ln", MFnUnitAttribute::kAngle, 0.0);
   addAttribute(hip, lean);
-  plug(hip, "lean").setValue(MAngle(30.0, MAngle::kDegrees));
+  plug(hip, "lean").setMAngle(MAngle(30.0, MAngle::kDegrees));
   MObject note = t.create("note", "nt", MFnData::kString);
   MFnTypedAttribute(note).setStorable(false);
   addAttribute(hip, note);

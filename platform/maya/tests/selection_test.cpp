@@ -9,6 +9,7 @@
 #include <mayahost/Dag.h>
 #include <mayahost/Log.h>
 #include <mayahost/Selection.h>
+#include <mayahost/Strings.h>
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ Names namesOf(const MSelectionList& list) {
   MStringArray strings;
   list.getSelectionStrings(strings);
   Names out;
-  for (unsigned int i = 0; i < strings.length(); ++i) out.push_back(strings[i].str());
+  for (unsigned int i = 0; i < strings.length(); ++i) out.push_back(mhost::str(strings[i]));
   return out;
 }
 
@@ -245,7 +246,7 @@ TEST_F(SelectionTest, SelectionIteratorFiltersInListOrder) {
     MDagPath path;
     ASSERT_TRUE(it.getDagPath(path));
     EXPECT_EQ(it.itemType(), MItSelectionList::kDagSelectionItem);
-    dagItems.push_back(path.partialPathName().str());
+    dagItems.push_back(mhost::str(path.partialPathName()));
   }
   EXPECT_EQ(dagItems, (Names{"c", "a"}));
   MItSelectionList all(list);

@@ -113,7 +113,8 @@ TEST_F(ShadingTest, TheTextureIsFoundUpstreamOfTheSurfaceShader) {
   MFnDependencyNode(node("stampSG")).findPlug("surfaceShader", false).connectedTo(sources, true, false);
   ASSERT_EQ(sources.length(), 1u);
   EXPECT_EQ(MFnDependencyNode(sources[0].node()).name(), MString("stampMat"));
-  MItDependencyGraph walk(sources[0].node(), MFn::kFileTexture, MItDependencyGraph::kUpstream,
+  MObject shader = sources[0].node();
+  MItDependencyGraph walk(shader, MFn::kFileTexture, MItDependencyGraph::kUpstream,
                           MItDependencyGraph::kDepthFirst, MItDependencyGraph::kNodeLevel);
   ASSERT_FALSE(walk.isDone());
   MFnDependencyNode texture(walk.thisNode());

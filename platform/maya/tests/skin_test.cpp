@@ -159,20 +159,20 @@ TEST_F(SkinTest, FunctionSetReadsInfluencesAndStoredWeights) {
   unsigned int count = 0;
   ASSERT_TRUE(fn.getWeights(shapePath, vertices, weights, count));
   EXPECT_EQ(count, 2u);
-  EXPECT_EQ(weights, MDoubleArray({0.75, 0.75, 1.0, 0.0, 0.0, 1.0}));
+  EXPECT_EQ(mhost::itemsOf(weights), (std::vector<double>{0.75, 0.75, 1.0, 0.0, 0.0, 1.0}));
   MDoubleArray tipOnly;
   fn.getWeights(shapePath, vertices, 1, tipOnly);
-  EXPECT_EQ(tipOnly, MDoubleArray({0.75, 0.0, 1.0}));
+  EXPECT_EQ(mhost::itemsOf(tipOnly), (std::vector<double>{0.75, 0.0, 1.0}));
   MDoubleArray all;
   fn.getWeights(shapePath, MObject(), all, count);
   EXPECT_EQ(all.length(), 2u * kAround * kRings);
 
   // New weights (normalised on request) reach the deformation.
-  MIntArray which({0, 1});
-  ASSERT_TRUE(fn.setWeights(shapePath, vertices, which, MDoubleArray({1, 3, 2, 2, 0, 4}), true));
+  MIntArray which = mhost::arrayOf<MIntArray>({0, 1});
+  ASSERT_TRUE(fn.setWeights(shapePath, vertices, which, mhost::arrayOf<MDoubleArray>({1, 3, 2, 2, 0, 4}), true));
   fn.getWeights(shapePath, vertices, weights, count);
-  EXPECT_EQ(weights, MDoubleArray({0.25, 0.75, 0.5, 0.5, 0.0, 1.0}));
-  EXPECT_EQ(fn.setWeights(shapePath, vertices, which, MDoubleArray({1, 2}), false), MS::kInvalidParameter);
+  EXPECT_EQ(mhost::itemsOf(weights), (std::vector<double>{0.25, 0.75, 0.5, 0.5, 0.0, 1.0}));
+  EXPECT_EQ(fn.setWeights(shapePath, vertices, which, mhost::arrayOf<MDoubleArray>({1, 2}), false), MS::kInvalidParameter);
 
   MObjectArray outputs, inputs;
   fn.getOutputGeometry(outputs);

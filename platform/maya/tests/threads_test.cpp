@@ -2,6 +2,7 @@
 
 #include <maya/MMutexLock.h>
 #include <maya/MThreadPool.h>
+#include <mayahost/Host.h>
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ void regionBody(void* data, MThreadRootTask* root) {
 
 TEST(ThreadPoolTest, SixteenTasksRunOnSeveralThreadsAndAreAllJoined) {
   ASSERT_TRUE(MThreadPool::init());
-  EXPECT_GE(MThreadPool::workerCount(), 2u);
+  EXPECT_GE(mhost::threadPoolWorkerCount(), 2u);
   Region region;
   std::pair<Region*, int> args[16];
   for (int i = 0; i < 16; ++i) args[i] = {&region, i};

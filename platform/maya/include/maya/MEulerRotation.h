@@ -18,9 +18,6 @@ class MEulerRotation {
  public:
   enum RotationOrder { kXYZ = 0, kYZX, kZXY, kXZY, kYXZ, kZYX };
 
-  /// Default tolerance of isEquivalent and isZero (radians).
-  static constexpr double kTolerance = 1.0e-10;
-
   constexpr MEulerRotation() : x(0.0), y(0.0), z(0.0), order(kXYZ) {}
   /// Angles in radians.
   constexpr MEulerRotation(double xx, double yy, double zz, RotationOrder ord = kXYZ)
@@ -39,7 +36,6 @@ class MEulerRotation {
 
   /// Angle i (0 x, 1 y, 2 z); i must be below 3.
   double operator[](unsigned int i) const;
-  double& operator[](unsigned int i);
 
   MMatrix asMatrix() const;
   MQuaternion asQuaternion() const;
@@ -69,9 +65,9 @@ class MEulerRotation {
   }
   bool operator!=(const MEulerRotation& o) const { return !(*this == o); }
   /// Same order and every angle within `tolerance`.
-  bool isEquivalent(const MEulerRotation& other, double tolerance = kTolerance) const;
+  bool isEquivalent(const MEulerRotation& other, double tolerance = 1.0e-10) const;
   /// Every angle within `tolerance` of 0.
-  bool isZero(double tolerance = kTolerance) const;
+  bool isZero(double tolerance = 1.0e-10) const;
 
   /// The inverse rotation: angles negated, order reversed (kXYZ becomes kZYX).
   MEulerRotation inverse() const;

@@ -7,7 +7,6 @@
 
 class MFloatMatrix {
  public:
-  static constexpr float kTolerance = 1.0e-5f;
 
   /// The identity.
   constexpr MFloatMatrix() : matrix{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}} {}
@@ -37,7 +36,7 @@ class MFloatMatrix {
   /// Exact comparison of all 16 elements.
   bool operator==(const MFloatMatrix& other) const;
   bool operator!=(const MFloatMatrix& other) const { return !(*this == other); }
-  bool isEquivalent(const MFloatMatrix& other, float tolerance = kTolerance) const;
+  bool isEquivalent(const MFloatMatrix& other, float tolerance = 1.0e-5f) const;
   bool isSingular() const;
 
   MFloatMatrix transpose() const;

@@ -13,13 +13,12 @@ class MFloatMatrix;
 
 class MFloatPoint {
  public:
-  static constexpr float kTolerance = 1.0e-5f;
 
   constexpr MFloatPoint() : x(0.0f), y(0.0f), z(0.0f), w(1.0f) {}
   constexpr MFloatPoint(float xx, float yy, float zz = 0.0f, float ww = 1.0f) : x(xx), y(yy), z(zz), w(ww) {}
   MFloatPoint(const MFloatPoint&) = default;
-  /// The vector's end point; w = `ww`.
-  MFloatPoint(const MFloatVector& src, float ww = 1.0f);  // NOLINT: implicit like the host's
+  /// The vector's end point; w = 1.
+  MFloatPoint(const MFloatVector& src);  // NOLINT: implicit like the host's
   explicit MFloatPoint(const float f[4]) : x(f[0]), y(f[1]), z(f[2]), w(f[3]) {}
   explicit MFloatPoint(const double d[4])
       : x(static_cast<float>(d[0])),
@@ -54,7 +53,7 @@ class MFloatPoint {
 
   bool operator==(const MFloatPoint& o) const { return x == o.x && y == o.y && z == o.z && w == o.w; }
   bool operator!=(const MFloatPoint& o) const { return !(*this == o); }
-  bool isEquivalent(const MFloatPoint& other, float tolerance = kTolerance) const;
+  bool isEquivalent(const MFloatPoint& other, float tolerance = 1.0e-5f) const;
 
   MFloatPoint& cartesianize();
   MFloatPoint& rationalize();

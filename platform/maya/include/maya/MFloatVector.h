@@ -14,9 +14,6 @@ class MFloatVector {
  public:
   enum Axis { kXaxis = 0, kYaxis, kZaxis, kWaxis };
 
-  /// Default tolerance of isEquivalent and isParallel.
-  static constexpr float kTolerance = 1.0e-5f;
-
   constexpr MFloatVector() : x(0.0f), y(0.0f), z(0.0f) {}
   constexpr MFloatVector(float xx, float yy, float zz = 0.0f) : x(xx), y(yy), z(zz) {}
   MFloatVector(const MFloatVector&) = default;
@@ -55,9 +52,9 @@ class MFloatVector {
 
   bool operator==(const MFloatVector& o) const { return x == o.x && y == o.y && z == o.z; }
   bool operator!=(const MFloatVector& o) const { return !(*this == o); }
-  bool isEquivalent(const MFloatVector& other, float tolerance = kTolerance) const;
+  bool isEquivalent(const MFloatVector& other, float tolerance = 1.0e-5f) const;
   /// As MVector::isParallel.
-  bool isParallel(const MFloatVector& other, float tolerance = kTolerance) const;
+  bool isParallel(const MFloatVector& other, float tolerance = 1.0e-5f) const;
 
   float length() const;
   /// Unit vector in this direction; the zero vector stays zero.

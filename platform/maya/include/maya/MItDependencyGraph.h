@@ -25,21 +25,18 @@ class MItDependencyGraph {
   enum Traversal { kDepthFirst, kBreadthFirst };
   enum Level { kNodeLevel, kPlugLevel };
 
-  MItDependencyGraph(const MObject& rootNode, MFn::Type filter = MFn::kInvalid,
-                     Direction direction = kDownstream, Traversal traversal = kDepthFirst,
-                     Level level = kNodeLevel, MStatus* status = nullptr);
-  MItDependencyGraph(const MPlug& rootPlug, MFn::Type filter = MFn::kInvalid,
-                     Direction direction = kDownstream, Traversal traversal = kDepthFirst,
-                     Level level = kNodeLevel, MStatus* status = nullptr);
+  MItDependencyGraph(MObject& rootNode, MFn::Type filter = MFn::kInvalid, Direction direction = kDownstream,
+                     Traversal traversal = kDepthFirst, Level level = kNodeLevel, MStatus* status = nullptr);
+  MItDependencyGraph(MPlug& rootPlug, MFn::Type filter = MFn::kInvalid, Direction direction = kDownstream,
+                     Traversal traversal = kDepthFirst, Level level = kPlugLevel, MStatus* status = nullptr);
   ~MItDependencyGraph();
 
   /// Starts again from the root with the current settings.
   MStatus reset();
-  MStatus resetTo(const MObject& rootNode, MFn::Type filter = MFn::kInvalid,
-                  Direction direction = kDownstream, Traversal traversal = kDepthFirst,
-                  Level level = kNodeLevel);
-  MStatus resetTo(const MPlug& rootPlug, MFn::Type filter = MFn::kInvalid, Direction direction = kDownstream,
+  MStatus resetTo(MObject& rootNode, MFn::Type filter = MFn::kInvalid, Direction direction = kDownstream,
                   Traversal traversal = kDepthFirst, Level level = kNodeLevel);
+  MStatus resetTo(MPlug& rootPlug, MFn::Type filter = MFn::kInvalid, Direction direction = kDownstream,
+                  Traversal traversal = kDepthFirst, Level level = kPlugLevel);
   bool isDone(MStatus* status = nullptr) const;
   MStatus next();
   /// Goes no further along the branch below the current node.

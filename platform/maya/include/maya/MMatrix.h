@@ -9,8 +9,6 @@
 
 class MMatrix {
  public:
-  /// Default tolerance of isEquivalent.
-  static constexpr double kTolerance = 1.0e-10;
 
   /// The identity.
   constexpr MMatrix() : matrix{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}} {}
@@ -44,7 +42,7 @@ class MMatrix {
   bool operator==(const MMatrix& other) const;
   bool operator!=(const MMatrix& other) const { return !(*this == other); }
   /// Every element within `tolerance` of the other's.
-  bool isEquivalent(const MMatrix& other, double tolerance = kTolerance) const;
+  bool isEquivalent(const MMatrix& other, double tolerance = 1.0e-10) const;
   /// True when the determinant is 0 (within 1e-300 in magnitude).
   bool isSingular() const;
 

@@ -96,8 +96,15 @@ class MPlug {
   MTime asMTime(MStatus* status = nullptr) const;
   MAngle asMAngle(MStatus* status = nullptr) const;
   MDistance asMDistance(MStatus* status = nullptr) const;
+  // The context-first forms, the only ones older hosts have (this host has the normal context only).
   bool asBool(const MDGContext&, MStatus* status = nullptr) const { return asBool(status); }
+  char asChar(const MDGContext&, MStatus* status = nullptr) const { return asChar(status); }
+  short asShort(const MDGContext&, MStatus* status = nullptr) const { return asShort(status); }
+  int asInt(const MDGContext&, MStatus* status = nullptr) const { return asInt(status); }
+  float asFloat(const MDGContext&, MStatus* status = nullptr) const { return asFloat(status); }
   double asDouble(const MDGContext&, MStatus* status = nullptr) const { return asDouble(status); }
+  MString asString(const MDGContext&, MStatus* status = nullptr) const { return asString(status); }
+  MObject asMObject(const MDGContext&, MStatus* status = nullptr) const { return asMObject(status); }
 
   // Writing.
   MStatus setValue(bool value);
@@ -108,10 +115,10 @@ class MPlug {
   MStatus setValue(double value);
   MStatus setValue(const MString& value);
   MStatus setValue(const char* value);
-  MStatus setValue(const MObject& value);
-  MStatus setValue(const MTime& value);
-  MStatus setValue(const MAngle& value);
-  MStatus setValue(const MDistance& value);
+  MStatus setValue(MObject& value) { return setMObject(value); }
+  MStatus setValue(MTime& value) { return setMTime(value); }
+  MStatus setValue(MAngle& value) { return setMAngle(value); }
+  MStatus setValue(MDistance& value) { return setMDistance(value); }
   MStatus setBool(bool value) { return setValue(value); }
   MStatus setChar(char value) { return setValue(value); }
   MStatus setShort(short value) { return setValue(value); }
@@ -119,7 +126,7 @@ class MPlug {
   MStatus setFloat(float value) { return setValue(value); }
   MStatus setDouble(double value) { return setValue(value); }
   MStatus setString(const MString& value) { return setValue(value); }
-  MStatus setMObject(const MObject& value) { return setValue(value); }
+  MStatus setMObject(const MObject& value);
   MStatus setMTime(const MTime& value);
   MStatus setMAngle(const MAngle& value);
   MStatus setMDistance(const MDistance& value);

@@ -15,17 +15,15 @@ class MMatrix;
 
 class MPoint {
  public:
-  /// Default tolerance of isEquivalent.
-  static constexpr double kTolerance = 1.0e-10;
 
   constexpr MPoint() : x(0.0), y(0.0), z(0.0), w(1.0) {}
   constexpr MPoint(double xx, double yy, double zz = 0.0, double ww = 1.0) : x(xx), y(yy), z(zz), w(ww) {}
   MPoint(const MPoint&) = default;
   /// Widens each component.
   MPoint(const MFloatPoint& src);  // NOLINT: implicit like the host's
-  /// The vector's end point; w = `ww`.
-  MPoint(const MVector& src, double ww = 1.0);       // NOLINT
-  MPoint(const MFloatVector& src, double ww = 1.0);  // NOLINT
+  /// The vector's end point; w = 1.
+  MPoint(const MVector& src);       // NOLINT
+  MPoint(const MFloatVector& src);  // NOLINT
   /// Four values x, y, z, w.
   explicit MPoint(const double d[4]) : x(d[0]), y(d[1]), z(d[2]), w(d[3]) {}
   explicit MPoint(const float f[4]) : x(f[0]), y(f[1]), z(f[2]), w(f[3]) {}
@@ -61,7 +59,7 @@ class MPoint {
   bool operator==(const MPoint& o) const { return x == o.x && y == o.y && z == o.z && w == o.w; }
   bool operator!=(const MPoint& o) const { return !(*this == o); }
   /// The Cartesian positions within `tolerance` on each axis.
-  bool isEquivalent(const MPoint& other, double tolerance = kTolerance) const;
+  bool isEquivalent(const MPoint& other, double tolerance = 1.0e-10) const;
 
   /// Divides x, y, z by w and sets w to 1 (no change when w is 0).
   MPoint& cartesianize();

@@ -14,8 +14,6 @@ class MVector;
 
 class MQuaternion {
  public:
-  /// Default tolerance of isEquivalent.
-  static constexpr double kTolerance = 1.0e-10;
 
   /// The identity rotation (0, 0, 0, 1).
   constexpr MQuaternion() : x(0.0), y(0.0), z(0.0), w(1.0) {}
@@ -69,7 +67,7 @@ class MQuaternion {
   bool operator==(const MQuaternion& o) const { return x == o.x && y == o.y && z == o.z && w == o.w; }
   bool operator!=(const MQuaternion& o) const { return !(*this == o); }
   /// Every component within `tolerance` of the other's.
-  bool isEquivalent(const MQuaternion& other, double tolerance = kTolerance) const;
+  bool isEquivalent(const MQuaternion& other, double tolerance = 1.0e-10) const;
 
   MQuaternion conjugate() const { return MQuaternion(-x, -y, -z, w); }
   MQuaternion& conjugateIt();

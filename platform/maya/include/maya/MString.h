@@ -9,13 +9,16 @@
 
 class MStringArray;
 
+namespace mhost {
+struct StringAccess;
+}
+
 class MString {
  public:
   MString() = default;
   MString(const char* text);  // NOLINT: implicit like the host's
   MString(const char* text, int byteCount);
   MString(const wchar_t* text);  // NOLINT
-  MString(const std::string& text) : text_(text) {}  // NOLINT
   MString(const MString&) = default;
   MString(MString&&) noexcept = default;
   MString& operator=(const MString&) = default;
@@ -84,10 +87,8 @@ class MString {
                         const MString& a7 = MString(), const MString& a8 = MString(),
                         const MString& a9 = MString());
 
-  /// The standard-library form, for code of the stand-in itself.
-  const std::string& str() const { return text_; }
-
  private:
+  friend struct mhost::StringAccess;
   std::string text_;
 };
 
@@ -101,10 +102,3 @@ MString operator+(const MString& a, float b);
 bool operator==(const char* a, const MString& b);
 bool operator!=(const char* a, const MString& b);
 std::ostream& operator<<(std::ostream& os, const MString& s);
-
-namespace std {
-template <>
-struct hash<MString> {
-  size_t operator()(const MString& s) const noexcept { return hash<std::string>()(s.str()); }
-};
-}  // namespace std

@@ -22,5 +22,4 @@ class MThreadPool {
   /// Balances init(); the workers stop when the count reaches zero.
   static void release();
   /// Worker threads of the pool (for tests).
-  static unsigned int workerCount();
 };

@@ -24,9 +24,6 @@ class MTransformationMatrix {
   /// kXYZ = 1 … kZYX = 6: the rotateOrder attribute value + 1, and MEulerRotation's order + 1.
   enum RotationOrder { kInvalid = 0, kXYZ, kYZX, kZXY, kXZY, kYXZ, kZYX, kLast };
 
-  /// Default tolerance of isEquivalent.
-  static constexpr double kTolerance = 1.0e-10;
-
   /// The identity: no translation, zero rotation in kXYZ, unit scale, no shear, pivots at the origin.
   MTransformationMatrix() = default;
   MTransformationMatrix(const MTransformationMatrix&) = default;
@@ -124,7 +121,7 @@ class MTransformationMatrix {
   bool operator==(const MTransformationMatrix& other) const;
   bool operator!=(const MTransformationMatrix& other) const { return !(*this == other); }
   /// The composed matrices agree within `tolerance` element by element.
-  bool isEquivalent(const MTransformationMatrix& other, double tolerance = kTolerance) const;
+  bool isEquivalent(const MTransformationMatrix& other, double tolerance = 1.0e-10) const;
 
   static const MTransformationMatrix identity;
 

@@ -20,9 +20,6 @@ class MVector {
   /// Axis choice for rotateBy (right-hand rule about the axis).
   enum Axis { kXaxis = 0, kYaxis, kZaxis, kWaxis };
 
-  /// Default tolerance of isEquivalent and isParallel.
-  static constexpr double kTolerance = 1.0e-10;
-
   constexpr MVector() : x(0.0), y(0.0), z(0.0) {}
   constexpr MVector(double xx, double yy, double zz = 0.0) : x(xx), y(yy), z(zz) {}
   MVector(const MVector&) = default;
@@ -62,10 +59,10 @@ class MVector {
   bool operator==(const MVector& other) const { return x == other.x && y == other.y && z == other.z; }
   bool operator!=(const MVector& other) const { return !(*this == other); }
   /// Every component within `tolerance` of the other's.
-  bool isEquivalent(const MVector& other, double tolerance = kTolerance) const;
+  bool isEquivalent(const MVector& other, double tolerance = 1.0e-10) const;
   /// True when the directions are parallel or opposite: the sine of the angle between the unit
   /// vectors is within `tolerance`. A zero vector counts as parallel to everything.
-  bool isParallel(const MVector& other, double tolerance = kTolerance) const;
+  bool isParallel(const MVector& other, double tolerance = 1.0e-10) const;
 
   double length() const;
   /// Unit vector in this direction; the zero vector stays zero.

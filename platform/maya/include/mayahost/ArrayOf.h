@@ -1,6 +1,7 @@
 #pragma once
 /// Value-semantics array shared by the host's array classes (MIntArray, MDoubleArray, …).
-/// Copies are cheap and need no host call; indexes are checked.
+/// Copies are cheap and need no host call; indexes are checked. Its public members are the host
+/// arrays' own; the stand-in reaches the elements as a standard vector through itemsOf.
 
 #include <maya/MStatus.h>
 
@@ -11,13 +12,18 @@
 namespace mhost {
 
 template <class T>
+class ArrayOf;
+template <class T>
+std::vector<T>& itemsOf(ArrayOf<T>& array);
+template <class T>
+const std::vector<T>& itemsOf(const ArrayOf<T>& array);
+
+template <class T>
 class ArrayOf {
  public:
-  using value_type = T;
   ArrayOf() = default;
   explicit ArrayOf(unsigned int count, const T& initial = T()) : items_(count, initial) {}
   ArrayOf(const T src[], unsigned int count) : items_(src, src + count) {}
-  ArrayOf(std::initializer_list<T> init) : items_(init) {}
 
   unsigned int length() const { return static_cast<unsigned int>(items_.size()); }
   MStatus setLength(unsigned int count) {
@@ -43,10 +49,7 @@ class ArrayOf {
     items_.erase(items_.begin() + index);
     return MS::kSuccess;
   }
-  MStatus clear() {
-    items_.clear();
-    return MS::kSuccess;
-  }
+  void clear() { items_.clear(); }
   MStatus copy(const ArrayOf& source) {
     items_ = source.items_;
     return MS::kSuccess;
@@ -67,20 +70,29 @@ class ArrayOf {
     return items_[index];
   }
 
-  bool operator==(const ArrayOf& other) const { return items_ == other.items_; }
-  bool operator!=(const ArrayOf& other) const { return items_ != other.items_; }
-
-  // For the stand-in's own code and tests.
-  typename std::vector<T>::iterator begin() { return items_.begin(); }
-  typename std::vector<T>::iterator end() { return items_.end(); }
-  typename std::vector<T>::const_iterator begin() const { return items_.begin(); }
-  typename std::vector<T>::const_iterator end() const { return items_.end(); }
-  std::vector<T>& vec() { return items_; }
-  const std::vector<T>& vec() const { return items_; }
-
- protected:
+ private:
+  friend std::vector<T>& itemsOf<>(ArrayOf<T>& array);
+  friend const std::vector<T>& itemsOf<>(const ArrayOf<T>& array);
   std::vector<T> items_;
 };
+
+/// A host array of `items`, for tests (the host's arrays take no initializer lists).
+template <class Array, class T>
+Array arrayOf(std::initializer_list<T> items) {
+  Array array;
+  for (const T& item : items) array.append(item);
+  return array;
+}
+
+/// The elements, for the stand-in's own code and tests.
+template <class T>
+std::vector<T>& itemsOf(ArrayOf<T>& array) {
+  return array.items_;
+}
+template <class T>
+const std::vector<T>& itemsOf(const ArrayOf<T>& array) {
+  return array.items_;
+}
 
 }  // namespace mhost
 

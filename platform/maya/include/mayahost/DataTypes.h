@@ -12,8 +12,25 @@
 #include <mayahost/Value.h>
 
 #include <string>
+#include <type_traits>
+#include <utility>
 
 namespace mhost {
+
+template <class T, class = void>
+struct IsHostArray : std::false_type {};
+template <class T>
+struct IsHostArray<T, std::void_t<decltype(itemsOf(std::declval<const T&>()))>> : std::true_type {};
+
+/// Equal values; host arrays compare element by element.
+template <class T>
+bool sameValue(const T& a, const T& b) {
+  if constexpr (IsHostArray<T>::value) {
+    return itemsOf(a) == itemsOf(b);
+  } else {
+    return a == b;
+  }
+}
 
 /// Data of one kind holding one value of type T.
 template <class T, MFn::Type FnType, int DataType>
@@ -25,7 +42,7 @@ class ValueData : public Data {
   int dataType() const override { return DataType; }
   std::shared_ptr<Data> clone() const override { return std::make_shared<ValueData>(value); }
   bool equals(const Data& other) const override {
-    return other.dataType() == DataType && static_cast<const ValueData&>(other).value == value;
+    return other.dataType() == DataType && sameValue(static_cast<const ValueData&>(other).value, value);
   }
   T value{};
 };

@@ -17,6 +17,8 @@ int emulatedApiVersion();
 MStatus setEmulatedApiVersion(int version);
 /// 2014 for 201400, 2011 for 201104 …
 inline int hostYear(int apiVersion) { return apiVersion / 100; }
+/// How many worker threads MThreadPool's tasks run on, once it is initialised.
+unsigned int threadPoolWorkerCount();
 /// Parses an MApiVersion text ("201400"); 0 when it is not one.
 int parseApiVersion(const std::string& text);
 

@@ -10,6 +10,7 @@
 #include <maya/MTime.h>
 #include <maya/MVector.h>
 #include <mayahost/Commands.h>
+#include <mayahost/Strings.h>
 
 #include <cmath>
 
@@ -131,10 +132,10 @@ MString MArgList::asString(unsigned int index, MStatus* status) const {
   switch (i->kind) {
     case Item::kFlag:
     case Item::kString:
-      return MString(i->texts.front());
+      return mhost::toMString(i->texts.front());
     case Item::kInt:
     case Item::kDouble:
-      return MString(mhost::exactNumberText(i->numbers.front()));
+      return mhost::toMString(mhost::exactNumberText(i->numbers.front()));
     default:
       setStatus(status, MS::kInvalidParameter);
       return MString();
@@ -158,9 +159,9 @@ MStringArray MArgList::asStringArray(unsigned int& index, MStatus* status) const
   const Item* i = item(index, status);
   if (!i) return out;
   if (i->kind == Item::kStringArray || i->kind == Item::kString) {
-    for (const std::string& t : i->texts) out.append(MString(t));
+    for (const std::string& t : i->texts) out.append(mhost::toMString(t));
   } else if (i->kind == Item::kIntArray || i->kind == Item::kDoubleArray) {
-    for (double v : i->numbers) out.append(MString(mhost::exactNumberText(v)));
+    for (double v : i->numbers) out.append(mhost::toMString(mhost::exactNumberText(v)));
   } else {
     setStatus(status, MS::kInvalidParameter);
     return out;
@@ -256,7 +257,7 @@ MStatus MArgList::addArg(double value) {
 MStatus MArgList::addArg(const MString& value) {
   Item i;
   i.kind = Item::kString;
-  i.texts.push_back(value.str());
+  i.texts.push_back(mhost::str(value));
   items_.push_back(i);
   return MS::kSuccess;
 }
@@ -280,13 +281,13 @@ MStatus MArgList::addArg(const MDoubleArray& value) {
 MStatus MArgList::addArg(const MStringArray& value) {
   Item i;
   i.kind = Item::kStringArray;
-  for (unsigned k = 0; k < value.length(); ++k) i.texts.push_back(value[k].str());
+  for (unsigned k = 0; k < value.length(); ++k) i.texts.push_back(mhost::str(value[k]));
   items_.push_back(i);
   return MS::kSuccess;
 }
 
 MStatus MArgList::addFlag(const MString& flag) {
-  std::string f = flag.str();
+  std::string f = mhost::str(flag);
   if (f.empty()) return MS::kInvalidParameter;
   Item i;
   i.kind = Item::kFlag;

@@ -4,6 +4,7 @@
 #include <maya/MDistance.h>
 #include <maya/MTime.h>
 #include <mayahost/Commands.h>
+#include <mayahost/Strings.h>
 
 #include <algorithm>
 #include <cctype>
@@ -187,7 +188,7 @@ MStatus MArgParser::parse(const MArgList& argList) {
     if (syntax_.objectFormat() == MSyntax::kNone) return fail("Too many objects or values.");
     if (item.kind == Item::kStringArray) {
       for (const std::string& t : item.texts) {
-        objects_.addArg(MString(t));
+        objects_.addArg(mhost::toMString(t));
         ++objectCount;
       }
       continue;
@@ -295,7 +296,7 @@ MStatus MArgParser::getFlagArgument(const char* flag, unsigned int index, MStrin
   MStatus s;
   const Item* i = flagItem(flag, index, &s);
   if (!i) return s;
-  result = MString(itemText(*i));
+  result = mhost::toMString(itemText(*i));
   return s;
 }
 

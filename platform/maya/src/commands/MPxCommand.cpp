@@ -5,6 +5,7 @@
 #include <maya/MIntArray.h>
 #include <maya/MStringArray.h>
 #include <mayahost/Commands.h>
+#include <mayahost/Strings.h>
 
 using mhost::ScriptResult;
 
@@ -58,7 +59,7 @@ void MPxCommand::setResult(double value) {
   out().setDouble(value);
 }
 void MPxCommand::setResult(const MString& value) {
-  out().setString(value.str());
+  out().setString(mhost::str(value));
 }
 void MPxCommand::setResult(const char* value) {
   out().setString(value ? value : "");
@@ -82,7 +83,7 @@ void MPxCommand::setResult(const MStringArray& value) {
   ScriptResult& r = out();
   r.clear();
   r.kind = ScriptResult::StringArray;
-  for (unsigned int k = 0; k < value.length(); ++k) r.strings.push_back(value[k].str());
+  for (unsigned int k = 0; k < value.length(); ++k) r.strings.push_back(mhost::str(value[k]));
 }
 
 void MPxCommand::appendToResult(bool value) {
@@ -101,7 +102,7 @@ void MPxCommand::appendToResult(double value) {
 
 void MPxCommand::appendToResult(const MString& value) {
   becomeArray(out(), ScriptResult::StringArray);
-  out().strings.push_back(value.str());
+  out().strings.push_back(mhost::str(value));
 }
 
 void MPxCommand::appendToResult(const char* value) {

@@ -2,6 +2,7 @@
 
 #include <maya/MDagPathArray.h>
 #include <mayahost/Dag.h>
+#include <mayahost/Strings.h>
 
 using mhost::Node;
 
@@ -178,13 +179,13 @@ MString MDagPath::fullPathName(MStatus* status) const {
   setStatus(status, nodes_.empty() ? MS::kFailure : MS::kSuccess);
   std::string path;
   for (size_t i = 1; i < nodes_.size(); ++i) path += "|" + asNode(nodes_[i])->name();
-  return MString(path);
+  return mhost::toMString(path);
 }
 
 MString MDagPath::partialPathName(MStatus* status) const {
   setStatus(status, nodes_.empty() ? MS::kFailure : MS::kSuccess);
   if (nodes_.size() < 2) return MString();
-  return MString(lastNode()->name());
+  return mhost::toMString(lastNode()->name());
 }
 
 MMatrix MDagPath::inclusiveMatrix(MStatus* status) const {

@@ -6,6 +6,7 @@
 #include <mayahost/NodeClass.h>
 #include <mayahost/Scene.h>
 #include <mayahost/Shading.h>
+#include <mayahost/Strings.h>
 
 #include "DagInternal.h"
 
@@ -61,7 +62,7 @@ MObject MFnDagNode::create(const MTypeId& typeId, const MString& name, const MOb
     setStatus(status, MS::kInvalidParameter);
     return MObject();
   }
-  return create(MString(cls->name), name, parent, status);
+  return create(mhost::toMString(cls->name), name, parent, status);
 }
 
 MObject MFnDagNode::create(const MString& type, const MObject& parent, MStatus* status) {
@@ -70,7 +71,7 @@ MObject MFnDagNode::create(const MString& type, const MObject& parent, MStatus* 
 
 MObject MFnDagNode::create(const MString& type, const MString& name, const MObject& parent, MStatus* status) {
   mhost::ensureBuiltinTypes();
-  mhost::NodeClass* cls = mhost::Registry::instance().findClass(type.str());
+  mhost::NodeClass* cls = mhost::Registry::instance().findClass(mhost::str(type));
   Node* parentNode = mhost::nodeOf(parent);
   if (!cls || (!parent.isNull() && !mhost::isDagNode(parentNode))) {
     setStatus(status, MS::kInvalidParameter);
@@ -78,7 +79,7 @@ MObject MFnDagNode::create(const MString& type, const MString& name, const MObje
   }
   Node* top = nullptr;
   MStatus s;
-  mhost::NodePtr made = mhost::createDagNode(cls, name.str(), parentNode, &s, &top);
+  mhost::NodePtr made = mhost::createDagNode(cls, mhost::str(name), parentNode, &s, &top);
   setStatus(status, s);
   if (!made) return MObject();
   object_ = handleOf(top);
@@ -200,13 +201,13 @@ MStatus MFnDagNode::getAllPaths(MDagPathArray& paths) const {
 MString MFnDagNode::fullPathName(MStatus* status) const {
   Node* n = dagNode();
   setStatus(status, n ? MS::kSuccess : MS::kFailure);
-  return MString(n ? mhost::fullPathName(n) : std::string());
+  return mhost::toMString(n ? mhost::fullPathName(n) : std::string());
 }
 
 MString MFnDagNode::partialPathName(MStatus* status) const {
   Node* n = dagNode();
   setStatus(status, n ? MS::kSuccess : MS::kFailure);
-  return MString(n && !mhost::isWorld(n) ? n->name() : std::string());
+  return mhost::toMString(n && !mhost::isWorld(n) ? n->name() : std::string());
 }
 
 MMatrix MFnDagNode::transformationMatrix(MStatus* status) const {

@@ -15,6 +15,7 @@
 #include <mayahost/NodeClass.h>
 #include <mayahost/Scene.h>
 #include <mayahost/SceneFile.h>
+#include <mayahost/Strings.h>
 #include <mayahost/TimeControl.h>
 
 #include <algorithm>
@@ -183,19 +184,19 @@ std::optional<std::string> dataText(const Data& data) {
     case MFnData::kStringArray: {
       const MStringArray& items = static_cast<const StringArrayData&>(data).value;
       std::string out = "-type \"stringArray\" " + std::to_string(items.length());
-      for (const MString& s : items) out += " " + melQuoted(s.str());
+      for (const MString& s : mhost::itemsOf(items)) out += " " + melQuoted(mhost::str(s));
       return out;
     }
     case MFnData::kDoubleArray: {
       const MDoubleArray& items = static_cast<const DoubleArrayData&>(data).value;
-      for (double v : items) {
+      for (double v : mhost::itemsOf(items)) {
         if (!std::isfinite(v)) return std::nullopt;
       }
-      return "-type \"doubleArray\" " + std::to_string(items.length()) + joinNumbers(items.vec(), false);
+      return "-type \"doubleArray\" " + std::to_string(items.length()) + joinNumbers(mhost::itemsOf(items), false);
     }
     case MFnData::kFloatArray: {
       const MFloatArray& items = static_cast<const FloatArrayData&>(data).value;
-      std::vector<double> values(items.begin(), items.end());
+      std::vector<double> values(mhost::itemsOf(items).begin(), mhost::itemsOf(items).end());
       for (double v : values) {
         if (!std::isfinite(v)) return std::nullopt;
       }
@@ -204,7 +205,7 @@ std::optional<std::string> dataText(const Data& data) {
     case MFnData::kIntArray: {
       const MIntArray& items = static_cast<const IntArrayData&>(data).value;
       std::string out = "-type \"Int32Array\" " + std::to_string(items.length());
-      for (int v : items) out += " " + std::to_string(v);
+      for (int v : mhost::itemsOf(items)) out += " " + std::to_string(v);
       return out;
     }
     case MFnData::kMatrix: {
@@ -309,7 +310,7 @@ bool savedAttribute(const Node* n, const Attribute* a) {
 }
 
 std::string plugName(const PlugRef& p) {
-  return MPlug(p).partialName(true, false, false, false, false, true).str();
+  return mhost::str(MPlug(p).partialName(true, false, false, false, false, true));
 }
 
 std::string connectionText(const Connection& c) {

@@ -252,7 +252,7 @@ MStatus MFnSingleIndexedComponent::addElement(int element) {
 }
 
 MStatus MFnSingleIndexedComponent::addElements(const MIntArray& elements) {
-  for (int e : elements) {
+  for (int e : mhost::itemsOf(elements)) {
     MStatus s = addElement(e);
     if (!s) return s;
   }

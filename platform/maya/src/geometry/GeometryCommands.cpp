@@ -9,6 +9,7 @@
 #include <mayahost/Geometry.h>
 #include <mayahost/Scene.h>
 #include <mayahost/Selection.h>
+#include <mayahost/Strings.h>
 
 #include <cmath>
 #include <limits>
@@ -39,7 +40,7 @@ double size(const MArgDatabase& db, const char* flag, double fallback, const cha
 std::string nameFlag(const MArgDatabase& db) {
   MString name;
   if (db.isFlagSet("-n")) db.getFlagArgument("-n", 0, name);
-  return name.str();
+  return mhost::str(name);
 }
 
 // A new primitive is the selection and the command's answer, as the host's polygon commands do.
@@ -184,17 +185,17 @@ void skinClusterCommand(const MArgDatabase& db, ScriptResult* out) {
   db.getObjects(objects);
   std::vector<Node*> joints;
   Node* mesh = nullptr;
-  for (const MString& name : objects) {
-    Node* n = name.str().find('|') != std::string::npos ? findDagNodeByPath(name.str())
-                                                        : Scene::current().findNode(name.str());
-    if (!n) throw CommandError("No object matches name: " + name.str());
+  for (const MString& name : mhost::itemsOf(objects)) {
+    Node* n = mhost::str(name).find('|') != std::string::npos ? findDagNodeByPath(mhost::str(name))
+                                                        : Scene::current().findNode(mhost::str(name));
+    if (!n) throw CommandError("No object matches name: " + mhost::str(name));
     if (meshShapeOf(n)) {
       if (mesh) throw CommandError("skinCluster: give one mesh to bind.");
       mesh = n;
     } else if (n->hasFn(MFn::kTransform)) {
       joints.push_back(n);
     } else {
-      throw CommandError("skinCluster: " + name.str() + " is neither a joint nor a mesh.");
+      throw CommandError("skinCluster: " + mhost::str(name) + " is neither a joint nor a mesh.");
     }
   }
   if (!mesh || joints.empty()) throw CommandError("skinCluster: give the joints, then the mesh to bind.");

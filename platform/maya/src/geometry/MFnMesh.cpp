@@ -5,6 +5,7 @@
 #include <mayahost/Dag.h>
 #include <mayahost/Geometry.h>
 #include <mayahost/Scene.h>
+#include <mayahost/Strings.h>
 
 #include <algorithm>
 #include <cmath>
@@ -50,7 +51,7 @@ std::vector<int> toVector(const MIntArray& a) {
 }
 
 bool knownUVSet(const MeshGeometry& g, const MString* set) {
-  return !set || set->length() == 0 || set->str() == g.uvSetName;
+  return !set || set->length() == 0 || mhost::str(*set) == g.uvSetName;
 }
 
 }  // namespace
@@ -156,7 +157,7 @@ MObject MFnMesh::create(int numVertices, int numPolygons, const MPointArray& ver
     setStatus(status, MS::kInvalidParameter);
     return MObject();
   }
-  std::vector<MPoint> points(vertexArray.begin(), vertexArray.begin() + numVertices);
+  std::vector<MPoint> points(mhost::itemsOf(vertexArray).begin(), mhost::itemsOf(vertexArray).begin() + numVertices);
   MeshGeometry geometry;
   if (!geometry.setTopology(points, toVector(polygonCounts), toVector(polygonConnects), nullptr)) {
     setStatus(status, MS::kInvalidParameter);
@@ -170,7 +171,7 @@ MObject MFnMesh::create(int numVertices, int numPolygons, const MFloatPointArray
                         const MIntArray& polygonCounts, const MIntArray& polygonConnects,
                         const MObject& parentOrOwner, MStatus* status) {
   MPointArray points;
-  for (const MFloatPoint& p : vertexArray) points.append(toPoint(p));
+  for (const MFloatPoint& p : mhost::itemsOf(vertexArray)) points.append(toPoint(p));
   return create(numVertices, numPolygons, points, polygonCounts, polygonConnects, parentOrOwner, status);
 }
 
@@ -271,7 +272,7 @@ MStatus MFnMesh::getPoints(MFloatPointArray& vertexArray, MSpace::Space space) c
   MStatus st = getPoints(points, space);
   if (!st) return st;
   vertexArray.clear();
-  for (const MPoint& p : points) vertexArray.append(toFloatPoint(p));
+  for (const MPoint& p : mhost::itemsOf(points)) vertexArray.append(toFloatPoint(p));
   return MS::kSuccess;
 }
 
@@ -338,7 +339,7 @@ MStatus MFnMesh::setPoints(const MPointArray& vertexArray, MSpace::Space space) 
   MMatrix inverse = worldMatrixFor(space, s).inverse();
   std::vector<MPoint> points;
   points.reserve(vertexArray.length());
-  for (const MPoint& p : vertexArray) {
+  for (const MPoint& p : mhost::itemsOf(vertexArray)) {
     MPoint c = p;
     c.cartesianize();
     points.push_back(c * inverse);
@@ -348,7 +349,7 @@ MStatus MFnMesh::setPoints(const MPointArray& vertexArray, MSpace::Space space) 
 
 MStatus MFnMesh::setPoints(const MFloatPointArray& vertexArray, MSpace::Space space) {
   MPointArray points;
-  for (const MFloatPoint& p : vertexArray) points.append(toPoint(p));
+  for (const MFloatPoint& p : mhost::itemsOf(vertexArray)) points.append(toPoint(p));
   return setPoints(points, space);
 }
 
@@ -524,14 +525,14 @@ MString MFnMesh::currentUVSetName(MStatus* status) const {
     return MString();
   }
   setStatus(status, MS::kSuccess);
-  return MString(s.geometry().uvSetName);
+  return mhost::toMString(s.geometry().uvSetName);
 }
 
 MStatus MFnMesh::getUVSetNames(MStringArray& setNames) const {
   Source s;
   if (!read(&s)) return MS::kFailure;
   setNames.clear();
-  setNames.append(MString(s.geometry().uvSetName));
+  setNames.append(mhost::toMString(s.geometry().uvSetName));
   return MS::kSuccess;
 }
 
@@ -570,7 +571,7 @@ MStatus changeGeometry(const MObject& object, Change&& change) {
 MStatus MFnMesh::setUVs(const MFloatArray& uArray, const MFloatArray& vArray, const MString* uvSet) {
   return changeGeometry(object_, [&](MeshGeometry& g) -> MStatus {
     if (!knownUVSet(g, uvSet)) return MS::kInvalidParameter;
-    std::vector<float> u(uArray.begin(), uArray.end()), v(vArray.begin(), vArray.end());
+    std::vector<float> u(mhost::itemsOf(uArray).begin(), mhost::itemsOf(uArray).end()), v(mhost::itemsOf(vArray).begin(), mhost::itemsOf(vArray).end());
     std::vector<int> ids = g.uvIds;
     for (int& id : ids) {
       if (id >= static_cast<int>(u.size())) id = -1;

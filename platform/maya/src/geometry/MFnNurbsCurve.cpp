@@ -93,8 +93,8 @@ MObject MFnNurbsCurve::create(const MPointArray& controlVertices, const MDoubleA
                               unsigned int degree, Form form, bool, bool createRational,
                               const MObject& parentOrOwner, MStatus* status) {
   std::vector<MPoint> cvs;
-  for (const MPoint& p : controlVertices) cvs.push_back(createRational ? p : MPoint(p.x, p.y, p.z));
-  std::vector<double> knots(knotSequences.begin(), knotSequences.end());
+  for (const MPoint& p : mhost::itemsOf(controlVertices)) cvs.push_back(createRational ? p : MPoint(p.x, p.y, p.z));
+  std::vector<double> knots(mhost::itemsOf(knotSequences).begin(), mhost::itemsOf(knotSequences).end());
   CurveGeometry curve;
   if (!curve.set(cvs, knots, static_cast<int>(degree), form, nullptr)) {
     setStatus(status, MS::kInvalidParameter);
@@ -200,7 +200,7 @@ MStatus MFnNurbsCurve::setCVs(const MPointArray& controlVertices, MSpace::Space 
   if (controlVertices.length() != static_cast<unsigned int>(s.curve().numCVs())) return MS::kInvalidParameter;
   MMatrix inverse = s.matrix(space).inverse();
   std::vector<MPoint> cvs;
-  for (const MPoint& p : controlVertices) cvs.push_back(placed(p, inverse));
+  for (const MPoint& p : mhost::itemsOf(controlVertices)) cvs.push_back(placed(p, inverse));
   if (CurveData* data = mhost::curveDataOf(object_)) {
     data->writableGeometry().setCVs(cvs);
     return MS::kSuccess;

@@ -133,7 +133,7 @@ MStatus MFnSkinCluster::setWeights(const MDagPath& shape, const MObject& compone
   std::vector<int> vertices = verticesOf(shape, components);
   unsigned int per = influenceIndices.length();
   if (per == 0 || values.length() != per * vertices.size()) return MS::kInvalidParameter;
-  for (int i : influenceIndices) {
+  for (int i : mhost::itemsOf(influenceIndices)) {
     if (i < 0 || static_cast<size_t>(i) >= influences.size()) return MS::kInvalidParameter;
   }
   if (oldValues) {
@@ -142,7 +142,7 @@ MStatus MFnSkinCluster::setWeights(const MDagPath& shape, const MObject& compone
     getWeights(shape, components, all, count);
     oldValues->clear();
     for (size_t v = 0; v < vertices.size(); ++v) {
-      for (int i : influenceIndices)
+      for (int i : mhost::itemsOf(influenceIndices))
         oldValues->append(all[static_cast<unsigned int>(v * count + static_cast<size_t>(i))]);
     }
   }

@@ -293,8 +293,8 @@ MStatus MItMeshPolygon::getTriangles(MPointArray& points, MIntArray& vertexList,
     MPointArray p;
     MIntArray v;
     getTriangle(k, p, v, space);
-    for (const MPoint& q : p) points.append(q);
-    for (int id : v) vertexList.append(id);
+    for (const MPoint& q : mhost::itemsOf(p)) points.append(q);
+    for (int id : mhost::itemsOf(v)) vertexList.append(id);
   }
   return MS::kSuccess;
 }

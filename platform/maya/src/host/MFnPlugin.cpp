@@ -5,6 +5,7 @@
 #include <mayahost/Mel.h>
 #include <mayahost/NodeClass.h>
 #include <mayahost/Scene.h>
+#include <mayahost/Strings.h>
 
 #include <algorithm>
 
@@ -60,25 +61,25 @@ MFnPlugin::MFnPlugin(MObject& object, const char* vendor, const char* version, c
 MString MFnPlugin::vendor(MStatus* status) const {
   PluginRecord* p = mhost::pluginOf(object_);
   setStatus(status, p ? MS::kSuccess : MS::kFailure);
-  return p ? MString(p->vendor) : MString();
+  return p ? mhost::toMString(p->vendor) : MString();
 }
 
 MString MFnPlugin::version(MStatus* status) const {
   PluginRecord* p = mhost::pluginOf(object_);
   setStatus(status, p ? MS::kSuccess : MS::kFailure);
-  return p ? MString(p->version) : MString();
+  return p ? mhost::toMString(p->version) : MString();
 }
 
 MString MFnPlugin::apiVersion(MStatus* status) const {
   PluginRecord* p = mhost::pluginOf(object_);
   setStatus(status, p ? MS::kSuccess : MS::kFailure);
-  return p ? MString(p->apiVersionText) : MString();
+  return p ? mhost::toMString(p->apiVersionText) : MString();
 }
 
 MString MFnPlugin::name(MStatus* status) const {
   PluginRecord* p = mhost::pluginOf(object_);
   setStatus(status, p ? MS::kSuccess : MS::kFailure);
-  return p ? MString(p->name) : MString();
+  return p ? mhost::toMString(p->name) : MString();
 }
 
 MString MFnPlugin::loadPath(MStatus* status) const {
@@ -86,7 +87,7 @@ MString MFnPlugin::loadPath(MStatus* status) const {
   setStatus(status, p ? MS::kSuccess : MS::kFailure);
   if (!p) return MString();
   size_t slash = p->path.find_last_of('/');
-  return MString(slash == std::string::npos ? std::string(".") : p->path.substr(0, slash));
+  return mhost::toMString(slash == std::string::npos ? std::string(".") : p->path.substr(0, slash));
 }
 
 MStatus MFnPlugin::registerNode(const MString& typeName, const MTypeId& typeId, MCreatorFunction creatorFunction,
@@ -95,15 +96,15 @@ MStatus MFnPlugin::registerNode(const MString& typeName, const MTypeId& typeId, 
   if (!plugin || !creatorFunction || typeName.length() == 0) return MS::kInvalidParameter;
   mhost::ensureBuiltinTypes();
   Registry& reg = Registry::instance();
-  if (reg.findClass(typeName.str()) || reg.findClass(typeId)) return MS::kFailure;
+  if (reg.findClass(mhost::str(typeName)) || reg.findClass(typeId)) return MS::kFailure;
   auto cls = std::make_unique<NodeClass>();
-  cls->name = typeName.str();
+  cls->name = mhost::str(typeName);
   cls->id = typeId;
   cls->kind = type;
   cls->creator = creatorFunction;
   cls->initialize = initFunction;
   cls->plugin = plugin;
-  if (classification) cls->classification = classification->str();
+  if (classification) cls->classification = mhost::str(*classification);
   placeKind(*cls, type);
   NodeClass* raw = cls.get();
   NodeClass* previous = reg.initializing;
@@ -118,7 +119,7 @@ MStatus MFnPlugin::registerNode(const MString& typeName, const MTypeId& typeId, 
   if (!s) return s;
   raw->finalize();
   s = reg.addClass(std::move(cls));
-  if (s) plugin->nodeTypes.push_back(typeName.str());
+  if (s) plugin->nodeTypes.push_back(mhost::str(typeName));
   return s;
 }
 
@@ -156,7 +157,7 @@ MStatus MFnPlugin::registerCommand(const MString& commandName, MCreatorFunction 
   PluginRecord* plugin = mhost::pluginOf(object_);
   if (!plugin || !creatorFunction || commandName.length() == 0) return MS::kInvalidParameter;
   mhost::CommandRecord record;
-  record.name = commandName.str();
+  record.name = mhost::str(commandName);
   record.creator = creatorFunction;
   record.syntax = createSyntaxFunction;
   record.plugin = plugin;
@@ -167,10 +168,10 @@ MStatus MFnPlugin::registerCommand(const MString& commandName, MCreatorFunction 
 
 MStatus MFnPlugin::deregisterCommand(const MString& commandName) {
   PluginRecord* plugin = mhost::pluginOf(object_);
-  mhost::CommandRecord* cmd = Registry::instance().findCommand(commandName.str());
+  mhost::CommandRecord* cmd = Registry::instance().findCommand(mhost::str(commandName));
   if (!plugin || !cmd || cmd->isContext || cmd->plugin != plugin) return MS::kFailure;
-  MStatus s = Registry::instance().removeCommand(commandName.str(), false);
-  if (s) erase(plugin->commands, commandName.str());
+  MStatus s = Registry::instance().removeCommand(mhost::str(commandName), false);
+  if (s) erase(plugin->commands, mhost::str(commandName));
   return s;
 }
 
@@ -180,7 +181,7 @@ MStatus MFnPlugin::registerContextCommand(const MString& commandName, MCreatorFu
   PluginRecord* plugin = mhost::pluginOf(object_);
   if (!plugin || !creatorFunction || commandName.length() == 0) return MS::kInvalidParameter;
   mhost::CommandRecord record;
-  record.name = commandName.str();
+  record.name = mhost::str(commandName);
   record.creator = creatorFunction;
   record.plugin = plugin;
   record.isContext = true;
@@ -196,10 +197,10 @@ MStatus MFnPlugin::registerContextCommand(const MString& commandName, MCreatorFu
 
 MStatus MFnPlugin::deregisterContextCommand(const MString& commandName, const MString& toolCmdName) {
   PluginRecord* plugin = mhost::pluginOf(object_);
-  mhost::CommandRecord* cmd = Registry::instance().findCommand(commandName.str());
+  mhost::CommandRecord* cmd = Registry::instance().findCommand(mhost::str(commandName));
   if (!plugin || !cmd || !cmd->isContext || cmd->plugin != plugin) return MS::kFailure;
-  MStatus s = Registry::instance().removeCommand(commandName.str(), true);
-  if (s) erase(plugin->contexts, commandName.str());
+  MStatus s = Registry::instance().removeCommand(mhost::str(commandName), true);
+  if (s) erase(plugin->contexts, mhost::str(commandName));
   if (s && toolCmdName.length()) s = deregisterCommand(toolCmdName);
   return s;
 }
@@ -208,10 +209,10 @@ MStatus MFnPlugin::registerUI(const MString& creationProc, const MString& deleti
                               const MString& creationBatchProc, const MString& deletionBatchProc) {
   PluginRecord* p = mhost::pluginOf(object_);
   if (!p || p != mhost::pluginInCall()) return MS::kFailure;
-  p->uiCreationProc = creationProc.str();
-  p->uiDeletionProc = deletionProc.str();
-  p->uiCreationBatchProc = creationBatchProc.str();
-  p->uiDeletionBatchProc = deletionBatchProc.str();
+  p->uiCreationProc = mhost::str(creationProc);
+  p->uiDeletionProc = mhost::str(deletionProc);
+  p->uiCreationBatchProc = mhost::str(creationBatchProc);
+  p->uiDeletionBatchProc = mhost::str(deletionBatchProc);
   return MS::kSuccess;
 }
 
@@ -221,7 +222,7 @@ MStatus MFnPlugin::registerUIStrings(MInitializeFunction registerMStringResource
   if (!p || p != mhost::pluginInCall() || !registerMStringResources) return MS::kFailure;
   MStatus s = registerMStringResources();
   if (!s) return s;
-  if (pluginStringsProcName.length() && mhost::melProcedureExists(pluginStringsProcName.str()))
+  if (pluginStringsProcName.length() && mhost::melProcedureExists(mhost::str(pluginStringsProcName)))
     return MGlobal::executeCommand(pluginStringsProcName, false, false);
   return MS::kSuccess;
 }
@@ -229,21 +230,21 @@ MStatus MFnPlugin::registerUIStrings(MInitializeFunction registerMStringResource
 MStatus MFnPlugin::setName(const MString& newName, bool allowRename) {
   PluginRecord* p = mhost::pluginOf(object_);
   if (!p || newName.length() == 0) return MS::kInvalidParameter;
-  std::string name = newName.str();
+  std::string name = mhost::str(newName);
   PluginRecord* other = mhost::findPlugin(name);
   if (other && other != p) {
     if (!allowRename) return MS::kFailure;
-    for (int n = 1; mhost::findPlugin(name); ++n) name = newName.str() + std::to_string(n);
+    for (int n = 1; mhost::findPlugin(name); ++n) name = mhost::str(newName) + std::to_string(n);
   }
   p->name = name;
   return MS::kSuccess;
 }
 
 bool MFnPlugin::isNodeRegistered(const MString& typeName) {
-  return Registry::instance().findClass(typeName.str()) != nullptr;
+  return Registry::instance().findClass(mhost::str(typeName)) != nullptr;
 }
 
 MObject MFnPlugin::findPlugin(const MString& pluginName) {
-  PluginRecord* p = mhost::findPlugin(pluginName.str());
+  PluginRecord* p = mhost::findPlugin(mhost::str(pluginName));
   return p ? MObject(p->shared_from_this()) : MObject();
 }

@@ -4,6 +4,7 @@
 
 #include <mayahost/Log.h>
 #include <mayahost/Progress.h>
+#include <mayahost/Strings.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -161,21 +162,21 @@ MStatus MProgressWindow::advanceProgress(const int amount) {
 }
 
 MStatus MProgressWindow::setTitle(const MString& title) {
-  return mhost::change("setTitle " + title.str(), [&](ProgressState& s) {
-    s.title = title.str();
+  return mhost::change("setTitle " + mhost::str(title), [&](ProgressState& s) {
+    s.title = mhost::str(title);
   });
 }
 
-MString MProgressWindow::title(MStatus* status) { return mhost::read(status, &ProgressState::title); }
+MString MProgressWindow::title(MStatus* status) { return mhost::toMString(mhost::read(status, &ProgressState::title)); }
 
 MStatus MProgressWindow::setProgressStatus(const MString& progressStatus) {
-  return mhost::change("setProgressStatus " + progressStatus.str(), [&](ProgressState& s) {
-    s.status = progressStatus.str();
+  return mhost::change("setProgressStatus " + mhost::str(progressStatus), [&](ProgressState& s) {
+    s.status = mhost::str(progressStatus);
     if (s.running) mhost::report(s, s.status);
   });
 }
 
-MString MProgressWindow::progressStatus(MStatus* status) { return mhost::read(status, &ProgressState::status); }
+MString MProgressWindow::progressStatus(MStatus* status) { return mhost::toMString(mhost::read(status, &ProgressState::status)); }
 
 MStatus MProgressWindow::setInterruptable(const bool value) {
   return mhost::change(std::string("setInterruptable ") + (value ? "1" : "0"), [&](ProgressState& s) {

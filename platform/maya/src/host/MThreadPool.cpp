@@ -1,4 +1,5 @@
 #include <maya/MThreadPool.h>
+#include <mayahost/Host.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -182,4 +183,4 @@ MStatus MThreadPool::executeAndJoin(MThreadRootTask* root) {
 
 void MThreadPool::release() { Pool::instance().release(); }
 
-unsigned int MThreadPool::workerCount() { return Pool::instance().workerCount(); }
+unsigned int mhost::threadPoolWorkerCount() { return Pool::instance().workerCount(); }

@@ -4,6 +4,7 @@
 #include <mayahost/Log.h>
 #include <mayahost/NodeClass.h>
 #include <mayahost/Scene.h>
+#include <mayahost/Strings.h>
 
 #include <dlfcn.h>
 
@@ -53,7 +54,7 @@ EntryPoint findEntry(void* handle, const std::string& name) {
 // host, the interactive one otherwise.
 void runUiProc(const std::string& interactive, const std::string& batch) {
   const std::string& proc = MGlobal::mayaState() == MGlobal::kBatch ? batch : interactive;
-  if (!proc.empty()) MGlobal::executeCommand(MString(proc), false, false);
+  if (!proc.empty()) MGlobal::executeCommand(mhost::toMString(proc), false, false);
 }
 
 // Runs an entry point with the plug-in marked as the one in call; no exception gets out.

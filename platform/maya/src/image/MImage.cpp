@@ -1,6 +1,7 @@
 #include <maya/MImage.h>
 
 #include <mayahost/Image.h>
+#include <mayahost/Strings.h>
 
 #include <cstring>
 
@@ -18,7 +19,7 @@ MStatus MImage::readFromFile(const MString& pathName, MPixelType type) {
   if (type != kByte) return MS::kInvalidParameter;
   mhost::Picture picture;
   std::string error;
-  if (!mhost::readPictureFile(pathName.str(), &picture, &error)) return MS::kFailure;
+  if (!mhost::readPictureFile(mhost::str(pathName), &picture, &error)) return MS::kFailure;
   width_ = picture.width;
   height_ = picture.height;
   pixels_ = std::move(picture.rgba);
@@ -27,14 +28,14 @@ MStatus MImage::readFromFile(const MString& pathName, MPixelType type) {
 
 MStatus MImage::writeToFile(const MString& pathName, const MString& outputFormat) const {
   if (pixels_.empty()) return MS::kFailure;
-  mhost::PictureFormat format = mhost::pictureFormatNamed(outputFormat.str());
+  mhost::PictureFormat format = mhost::pictureFormatNamed(mhost::str(outputFormat));
   if (format == mhost::PictureFormat::Unknown) return MS::kInvalidParameter;
   mhost::Picture picture;
   picture.width = width_;
   picture.height = height_;
   picture.rgba = pixels_;
   std::string error;
-  return mhost::writePictureFile(picture, format, pathName.str(), &error) ? MS::kSuccess : MS::kFailure;
+  return mhost::writePictureFile(picture, format, mhost::str(pathName), &error) ? MS::kSuccess : MS::kFailure;
 }
 
 MStatus MImage::getSize(unsigned int& width, unsigned int& height) const {

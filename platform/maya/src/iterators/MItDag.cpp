@@ -1,6 +1,7 @@
 #include <maya/MItDag.h>
 
 #include <mayahost/Dag.h>
+#include <mayahost/Strings.h>
 
 using mhost::Node;
 
@@ -100,7 +101,7 @@ MStatus MItDag::getPath(MDagPath& path) const {
 
 MString MItDag::fullPathName(MStatus* status) const {
   if (status) *status = current_.node ? MS::kSuccess : MS::kFailure;
-  return current_.node ? MString(mhost::fullPathName(asNode(current_.node))) : MString();
+  return current_.node ? mhost::toMString(mhost::fullPathName(asNode(current_.node))) : MString();
 }
 
 MString MItDag::partialPathName(MStatus* status) const {

@@ -230,14 +230,14 @@ struct MItDependencyGraph::Walk {
   }
 };
 
-MItDependencyGraph::MItDependencyGraph(const MObject& rootNode, MFn::Type filter, Direction direction,
+MItDependencyGraph::MItDependencyGraph(MObject& rootNode, MFn::Type filter, Direction direction,
                                        Traversal traversal, Level level, MStatus* status)
     : walk_(new Walk) {
   MStatus s = resetTo(rootNode, filter, direction, traversal, level);
   if (status) *status = s;
 }
 
-MItDependencyGraph::MItDependencyGraph(const MPlug& rootPlug, MFn::Type filter, Direction direction,
+MItDependencyGraph::MItDependencyGraph(MPlug& rootPlug, MFn::Type filter, Direction direction,
                                        Traversal traversal, Level level, MStatus* status)
     : walk_(new Walk) {
   MStatus s = resetTo(rootPlug, filter, direction, traversal, level);
@@ -250,12 +250,12 @@ MStatus MItDependencyGraph::reset() {
   return walk_->start();
 }
 
-MStatus MItDependencyGraph::resetTo(const MObject& rootNode, MFn::Type filter, Direction direction,
+MStatus MItDependencyGraph::resetTo(MObject& rootNode, MFn::Type filter, Direction direction,
                                     Traversal traversal, Level level) {
   return walk_->configure(mhost::nodeOf(rootNode), PlugRef(), filter, direction, traversal, level);
 }
 
-MStatus MItDependencyGraph::resetTo(const MPlug& rootPlug, MFn::Type filter, Direction direction,
+MStatus MItDependencyGraph::resetTo(MPlug& rootPlug, MFn::Type filter, Direction direction,
                                     Traversal traversal, Level level) {
   Node* n = rootPlug.isNull() ? nullptr : rootPlug.hostNode();
   return walk_->configure(n, n ? rootPlug.ref() : PlugRef(), filter, direction, traversal, level);

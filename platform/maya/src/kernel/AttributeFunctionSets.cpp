@@ -13,6 +13,7 @@
 #include <maya/MTime.h>
 #include <mayahost/DataTypes.h>
 #include <mayahost/Scene.h>
+#include <mayahost/Strings.h>
 
 #include <algorithm>
 
@@ -114,19 +115,19 @@ Attribute* MFnAttribute::makeAttribute(int kind, MFn::Type fnType, const MString
   auto a = std::make_shared<Attribute>();
   a->kind = static_cast<AttrKind>(kind);
   a->fnType = fnType;
-  a->longName = longName.str();
-  a->shortName = shortName.str();
+  a->longName = mhost::str(longName);
+  a->shortName = mhost::str(shortName);
   a->rebuildPath();
   object_ = MObject(a);
   return a.get();
 }
 
-MString MFnAttribute::name() const { return attr() ? MString(attr()->longName) : MString(); }
-MString MFnAttribute::shortName() const { return attr() ? MString(attr()->shortName) : MString(); }
-MString MFnAttribute::niceNameOverride() const { return attr() ? MString(attr()->niceName) : MString(); }
+MString MFnAttribute::name() const { return attr() ? mhost::toMString(attr()->longName) : MString(); }
+MString MFnAttribute::shortName() const { return attr() ? mhost::toMString(attr()->shortName) : MString(); }
+MString MFnAttribute::niceNameOverride() const { return attr() ? mhost::toMString(attr()->niceName) : MString(); }
 MStatus MFnAttribute::setNiceNameOverride(const MString& name) {
   if (!attr()) return MS::kFailure;
-  attr()->niceName = name.str();
+  attr()->niceName = mhost::str(name);
   return MS::kSuccess;
 }
 MObject MFnAttribute::parent(MStatus* status) const {
@@ -214,8 +215,8 @@ MObject MFnNumericAttribute::create(const MString& longName, const MString& shor
       c->kind = AttrKind::Numeric;
       c->fnType = MFn::kNumericAttribute;
       c->numericType = elementType(type);
-      c->longName = longName.str() + suffix[i];
-      c->shortName = shortName.str() + shortSuffix[i];
+      c->longName = mhost::str(longName) + suffix[i];
+      c->shortName = mhost::str(shortName) + shortSuffix[i];
       c->defaultValue = mhost::coerceNumber(defaultValue, c.get());
       adopt(a, c);
     }
@@ -267,8 +268,8 @@ MObject MFnNumericAttribute::createColor(const MString& longName, const MString&
   static const char* suffix[] = {"R", "G", "B"};
   static const char* shortSuffix[] = {"r", "g", "b"};
   for (int i = 0; i < 3; ++i) {
-    a->children[static_cast<size_t>(i)]->longName = longName.str() + suffix[i];
-    a->children[static_cast<size_t>(i)]->shortName = shortName.str() + shortSuffix[i];
+    a->children[static_cast<size_t>(i)]->longName = mhost::str(longName) + suffix[i];
+    a->children[static_cast<size_t>(i)]->shortName = mhost::str(shortName) + shortSuffix[i];
   }
   a->usedAsColor = true;
   return result;
@@ -487,9 +488,9 @@ MStatus MFnEnumAttribute::addField(const MString& fieldName, short value) {
   Attribute* a = attr();
   if (!a) return MS::kFailure;
   for (auto& f : a->enumFields) {
-    if (f.first == fieldName.str() || f.second == value) return MS::kFailure;
+    if (f.first == mhost::str(fieldName) || f.second == value) return MS::kFailure;
   }
-  a->enumFields.emplace_back(fieldName.str(), value);
+  a->enumFields.emplace_back(mhost::str(fieldName), value);
   return MS::kSuccess;
 }
 
@@ -498,7 +499,7 @@ MString MFnEnumAttribute::fieldName(short value, MStatus* status) const {
     for (auto& f : attr()->enumFields) {
       if (f.second == value) {
         setStatus(status, MS::kSuccess);
-        return MString(f.first);
+        return mhost::toMString(f.first);
       }
     }
   }
@@ -509,7 +510,7 @@ MString MFnEnumAttribute::fieldName(short value, MStatus* status) const {
 short MFnEnumAttribute::fieldIndex(const MString& fieldName, MStatus* status) const {
   if (attr()) {
     for (auto& f : attr()->enumFields) {
-      if (f.first == fieldName.str()) {
+      if (f.first == mhost::str(fieldName)) {
         setStatus(status, MS::kSuccess);
         return f.second;
       }

@@ -6,6 +6,7 @@
 #include <maya/MFnStringArrayData.h>
 #include <maya/MFnStringData.h>
 #include <mayahost/DataTypes.h>
+#include <mayahost/Strings.h>
 
 namespace {
 
@@ -72,7 +73,7 @@ MFnStringData::MFnStringData(const MObject& object, MStatus* status) {
   setStatus(status, held<mhost::StringData>(object, MFnData::kString) ? MS::kSuccess : MS::kInvalidParameter);
 }
 MObject MFnStringData::create(const MString& text, MStatus* status) {
-  object_ = MObject(std::make_shared<mhost::StringData>(text.str()));
+  object_ = MObject(std::make_shared<mhost::StringData>(mhost::str(text)));
   setStatus(status, MS::kSuccess);
   return object_;
 }
@@ -80,12 +81,12 @@ MObject MFnStringData::create(MStatus* status) { return create(MString(), status
 MString MFnStringData::string(MStatus* status) const {
   auto* d = held<mhost::StringData>(object_, MFnData::kString);
   setStatus(status, d ? MS::kSuccess : MS::kFailure);
-  return d ? MString(d->value) : MString();
+  return d ? mhost::toMString(d->value) : MString();
 }
 MStatus MFnStringData::set(const MString& text) {
   auto* d = held<mhost::StringData>(object_, MFnData::kString);
   if (!d) return MS::kFailure;
-  d->value = text.str();
+  d->value = mhost::str(text);
   return MS::kSuccess;
 }
 

@@ -3,6 +3,7 @@
 #include <maya/MFnDependencyNode.h>
 #include <maya/MGlobal.h>
 #include <mayahost/Scene.h>
+#include <mayahost/Strings.h>
 
 using mhost::Scene;
 
@@ -29,7 +30,7 @@ MStatus MDGModifier::renameNode(const MObject& node, const MString& newName) {
   if (!mhost::nodeOf(node)) return MS::kInvalidParameter;
   queue([node, newName] {
     mhost::Node* n = mhost::nodeOf(node);
-    return n ? Scene::current().renameNode(n, newName.str()) : MStatus(MS::kFailure);
+    return n ? Scene::current().renameNode(n, mhost::str(newName)) : MStatus(MS::kFailure);
   });
   return MS::kSuccess;
 }
@@ -105,7 +106,7 @@ MStatus MDGModifier::newPlugValueString(const MPlug& plug, const MString& value)
 }
 
 MStatus MDGModifier::newPlugValue(const MPlug& plug, const MObject& value) {
-  queue([plug, value] { return MPlug(plug).setValue(value); });
+  queue([plug, value] { return MPlug(plug).setMObject(value); });
   return MS::kSuccess;
 }
 

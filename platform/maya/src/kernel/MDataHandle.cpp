@@ -10,6 +10,7 @@
 #include <maya/MVector.h>
 #include <mayahost/DataTypes.h>
 #include <mayahost/Scene.h>
+#include <mayahost/Strings.h>
 
 using mhost::Attribute;
 using mhost::PlugStore;
@@ -196,9 +197,9 @@ MString& MDataHandle::asString() {
   if (store_) {
     const mhost::Value& v = mhost::isEmpty(store_->value) && attr_ ? attr_->defaultValue : store_->value;
     if (const std::string* t = std::get_if<std::string>(&v)) {
-      s.text = MString(*t);
+      s.text = mhost::toMString(*t);
     } else if (const auto* d = std::get_if<mhost::DataPtr>(&v)) {
-      if (*d) s.text = MString(mhost::stringDataText(**d));
+      if (*d) s.text = mhost::toMString(mhost::stringDataText(**d));
     }
   }
   return s.text;
@@ -279,7 +280,7 @@ void MDataHandle::set(double a, double b, double c) {
   setChildren(v, 3);
 }
 void MDataHandle::set(const MString& value) {
-  if (store_) store_->value = value.str();
+  if (store_) store_->value = mhost::str(value);
 }
 
 MStatus MDataHandle::set(const MObject& data) {

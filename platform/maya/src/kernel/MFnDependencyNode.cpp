@@ -6,6 +6,7 @@
 #include <mayahost/NodeClass.h>
 #include <mayahost/PluginRecord.h>
 #include <mayahost/Scene.h>
+#include <mayahost/Strings.h>
 
 using mhost::Attribute;
 using mhost::Scene;
@@ -36,14 +37,14 @@ MObject MFnDependencyNode::create(const MTypeId& typeId, const MString& name, MS
     setStatus(status, MS::kInvalidParameter);
     return MObject();
   }
-  return create(MString(cls->name), name, status);
+  return create(mhost::toMString(cls->name), name, status);
 }
 
 MObject MFnDependencyNode::create(const MString& typeName, MStatus* status) { return create(typeName, MString(), status); }
 
 MObject MFnDependencyNode::create(const MString& typeName, const MString& name, MStatus* status) {
   mhost::ensureBuiltinTypes();
-  mhost::NodeClass* cls = mhost::Registry::instance().findClass(typeName.str());
+  mhost::NodeClass* cls = mhost::Registry::instance().findClass(mhost::str(typeName));
   if (!cls) {
     setStatus(status, MS::kInvalidParameter);
     return MObject();
@@ -52,13 +53,13 @@ MObject MFnDependencyNode::create(const MString& typeName, const MString& name, 
   if (cls->isDag) {
     // DAG types go under the world; a shape gets a transform above it, which is the answer.
     mhost::Node* top = nullptr;
-    mhost::NodePtr node = mhost::createDagNode(cls, name.str(), nullptr, &s, &top);
+    mhost::NodePtr node = mhost::createDagNode(cls, mhost::str(name), nullptr, &s, &top);
     setStatus(status, s);
     if (!node) return MObject();
     object_ = MObject(top->shared_from_this());
     return object_;
   }
-  mhost::NodePtr node = Scene::current().createNode(cls, name.str(), &s);
+  mhost::NodePtr node = Scene::current().createNode(cls, mhost::str(name), &s);
   setStatus(status, s);
   if (!node) return MObject();
   object_ = MObject(node);
@@ -72,12 +73,12 @@ MTypeId MFnDependencyNode::typeId(MStatus* status) const {
 
 MString MFnDependencyNode::typeName(MStatus* status) const {
   setStatus(status, node() ? MS::kSuccess : MS::kFailure);
-  return node() ? MString(node()->cls()->name) : MString();
+  return node() ? mhost::toMString(node()->cls()->name) : MString();
 }
 
 MString MFnDependencyNode::name(MStatus* status) const {
   setStatus(status, node() ? MS::kSuccess : MS::kFailure);
-  return node() ? MString(node()->name()) : MString();
+  return node() ? mhost::toMString(node()->name()) : MString();
 }
 
 MString MFnDependencyNode::setName(const MString& name, bool, MStatus* status) {
@@ -85,14 +86,14 @@ MString MFnDependencyNode::setName(const MString& name, bool, MStatus* status) {
     setStatus(status, MS::kFailure);
     return MString();
   }
-  setStatus(status, Scene::current().renameNode(node(), name.str()));
-  return MString(node()->name());
+  setStatus(status, Scene::current().renameNode(node(), mhost::str(name)));
+  return mhost::toMString(node()->name());
 }
 
 MString MFnDependencyNode::pluginName(MStatus* status) const {
   setStatus(status, node() ? MS::kSuccess : MS::kFailure);
   if (!node() || !node()->cls()->plugin) return MString();
-  return MString(node()->cls()->plugin->name);
+  return mhost::toMString(node()->cls()->plugin->name);
 }
 
 MPxNode* MFnDependencyNode::userNode(MStatus* status) const {
@@ -105,7 +106,7 @@ MPxNode* MFnDependencyNode::userNode(MStatus* status) const {
 
 MPlug MFnDependencyNode::findPlug(const MString& attrName, bool, MStatus* status) const {
   mhost::Node* n = node();
-  Attribute* a = n ? n->findAttribute(attrName.str()) : nullptr;
+  Attribute* a = n ? n->findAttribute(mhost::str(attrName)) : nullptr;
   if (!a) {
     setStatus(status, MS::kInvalidParameter);
     return MPlug();
@@ -144,7 +145,7 @@ MObject MFnDependencyNode::attribute(unsigned int index, MStatus* status) const 
 }
 
 MObject MFnDependencyNode::attribute(const MString& attrName, MStatus* status) const {
-  Attribute* a = node() ? node()->findAttribute(attrName.str()) : nullptr;
+  Attribute* a = node() ? node()->findAttribute(mhost::str(attrName)) : nullptr;
   setStatus(status, a ? MS::kSuccess : MS::kFailure);
   return a ? MObject(a->shared_from_this()) : MObject();
 }
@@ -164,7 +165,7 @@ MFnDependencyNode::MAttrClass MFnDependencyNode::attributeClass(const MObject& a
 
 bool MFnDependencyNode::hasAttribute(const MString& name, MStatus* status) const {
   setStatus(status, node() ? MS::kSuccess : MS::kFailure);
-  return node() && node()->findAttribute(name.str()) != nullptr;
+  return node() && node()->findAttribute(mhost::str(name)) != nullptr;
 }
 
 MStatus MFnDependencyNode::addAttribute(const MObject& attribute) {
@@ -241,6 +242,6 @@ bool MFnDependencyNode::isDefaultNode(MStatus* status) const {
 }
 
 MString MFnDependencyNode::classification(const MString& nodeTypeName) {
-  mhost::NodeClass* cls = mhost::Registry::instance().findClass(nodeTypeName.str());
-  return cls ? MString(cls->classification) : MString();
+  mhost::NodeClass* cls = mhost::Registry::instance().findClass(mhost::str(nodeTypeName));
+  return cls ? mhost::toMString(cls->classification) : MString();
 }

@@ -8,6 +8,7 @@
 #include <mayahost/Mel.h>
 #include <mayahost/PythonForms.h>
 #include <mayahost/Script.h>
+#include <mayahost/Strings.h>
 
 #include <cstdlib>
 #include <mutex>
@@ -76,7 +77,7 @@ MGlobal::MMayaState& stateSlot() {
 template <class Fill>
 MStatus runWithResult(const MString& command, bool display, Fill fill) {
   mhost::ScriptResult r;
-  MStatus s = mhost::runMel(command.str(), display, &r);
+  MStatus s = mhost::runMel(mhost::str(command), display, &r);
   if (s) fill(r);
   return s;
 }
@@ -84,13 +85,13 @@ MStatus runWithResult(const MString& command, bool display, Fill fill) {
 }  // namespace
 
 void MGlobal::displayError(const MString& text) {
-  mhost::logMessage(mhost::MessageKind::Error, text.str());
+  mhost::logMessage(mhost::MessageKind::Error, mhost::str(text));
 }
 void MGlobal::displayWarning(const MString& text) {
-  mhost::logMessage(mhost::MessageKind::Warning, text.str());
+  mhost::logMessage(mhost::MessageKind::Warning, mhost::str(text));
 }
 void MGlobal::displayInfo(const MString& text) {
-  mhost::logMessage(mhost::MessageKind::Info, text.str());
+  mhost::logMessage(mhost::MessageKind::Info, mhost::str(text));
 }
 
 MGlobal::MMayaState MGlobal::mayaState(MStatus* status) {
@@ -104,11 +105,11 @@ int MGlobal::apiVersion() {
 
 MString MGlobal::mayaVersion() {
   int v = mhost::emulatedApiVersion();
-  return v ? MString(std::to_string(mhost::hostYear(v))) : MString();
+  return v ? mhost::toMString(std::to_string(mhost::hostYear(v))) : MString();
 }
 
 MStatus MGlobal::executeCommand(const MString& command, bool display, bool) {
-  return mhost::runMel(command.str(), display, nullptr);
+  return mhost::runMel(mhost::str(command), display, nullptr);
 }
 
 MStatus MGlobal::executeCommand(const MString& command, int& result, bool display, bool) {
@@ -134,9 +135,9 @@ MStatus MGlobal::executeCommand(const MString& command, double& result, bool dis
 MStatus MGlobal::executeCommand(const MString& command, MString& result, bool display, bool) {
   return runWithResult(command, display, [&](const mhost::ScriptResult& r) {
     if (!r.strings.empty()) {
-      result = MString(r.strings.front());
+      result = mhost::toMString(r.strings.front());
     } else if (!r.ints.empty()) {
-      result = MString(std::to_string(r.ints.front()));
+      result = mhost::toMString(std::to_string(r.ints.front()));
     } else if (!r.doubles.empty()) {
       result = MString() + r.doubles.front();
     }
@@ -160,7 +161,7 @@ MStatus MGlobal::executeCommand(const MString& command, MDoubleArray& result, bo
 MStatus MGlobal::executeCommand(const MString& command, MStringArray& result, bool display, bool) {
   return runWithResult(command, display, [&](const mhost::ScriptResult& r) {
     result.clear();
-    for (const std::string& v : r.strings) result.append(MString(v));
+    for (const std::string& v : r.strings) result.append(mhost::toMString(v));
   });
 }
 
@@ -173,19 +174,19 @@ MString MGlobal::executeCommandStringResult(const MString& command, bool display
 }
 
 MStatus MGlobal::executePythonCommand(const MString& command, bool display, bool) {
-  return mhost::runPython(command.str(), display, nullptr);
+  return mhost::runPython(mhost::str(command), display, nullptr);
 }
 
 MStatus MGlobal::executePythonCommand(const MString& command, MString& result, bool display, bool) {
   mhost::ScriptResult r;
-  MStatus s = mhost::runPython(command.str(), display, &r);
-  if (s && !r.strings.empty()) result = MString(r.strings.front());
+  MStatus s = mhost::runPython(mhost::str(command), display, &r);
+  if (s && !r.strings.empty()) result = mhost::toMString(r.strings.front());
   return s;
 }
 
 MStatus MGlobal::executePythonCommand(const MString& command, double& result, bool display, bool) {
   mhost::ScriptResult r;
-  MStatus s = mhost::runPython(command.str(), display, &r);
+  MStatus s = mhost::runPython(mhost::str(command), display, &r);
   if (s) {
     if (!r.doubles.empty()) {
       result = r.doubles.front();

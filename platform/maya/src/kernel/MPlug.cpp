@@ -4,6 +4,7 @@
 #include <maya/MPlugArray.h>
 #include <mayahost/DataTypes.h>
 #include <mayahost/Scene.h>
+#include <mayahost/Strings.h>
 
 #include <algorithm>
 
@@ -81,13 +82,13 @@ MObject MPlug::attribute(MStatus* status) const {
 MString MPlug::name(MStatus* status) const {
   setStatus(status, isNull() ? MS::kFailure : MS::kSuccess);
   if (isNull()) return MString();
-  return MString(plugText(ref_, true, true));
+  return mhost::toMString(plugText(ref_, true, true));
 }
 
 MString MPlug::partialName(bool includeNodeName, bool, bool, bool, bool, bool useLongNames, MStatus* status) const {
   setStatus(status, isNull() ? MS::kFailure : MS::kSuccess);
   if (isNull()) return MString();
-  return MString(plugText(ref_, useLongNames, includeNodeName));
+  return mhost::toMString(plugText(ref_, useLongNames, includeNodeName));
 }
 
 bool MPlug::isArray(MStatus* status) const {
@@ -386,9 +387,9 @@ MString MPlug::asString(MStatus* status) const {
   const mhost::Value* v = read(status);
   if (isNull()) return MString();
   const mhost::Value& value = v && !mhost::isEmpty(*v) ? *v : ref_.attr->defaultValue;
-  if (const std::string* s = std::get_if<std::string>(&value)) return MString(*s);
+  if (const std::string* s = std::get_if<std::string>(&value)) return mhost::toMString(*s);
   if (const mhost::DataPtr* d = std::get_if<mhost::DataPtr>(&value)) {
-    if (*d && (*d)->dataType() == MFnData::kString) return MString(mhost::stringDataText(**d));
+    if (*d && (*d)->dataType() == MFnData::kString) return mhost::toMString(mhost::stringDataText(**d));
   }
   return MString();
 }
@@ -426,12 +427,12 @@ MStatus MPlug::setValue(const char* value) { return setValue(MString(value)); }
 MStatus MPlug::setValue(const MString& value) {
   if (isNull()) return MS::kFailure;
   if (ref_.attr->kind == mhost::AttrKind::Typed && ref_.attr->dataType == MFnData::kString)
-    return write(value.str());
+    return write(mhost::str(value));
   if (ref_.attr->kind == mhost::AttrKind::Typed || ref_.attr->kind == mhost::AttrKind::Generic)
-    return write(value.str());
+    return write(mhost::str(value));
   return MS::kInvalidParameter;
 }
-MStatus MPlug::setValue(const MObject& value) {
+MStatus MPlug::setMObject(const MObject& value) {
   if (isNull()) return MS::kFailure;
   mhost::Object* o = value.impl();
   if (!o) return write(mhost::Value());

@@ -24,14 +24,12 @@ MTime MPlug::asMTime(MStatus* status) const {
   return MTime(mhost::numberValue(value, ref_.attr), MTime::uiUnit());
 }
 
-MStatus MPlug::setValue(const MTime& value) {
+MStatus MPlug::setMTime(const MTime& value) {
   if (isNull()) return MS::kFailure;
   if (ref_.attr->kind == mhost::AttrKind::Unit && ref_.attr->unitType == 3)
     return mhost::Scene::current().setValue(ref_, mhost::TimeValue{value.value(), static_cast<int>(value.unit())});
   return setValue(value.value());
 }
-
-MStatus MPlug::setMTime(const MTime& value) { return setValue(value); }
 
 MStatus MPlug::getValue(MAngle& value) const {
   MStatus s;
@@ -41,9 +39,7 @@ MStatus MPlug::getValue(MAngle& value) const {
 
 MAngle MPlug::asMAngle(MStatus* status) const { return MAngle(asDouble(status), MAngle::kRadians); }
 
-MStatus MPlug::setValue(const MAngle& value) { return setValue(value.as(MAngle::kRadians)); }
-
-MStatus MPlug::setMAngle(const MAngle& value) { return setValue(value); }
+MStatus MPlug::setMAngle(const MAngle& value) { return setValue(value.as(MAngle::kRadians)); }
 
 MStatus MPlug::getValue(MDistance& value) const {
   MStatus s;
@@ -53,6 +49,4 @@ MStatus MPlug::getValue(MDistance& value) const {
 
 MDistance MPlug::asMDistance(MStatus* status) const { return MDistance(asDouble(status), MDistance::kCentimeters); }
 
-MStatus MPlug::setValue(const MDistance& value) { return setValue(value.as(MDistance::kCentimeters)); }
-
-MStatus MPlug::setMDistance(const MDistance& value) { return setValue(value); }
+MStatus MPlug::setMDistance(const MDistance& value) { return setValue(value.as(MDistance::kCentimeters)); }

@@ -4,6 +4,7 @@
 #include <maya/MPlugArray.h>
 #include <mayahost/NodeClass.h>
 #include <mayahost/Scene.h>
+#include <mayahost/Strings.h>
 
 MObject MPxNode::message;
 MObject MPxNode::caching;
@@ -30,9 +31,9 @@ MObject MPxNode::thisMObject() const {
   return MObject(node_->shared_from_this());
 }
 
-MString MPxNode::name() const { return node_ ? MString(node_->name()) : MString(); }
+MString MPxNode::name() const { return node_ ? mhost::toMString(node_->name()) : MString(); }
 MTypeId MPxNode::typeId() const { return node_ ? node_->cls()->id : MTypeId(); }
-MString MPxNode::typeName() const { return node_ ? MString(node_->cls()->name) : MString(); }
+MString MPxNode::typeName() const { return node_ ? mhost::toMString(node_->cls()->name) : MString(); }
 
 MStatus MPxNode::addAttribute(const MObject& attribute) {
   mhost::NodeClass* cls = mhost::Registry::instance().initializing;
@@ -49,7 +50,7 @@ MStatus MPxNode::attributeAffects(const MObject& whenChanges, const MObject& isA
 
 MStatus MPxNode::inheritAttributesFrom(const MString& parentClassName) {
   mhost::NodeClass* cls = mhost::Registry::instance().initializing;
-  mhost::NodeClass* from = mhost::Registry::instance().findClass(parentClassName.str());
+  mhost::NodeClass* from = mhost::Registry::instance().findClass(mhost::str(parentClassName));
   if (!cls || !from || from == cls) return MS::kFailure;
   // Only possible before the type adds attributes of its own beyond what it already inherits.
   if (cls->base && cls->attributeCount() != cls->base->attributeCount()) return MS::kFailure;

@@ -2,6 +2,7 @@
 
 #include <maya/MString.h>
 #include <mayahost/Log.h>
+#include <mayahost/Strings.h>
 
 #include <ostream>
 
@@ -30,7 +31,7 @@ MString MStatus::errorString() const {
 }
 
 void MStatus::perror(const char* text) const {
-  mhost::logMessage(mhost::MessageKind::Stderr, std::string(text ? text : "") + ": " + errorString().str() + "\n");
+  mhost::logMessage(mhost::MessageKind::Stderr, std::string(text ? text : "") + ": " + mhost::str(errorString()) + "\n");
 }
 
 void MStatus::perror(const MString& text) const { perror(text.asChar()); }

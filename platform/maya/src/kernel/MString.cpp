@@ -2,6 +2,8 @@
 
 #include <maya/MStringArray.h>
 
+#include <mayahost/Strings.h>
+
 #include <cctype>
 #include <clocale>
 #include <cstdio>
@@ -168,19 +170,19 @@ int MString::indexW(const MString& other) const {
   if (p == std::string::npos) return -1;
   return charIndexOfByte(charOffsets(text_), p);
 }
-int MString::indexW(char c) const { return indexW(MString(std::string(1, c))); }
+int MString::indexW(char c) const { return indexW(mhost::toMString(std::string(1, c))); }
 int MString::rindexW(const MString& other) const {
   size_t p = text_.rfind(other.text_);
   if (p == std::string::npos) return -1;
   return charIndexOfByte(charOffsets(text_), p);
 }
-int MString::rindexW(char c) const { return rindexW(MString(std::string(1, c))); }
+int MString::rindexW(char c) const { return rindexW(mhost::toMString(std::string(1, c))); }
 
 MString MString::substring(int start, int end) const {
   if (start < 0) start = 0;
   if (end >= static_cast<int>(text_.size())) end = static_cast<int>(text_.size()) - 1;
   if (end < start) return MString();
-  return MString(text_.substr(static_cast<size_t>(start), static_cast<size_t>(end - start + 1)));
+  return mhost::toMString(text_.substr(static_cast<size_t>(start), static_cast<size_t>(end - start + 1)));
 }
 
 MString MString::substringW(int start, int end) const {
@@ -191,18 +193,18 @@ MString MString::substringW(int start, int end) const {
   if (end < start) return MString();
   size_t b = offsets[static_cast<size_t>(start)];
   size_t e = offsets[static_cast<size_t>(end) + 1];
-  return MString(text_.substr(b, e - b));
+  return mhost::toMString(text_.substr(b, e - b));
 }
 
 MString MString::toUpperCase() const {
   std::string out = text_;
   for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return MString(out);
+  return mhost::toMString(out);
 }
 MString MString::toLowerCase() const {
   std::string out = text_;
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return MString(out);
+  return mhost::toMString(out);
 }
 
 MStatus MString::split(char c, MStringArray& output) const {
@@ -210,13 +212,13 @@ MStatus MString::split(char c, MStringArray& output) const {
   std::string piece;
   for (char ch : text_) {
     if (ch == c) {
-      if (!piece.empty()) output.append(MString(piece));
+      if (!piece.empty()) output.append(mhost::toMString(piece));
       piece.clear();
     } else {
       piece += ch;
     }
   }
-  if (!piece.empty()) output.append(MString(piece));
+  if (!piece.empty()) output.append(mhost::toMString(piece));
   return MS::kSuccess;
 }
 
@@ -307,7 +309,7 @@ MString operator+(const MString& a, unsigned int b) {
 }
 bool operator==(const char* a, const MString& b) { return b == a; }
 bool operator!=(const char* a, const MString& b) { return !(b == a); }
-std::ostream& operator<<(std::ostream& os, const MString& s) { return os << s.str(); }
+std::ostream& operator<<(std::ostream& os, const MString& s) { return os << mhost::str(s); }
 
 std::ostream& operator<<(std::ostream& os, const MStringArray& array) {
   for (unsigned int i = 0; i < array.length(); ++i) {

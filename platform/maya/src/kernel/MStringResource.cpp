@@ -1,5 +1,7 @@
 #include <maya/MStringResource.h>
 
+#include <mayahost/Strings.h>
+
 #include <map>
 #include <mutex>
 #include <string>
@@ -22,10 +24,10 @@ Table& table() {
 MString MStringResource::getString(const MStringResourceId& id, MStatus& status) {
   if (id.isValid()) {
     std::lock_guard<std::mutex> lock(table().mutex);
-    auto it = table().texts.find(id.key().str());
+    auto it = table().texts.find(mhost::str(id.key()));
     if (it != table().texts.end()) {
       status = MS::kSuccess;
-      return MString(it->second);
+      return mhost::toMString(it->second);
     }
   }
   status = MS::kNotFound;
@@ -35,6 +37,6 @@ MString MStringResource::getString(const MStringResourceId& id, MStatus& status)
 MStatus MStringResource::registerString(const MStringResourceId& id) {
   if (!id.isValid()) return MS::kInvalidParameter;
   std::lock_guard<std::mutex> lock(table().mutex);
-  table().texts.emplace(id.key().str(), id.defaultString().str());
+  table().texts.emplace(mhost::str(id.key()), mhost::str(id.defaultString()));
   return MS::kSuccess;
 }

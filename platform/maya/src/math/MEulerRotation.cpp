@@ -56,11 +56,6 @@ double MEulerRotation::operator[](unsigned int i) const {
   return i == 0 ? x : (i == 1 ? y : z);
 }
 
-double& MEulerRotation::operator[](unsigned int i) {
-  assert(i < 3 && "MEulerRotation index out of range");
-  return i == 0 ? x : (i == 1 ? y : z);
-}
-
 MMatrix MEulerRotation::asMatrix() const {
   return mhost::math::toMatrix(mhost::math::eulerToMatrix(x, y, z, static_cast<int>(order)));
 }

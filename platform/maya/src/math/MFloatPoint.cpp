@@ -11,7 +11,7 @@
 
 const MFloatPoint MFloatPoint::origin(0.0f, 0.0f, 0.0f, 1.0f);
 
-MFloatPoint::MFloatPoint(const MFloatVector& src, float ww) : x(src.x), y(src.y), z(src.z), w(ww) {}
+MFloatPoint::MFloatPoint(const MFloatVector& src) : x(src.x), y(src.y), z(src.z), w(1.0f) {}
 
 MStatus MFloatPoint::setCast(const MPoint& src) {
   x = static_cast<float>(src.x);

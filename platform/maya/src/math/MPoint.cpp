@@ -12,8 +12,8 @@
 const MPoint MPoint::origin(0.0, 0.0, 0.0, 1.0);
 
 MPoint::MPoint(const MFloatPoint& src) : x(src.x), y(src.y), z(src.z), w(src.w) {}
-MPoint::MPoint(const MVector& src, double ww) : x(src.x), y(src.y), z(src.z), w(ww) {}
-MPoint::MPoint(const MFloatVector& src, double ww) : x(src.x), y(src.y), z(src.z), w(ww) {}
+MPoint::MPoint(const MVector& src) : x(src.x), y(src.y), z(src.z), w(1.0) {}
+MPoint::MPoint(const MFloatVector& src) : x(src.x), y(src.y), z(src.z), w(1.0) {}
 
 double MPoint::operator[](unsigned int i) const {
   assert(i < 4 && "MPoint index out of range");

@@ -12,6 +12,7 @@
 #include <mayahost/Mel.h>
 #include <mayahost/Scene.h>
 #include <mayahost/Selection.h>
+#include <mayahost/Strings.h>
 
 #include <algorithm>
 
@@ -32,7 +33,7 @@ namespace {
 
 std::vector<std::string> strings(const MStringArray& a) {
   std::vector<std::string> out;
-  for (unsigned k = 0; k < a.length(); ++k) out.push_back(a[k].str());
+  for (unsigned k = 0; k < a.length(); ++k) out.push_back(mhost::str(a[k]));
   return out;
 }
 
@@ -155,7 +156,7 @@ void groupCommand(const MArgDatabase& db, ScriptResult* out) {
   Node* parent = nullptr;
   if (db.isFlagSet("-p")) {
     db.getFlagArgument("-p", 0, parentName);
-    parent = requireNode(parentName.str());
+    parent = requireNode(mhost::str(parentName));
   }
   std::vector<Node*> members;
   if (!db.isFlagSet("-em")) {
@@ -164,7 +165,7 @@ void groupCommand(const MArgDatabase& db, ScriptResult* out) {
   }
   MStatus s;
   NodePtr group = createDagNode(Registry::instance().findClass("transform"),
-                                name.length() ? name.str() : std::string("group1"), parent, &s);
+                                name.length() ? mhost::str(name) : std::string("group1"), parent, &s);
   if (!group) throw CommandError("group: Cannot create the group.");
   for (Node* m : members) placeUnder(m, group.get(), db.isFlagSet("-r"));
   selectNodes({group.get()});
@@ -244,7 +245,7 @@ void duplicateCommand(const MArgDatabase& db, ScriptResult* out) {
     if (isWorld(root) || root->isDefaultNode)
       throw CommandError("duplicate: Cannot duplicate " + root->name() + ".");
     Node* parent = isDagNode(root) ? dagParent(root) : nullptr;
-    std::string wanted = k == 0 && name.length() ? name.str() : root->name();
+    std::string wanted = k == 0 && name.length() ? mhost::str(name) : root->name();
     made.push_back(copyNode(root, parent, wanted, !db.isFlagSet("-po")));
   }
   selectNodes(made);
@@ -299,7 +300,7 @@ void selectCommand(const MArgDatabase& db, ScriptResult*) {
   if (db.isFlagSet("-ne")) {
     // Names the node that the following relative setAttr and addAttr statements change.
     if (objects.length() != 1) throw CommandError("select: -ne takes one node.");
-    setMelCurrentNode(requireNode(objects[0].str())->name());
+    setMelCurrentNode(requireNode(mhost::str(objects[0]))->name());
     return;
   }
   // In the order named: components ("cube.vtx[3]") with their shape's path, other names as nodes.
@@ -359,7 +360,7 @@ std::vector<std::string> typeFilters(const MArgDatabase& db, const char* flag) {
   for (unsigned k = 0; k < db.numberOfFlagUses(flag); ++k) {
     MArgList args;
     db.getFlagArgumentList(flag, k, args);
-    types.push_back(args.asString(0).str());
+    types.push_back(mhost::str(args.asString(0)));
   }
   return types;
 }

@@ -15,6 +15,7 @@
 #include <mayahost/Mel.h>
 #include <mayahost/SceneFile.h>
 #include <mayahost/Selection.h>
+#include <mayahost/Strings.h>
 #include <mayahost/TimeControl.h>
 
 #include <cstdlib>
@@ -50,7 +51,7 @@ void currentTimeCommand(const MArgDatabase& db, ScriptResult* out) {
     return;
   }
   double v = 0;
-  if (!parseMelNumber(objects[0].str(), &v)) throw CommandError("Error while parsing arguments.");
+  if (!parseMelNumber(mhost::str(objects[0]), &v)) throw CommandError("Error while parsing arguments.");
   if (!changeTime(fromUiTime(v))) throw CommandError("currentTime: The time cannot be set.");
   out->setDouble(uiTime(currentTime()));
 }
@@ -157,9 +158,9 @@ MFnAnimCurve::TangentType tangentFlag(const MArgDatabase& db, const char* flag) 
       {"flat", MFnAnimCurve::kTangentFlat},     {"step", MFnAnimCurve::kTangentStep},
       {"clamped", MFnAnimCurve::kTangentClamped}};
   for (const auto& entry : kNames) {
-    if (name.str() == entry.first) return entry.second;
+    if (mhost::str(name) == entry.first) return entry.second;
   }
-  throw CommandError("setKeyframe: The tangent type " + name.str() +
+  throw CommandError("setKeyframe: The tangent type " + mhost::str(name) +
                      " is not available in this host (spline, linear, flat, step, clamped).");
 }
 
@@ -175,11 +176,11 @@ void setKeyframeCommand(const MArgDatabase& db, ScriptResult* out) {
   for (unsigned k = 0; k < db.numberOfFlagUses("-at"); ++k) {
     MArgList use;
     db.getFlagArgumentList("-at", k, use);
-    attributes.push_back(use.asString(0).str());
+    attributes.push_back(mhost::str(use.asString(0)));
   }
   std::vector<PlugRef> plugs;
   for (unsigned k = 0; k < objects.length(); ++k) {
-    std::string name = objects[k].str();
+    std::string name = mhost::str(objects[k]);
     if (name.find('.') != std::string::npos) {
       plugs.push_back(requirePlug(name).ref);
       continue;
@@ -248,8 +249,8 @@ void currentUnitCommand(const MArgDatabase& db, ScriptResult* out) {
   auto unit = [&db](const char* flag, int (*fromName)(const std::string&)) {
     MString name;
     db.getFlagArgument(flag, 0, name);
-    int u = fromName(name.str());
-    if (!u) throw CommandError("currentUnit: Unknown unit: " + name.str());
+    int u = fromName(mhost::str(name));
+    if (!u) throw CommandError("currentUnit: Unknown unit: " + mhost::str(name));
     return u;
   };
   // Every name is checked before any unit changes.
@@ -280,14 +281,14 @@ MSyntax confirmDialogSyntax() {
 // No one answers dialogs in this host: a scripted answer, else the default button.
 void confirmDialogCommand(const MArgDatabase& db, ScriptResult* out) {
   DialogRecord shown;
-  shown.title = db.flagArgumentString("-t", 0).str();
-  shown.message = db.flagArgumentString("-m", 0).str();
+  shown.title = mhost::str(db.flagArgumentString("-t", 0));
+  shown.message = mhost::str(db.flagArgumentString("-m", 0));
   for (unsigned k = 0; k < db.numberOfFlagUses("-b"); ++k) {
     MArgList use;
     db.getFlagArgumentList("-b", k, use);
-    shown.buttons.push_back(use.asString(0).str());
+    shown.buttons.push_back(mhost::str(use.asString(0)));
   }
-  out->setString(answerDialog(shown, db.flagArgumentString("-db", 0).str()));
+  out->setString(answerDialog(shown, mhost::str(db.flagArgumentString("-db", 0))));
 }
 
 // ---- plug-ins ----
@@ -327,14 +328,14 @@ void loadPluginCommand(const MArgDatabase& db, ScriptResult* out) {
   db.getObjects(objects);
   out->kind = ScriptResult::StringArray;
   for (unsigned k = 0; k < objects.length(); ++k) {
-    std::string path = pluginPath(objects[k].str());
+    std::string path = pluginPath(mhost::str(objects[k]));
     if (PluginRecord* loaded = findPlugin(path)) {
       out->strings.push_back(loaded->name);
       continue;
     }
     PluginRecord* p = nullptr;
     if (!loadPlugin(path, &p))
-      throw CommandError("loadPlugin: Cannot load the plug-in " + objects[k].str() + ".");
+      throw CommandError("loadPlugin: Cannot load the plug-in " + mhost::str(objects[k]) + ".");
     out->strings.push_back(p->name);
   }
 }
@@ -351,7 +352,7 @@ void unloadPluginCommand(const MArgDatabase& db, ScriptResult* out) {
   db.getObjects(objects);
   out->kind = ScriptResult::StringArray;
   for (unsigned k = 0; k < objects.length(); ++k) {
-    std::string name = objects[k].str();
+    std::string name = mhost::str(objects[k]);
     if (!findPlugin(name)) throw CommandError("unloadPlugin: The plug-in " + name + " is not loaded.");
     if (!unloadPlugin(name, db.isFlagSet("-f")))
       throw CommandError("unloadPlugin: Cannot unload " + name + ".");
@@ -391,14 +392,14 @@ MSyntax fileSyntax() {
 void fileCommand(const MArgDatabase& db, ScriptResult* out) {
   MStringArray objects;
   db.getObjects(objects);
-  std::string path = objects.length() ? objects[0].str() : std::string();
+  std::string path = objects.length() ? mhost::str(objects[0]) : std::string();
   if (db.isQuery()) {
     if (!db.isFlagSet("-sn")) throw CommandError("file: Name what to query (-sn).");
     out->setString(sceneFileName());
     return;
   }
   if (db.isFlagSet("-typ")) {
-    std::string type = db.flagArgumentString("-typ", 0).str();
+    std::string type = mhost::str(db.flagArgumentString("-typ", 0));
     if (type != "mayaAscii")
       throw CommandError("file: This host reads and writes only \"mayaAscii\" files, not " + type);
   }
@@ -413,7 +414,7 @@ void fileCommand(const MArgDatabase& db, ScriptResult* out) {
     return;
   }
   if (db.isFlagSet("-rn")) {
-    renameSceneFile(db.flagArgumentString("-rn", 0).str());
+    renameSceneFile(mhost::str(db.flagArgumentString("-rn", 0)));
     out->setString(sceneFileName());
     if (!db.isFlagSet("-s")) return;
   }
@@ -447,7 +448,7 @@ void sysFileCommand(const MArgDatabase& db, ScriptResult* out) {
   db.getObjects(objects);
   if (!db.isFlagSet("-md")) throw CommandError("sysFile: Give -makeDir.");
   std::error_code error;
-  const std::filesystem::path folder(objects[0].str());
+  const std::filesystem::path folder(mhost::str(objects[0]));
   std::filesystem::create_directories(folder, error);
   out->setInt(!error && std::filesystem::is_directory(folder, error) ? 1 : 0);
 }

@@ -19,6 +19,7 @@
 #include <mayahost/NodeClass.h>
 #include <mayahost/Scene.h>
 #include <mayahost/Selection.h>
+#include <mayahost/Strings.h>
 
 namespace mhost {
 namespace {
@@ -56,9 +57,9 @@ void jointCommand(const MArgDatabase& db, ScriptResult* out) {
     db.getFlagArgument("-roo", 0, text);
     order = -1;
     for (int k = 0; k < 6; ++k) {
-      if (text.str() == kRotationOrders[k]) order = k;
+      if (mhost::str(text) == kRotationOrders[k]) order = k;
     }
-    if (order < 0) throw CommandError("joint: Invalid rotation order: " + text.str());
+    if (order < 0) throw CommandError("joint: Invalid rotation order: " + mhost::str(text));
   }
 
   MString name;
@@ -66,7 +67,7 @@ void jointCommand(const MArgDatabase& db, ScriptResult* out) {
   Node* parent = selectedJoint();
   MStatus status;
   NodePtr joint = createDagNode(Registry::instance().findClass("joint"),
-                                name.length() ? name.str() : std::string("joint1"), parent, &status);
+                                name.length() ? mhost::str(name) : std::string("joint1"), parent, &status);
   if (!joint) throw CommandError("joint: Cannot create the joint.");
   const MObject object(joint);
   MFnIkJoint fn(object);

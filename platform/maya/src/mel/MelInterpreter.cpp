@@ -8,6 +8,7 @@
 #include <mayahost/Log.h>
 #include <mayahost/Mel.h>
 #include <mayahost/NodeClass.h>
+#include <mayahost/Strings.h>
 
 #include <cmath>
 #include <deque>
@@ -396,7 +397,7 @@ class Interpreter {
     MArgList list;
     for (size_t k = 0; k < args.size(); ++k) {
       if (e.kind == ExprKind::Command && e.isFlag[k]) {
-        list.addFlag(MString(args[k].s));
+        list.addFlag(mhost::toMString(args[k].s));
       } else {
         addToArgs(args[k], e.kind == ExprKind::Call, &list);
       }

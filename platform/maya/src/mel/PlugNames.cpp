@@ -8,6 +8,7 @@
 #include <mayahost/Dag.h>
 #include <mayahost/Mel.h>
 #include <mayahost/Scene.h>
+#include <mayahost/Strings.h>
 
 #include <cstdlib>
 
@@ -163,7 +164,7 @@ bool globMatch(const char* p, const char* s) {
 }
 
 std::string plugText(const PlugRef& plug) {
-  return MPlug(plug).name().str();
+  return mhost::str(MPlug(plug).name());
 }
 
 }  // namespace mhost

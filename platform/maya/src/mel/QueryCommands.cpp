@@ -10,6 +10,7 @@
 #include <mayahost/Host.h>
 #include <mayahost/Scene.h>
 #include <mayahost/Selection.h>
+#include <mayahost/Strings.h>
 
 #include <algorithm>
 
@@ -34,7 +35,7 @@ std::vector<PlugName> namedOrSelected(const MArgDatabase& db) {
     return out;
   }
   for (unsigned k = 0; k < objects.length(); ++k) {
-    const std::string text = objects[k].str();
+    const std::string text = mhost::str(objects[k]);
     PlugName p;
     if (text.find('.') == std::string::npos) {
       p.ref.node = requireNode(text);
@@ -132,7 +133,7 @@ void listAttrCommand(const MArgDatabase& db, ScriptResult* out) {
   for (unsigned k = 0; k < db.numberOfFlagUses("-st"); ++k) {
     MArgList args;
     db.getFlagArgumentList("-st", k, args);
-    patterns.push_back(args.asString(0).str());
+    patterns.push_back(mhost::str(args.asString(0)));
   }
   const bool shortNames = db.isFlagSet("-sn");
   out->kind = ScriptResult::StringArray;
@@ -204,7 +205,7 @@ void listConnectionsCommand(const MArgDatabase& db, ScriptResult* out) {
   const bool plugs = boolFlag(db, "-p", false), pairs = boolFlag(db, "-c", false);
   const bool shapes = boolFlag(db, "-sh", false), skipConversions = boolFlag(db, "-scn", false);
   const bool exact = boolFlag(db, "-et", false);
-  const std::string type = db.isFlagSet("-t") ? db.flagArgumentString("-t", 0).str() : std::string();
+  const std::string type = db.isFlagSet("-t") ? mhost::str(db.flagArgumentString("-t", 0)) : std::string();
   out->kind = ScriptResult::StringArray;
   for (const PlugName& target : namedOrSelected(db)) {
     Node* node = target.ref.node;
@@ -286,7 +287,7 @@ void pluginInfoCommand(const MArgDatabase& db, ScriptResult* out) {
   MStringArray objects;
   db.getObjects(objects);
   if (!objects.length()) throw CommandError("pluginInfo: Name the plug-in to query.");
-  const std::string given = objects[0].str();
+  const std::string given = mhost::str(objects[0]);
   PluginRecord* plugin = findPlugin(given);
   if (db.isFlagSet("-l") || db.isFlagSet("-r")) {
     out->setInt(plugin ? 1 : 0);

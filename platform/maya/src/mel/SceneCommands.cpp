@@ -24,6 +24,7 @@
 #include <mayahost/Mel.h>
 #include <mayahost/Scene.h>
 #include <mayahost/Selection.h>
+#include <mayahost/Strings.h>
 
 #include <algorithm>
 #include <cmath>
@@ -52,13 +53,13 @@ void createNodeCommand(const MArgDatabase& db, ScriptResult* out) {
   MString typeName, name, parentName;
   db.getCommandArgument(0, typeName);
   if (db.isFlagSet("-n")) db.getFlagArgument("-n", 0, name);
-  NodeClass* cls = Registry::instance().findClass(typeName.str());
-  if (!cls) throw CommandError("Unknown object type: " + typeName.str());
+  NodeClass* cls = Registry::instance().findClass(mhost::str(typeName));
+  if (!cls) throw CommandError("Unknown object type: " + mhost::str(typeName));
   if (cls->isAbstract)
-    throw CommandError("Cannot create a node of the abstract type " + typeName.str() + ".");
-  if (db.isFlagSet("-s") && !name.str().empty()) {
+    throw CommandError("Cannot create a node of the abstract type " + mhost::str(typeName) + ".");
+  if (db.isFlagSet("-s") && !mhost::str(name).empty()) {
     // Shared nodes (default nodes of the startup scene) are reused when they exist.
-    if (Node* existing = findNodeNamed(name.str())) {
+    if (Node* existing = findNodeNamed(mhost::str(name))) {
       if (existing->cls() == cls) {
         setMelCurrentNode(existing->name());
         out->setString(existing->name());
@@ -69,17 +70,17 @@ void createNodeCommand(const MArgDatabase& db, ScriptResult* out) {
   Node* parent = nullptr;
   if (db.isFlagSet("-p")) {
     db.getFlagArgument("-p", 0, parentName);
-    parent = requireNode(parentName.str());
-    if (!cls->isDag) throw CommandError("Only DAG nodes can have a parent: " + typeName.str());
+    parent = requireNode(mhost::str(parentName));
+    if (!cls->isDag) throw CommandError("Only DAG nodes can have a parent: " + mhost::str(typeName));
   }
   MStatus s;
   NodePtr node;
   if (cls->isDag) {
-    node = createDagNode(cls, name.str(), parent, &s);
+    node = createDagNode(cls, mhost::str(name), parent, &s);
   } else {
-    node = Scene::current().createNode(cls, name.str(), &s);
+    node = Scene::current().createNode(cls, mhost::str(name), &s);
   }
-  if (!node) throw CommandError("Cannot create a node of type " + typeName.str() + ".");
+  if (!node) throw CommandError("Cannot create a node of type " + mhost::str(typeName) + ".");
   setMelCurrentNode(node->name());
   if (!db.isFlagSet("-ss")) {
     MSelectionList list;
@@ -150,7 +151,7 @@ void setLeaf(const PlugRef& plug, const std::string& word) {
   const Attribute* a = plug.attr;
   MPlug p(plug);
   if (a->kind == AttrKind::Typed || a->kind == AttrKind::Generic) {
-    checkWrite(p.setValue(MString(word)), plug);
+    checkWrite(p.setValue(mhost::toMString(word)), plug);
     return;
   }
   if (a->kind == AttrKind::Enum) {
@@ -172,7 +173,8 @@ void setLeaf(const PlugRef& plug, const std::string& word) {
     parseFailure();
   double v = numberArg(word);
   if (isTime(a)) {
-    checkWrite(p.setValue(MTime(v, MTime::uiUnit())), plug);
+    MTime time(v, MTime::uiUnit());
+    checkWrite(p.setValue(time), plug);
   } else {
     checkWrite(p.setValue(fromUiUnits(a, v)), plug);
   }
@@ -192,14 +194,14 @@ void setTyped(const PlugRef& plug, const std::string& type, const std::vector<st
   DataPtr data;
   if (type == "string") {
     if (values.size() != 1) parseFailure();
-    checkWrite(p.setValue(MString(values[0])), plug);
+    checkWrite(p.setValue(mhost::toMString(values[0])), plug);
     return;
   }
   if (type == "stringArray") {
     int n = countArg(values, &at);
     if (values.size() != static_cast<size_t>(n) + 1) parseFailure();
     auto d = std::make_shared<StringArrayData>();
-    for (int k = 0; k < n; ++k) d->value.append(MString(values[at + static_cast<size_t>(k)]));
+    for (int k = 0; k < n; ++k) d->value.append(mhost::toMString(values[at + static_cast<size_t>(k)]));
     data = d;
   } else if (type == "doubleArray" || type == "floatArray" || type == "Int32Array") {
     int n = countArg(values, &at);
@@ -256,9 +258,9 @@ void setTyped(const PlugRef& plug, const std::string& type, const std::vector<st
 void setAttrCommand(const MArgDatabase& db, ScriptResult*) {
   MStringArray objects;
   db.getObjects(objects);
-  PlugName target = requirePlug(objects[0].str());
+  PlugName target = requirePlug(mhost::str(objects[0]));
   std::vector<std::string> values;
-  for (unsigned k = 1; k < objects.length(); ++k) values.push_back(objects[k].str());
+  for (unsigned k = 1; k < objects.length(); ++k) values.push_back(mhost::str(objects[k]));
   MString type;
   if (db.isFlagSet("-type")) db.getFlagArgument("-type", 0, type);
   if (db.isFlagSet("-k") && target.ref.attr->dynamicOwner) {
@@ -291,11 +293,11 @@ void setAttrCommand(const MArgDatabase& db, ScriptResult*) {
       for (size_t k = 0; k < plugs.size(); ++k) {
         std::vector<std::string> part(values.begin() + static_cast<long>(k * share),
                                       values.begin() + static_cast<long>((k + 1) * share));
-        setTyped(plugs[k], type.str(), part, db.isFlagSet("-c"));
+        setTyped(plugs[k], mhost::str(type), part, db.isFlagSet("-c"));
       }
       return;
     }
-    setTyped(plugs[0], type.str(), values, db.isFlagSet("-c"));
+    setTyped(plugs[0], mhost::str(type), values, db.isFlagSet("-c"));
     return;
   }
   std::vector<PlugRef> leaves;
@@ -443,7 +445,7 @@ void getValue(const PlugRef& plug, bool asString, ScriptResult* out) {
         out->kind = ScriptResult::StringArray;
         if (d) {
           const MStringArray& v = static_cast<StringArrayData*>(d)->value;
-          for (unsigned k = 0; k < v.length(); ++k) out->strings.push_back(v[k].str());
+          for (unsigned k = 0; k < v.length(); ++k) out->strings.push_back(mhost::str(v[k]));
         }
         return;
       case MFnData::kDoubleArray:
@@ -476,7 +478,7 @@ void getValue(const PlugRef& plug, bool asString, ScriptResult* out) {
       }
       case MFnData::kString:
       case MFnData::kInvalid:
-        out->setString(p.asString().str());
+        out->setString(mhost::str(p.asString()));
         return;
       default:
         throw CommandError("getAttr: the data of '" + plugText(plug) + "' cannot be shown as values.");
@@ -501,7 +503,7 @@ void getValue(const PlugRef& plug, bool asString, ScriptResult* out) {
 void getAttrCommand(const MArgDatabase& db, ScriptResult* out) {
   MStringArray objects;
   db.getObjects(objects);
-  PlugName target = requirePlug(objects[0].str());
+  PlugName target = requirePlug(mhost::str(objects[0]));
   const PlugRef& plug = target.ref;
   bool arrayPlug = plug.attr->array && plug.indices[plug.attr->arrayDepth - 1] < 0;
   if (db.isFlagSet("-typ")) {
@@ -606,7 +608,7 @@ void complete(size_t index) {
   if (!p.tupleType.empty()) {
     MFnNumericAttribute fn;
     MObject o =
-        fn.create(MString(p.longName), MString(p.shortName), MObject(p.children[0]), MObject(p.children[1]),
+        fn.create(mhost::toMString(p.longName), mhost::toMString(p.shortName), MObject(p.children[0]), MObject(p.children[1]),
                   p.children.size() > 2 ? MObject(p.children[2]) : MObject::kNullObj);
     made = std::static_pointer_cast<Attribute>(o.shared());
   } else {
@@ -666,19 +668,19 @@ MFnData::Type dataTypeOf(const std::string& dt) {
 void addAttrCommand(const MArgDatabase& db, ScriptResult*) {
   MStringArray objects;
   db.getObjects(objects);
-  std::string nodeName = objects.length() ? objects[0].str() : melCurrentNode();
+  std::string nodeName = objects.length() ? mhost::str(objects[0]) : melCurrentNode();
   if (nodeName.empty()) {
     MSelectionList sel = activeSelection();
     MStringArray names;
     sel.getSelectionStrings(names);
-    if (names.length()) nodeName = names[0].str();
+    if (names.length()) nodeName = mhost::str(names[0]);
   }
   if (nodeName.empty()) throw CommandError("addAttr: No object was given and none is selected.");
   Node* node = requireNode(nodeName);
   auto text = [&](const char* flag) {
     MString v;
     if (db.isFlagSet(flag)) db.getFlagArgument(flag, 0, v);
-    return v.str();
+    return mhost::str(v);
   };
   auto number = [&](const char* flag) {
     double v = 0;
@@ -706,16 +708,16 @@ void addAttrCommand(const MArgDatabase& db, ScriptResult*) {
     MFnData::Type type = dataTypeOf(dt);
     if (type == MFnData::kInvalid) throw CommandError("addAttr: Unknown data type: " + dt);
     MFnTypedAttribute fn;
-    made = fn.create(MString(longName), MString(shortName), type, &s);
+    made = fn.create(mhost::toMString(longName), mhost::toMString(shortName), type, &s);
   } else if (MFnNumericData::Type nt = numericTypeOf(at)) {
     MFnNumericAttribute fn;
-    made = fn.create(MString(longName), MString(shortName), nt, dv, &s);
+    made = fn.create(mhost::toMString(longName), mhost::toMString(shortName), nt, dv, &s);
   } else if (at == "doubleAngle" || at == "doubleLinear" || at == "time") {
     MFnUnitAttribute fn;
     MFnUnitAttribute::Type ut = at == "doubleAngle"    ? MFnUnitAttribute::kAngle
                                 : at == "doubleLinear" ? MFnUnitAttribute::kDistance
                                                        : MFnUnitAttribute::kTime;
-    made = fn.create(MString(longName), MString(shortName), ut, 0.0, &s);
+    made = fn.create(mhost::toMString(longName), mhost::toMString(shortName), ut, 0.0, &s);
     if (ut == MFnUnitAttribute::kTime) {
       fn.setDefault(MTime(dv, MTime::uiUnit()));
     } else {
@@ -723,7 +725,7 @@ void addAttrCommand(const MArgDatabase& db, ScriptResult*) {
     }
   } else if (at == "enum") {
     MFnEnumAttribute fn;
-    made = fn.create(MString(longName), MString(shortName), static_cast<short>(dv), &s);
+    made = fn.create(mhost::toMString(longName), mhost::toMString(shortName), static_cast<short>(dv), &s);
     // "a:b=5:c" gives a=0, b=5, c=6.
     std::string fields = text("-en");
     short next = 0;
@@ -736,20 +738,20 @@ void addAttrCommand(const MArgDatabase& db, ScriptResult*) {
         next = static_cast<short>(std::atoi(field.c_str() + eq + 1));
         field = field.substr(0, eq);
       }
-      if (!field.empty()) fn.addField(MString(field), next++);
+      if (!field.empty()) fn.addField(mhost::toMString(field), next++);
       if (colon == std::string::npos) break;
       pos = colon + 1;
     }
   } else if (at == "message") {
     MFnMessageAttribute fn;
-    made = fn.create(MString(longName), MString(shortName), &s);
+    made = fn.create(mhost::toMString(longName), mhost::toMString(shortName), &s);
   } else if (at == "matrix" || at == "fltMatrix") {
     MFnMatrixAttribute fn;
-    made = fn.create(MString(longName), MString(shortName),
+    made = fn.create(mhost::toMString(longName), mhost::toMString(shortName),
                      at == "matrix" ? MFnMatrixAttribute::kDouble : MFnMatrixAttribute::kFloat, &s);
   } else if (at == "compound") {
     MFnCompoundAttribute fn;
-    made = fn.create(MString(longName), MString(shortName), &s);
+    made = fn.create(mhost::toMString(longName), mhost::toMString(shortName), &s);
     if (children <= 0) throw CommandError("addAttr: A compound needs its number of children (-nc).");
   } else if (at == "double2" || at == "double3" || at == "float2" || at == "float3" || at == "long2" ||
              at == "long3" || at == "short2" || at == "short3") {
@@ -842,8 +844,8 @@ MSyntax connectAttrSyntax() {
 void connectAttrCommand(const MArgDatabase& db, ScriptResult* out) {
   MStringArray objects;
   db.getObjects(objects);
-  PlugRef source = requirePlug(objects[0].str()).ref;
-  PlugRef destination = requirePlug(objects[1].str()).ref;
+  PlugRef source = requirePlug(mhost::str(objects[0])).ref;
+  PlugRef destination = requirePlug(mhost::str(objects[1])).ref;
   Scene& scene = Scene::current();
   if (db.isFlagSet("-na") && destination.attr->array &&
       destination.indices[destination.attr->arrayDepth - 1] < 0) {
@@ -888,8 +890,8 @@ MSyntax disconnectAttrSyntax() {
 void disconnectAttrCommand(const MArgDatabase& db, ScriptResult* out) {
   MStringArray objects;
   db.getObjects(objects);
-  PlugRef source = requirePlug(objects[0].str()).ref;
-  PlugRef destination = requirePlug(objects[1].str()).ref;
+  PlugRef source = requirePlug(mhost::str(objects[0])).ref;
+  PlugRef destination = requirePlug(mhost::str(objects[1])).ref;
   if (!Scene::current().disconnect(source, destination)) {
     throw CommandError("disconnectAttr: There is no connection from '" + plugText(source) + "' to '" +
                        plugText(destination) + "' to disconnect.");
@@ -919,20 +921,20 @@ void renameCommand(const MArgDatabase& db, ScriptResult* out) {
   Node* node = nullptr;
   std::string wanted;
   if (objects.length() == 2) {
-    node = requireNode(objects[0].str());
-    wanted = objects[1].str();
+    node = requireNode(mhost::str(objects[0]));
+    wanted = mhost::str(objects[1]);
   } else {
     MStringArray selected;
     activeSelection().getSelectionStrings(selected);
     if (!selected.length()) throw CommandError("rename: Select an object to rename or give its name.");
-    node = requireNode(selected[0].str());
-    wanted = objects[0].str();
+    node = requireNode(mhost::str(selected[0]));
+    wanted = mhost::str(objects[0]);
   }
   if (!validName(wanted)) throw CommandError("rename: New name has no legitimate characters: " + wanted);
   if (node->isDefaultNode || node->locked)
     throw CommandError("rename: Cannot rename the locked node " + node->name());
   if (!Scene::current().renameNode(node, wanted)) throw CommandError("rename: Cannot rename " + node->name());
-  if (melCurrentNode() == objects[0].str()) setMelCurrentNode(node->name());
+  if (melCurrentNode() == mhost::str(objects[0])) setMelCurrentNode(node->name());
   out->setString(node->name());
 }
 
@@ -947,7 +949,7 @@ MSyntax nodeTypeSyntax() {
 void nodeTypeCommand(const MArgDatabase& db, ScriptResult* out) {
   MStringArray objects;
   db.getObjects(objects);
-  std::string name = objects[0].str();
+  std::string name = mhost::str(objects[0]);
   size_t dot = name.find('.');
   Node* node = requireNode(dot == std::string::npos ? name : name.substr(0, dot));
   if (db.isFlagSet("-i")) {
@@ -969,7 +971,7 @@ MSyntax objExistsSyntax() {
 void objExistsCommand(const MArgDatabase& db, ScriptResult* out) {
   MStringArray objects;
   db.getObjects(objects);
-  std::string name = objects[0].str();
+  std::string name = mhost::str(objects[0]);
   bool found = false;
   if (name.find('.') != std::string::npos) {
     PlugName p;

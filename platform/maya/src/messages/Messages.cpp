@@ -10,6 +10,7 @@
 #include <maya/MTime.h>
 #include <mayahost/Host.h>
 #include <mayahost/Scene.h>
+#include <mayahost/Strings.h>
 
 #include <map>
 #include <mutex>
@@ -226,23 +227,23 @@ MCallbackId MDGMessage::addForceUpdateCallback(MTimeFunction function, void* cli
 MCallbackId MConditionMessage::addConditionCallback(const MString& condition, MStateFunction function,
                                                     void* clientData, MStatus* status) {
   bool known = false;
-  conditionState(condition.str(), &known);
+  conditionState(mhost::str(condition), &known);
   if (!known) {
     setStatus(status, MS::kInvalidParameter);
     return 0;
   }
-  return addEntry(Condition, asAddress(function), clientData, status, condition.str());
+  return addEntry(Condition, asAddress(function), clientData, status, mhost::str(condition));
 }
 
 bool MConditionMessage::getConditionState(const MString& condition, MStatus* status) {
   bool known = false;
-  bool state = conditionState(condition.str(), &known);
+  bool state = conditionState(mhost::str(condition), &known);
   setStatus(status, known ? MS::kSuccess : MS::kInvalidParameter);
   return state;
 }
 
 MStatus MConditionMessage::getConditionNames(MStringArray& names) {
   names.clear();
-  for (const std::string& n : conditionNames()) names.append(MString(n));
+  for (const std::string& n : conditionNames()) names.append(mhost::toMString(n));
   return MS::kSuccess;
 }

@@ -3,6 +3,7 @@
 #include <mayahost/Component.h>
 #include <mayahost/Dag.h>
 #include <mayahost/Scene.h>
+#include <mayahost/Strings.h>
 
 #include <fnmatch.h>
 
@@ -23,7 +24,7 @@ bool MSelectionList::contains(const Item& item) const {
 }
 
 MStatus MSelectionList::add(const MString& matchString, bool) {
-  const std::string text = matchString.str();
+  const std::string text = mhost::str(matchString);
   if (text.empty()) return MS::kInvalidParameter;
   // "cube.vtx[3]": the shape's path with a component, merged into an item of that shape.
   MDagPath shapePath;
@@ -153,10 +154,10 @@ MStatus MSelectionList::getSelectionStrings(MStringArray& strings) const {
     MDagPath path;
     if (!i.component.isNull() && MDagPath::getAPathTo(i.node, path)) {
       for (const std::string& text : mhost::componentStrings(path, i.component))
-        strings.append(MString(text));
+        strings.append(mhost::toMString(text));
       continue;
     }
-    strings.append(MString(n->name()));
+    strings.append(mhost::toMString(n->name()));
   }
   return MS::kSuccess;
 }

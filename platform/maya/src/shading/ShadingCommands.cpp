@@ -9,6 +9,7 @@
 #include <mayahost/Scene.h>
 #include <mayahost/Selection.h>
 #include <mayahost/Shading.h>
+#include <mayahost/Strings.h>
 
 #include "../mel/PlugNames.h"
 
@@ -18,7 +19,7 @@ namespace {
 std::string flagText(const MArgDatabase& db, const char* flag) {
   MString text;
   db.getFlagArgument(flag, 0, text);
-  return text.str();
+  return mhost::str(text);
 }
 
 bool flagBool(const MArgDatabase& db, const char* flag) {
@@ -32,7 +33,7 @@ std::vector<Node*> objectsOrSelection(const MArgDatabase& db) {
   MStringArray names;
   db.getObjects(names);
   std::vector<Node*> nodes;
-  for (unsigned int i = 0; i < names.length(); ++i) nodes.push_back(requireNode(names[i].str()));
+  for (unsigned int i = 0; i < names.length(); ++i) nodes.push_back(requireNode(mhost::str(names[i])));
   if (names.length() > 0) return nodes;
   MSelectionList selection = activeSelection();
   for (unsigned int i = 0; i < selection.length(); ++i) {
@@ -123,10 +124,10 @@ void shadingNodeCommand(const MArgDatabase& db, ScriptResult* out) {
     throw CommandError("shadingNode: one of -asShader, -asTexture, -asUtility or -asLight is needed.");
   MString typeName;
   db.getCommandArgument(0, typeName);
-  NodeClass* cls = Registry::instance().findClass(typeName.str());
-  if (!cls || cls->isAbstract || cls->isDag) throw CommandError("shadingNode: Unknown object type: " + typeName.str());
+  NodeClass* cls = Registry::instance().findClass(mhost::str(typeName));
+  if (!cls || cls->isAbstract || cls->isDag) throw CommandError("shadingNode: Unknown object type: " + mhost::str(typeName));
   NodePtr node = Scene::current().createNode(cls, db.isFlagSet("-n") ? flagText(db, "-n") : "");
-  if (!node) throw CommandError("shadingNode: Cannot create a node of type " + typeName.str() + ".");
+  if (!node) throw CommandError("shadingNode: Cannot create a node of type " + mhost::str(typeName) + ".");
   if (!db.isFlagSet("-ss")) {
     MSelectionList list;
     list.add(MObject(node));

@@ -10,6 +10,7 @@
 #include <maya/MPxNode.h>
 #include <mayahost/NodeClass.h>
 #include <mayahost/Scene.h>
+#include <mayahost/Strings.h>
 #include <mayahost/TimeControl.h>
 
 #include <cmath>
@@ -368,7 +369,7 @@ MObject makeCurve(MFnAnimCurve::AnimCurveType type, const std::string& name, MDG
     return MObject();
   }
   MFnDependencyNode fn;
-  MObject curve = fn.create(MString(typeName), MString(name), status);
+  MObject curve = fn.create(MString(typeName), mhost::toMString(name), status);
   if (curve.isNull()) return curve;
   MObject time = mhost::timeNode();
   if (!time.isNull()) {

@@ -4,6 +4,7 @@
 
 #include <mayahost/Callbacks.h>
 #include <mayahost/Host.h>
+#include <mayahost/Strings.h>
 
 #include <algorithm>
 
@@ -31,7 +32,7 @@ const bool leftoversHooked = [] {
         ++it;
         continue;
       }
-      lines->push_back("viewport renderer " + it->renderer->name().str());
+      lines->push_back("viewport renderer " + mhost::str(it->renderer->name()));
       MViewportRenderer* renderer = it->renderer;
       it = entries.erase(it);
       forgetRendererInViews(renderer, false);
@@ -50,7 +51,7 @@ std::vector<MViewportRenderer*> viewportRenderers() {
 
 MViewportRenderer* findViewportRenderer(const std::string& name) {
   for (const RendererEntry& e : rendererRegistry()) {
-    if (e.renderer->name().str() == name) return e.renderer;
+    if (mhost::str(e.renderer->name()) == name) return e.renderer;
   }
   return nullptr;
 }
@@ -72,7 +73,7 @@ unsigned int MViewportRenderer::overrideThenStandardExclusion() const { return 0
 
 MStatus MViewportRenderer::registerRenderer() {
   if (fName.length() == 0 || mhost::findEntry(this) != mhost::rendererRegistry().end() ||
-      mhost::findViewportRenderer(fName.str())) {
+      mhost::findViewportRenderer(mhost::str(fName))) {
     return MS::kFailure;
   }
   // The owner is the plug-in being loaded, or else the library that holds the renderer's class

@@ -21,6 +21,7 @@
 #include <mayahost/Messages.h>
 #include <mayahost/NodeClass.h>
 #include <mayahost/Scene.h>
+#include <mayahost/Strings.h>
 #include <mayahost/TimeControl.h>
 #include <mayahost/Viewport.h>
 
@@ -156,9 +157,9 @@ int filmFitFlag(const MArgDatabase& db) {
   MString name;
   db.getFlagArgument("-ff", 0, name);
   for (int i = 0; i < 4; ++i) {
-    if (name.str() == kFilmFits[i]) return i;
+    if (mhost::str(name) == kFilmFits[i]) return i;
   }
-  throw CommandError("camera: Unknown film fit " + name.str() + " (fill, horizontal, vertical, overscan).");
+  throw CommandError("camera: Unknown film fit " + mhost::str(name) + " (fill, horizontal, vertical, overscan).");
 }
 
 // Refuses values no camera can take, before anything is made or changed.
@@ -267,7 +268,7 @@ void cameraCommand(const MArgDatabase& db, ScriptResult* out) {
   if (!db.isQuery()) checkCameraFlags(db);
   if (db.isQuery() || db.isEdit()) {
     if (objects.length() == 0) throw CommandError("camera: Name the camera to " + std::string(db.isQuery() ? "query." : "edit."));
-    Node* shape = requireCamera("camera", objects[0].str());
+    Node* shape = requireCamera("camera", mhost::str(objects[0]));
     if (db.isQuery()) {
       queryCamera(db, shape, out);
     } else {
@@ -339,7 +340,7 @@ void viewPlaceCommand(const MArgDatabase& db, ScriptResult*) {
   db.getObjects(objects);
   Node* shape = nullptr;
   if (objects.length()) {
-    shape = requireCamera("viewPlace", objects[0].str());
+    shape = requireCamera("viewPlace", mhost::str(objects[0]));
   } else {
     requireView("viewPlace");
     shape = viewCameraNode();
@@ -400,7 +401,7 @@ void lookThruCommand(const MArgDatabase& db, ScriptResult* out) {
     return;
   }
   if (objects.length() == 0) throw CommandError("lookThru: Name the camera to look through.");
-  Node* camera = requireCamera("lookThru", objects[0].str());
+  Node* camera = requireCamera("lookThru", mhost::str(objects[0]));
   if (db.isFlagSet("-nc")) setNumber(camera, "nearClipPlane", distanceArgument(db, "-nc", 0));
   if (db.isFlagSet("-fc")) setNumber(camera, "farClipPlane", distanceArgument(db, "-fc", 0));
   HostView& v = hostView();
@@ -494,12 +495,12 @@ void playblastCommand(const MArgDatabase& db, ScriptResult* out) {
   MString text;
   if (db.isFlagSet("-fmt")) {
     db.getFlagArgument("-fmt", 0, text);
-    if (text.str() != "image") throw CommandError("playblast: This host writes pictures only: use -format image.");
+    if (mhost::str(text) != "image") throw CommandError("playblast: This host writes pictures only: use -format image.");
   }
   std::string extension = "png";
   if (db.isFlagSet("-c")) {
     db.getFlagArgument("-c", 0, text);
-    extension = text.str();
+    extension = mhost::str(text);
   }
   const PictureFormat format = pictureFormatNamed(extension);
   if (format == PictureFormat::Unknown)
@@ -514,16 +515,16 @@ void playblastCommand(const MArgDatabase& db, ScriptResult* out) {
   if (db.isFlagSet("-cf")) {
     db.getFlagArgument("-cf", 0, text);
     if (frames.size() != 1) throw CommandError("playblast: -completeFilename names one picture: give one frame.");
-    files.push_back(text.str());
-    out->setString(text.str());
+    files.push_back(mhost::str(text));
+    out->setString(mhost::str(text));
   } else if (db.isFlagSet("-f")) {
     db.getFlagArgument("-f", 0, text);
     const int padding = intArgument(db, "-fp", 0, 4);
     for (size_t i = 0; i < frames.size(); ++i) {
       const long long index = db.isFlagSet("-ifz") ? static_cast<long long>(i) : std::llround(std::floor(frames[i]));
-      files.push_back(text.str() + "." + paddedNumber(index, padding) + "." + extension);
+      files.push_back(mhost::str(text) + "." + paddedNumber(index, padding) + "." + extension);
     }
-    out->setString(text.str() + "." + std::string(static_cast<size_t>(std::clamp(padding, 1, 20)), '#') + "." + extension);
+    out->setString(mhost::str(text) + "." + std::string(static_cast<size_t>(std::clamp(padding, 1, 20)), '#') + "." + extension);
   } else {
     throw CommandError("playblast: This host shows no viewer: name the pictures with -filename or -completeFilename.");
   }

@@ -1,5 +1,6 @@
 // The host's one 3-D view: camera projection, drawing into the offscreen target, pictures.
 
+#include <mayahost/Strings.h>
 #include <mayahost/Viewport.h>
 
 #include <maya/MEulerRotation.h>
@@ -200,7 +201,7 @@ void forgetRendererInViews(MViewportRenderer* renderer, bool uninitialize) {
     if (uninitialize) renderer->uninitialize();
     v.initialized = nullptr;
   }
-  if (v.rendererName == renderer->name().str()) v.rendererName.clear();
+  if (v.rendererName == mhost::str(renderer->name())) v.rendererName.clear();
 }
 
 void setNumberOf3dViews(int count) { viewCount = std::clamp(count, 0, 1); }
@@ -248,7 +249,7 @@ ViewCamera viewCamera() {
 MStatus setViewRenderer(const std::string& rendererName) {
   HostView& v = hostView();
   if (!rendererName.empty() && !findViewportRenderer(rendererName)) return MS::kNotFound;
-  if (v.initialized && v.initialized->name().str() != rendererName) {
+  if (v.initialized && mhost::str(v.initialized->name()) != rendererName) {
     MViewportRenderer* r = v.initialized;
     v.initialized = nullptr;
     r->uninitialize();

@@ -137,7 +137,7 @@ class ProbeResult : public MPxCommand {
     return s;
   }
   MStatus doIt(const MArgList& args) override {
-    std::string kind = args.asString(0).str();
+    std::string kind = args.asString(0).asChar();
     if (kind == "int") {
       setResult(42);
     } else if (kind == "bool") {
