@@ -15,6 +15,7 @@
 #include "motion/StoryListNode.h"
 #include "perception/DecisionNode.h"
 #include "physics/PhyJointNode.h"
+#include "solver/BrainNode.h"
 #include "world/BoundNode.h"
 #include "world/CrossroadNode.h"
 #include "world/FormationNode.h"
@@ -240,7 +241,7 @@ RegistrationTable throngRegistrations() {
       commandRow("HrdParseRandTexCmd", false, 114, nullptr, nullptr),
       // Node types 39 to 41.
       nodeTypeRow("HrdDecision", K::kTransform, 1140890, 201, HrdDecision::creator, HrdDecision::initialize),
-      nodeTypeRow("HrdBrain", K::kDependency, 1140891, 202, nullptr, nullptr),
+      nodeTypeRow("HrdBrain", K::kDependency, 1140891, 202, HrdBrain::creator, HrdBrain::initialize),
       nodeTypeRow("HrdBrainPost", K::kDependency, 1140892, 203, nullptr, nullptr),
       // Renderers, the tool, the callbacks.
       rendererRow("HrdTransitionMap", 301, nullptr,

@@ -5,6 +5,7 @@
 #include <maya/MFnNumericData.h>
 #include <maya/MFnStringArrayData.h>
 #include <maya/MFnStringData.h>
+#include <maya/MFnVectorArrayData.h>
 #include <mayahost/DataTypes.h>
 
 namespace {
@@ -63,6 +64,7 @@ MHOST_ARRAY_DATA_SET(MFnStringArrayData, mhost::StringArrayData, MFnData::kStrin
 MHOST_ARRAY_DATA_SET(MFnDoubleArrayData, mhost::DoubleArrayData, MFnData::kDoubleArray, MDoubleArray, double)
 MHOST_ARRAY_DATA_SET(MFnIntArrayData, mhost::IntArrayData, MFnData::kIntArray, MIntArray, int)
 MHOST_ARRAY_DATA_SET(MFnFloatArrayData, mhost::FloatArrayData, MFnData::kFloatArray, MFloatArray, float)
+MHOST_ARRAY_DATA_SET(MFnVectorArrayData, mhost::VectorArrayData, MFnData::kVectorArray, MVectorArray, MVector)
 #undef MHOST_ARRAY_DATA_SET
 
 // ---- strings ----

@@ -1,0 +1,468 @@
+#include "solver/SolverStep.h"
+
+#include "agent/AgentNode.h"
+#include "agent/AgentRecords.h"
+#include "agent/SimulationContext.h"
+#include "core/Mailboxes.h"
+#include "core/Messages.h"
+#include "core/NodeMatrices.h"
+#include "core/NodeTypeIds.h"
+#include "core/Numeric.h"
+#include "core/GlobalNode.h"
+#include "core/PlugValues.h"
+#include "core/SceneGraph.h"
+#include "core/SceneLookups.h"
+#include "motion/ActionNode.h"
+#include "motion/ActionProxyNode.h"
+#include "motion/ActionShellNode.h"
+#include "motion/ChannelInterface.h"
+#include "motion/StateNode.h"
+#include "motion/StoryListNode.h"
+#include "perception/DecisionScene.h"
+#include "perception/SensorChannel.h"
+#include "solver/AgentBookkeeping.h"
+#include "solver/AgentOutputs.h"
+#include "solver/BrainNode.h"
+#include "solver/EnvironmentGathering.h"
+#include "solver/FrameHooks.h"
+#include "solver/SceneDecisionPass.h"
+
+#include <maya/MDagPath.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MItDag.h>
+#include <maya/MItDependencyNodes.h>
+#include <maya/MPlug.h>
+
+#include <chrono>
+#include <unordered_map>
+
+namespace throng {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+SolverStepProfile gProfile;
+
+double secondsSince(Clock::time_point began) {
+  return std::chrono::duration<double>(Clock::now() - began).count();
+}
+
+// ---- The brain's own attributes, read by name (the brain is one node) ----
+
+int32_t startFrameOf(const MObject& brain) {
+  const MPlug plug = namedPlug(brain, "startTime");
+  return plug.isNull() ? 1 : static_cast<int32_t>(plug.asMTime().as(MTime::uiUnit()));
+}
+
+// ---- The agent walk ----
+
+MPlug agentPlug(const MObject& agent, AgentSetting setting) {
+  return MPlug(agent, HrdAgent::attribute(setting));
+}
+
+// The step's agents and the nodes its environment walk will look at, met in one walk of the
+// scene's dependency nodes: the order is the same under every filter of the host's iterator, so
+// these are the lists two walks would give, and nothing between the two changes the scene.
+struct SceneNodes {
+  MObjectArray agents;
+  MObjectArray environment;
+};
+
+bool isEnvironmentKind(const MObject& node, unsigned int typeId) {
+  switch (typeId) {
+    case kHrdRoadTypeId:
+    case kHrdPathTypeId:
+    case kHrdTerrainTypeId:
+    case kHrdBoundTypeId:
+    case kHrdSpotTypeId:
+    case kHrdWindTypeId:
+    case kHrdZoneTypeId:
+    case kHrdFormationTypeId:
+    case kHrdCrossroadTypeId:
+    case kHrdGeoVisInfoTypeId:
+    case kHrdRBDEmitterTypeId:
+      return true;
+    default:
+      return node.hasFn(MFn::kField) || node.hasFn(MFn::kFluid) || node.hasFn(MFn::kParticle);
+  }
+}
+
+SceneNodes walkScene() {
+  SceneNodes found;
+  for (MItDependencyNodes it; !it.isDone(); it.next()) {
+    const MObject node = it.item();
+    const unsigned int typeId = MFnDependencyNode(node).typeId().id();
+    if (typeId == kHrdAgentTypeId) {
+      if (node.hasFn(MFn::kLocator)) found.agents.append(node);
+    } else if (isEnvironmentKind(node, typeId)) {
+      found.environment.append(node);
+    }
+  }
+  return found;
+}
+
+// The agent's matrix: its world matrix when its space joins the world, else its transform's own.
+MMatrix agentMatrixOf(const MObject& agent, MObject* space) {
+  bool joined = false;
+  *space = findEnclosingSpaceUnlessJoined(agent, &joined);
+  if (joined) {
+    MMatrix world;
+    inclusiveMatrixOf(agent, &world);
+    return world;
+  }
+  return localMatrixOf(agent, true);
+}
+
+void appendAgent(SimulationContext* c, const MObject& agent, std::vector<int32_t>* startGates) {
+  startGates->push_back(agentPlug(agent, AgentSetting::kStartGate).asShort());
+  c->agentNodes.append(agent);
+  c->agentTransforms.append(parentOf(agent));
+  MObject space;
+  const MMatrix m = agentMatrixOf(agent, &space);
+  c->agentSpaces.append(space);
+  c->agentMatrices.append(m);
+  c->agentInverseMatrices.append(m.inverse());
+  c->agentDirections.append(
+      MFloatVector(static_cast<float>(m[2][0]), static_cast<float>(m[2][1]), static_cast<float>(m[2][2])));
+  c->agentPositions.append(
+      MFloatPoint(static_cast<float>(m[3][0]), static_cast<float>(m[3][1]), static_cast<float>(m[3][2]), 1.0f));
+  c->agentTypeIds.append(agentPlug(agent, AgentSetting::kTempTypeId).asShort());
+  c->agentSoundRanges.append(agentPlug(agent, AgentSetting::kSoundRange).asFloat());
+  c->agentSoundFreqs.append(agentPlug(agent, AgentSetting::kSoundFreq).asShort());
+  // Half the field of view, in radians; worked out in double precision.
+  c->agentVisionX.append(
+      static_cast<float>(agentPlug(agent, AgentSetting::kVisionX).asShort() * kDegreesToRadians * 0.5));
+  c->agentVisionY.append(
+      static_cast<float>(agentPlug(agent, AgentSetting::kVisionY).asShort() * kDegreesToRadians * 0.5));
+  c->agentColorIndices.append(agentPlug(agent, AgentSetting::kColorIndex).asShort());
+  c->agentRoadProbes.append(agentPlug(agent, AgentSetting::kRoadProbe).asFloat());
+  c->agentDynamic.append(agentPlug(agent, AgentSetting::kDynamic).asBool() ? 1 : 0);
+  c->agentMuteDynamic.append(agentPlug(agent, AgentSetting::kMuteDynamic).asBool() ? 1 : 0);
+  c->agentMuteVision.append(agentPlug(agent, AgentSetting::kMuteVision).asBool() ? 1 : 0);
+  c->agentMuteSound.append(agentPlug(agent, AgentSetting::kMuteSound).asBool() ? 1 : 0);
+}
+
+// ---- Agent types ----
+
+struct StepTypes {
+  std::vector<AgentTypeEntry> entries;
+  std::vector<int32_t> typeIds;                   ///< each group's `tid`
+  std::unordered_map<int32_t, int32_t> indexOf;  ///< type id -> first type index with it
+  MObjectArray groups;
+
+  /// The type index of an agent's `tempTypeId`; -1 when no type has it.
+  int32_t typeIndexOf(int32_t typeId) const {
+    const auto found = indexOf.find(typeId);
+    return found == indexOf.end() ? -1 : found->second;
+  }
+};
+
+StepTypes readAgentTypes(SimulationContext* c) {
+  StepTypes types;
+  types.entries = collectAgentTypes();
+  for (size_t t = 0; t < types.entries.size(); ++t) {
+    const MObject& group = types.entries[t].group;
+    const int32_t id = plugShort(group, "tid");
+    types.typeIds.push_back(id);
+    types.indexOf.emplace(id, static_cast<int32_t>(t));
+    types.groups.append(group);
+    c->typeColorIds.append(plugShort(group, "colorId"));
+    c->typeSoundFreqs.append(plugShort(group, "soundFreq"));
+    c->typeSoundRanges.append(plugFloat(group, "soundRange"));
+  }
+  return types;
+}
+
+// Sorts what lies below each type's group (the group included, depth first) into the type's
+// tables: states, shells, actions, stories, the decision roots with the default decision, and the
+// last enabled action proxy.
+void sortTypeNodes(SimulationContext* c, const StepTypes& types) {
+  for (size_t t = 0; t < types.entries.size(); ++t) {
+    AgentTypeActions& actions = c->actionTypes[t];
+    MObjectArray& decisions = c->typeDecisions[t];
+    bool defaultFound = false;
+    MItDag it;
+    it.reset(types.entries[t].group, MItDag::kDepthFirst);
+    for (; !it.isDone(); it.next()) {
+      const MObject node = it.currentItem();
+      const unsigned int id = MFnDependencyNode(node).typeId().id();
+      if (id == HrdState::kTypeIdValue) {
+        actions.states.append(node);
+      } else if (id == HrdActionShell::kTypeIdValue) {
+        actions.shells.append(node);
+      } else if (id == HrdAction::id.id()) {
+        actions.addAction(node);
+        c->allActions.append(node);
+      } else if (id == HrdStoryList::kTypeIdValue) {
+        actions.addStory(node);
+      } else if (id == kHrdDecisionTypeId) {
+        // Child decisions are reached through their parents.
+        if (isDecisionNode(node)) continue;
+        if (!defaultFound && readDefaultFlag(node)) {
+          c->typeDefaultDecision[static_cast<unsigned int>(t)] = node;
+          defaultFound = true;
+        } else {
+          decisions.append(node);
+        }
+      } else if (id == HrdActionProxy::kTypeIdValue) {
+        if (plugBool(node, "enable")) actions.actionProxy = node;
+      }
+    }
+  }
+}
+
+void compileDecisions(HrdBrain* brain, const SimulationContext& c, size_t typeCount) {
+  std::vector<std::vector<MObject>> roots(typeCount);
+  for (size_t t = 0; t < typeCount; ++t) {
+    const MObjectArray& decisions = c.typeDecisions[t];
+    for (unsigned int i = 0; i < decisions.length(); ++i) roots[t].push_back(decisions[i]);
+  }
+  brain->compiledDecisions = std::make_unique<CompiledDecisionTable<MObject>>();
+  compileBrainDecisions(roots, brain->compiledDecisions.get(), &brain->textInputTypeFlags, sceneDecisionAccess());
+  brain->compiledTypeCount = static_cast<uint16_t>(typeCount);
+}
+
+// ---- Action tables: built, recorded, replayed ----
+
+void recordActionTables(HrdBrain* brain, const SimulationContext& c, const std::vector<int>& pairCounts,
+                        const std::vector<int>& matchedPairCounts) {
+  RecordedActionTables& recorded = brain->recordedActionTables;
+  recorded.types.clear();
+  for (const AgentTypeActions& type : c.actionTypes) recorded.types.push_back(type.tables);
+  recorded.graphNodes.clear();
+  for (size_t id = 0; id < c.actionGraph.size(); ++id) recorded.graphNodes.push_back(c.actionGraph.node(static_cast<int>(id)));
+  recorded.pairCounts = pairCounts;
+  recorded.matchedPairCounts = matchedPairCounts;
+  recorded.recorded = true;
+}
+
+void replayActionTables(const HrdBrain& brain, SimulationContext* c) {
+  const RecordedActionTables& recorded = brain.recordedActionTables;
+  // The graph numbers its nodes as the Record step's graph did, so the recorded numbers name the
+  // same nodes.
+  for (const MObject& node : recorded.graphNodes) c->actionGraph.idOf(node);
+  for (size_t t = 0; t < c->actionTypes.size() && t < recorded.types.size(); ++t)
+    copyStateTables(recorded.types[t], &c->actionTypes[t].tables);
+}
+
+// ---- Sensors ----
+
+// The sensors of a step before the scene's sensor dispatch is built in: nothing is sensed, so
+// decisions with inputs do not fire. Replaced by the dispatch over the gathered data.
+class SilentSensors : public SensorChannel {
+ public:
+  void startDecision(size_t) const override {}
+  void read(const SensorTerm&, SensorReading*) const override {}
+};
+
+void sendTerrainAdaptation(SimulationContext* c, size_t agent) {
+  ChannelData request;
+  request.code = kChannelTerrain;
+  request.index = static_cast<int32_t>(agent);
+  MailboxScope<SimulationContext> published(currentSimulationContext, c);
+  MailboxScope<ChannelData> scope(channelDataMailbox, &request);
+  pullPlug(c->agentNodes[static_cast<unsigned int>(agent)], HrdAgent::attribute(AgentMessage::kChannelData));
+}
+
+std::vector<AgentPosition> positionsOf(const SimulationContext& c) {
+  std::vector<AgentPosition> positions(c.agentPositions.length());
+  for (unsigned int i = 0; i < c.agentPositions.length(); ++i)
+    positions[i] = {c.agentPositions[i].x, c.agentPositions[i].y, c.agentPositions[i].z};
+  return positions;
+}
+
+void buildNeighbourLists(SimulationContext* c, bool inSpace) {
+  const std::vector<AgentPosition> positions = positionsOf(*c);
+  const std::vector<float> ranges(c->agentSoundRanges.vec().begin(), c->agentSoundRanges.vec().end());
+  if (inSpace)
+    buildNeighbourLists3D(positions, ranges, &c->neighbourTree, &c->agentNeighbours);
+  else
+    buildNeighbourLists2D(positions, ranges, &c->neighbourTree, &c->agentNeighbours);
+}
+
+// The avoidance pass: positions and ranges of this moment, then every agent pushed apart.
+void avoidNeighbours(SimulationContext* c, const MObject& global, bool inSpace) {
+  const float strength = plugFloat(global, "avdSpd");
+  std::vector<float> scales;
+  for (unsigned int i = 0; i < c->agentNodes.length(); ++i) {
+    const MObject agent = c->agentNodes[i];
+    MObject space;
+    const MMatrix m = agentMatrixOf(agent, &space);
+    c->agentMatrices[i] = m;
+    c->agentInverseMatrices[i] = m.inverse();
+    c->agentPositions[i] =
+        MFloatPoint(static_cast<float>(m[3][0]), static_cast<float>(m[3][1]), static_cast<float>(m[3][2]), 1.0f);
+    c->agentSoundRanges[i] *= agentPlug(agent, AgentSetting::kSmRRatio).asFloat();
+    scales.push_back(agentPlug(agent, AgentSetting::kAgentScale).asFloat());
+  }
+  buildNeighbourLists(c, inSpace);
+  pushApartNeighbours(c, strength, scales);
+  c->neighbourTree.clear();
+}
+
+bool globalElement(const MObject& global, const char* array, unsigned int index) {
+  return plugElementBool(global, array, index);
+}
+
+}  // namespace
+
+SolverStepProfile& solverStepProfile() {
+  return gProfile;
+}
+
+void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
+  const Clock::time_point began = Clock::now();
+  gProfile = SolverStepProfile();
+  const MObject brainNode = brain->thisMObject();
+
+  applyVariationGroups();
+
+  const int32_t startFrame = startFrameOf(brainNode);
+  const bool parallel = plugBool(brainNode, "tbbEnable", true);
+  SimulationContext context;
+  context.firstStepFrame = isFirstStepFrame(startFrame) ? 1 : 0;
+
+  const MObject global = findGlobalNode();
+  if (!global.isNull()) runHooksBeforeFrame(global, context.firstStepFrame != 0);
+
+  context.simpleTransitions = plugBool(global, "smpTrans") ? 1 : 0;
+  context.currentTime = static_cast<float>(time.as(MTime::uiUnit()));
+  context.frameOffset = elapsedFramesAt(context.currentTime, startFrame);
+
+  TableMode mode = chooseTableMode(plugBool(global, "enableIDCM"), plugBool(brainNode, "recordClean"));
+  const bool feedbackWanted = !plugBool(global, "selectionCallback");
+
+  const StepTypes types = readAgentTypes(&context);
+  const size_t typeCount = types.entries.size();
+  if (typeCount == 0) return;
+  // Replayed tables and kept decisions are read only for the types they were made for.
+  if (mode == TableMode::kReplay &&
+      (brain->recordedActionTables.typeCount() != typeCount || brain->compiledTypeCount != typeCount))
+    mode = TableMode::kRecord;
+  if (mode == TableMode::kRecord) {
+    releaseSolverArrays(brain);
+    brain->recompileDecisions = true;
+    namedPlug(brainNode, "recordClean").setValue(true);
+  } else if (mode == TableMode::kBuild) {
+    brain->recompileDecisions = true;
+  }
+  const bool compileNow = brain->recompileDecisions;
+  if (compileNow) freeCompiledDecisions(&brain->compiledDecisions);
+  gProfile.mode = mode;
+  gProfile.compiled = compileNow;
+  gProfile.types = typeCount;
+
+  const SceneNodes scene = walkScene();
+  std::vector<int32_t> startGates;
+  for (unsigned int i = 0; i < scene.agents.length(); ++i) appendAgent(&context, scene.agents[i], &startGates);
+  const size_t agentCount = context.agentNodes.length();
+  gProfile.agents = agentCount;
+  if (agentCount == 0) return;
+
+  // Neighbour lists, only for decisions that listen.
+  const bool listens = false;
+  const bool inSpace = false;
+  if (listens) buildNeighbourLists(&context, inSpace);
+
+  MStringArray geoNames, aimNames;
+  brain->recompileDecisions = false;
+  loadAimTargets(&context, aimNames);
+  context.allocateTypeTables(static_cast<unsigned int>(typeCount));
+
+  sortTypeNodes(&context, types);
+  compileDecisionOutputs(&context, static_cast<unsigned int>(typeCount));
+  if (compileNow) compileDecisions(brain, context, typeCount);
+  readActionProxies(&context);
+  if (mode == TableMode::kReplay) {
+    brain->compiledTypeCount = static_cast<uint16_t>(typeCount);
+    replayActionTables(*brain, &context);
+    buildActionGroupsAndStories(&context.actionTypes);
+  } else {
+    std::vector<int> pairCounts, matchedPairCounts;
+    buildActionTables(&context, &pairCounts, &matchedPairCounts);
+    if (mode == TableMode::kRecord) {
+      brain->compiledTypeCount = static_cast<uint16_t>(typeCount);
+      recordActionTables(brain, context, pairCounts, matchedPairCounts);
+    }
+  }
+  gProfile.sceneSeconds = secondsSince(began);
+
+  Clock::time_point stage = Clock::now();
+  const EnvironmentWalk environment = gatherEnvironment(&context, scene.environment);
+  if (context.firstStepFrame) {
+    for (unsigned int i = 0; i < context.crossroadNodes.length(); ++i)
+      pullPlug(context.crossroadNodes[i], "_ParseRoadMsg");
+  }
+  gProfile.environmentSeconds = secondsSince(stage);
+
+  MailboxScope<SimulationContext> published(currentSimulationContext, &context);
+  const bool terrain = context.terrainMeshes.length() > 0;
+
+  stage = Clock::now();
+  gProfile.sensorSeconds = secondsSince(stage);
+
+  brain->outputFilterMemory.resize(agentCount);
+  std::vector<AgentSenseCache> senseCaches(agentCount);
+  std::vector<AgentActionState> actionStates(agentCount);
+
+  stage = Clock::now();
+  {
+    const CompiledDecisionTable<MObject> none;
+    const CompiledDecisionTable<MObject>& records = brain->compiledDecisions ? *brain->compiledDecisions : none;
+    const SilentSensors sensors;
+    runSceneDecisionPass(&context, records, startGates, types.typeIds, sensors, &senseCaches, parallel);
+  }
+  gProfile.decisionSeconds = secondsSince(stage);
+
+  // The output phase, agent by agent in index order.
+  stage = Clock::now();
+  MObject marked;
+  std::vector<FollowRequest> followers;
+  for (size_t j = 0; j < agentCount; ++j) {
+    const unsigned int a = static_cast<unsigned int>(j);
+    const MObject agent = context.agentNodes[a];
+    if (agentPlug(agent, AgentSetting::kFMark).asBool()) marked = agent;
+    const int32_t t = types.typeIndexOf(context.agentTypeIds[a]);
+    if (!isAgentDue(startGates[j], context.frameOffset) || t < 0) continue;
+    const size_t type = static_cast<size_t>(t);
+    const bool muteDynamics = context.agentMuteDynamic[a] == 1;
+    if (context.typeDecisions[type].length() == 0) {
+      if (context.defaultOutputNames[type].length() == 0) continue;
+      applyDefaultOutputs(&context, j, type, true, muteDynamics);
+    }
+    if (!senseCaches[j].fired.empty()) ++gProfile.fired;
+    smoothFiredStrengths(&senseCaches[j].fired, &brain->outputFilterMemory[j]);
+    FollowChoice follow;
+    applyAgentOutputs(&context, j, type, &senseCaches[j], &actionStates[j], true, muteDynamics, &follow);
+    ++gProfile.steered;
+    if (follow.follow) {
+      const MObject master = findMasterAgent(agent);
+      if (!master.isNull()) {
+        FollowRequest request;
+        request.agent = agent;
+        request.master = master;
+        request.boneName = follow.boneName;
+        std::copy(follow.offsets, follow.offsets + 6, request.offsets);
+        followers.push_back(request);
+      }
+    }
+    if (environment.zoneRepel) repelFromZones(&context, j);
+    if (terrain) sendTerrainAdaptation(&context, j);
+  }
+  gProfile.outputSeconds = secondsSince(stage);
+
+  stage = Clock::now();
+  applyFollowRequests(followers);
+  std::vector<AgentSenseCache>().swap(senseCaches);
+  std::vector<AgentActionState>().swap(actionStates);
+  context.releaseTypeTables();
+  if (feedbackWanted && !marked.isNull()) pullPlug(marked, HrdAgent::attribute(AgentMessage::kFeedback));
+  updateGeoVisibility(environment.geoVisInfoNodes, context);
+  if (listens) context.neighbourTree.clear();
+  if (globalElement(global, "boolMaster", kBoolMasterExtraPass)) avoidNeighbours(&context, global, inSpace);
+  if (!global.isNull()) runHooksAfterFrame(global);
+  gProfile.finishSeconds = secondsSince(stage);
+  gProfile.totalSeconds = secondsSince(began);
+}
+
+}  // namespace throng
