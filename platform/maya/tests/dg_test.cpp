@@ -140,6 +140,11 @@ struct Chain : public MPxNode {
       block.setClean(p);
       return MS::kSuccess;
     }
+    if (p == sinceFrames) {
+      block.outputValue(sinceFrames).set(block.inputValue(since).asTime().as(MTime::uiUnit()));
+      block.setClean(p);
+      return MS::kSuccess;
+    }
     if (p == outList) {
       ++listComputes;
       int n = block.inputValue(size).asInt();
@@ -152,10 +157,10 @@ struct Chain : public MPxNode {
     }
     return MS::kUnknownParameter;
   }
-  static MObject in, mid, out, outVec, outVecX, outVecY, outVecZ, size, outList, listIn;
+  static MObject in, mid, out, outVec, outVecX, outVecY, outVecZ, size, outList, listIn, since, sinceFrames;
 };
 MObject Chain::in, Chain::mid, Chain::out, Chain::outVec, Chain::outVecX, Chain::outVecY, Chain::outVecZ,
-    Chain::size, Chain::outList, Chain::listIn;
+    Chain::size, Chain::outList, Chain::listIn, Chain::since, Chain::sinceFrames;
 
 MStatus Chain::initialize() {
   MFnNumericAttribute n;
@@ -183,7 +188,14 @@ MStatus Chain::initialize() {
   attributeAffects(in, mid);
   attributeAffects(mid, out);
   attributeAffects(in, outVec);
+  MFnUnitAttribute u;
+  since = u.create("since", "snc", MFnUnitAttribute::kTime, 12.0);
+  addAttribute(since);
+  sinceFrames = n.create("sinceFrames", "sncf", MFnNumericData::kDouble, 0.0);
+  n.setStorable(false);
+  addAttribute(sinceFrames);
   attributeAffects(size, outList);
+  attributeAffects(since, sinceFrames);
   return MS::kSuccess;
 }
 
@@ -347,6 +359,13 @@ TEST_F(DgTest, OutputsComputeOnceUntilAnInputChangesEvenToTheSameValue) {
   EXPECT_EQ(plug(node, "mid").asDouble(), 5.0);
   EXPECT_EQ(out.asDouble(), 50.0);
   EXPECT_EQ(midComputes, 3);
+}
+
+TEST_F(DgTest, AComputeReadsAnUnsetTimeAttributeAsItsDefault) {
+  MObject node = MFnDependencyNode().create("ChainNode");
+  EXPECT_EQ(MPlug(node, Chain::sinceFrames).asDouble(), 12.0);
+  MPlug(node, Chain::since).setValue(MTime(30.0, MTime::uiUnit()));
+  EXPECT_EQ(MPlug(node, Chain::sinceFrames).asDouble(), 30.0);
 }
 
 TEST_F(DgTest, AChildPlugThatComputeDoesNotAnswerIsComputedThroughItsParent) {

@@ -139,6 +139,7 @@ double numberValue(const Value& value, const Attribute* attr) {
   if (const std::string* s = std::get_if<std::string>(&value)) return std::strtod(s->c_str(), nullptr);
   if (std::holds_alternative<std::monostate>(value) && attr) {
     if (const double* d = std::get_if<double>(&attr->defaultValue)) return *d;
+    if (const TimeValue* t = std::get_if<TimeValue>(&attr->defaultValue)) return t->value;
   }
   return 0.0;
 }
