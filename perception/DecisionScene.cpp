@@ -64,6 +64,17 @@ std::vector<DecisionOutput> readOutputs(const MFnDependencyNode& fn) {
 
 }  // namespace
 
+std::vector<std::string> readLeadingActiveTexts(const MObject& node, const char* activeAttribute,
+                                                const char* textAttribute, unsigned int limit) {
+  std::vector<std::string> texts;
+  MStatus status;
+  const MFnDependencyNode fn(node, &status);
+  if (!status) return texts;
+  const ArrayReader active(fn, activeAttribute), text(fn, textAttribute);
+  for (unsigned int i = 0; i < limit && active.asBool(i); ++i) texts.push_back(text.asString(i));
+  return texts;
+}
+
 DecisionNodeSettings readDecisionSettings(const MObject& node) {
   DecisionNodeSettings settings;
   MStatus status;

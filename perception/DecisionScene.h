@@ -27,6 +27,12 @@ using CompiledDecision = BasicCompiledDecision<MObject>;
 /// reads as an enabled decision without inputs or outputs.
 DecisionNodeSettings readDecisionSettings(const MObject& node);
 
+/// The texts of the leading elements of the array attribute `textAttribute` whose element of
+/// `activeAttribute` is set, at most `limit` of them (an element never set ends the run). Empty for
+/// a node without the attributes.
+std::vector<std::string> readLeadingActiveTexts(const MObject& node, const char* activeAttribute,
+                                                const char* textAttribute, unsigned int limit);
+
 /// Compiles one decision node into a freshly made record; `*unknownTextFlag` is raised for input
 /// text that no keyword family claims.
 void compileDecisionNode(CompiledDecision* record, const MObject& node, uint8_t* unknownTextFlag);

@@ -8,6 +8,7 @@
 namespace physx {
 
 class PxAggregate;
+class PxCloth;
 class PxRigidActor;
 class PxRigidBody;
 class PxRigidDynamic;
@@ -47,6 +48,8 @@ class PxActor {
   const PxRigidStatic* isRigidStatic() const;
   PxRigidDynamic* isRigidDynamic();
   const PxRigidDynamic* isRigidDynamic() const;
+  PxCloth* isCloth();
+  const PxCloth* isCloth() const;
 
   /// The application's own pointer; the SDK never reads it.
   void* userData;

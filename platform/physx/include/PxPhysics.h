@@ -1,6 +1,7 @@
 #pragma once
-/// The physics object: the factory of scenes, actors, materials, meshes and aggregates, built on the
-/// foundation. It owns what it makes: objects still alive when it is released go with it.
+/// The physics object: the factory of scenes, actors (rigid and cloth), materials, meshes, cloth
+/// fabrics and aggregates, built on the foundation. It owns what it makes: objects still alive when it is
+/// released go with it.
 
 #include <PxAggregate.h>
 #include <PxMaterial.h>
@@ -9,6 +10,8 @@
 #include <PxRigidStatic.h>
 #include <PxScene.h>
 #include <PxSceneDesc.h>
+#include <cloth/PxCloth.h>
+#include <cloth/PxClothFabric.h>
 #include <common/PxTolerancesScale.h>
 #include <foundation/PxFoundation.h>
 #include <foundation/PxIO.h>
@@ -21,8 +24,8 @@ class PxProfileZoneManager;
 
 class PxPhysics {
  public:
-  /// Releases what it made that is still alive (joints, actors, aggregates, meshes, materials, then
-  /// the scenes, newest first), closes the extensions if they were opened on this object, and
+  /// Releases what it made that is still alive (joints, actors, aggregates, fabrics, meshes,
+  /// materials, then the scenes, newest first), closes the extensions if they were opened on this object, and
   /// destroys it. Nothing made by it may be used afterwards.
   virtual void release() = 0;
 
@@ -44,6 +47,18 @@ class PxPhysics {
   /// (reported) when the stream is short, damaged or of another kind.
   virtual PxTriangleMesh* createTriangleMesh(PxInputStream& stream) = 0;
   virtual PxConvexMesh* createConvexMesh(PxInputStream& stream) = 0;
+
+  /// A fabric from the stream that PxCooking::cookClothFabric writes, held by the caller until
+  /// released. Null (reported) when the stream is short, damaged or of another kind.
+  virtual PxClothFabric* createClothFabric(PxInputStream& stream) = 0;
+  /// A cloth of `fabric` at `globalPose`, in no scene, with `fabric.getNbParticles()` particles (in
+  /// the cloth's frame) at rest, and the spheres and capsules of `collisionData`. Null (reported)
+  /// when the pose is not a finite rigid transform with a unit quaternion, the fabric is released
+  /// or foreign, the particles are missing, a position or sphere is not finite, an inverse weight or
+  /// radius is below zero, a pair index names no sphere, or `flags` ask for scene collision.
+  virtual PxCloth* createCloth(const PxTransform& globalPose, PxClothFabric& fabric,
+                               const PxClothParticle* particles, const PxClothCollisionData& collisionData,
+                               PxClothFlags flags) = 0;
 
   /// An empty aggregate for up to `maxSize` actors (1 to 128); `enableSelfCollision` says whether
   /// its actors collide with one another. Null (reported) for a size outside that range.

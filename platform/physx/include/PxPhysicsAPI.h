@@ -15,8 +15,15 @@
 #include <PxSceneDesc.h>
 #include <PxSceneQueryFiltering.h>
 #include <PxShape.h>
+#include <cloth/PxCloth.h>
+#include <cloth/PxClothCollisionData.h>
+#include <cloth/PxClothFabric.h>
+#include <cloth/PxClothFabricTypes.h>
+#include <cloth/PxClothReadData.h>
+#include <cloth/PxClothTypes.h>
 #include <common/PxCoreUtilityTypes.h>
 #include <common/PxTolerancesScale.h>
+#include <cooking/PxClothMeshDesc.h>
 #include <cooking/PxConvexMeshDesc.h>
 #include <cooking/PxCooking.h>
 #include <cooking/PxTriangleMeshDesc.h>

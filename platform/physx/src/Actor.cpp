@@ -4,6 +4,7 @@
 #include "Scene.h"
 
 #include <PxRigidDynamic.h>
+#include <cloth/PxCloth.h>
 #include <PxRigidStatic.h>
 
 namespace physx {
@@ -55,6 +56,14 @@ PxRigidDynamic* PxActor::isRigidDynamic() {
 
 const PxRigidDynamic* PxActor::isRigidDynamic() const {
   return const_cast<PxActor*>(this)->isRigidDynamic();
+}
+
+PxCloth* PxActor::isCloth() {
+  return getType() == PxActorType::eCLOTH ? static_cast<PxCloth*>(this) : nullptr;
+}
+
+const PxCloth* PxActor::isCloth() const {
+  return const_cast<PxActor*>(this)->isCloth();
 }
 
 }  // namespace physx

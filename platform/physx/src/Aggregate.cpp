@@ -42,6 +42,10 @@ bool AggregateImpl::addActor(PxActor& actor) {
     return false;
   }
   if (refusedDuringStep(call) || core->refusedDuringStep(call)) return false;
+  if (core->type() != PxActorType::eRIGID_STATIC && core->type() != PxActorType::eRIGID_DYNAMIC) {
+    PXSTUB_REFUSE(eINVALID_PARAMETER, call, "only rigid actors join aggregates");
+    return false;
+  }
   if (core->aggregate != nullptr) {
     PXSTUB_REFUSE(eINVALID_OPERATION, call, "the actor belongs to an aggregate already");
     return false;

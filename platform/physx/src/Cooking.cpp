@@ -1,3 +1,4 @@
+#include "Fabric.h"
 #include "Internal.h"
 #include "Mesh.h"
 
@@ -52,6 +53,19 @@ bool copyTriangles(const PxBoundedData& triangles, bool sixteenBit, bool flip, P
   return true;
 }
 
+// The triangles of `all` (three indices each) that have three corners and an area.
+std::vector<PxU32> trianglesWithArea(const std::vector<PxVec3>& points, const std::vector<PxU32>& all) {
+  std::vector<PxU32> kept;
+  kept.reserve(all.size());
+  for (std::size_t t = 0; t < all.size(); t += 3) {
+    const PxVec3& a = points[all[t]];
+    const PxVec3& b = points[all[t + 1]];
+    const PxVec3& c = points[all[t + 2]];
+    if ((b - a).cross(c - a).magnitudeSquared() > 0.0f) kept.insert(kept.end(), &all[t], &all[t] + 3);
+  }
+  return kept;
+}
+
 class CookingImpl final : public PxCooking {
  public:
   CookingImpl(FoundationImpl& foundation, const PxCookingParams& params)
@@ -88,6 +102,17 @@ class CookingImpl final : public PxCooking {
     }
   }
 
+  bool cookClothFabric(const PxClothMeshDesc& desc, const PxVec3& gravityDir,
+                       PxOutputStream& stream) override {
+    const char* call = "PxCooking::cookClothFabric";
+    try {
+      return cookFabric(desc, gravityDir, stream, call);
+    } catch (const std::bad_alloc&) {
+      PXSTUB_REFUSE(eINVALID_PARAMETER, call, "no memory");
+      return false;
+    }
+  }
+
  private:
   bool cookTriangles(const PxTriangleMeshDesc& desc, PxOutputStream& stream, const char* call) {
     if (!desc.isValid()) {
@@ -107,14 +132,7 @@ class CookingImpl final : public PxCooking {
       return false;
     }
     // Triangles that repeat a corner or have no area take no part in collisions.
-    data.triangles.reserve(all.size());
-    for (std::size_t t = 0; t < all.size(); t += 3) {
-      const PxVec3& a = data.points[all[t]];
-      const PxVec3& b = data.points[all[t + 1]];
-      const PxVec3& c = data.points[all[t + 2]];
-      if ((b - a).cross(c - a).magnitudeSquared() > 0.0f)
-        data.triangles.insert(data.triangles.end(), &all[t], &all[t] + 3);
-    }
+    data.triangles = trianglesWithArea(data.points, all);
     if (data.triangles.empty()) {
       PXSTUB_REFUSE(eINVALID_PARAMETER, call, "no triangle has an area");
       return false;
@@ -154,6 +172,40 @@ class CookingImpl final : public PxCooking {
       return false;
     }
     return writeOrReport(MeshKind::kConvex, data, stream, call);
+  }
+
+  bool cookFabric(const PxClothMeshDesc& desc, const PxVec3& gravityDir, PxOutputStream& stream,
+                  const char* call) {
+    if (!desc.isValid()) {
+      PXSTUB_REFUSE(eINVALID_PARAMETER, call,
+                    "the descriptor is not valid (at least 3 points and 1 triangle, with their strides)");
+      return false;
+    }
+    if (!gravityDir.isFinite() || gravityDir.isZero()) {
+      PXSTUB_REFUSE(eINVALID_PARAMETER, call, "the gravity direction must be finite and not zero");
+      return false;
+    }
+    std::vector<PxVec3> points;
+    if (!copyPoints(desc.points, points)) {
+      PXSTUB_REFUSE(eINVALID_PARAMETER, call, "a point is not finite");
+      return false;
+    }
+    std::vector<PxU32> all;
+    if (!copyTriangles(desc.triangles, desc.flags.isSet(PxMeshFlag::e16_BIT_INDICES), false,
+                       desc.points.count, all)) {
+      PXSTUB_REFUSE(eINVALID_PARAMETER, call, "a triangle index is out of range");
+      return false;
+    }
+    const std::vector<PxU32> triangles = trianglesWithArea(points, all);
+    if (triangles.empty()) {
+      PXSTUB_REFUSE(eINVALID_PARAMETER, call, "no triangle has an area");
+      return false;
+    }
+    FabricData fabric;
+    deriveFabric(points, triangles, gravityDir, fabric);
+    if (writeCookedFabric(fabric, stream)) return true;
+    PXSTUB_REFUSE(eINVALID_PARAMETER, call, "the output stream took fewer bytes than it was given");
+    return false;
   }
 
   // The hull of the points, its faces split into fans of triangles wound outwards.

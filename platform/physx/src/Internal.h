@@ -44,7 +44,7 @@ class PhysicsImpl;
 class Owned {
  public:
   /// The order in which a physics object frees what is left: what refers to others goes first.
-  enum Rank { kJoint, kActor, kAggregate, kTriangleMesh, kConvexMesh, kMaterial, kRankCount };
+  enum Rank { kJoint, kActor, kAggregate, kClothFabric, kTriangleMesh, kConvexMesh, kMaterial, kRankCount };
 
   Owned(PhysicsImpl& physics, Rank rank) : physics_(physics), rank_(rank) {}
   virtual ~Owned() = default;

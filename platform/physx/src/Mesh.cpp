@@ -19,8 +19,6 @@ namespace {
 // Bounds a damaged stream cannot talk the reader past.
 constexpr PxU32 kMaxPoints = 1u << 24;
 constexpr PxU32 kMaxTriangles = 1u << 25;
-// Elements read per chunk, so that memory grows only as data really arrives.
-constexpr PxU32 kChunk = 1u << 16;
 
 struct Header {
   PxU32 kind;
@@ -28,20 +26,6 @@ struct Header {
   PxU32 pointCount;
   PxU32 triangleCount;
 };
-
-template <class T>
-bool readArray(PxInputStream& stream, PxU32 count, std::vector<T>& out) {
-  out.clear();
-  PxU32 done = 0;
-  while (done < count) {
-    const PxU32 n = std::min(kChunk, count - done);
-    out.resize(done + n);
-    const PxU32 bytes = n * static_cast<PxU32>(sizeof(T));
-    if (stream.read(out.data() + done, bytes) != bytes) return false;
-    done += n;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -74,8 +58,8 @@ bool readCookedMesh(MeshKind kind, PxInputStream& stream, MeshData& data, const 
     problem = "the stream's counts are out of range";
     return false;
   }
-  if (!readArray(stream, header.pointCount, data.points) ||
-      !readArray(stream, header.triangleCount * 3, data.triangles)) {
+  if (!readStreamArray(stream, header.pointCount, data.points) ||
+      !readStreamArray(stream, header.triangleCount * 3, data.triangles)) {
     problem = "the stream ends before its data";
     return false;
   }

@@ -9,6 +9,7 @@
 #include <geometry/PxConvexMesh.h>
 #include <geometry/PxTriangleMesh.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,24 @@ bool writeCookedMesh(MeshKind kind, const MeshData& data, PxOutputStream& stream
 /// Reads a cooked stream of `kind` into `data`; on failure answers false with `problem` set. Checks
 /// the header, the counts, every index and every point, and allocates only as data arrives.
 bool readCookedMesh(MeshKind kind, PxInputStream& stream, MeshData& data, const char*& problem);
+
+/// Reads `count` elements into `out`, a chunk at a time, so that memory grows only as data really
+/// arrives (a damaged count cannot make the reader allocate more than the stream holds, and a
+/// chunk more); false when the stream ends first.
+template <class T>
+bool readStreamArray(PxInputStream& stream, PxU32 count, std::vector<T>& out) {
+  constexpr PxU32 kChunk = 1u << 16;
+  out.clear();
+  PxU32 done = 0;
+  while (done < count) {
+    const PxU32 n = std::min(kChunk, count - done);
+    out.resize(done + n);
+    const PxU32 bytes = n * static_cast<PxU32>(sizeof(T));
+    if (stream.read(out.data() + done, bytes) != bytes) return false;
+    done += n;
+  }
+  return true;
+}
 
 /// Volume, centre of volume and the inertia tensor about it at density 1, of a closed mesh whose
 /// triangles all wind the same way (either way). False when the volume is not positive.

@@ -2,6 +2,8 @@
 
 #include "Aggregate.h"
 #include "BulletMath.h"
+#include "Cloth.h"
+#include "Fabric.h"
 #include "Mesh.h"
 #include "Rigid.h"
 #include "Scene.h"
@@ -202,6 +204,16 @@ PxTriangleMesh* PhysicsImpl::createTriangleMesh(PxInputStream& stream) {
 
 PxConvexMesh* PhysicsImpl::createConvexMesh(PxInputStream& stream) {
   return createMesh<ConvexMeshImpl>(*this, stream, MeshKind::kConvex, "PxPhysics::createConvexMesh");
+}
+
+PxClothFabric* PhysicsImpl::createClothFabric(PxInputStream& stream) {
+  return createFabricIn(*this, stream);
+}
+
+PxCloth* PhysicsImpl::createCloth(const PxTransform& globalPose, PxClothFabric& fabric,
+                                  const PxClothParticle* particles, const PxClothCollisionData& collisionData,
+                                  PxClothFlags flags) {
+  return createClothIn(*this, globalPose, fabric, particles, collisionData, flags);
 }
 
 PxAggregate* PhysicsImpl::createAggregate(PxU32 maxSize, bool enableSelfCollision) {

@@ -30,6 +30,9 @@ class PhysicsImpl final : public PxPhysics {
   PxMaterial* createMaterial(PxReal staticFriction, PxReal dynamicFriction, PxReal restitution) override;
   PxTriangleMesh* createTriangleMesh(PxInputStream& stream) override;
   PxConvexMesh* createConvexMesh(PxInputStream& stream) override;
+  PxClothFabric* createClothFabric(PxInputStream& stream) override;
+  PxCloth* createCloth(const PxTransform& globalPose, PxClothFabric& fabric, const PxClothParticle* particles,
+                       const PxClothCollisionData& collisionData, PxClothFlags flags) override;
   PxAggregate* createAggregate(PxU32 maxSize, bool enableSelfCollision) override;
   const PxTolerancesScale& getTolerancesScale() const override { return scale_; }
   PxFoundation& getFoundation() override { return foundation_; }

@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <string>
 #include <vector>
@@ -190,5 +194,18 @@ class BodyScene : public SdkWorld {
 
   PxMaterial* material_ = nullptr;
 };
+
+// Runs the host program with `arguments` (after the program's path), collecting what it prints
+// (both streams) into `output`; answers its exit status, -1 when it did not run or end normally.
+inline int runHostProgram(const std::string& arguments, std::string* output) {
+  const std::string command = std::string(THRONG_BUILD_DIR) + "/bin/throng-host " + arguments + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  std::array<char, 4096> buffer{};
+  std::size_t n;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output->append(buffer.data(), n);
+  const int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 }  // namespace physxtest

@@ -1,8 +1,9 @@
 #pragma once
 /// The cooker: turns application meshes into the streams from which the physics object makes
-/// triangle and convex meshes. Made by PxCreateCooking on the foundation; release it before the
-/// foundation.
+/// triangle meshes, convex meshes and cloth fabrics. Made by PxCreateCooking on the foundation; release it
+/// before the foundation.
 
+#include <cooking/PxClothMeshDesc.h>
 #include <cooking/PxConvexMeshDesc.h>
 #include <cooking/PxTriangleMeshDesc.h>
 #include <foundation/PxFoundation.h>
@@ -47,6 +48,15 @@ class PxCooking {
   /// more than 256 points, an index out of range, a point that is not finite, or a hull without
   /// volume.
   virtual bool cookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& stream) = 0;
+  /// Writes a cloth fabric stream: one particle per point, and distance constraints with the mesh's
+  /// lengths as rest lengths, in phases by type (PxClothFabricPhaseType): each mesh edge stretches
+  /// along `gravityDir` (within 45 degrees of it) or across it; both diagonals of each quad that two
+  /// triangles form (their shared edge is the longest edge of both) shear; the far corners of two
+  /// triangles sharing any other edge bend. Triangles with repeated indices or no area are dropped.
+  /// False (reported), with nothing written, for an invalid descriptor, an index out of range, a
+  /// point or gravity direction that is not finite, a zero gravity direction, or no triangle left.
+  virtual bool cookClothFabric(const PxClothMeshDesc& desc, const PxVec3& gravityDir,
+                               PxOutputStream& stream) = 0;
 
  protected:
   virtual ~PxCooking() = default;
