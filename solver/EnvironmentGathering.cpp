@@ -208,6 +208,15 @@ void loadAimTargets(SimulationContext* c, const MStringArray& names) {
 
 void prepareTerrainIntersectors(SimulationContext* c) {
   prepareIntersectors(c->terrainMeshes, &c->terrainAccelParams, &c->terrainIntersectors);
+  // The sensors ask each mesh in its object space: they carry agents there by these matrices.
+  c->terrainMatrices.clear();
+  c->terrainInverseMatrices.clear();
+  for (unsigned int i = 0; i < c->terrainMeshes.length(); ++i) {
+    MMatrix world;
+    worldMatrixOf(c->terrainMeshes[i], &world);
+    c->terrainMatrices.append(world);
+    c->terrainInverseMatrices.append(world.inverse());
+  }
 }
 
 void prepareZoneIntersectors(SimulationContext* c) {

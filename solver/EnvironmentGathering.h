@@ -56,7 +56,8 @@ void gatherRBDEmitter(SimulationContext* context, const MObject& emitter);
 void loadAimTargets(SimulationContext* context, const MStringArray& names);
 
 /// One accelerator setting (the host's automatic uniform grid) and one closest-point intersector
-/// (in the mesh's object space) per terrain mesh; nothing without terrain meshes.
+/// (in the mesh's object space) per terrain mesh, with the mesh's world matrix and its inverse, by
+/// which the sensors carry agents into that space; nothing without terrain meshes.
 void prepareTerrainIntersectors(SimulationContext* context);
 /// The same for the zone meshes.
 void prepareZoneIntersectors(SimulationContext* context);

@@ -19,7 +19,10 @@
 #include "motion/StateNode.h"
 #include "motion/StoryListNode.h"
 #include "perception/DecisionScene.h"
-#include "perception/SensorChannel.h"
+#include "perception/SensorDispatch.h"
+#include "perception/SensorGatherBuffers.h"
+#include "perception/SensorGathering.h"
+#include "perception/SensorScans.h"
 #include "solver/AgentBookkeeping.h"
 #include "solver/AgentOutputs.h"
 #include "solver/BrainNode.h"
@@ -245,16 +248,6 @@ void replayActionTables(const HrdBrain& brain, SimulationContext* c) {
     copyStateTables(recorded.types[t], &c->actionTypes[t].tables);
 }
 
-// ---- Sensors ----
-
-// The sensors of a step before the scene's sensor dispatch is built in: nothing is sensed, so
-// decisions with inputs do not fire. Replaced by the dispatch over the gathered data.
-class SilentSensors : public SensorChannel {
- public:
-  void startDecision(size_t) const override {}
-  void read(const SensorTerm&, SensorReading*) const override {}
-};
-
 void sendTerrainAdaptation(SimulationContext* c, size_t agent) {
   ChannelData request;
   request.code = kChannelTerrain;
@@ -360,12 +353,13 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   if (agentCount == 0) return;
 
   // Neighbour lists, only for decisions that listen.
-  const bool listens = false;
-  const bool inSpace = false;
+  const bool listens = scanSoundInputs();
+  const bool inSpace = needs3DNeighbourSearch(context);
   if (listens) buildNeighbourLists(&context, inSpace);
 
   MStringArray geoNames, aimNames;
-  brain->recompileDecisions = false;
+  brain->recompileDecisions = collectGeoAndAimTargets(&geoNames, &aimNames);
+  loadGeoSensorMeshes(&context, geoNames);
   loadAimTargets(&context, aimNames);
   context.allocateTypeTables(static_cast<unsigned int>(typeCount));
 
@@ -399,6 +393,13 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   const bool terrain = context.terrainMeshes.length() > 0;
 
   stage = Clock::now();
+  SensorGatherBuffers gathered;
+  {
+    MIntArray typeIds, textInputs;
+    for (int32_t id : types.typeIds) typeIds.append(id);
+    for (int32_t flag : brain->textInputTypeFlags) textInputs.append(flag);
+    gatherSensorData(context, types.groups, typeIds, textInputs, &gathered, -1);
+  }
   gProfile.sensorSeconds = secondsSince(stage);
 
   brain->outputFilterMemory.resize(agentCount);
@@ -409,7 +410,7 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   {
     const CompiledDecisionTable<MObject> none;
     const CompiledDecisionTable<MObject>& records = brain->compiledDecisions ? *brain->compiledDecisions : none;
-    const SilentSensors sensors;
+    const SceneSensorChannel sensors(context, gathered, &senseCaches);
     runSceneDecisionPass(&context, records, startGates, types.typeIds, sensors, &senseCaches, parallel);
   }
   gProfile.decisionSeconds = secondsSince(stage);

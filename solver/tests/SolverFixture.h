@@ -69,9 +69,12 @@ class EmitterDouble : public MPxNode {
   static void* creator() { return new EmitterDouble; }
   static MStatus initialize() {
     MFnNumericAttribute numeric;
+    const MObject entry = numeric.create("_EntryMsg", "em", MFnNumericData::kBoolean, 0.0);
+    addAttribute(entry);
     bombInfo = numeric.create("_GetBombInfo", "gbi", MFnNumericData::kBoolean, 0.0);
     numeric.setStorable(false);
-    return addAttribute(bombInfo);
+    addAttribute(bombInfo);
+    return attributeAffects(entry, bombInfo);
   }
   MStatus compute(const MPlug& plug, MDataBlock&) override {
     if (plug != bombInfo) return MS::kUnknownParameter;
