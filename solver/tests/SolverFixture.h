@@ -2,7 +2,8 @@
 // The whole plug-in loaded into the test process (world/tests/PlacementFixture.h), with the node
 // types it does not build yet played by small doubles from a second test plug-in:
 //   - HrdBrainPost, which prints the brain's messages to the script editor as it gets them
-//     ("<node> break", "<node> reset", "<node> unbreak") and computes nothing else;
+//     ("<node> break", "<node> reset", "<node> unbreak") and, for its post step (`output`, pulled
+//     by the frame driver after every time change), runs `gPostStep` when a test set it;
 //   - HrdRBDEmitter, which answers `_GetBombInfo` with the numbers in `gBombNumbers`.
 // Script editor prints are the trace: the brain tests print a line per solver step from the
 // scene's pre-frame hook.
@@ -20,6 +21,7 @@
 #include <maya/MFnUnitAttribute.h>
 #include <maya/MPxNode.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,17 +33,23 @@ using placementtest::plugOf;
 
 /// What the emitter doubles answer to `_GetBombInfo`.
 inline std::vector<double> gBombNumbers;
+/// What the post node doubles do for their post step.
+inline std::function<void()> gPostStep;
 
 class PostDouble : public MPxNode {
  public:
   static inline MObject messages[3];
+  static inline MObject output;
   static void* creator() { return new PostDouble; }
   static MStatus initialize() {
     MFnUnitAttribute unit;
     const MObject input = unit.create("input", "in", MFnUnitAttribute::kTime, 0.0);
     addAttribute(input);
     MFnNumericAttribute numeric;
-    addAttribute(numeric.create("output", "out", MFnNumericData::kFloat, 0.0));
+    output = numeric.create("output", "out", MFnNumericData::kFloat, 0.0);
+    numeric.setStorable(false);
+    addAttribute(output);
+    attributeAffects(input, output);
     const char* names[3][2] = {{"_BreakMsg", "brk"}, {"_ResetMsg", "rst"}, {"_UnBreakMsg", "ubrk"}};
     for (int i = 0; i < 3; ++i) {
       messages[i] = numeric.create(names[i][0], names[i][1], MFnNumericData::kBoolean, 0.0);
@@ -51,8 +59,12 @@ class PostDouble : public MPxNode {
     }
     return MS::kSuccess;
   }
-  // Never marks a message clean: every pull comes here again.
+  // Never marks a plug clean: every pull comes here again.
   MStatus compute(const MPlug& plug, MDataBlock&) override {
+    if (plug == output) {
+      if (gPostStep) gPostStep();
+      return MS::kSuccess;
+    }
     const char* said[3] = {" break\n", " reset\n", " unbreak\n"};
     for (int i = 0; i < 3; ++i) {
       if (plug != messages[i]) continue;
@@ -89,6 +101,7 @@ class SolverTest : public placementtest::PlacementTest {
   void SetUp() override {
     PlacementTest::SetUp();
     gBombNumbers.clear();
+    gPostStep = nullptr;
     doubles_ = mhost::makeInProcessPlugin("solverDoubles");
     MFnPlugin fn(doubles_);
     ASSERT_TRUE(fn.registerNode("HrdBrainPost", MTypeId(throng::kHrdBrainPostTypeId), PostDouble::creator,
@@ -97,6 +110,7 @@ class SolverTest : public placementtest::PlacementTest {
                                 EmitterDouble::initialize, MPxNode::kLocatorNode));
   }
   void TearDown() override {
+    gPostStep = nullptr;
     throng::setAgentCachePlayer(nullptr);
     mhost::Scene::current().newScene();
     mhost::retireInProcessPlugin(doubles_);
