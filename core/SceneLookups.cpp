@@ -90,8 +90,11 @@ MObject firstNodeOfType(unsigned int typeId, MFn::Type filter) {
 }
 
 std::vector<AgentTypeEntry> collectAgentTypes() {
+  return collectAgentTypes(allAgentGroups());
+}
+
+std::vector<AgentTypeEntry> collectAgentTypes(const std::vector<MObject>& groups) {
   std::vector<AgentTypeEntry> types;
-  const std::vector<MObject> groups = allAgentGroups();
   for (std::size_t position = 0; position < groups.size(); ++position) {
     const MObject original = originalAgentOf(groups[position]);
     if (original.isNull()) continue;

@@ -40,6 +40,10 @@ struct AgentTypeEntry {
 
 /// The agent types in agent-type-number order.
 std::vector<AgentTypeEntry> collectAgentTypes();
+/// The same from the scene's HrdAgentGroup nodes as a caller already found them, in the
+/// dependency-node order (step 1 of the header), for callers that walk the scene once for many
+/// kinds of node.
+std::vector<AgentTypeEntry> collectAgentTypes(const std::vector<MObject>& agentGroups);
 
 /// The first node met by the dependency-node iterator under `filter` (kInvalid: every node) whose
 /// type id is `typeId`; null when there is none. The walk stops there.

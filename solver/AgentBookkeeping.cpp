@@ -120,6 +120,10 @@ void applyVariationGroups() {
     if (id == kHrdAgentTypeId) agents.append(node);
     else if (id == kHrdVarGroupTypeId) groups.append(node);
   }
+  applyVariationGroups(agents, groups);
+}
+
+void applyVariationGroups(const MObjectArray& agents, const MObjectArray& groups) {
   if (agents.length() == 0 || groups.length() == 0) return;
 
   std::vector<AgentPlacementIds> agentIds;

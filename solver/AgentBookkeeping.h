@@ -22,6 +22,9 @@ namespace throng {
 /// names and values, in agent order. A range whose place or bounds element does not exist selects
 /// nothing. Nothing happens without agents or groups.
 void applyVariationGroups();
+/// The same for the scene's agents and variation groups as a caller already found them (in the
+/// scene's node order).
+void applyVariationGroups(const MObjectArray& agents, const MObjectArray& groups);
 
 /// One agent that follows its master this step.
 struct FollowRequest {

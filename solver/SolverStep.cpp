@@ -34,6 +34,7 @@
 #include <maya/MFnDependencyNode.h>
 #include <maya/MItDag.h>
 #include <maya/MItDependencyNodes.h>
+#include <maya/MObjectHandle.h>
 #include <maya/MPlug.h>
 
 #include <chrono>
@@ -63,12 +64,15 @@ MPlug agentPlug(const MObject& agent, AgentSetting setting) {
   return MPlug(agent, HrdAgent::attribute(setting));
 }
 
-// The step's agents and the nodes its environment walk will look at, met in one walk of the
-// scene's dependency nodes: the order is the same under every filter of the host's iterator, so
-// these are the lists two walks would give, and nothing between the two changes the scene.
-struct SceneNodes {
-  MObjectArray agents;
-  MObjectArray environment;
+// Everything the step looks for by type, met in one walk of the scene's dependency nodes: the
+// order is the same under every filter of the host's iterator, so these are the lists that
+// separate walks would give.
+struct StepScene {
+  MObjectArray agents;  ///< HrdAgent locators
+  MObjectArray variationGroups;
+  std::vector<MObject> agentGroups;
+  MObjectArray decisions;
+  MObjectArray environment;  ///< the nodes the environment gathering may take
 };
 
 bool isEnvironmentKind(const MObject& node, unsigned int typeId) {
@@ -90,39 +94,99 @@ bool isEnvironmentKind(const MObject& node, unsigned int typeId) {
   }
 }
 
-SceneNodes walkScene() {
-  SceneNodes found;
+bool isPluginNode(MFn::Type kind) {
+  return kind == MFn::kPluginLocatorNode || kind == MFn::kPluginDependNode || kind == MFn::kPluginTransformNode;
+}
+
+StepScene walkScene() {
+  StepScene found;
   for (MItDependencyNodes it; !it.isDone(); it.next()) {
     const MObject node = it.item();
+    // Most nodes of a crowd scene are the agents' transforms: only the plug-in's own nodes need
+    // their type id read.
+    if (!isPluginNode(node.apiType())) {
+      if (isEnvironmentKind(node, 0)) found.environment.append(node);
+      continue;
+    }
     const unsigned int typeId = MFnDependencyNode(node).typeId().id();
-    if (typeId == kHrdAgentTypeId) {
-      if (node.hasFn(MFn::kLocator)) found.agents.append(node);
-    } else if (isEnvironmentKind(node, typeId)) {
-      found.environment.append(node);
+    switch (typeId) {
+      case kHrdAgentTypeId:
+        if (node.hasFn(MFn::kLocator)) found.agents.append(node);
+        break;
+      case kHrdVarGroupTypeId:
+        found.variationGroups.append(node);
+        break;
+      case kHrdAgentGroupTypeId:
+        if (node.hasFn(MFn::kDagNode)) found.agentGroups.push_back(node);
+        break;
+      case kHrdDecisionTypeId:
+        if (node.hasFn(MFn::kDagNode)) found.decisions.append(node);
+        break;
+      default:
+        if (isEnvironmentKind(node, typeId)) found.environment.append(node);
+        break;
     }
   }
   return found;
 }
 
+// The enclosing space of each agent, found once per parent above the agent's transform: agents
+// mostly share the group they stand in.
+class SpaceFinder {
+ public:
+  /// findEnclosingSpaceUnlessJoined of the agent whose transform is `transform`.
+  MObject spaceOf(const MObject& transform, bool* joined) {
+    *joined = false;
+    if (hasTypeId(transform, kHrdSpaceTypeId)) return unlessJoined(transform, joined);
+    const MObject above = parentOf(transform);
+    if (above.isNull()) return MObject();
+    const unsigned int key = MObjectHandle(above).hashCode();
+    auto range = found_.equal_range(key);
+    for (auto it = range.first; it != range.second; ++it) {
+      if (it->second.from == above) {
+        *joined = it->second.joined;
+        return it->second.space;
+      }
+    }
+    Entry entry{above, MObject(), false};
+    const MObject space = hasTypeId(above, kHrdSpaceTypeId) ? above : findEnclosingSpace(above);
+    entry.space = space.isNull() ? MObject() : unlessJoined(space, &entry.joined);
+    found_.emplace(key, entry);
+    *joined = entry.joined;
+    return entry.space;
+  }
+
+ private:
+  struct Entry {
+    MObject from, space;
+    bool joined;
+  };
+  static MObject unlessJoined(const MObject& space, bool* joined) {
+    *joined = plugBool(space, "joinWorld");
+    return *joined ? MObject() : space;
+  }
+  std::unordered_multimap<unsigned int, Entry> found_;
+};
+
 // The agent's matrix: its world matrix when its space joins the world, else its transform's own.
-MMatrix agentMatrixOf(const MObject& agent, MObject* space) {
-  bool joined = false;
-  *space = findEnclosingSpaceUnlessJoined(agent, &joined);
+MMatrix agentMatrixOf(const MObject& agent, const MObject& transform, bool joined) {
   if (joined) {
     MMatrix world;
     inclusiveMatrixOf(agent, &world);
     return world;
   }
-  return localMatrixOf(agent, true);
+  // The transform's own matrix as the host keeps it, composed from its components.
+  return plugMatrix(transform, "matrix");
 }
 
-void appendAgent(SimulationContext* c, const MObject& agent, std::vector<int32_t>* startGates) {
+void appendAgent(SimulationContext* c, const MObject& agent, SpaceFinder* spaces, std::vector<int32_t>* startGates) {
   startGates->push_back(agentPlug(agent, AgentSetting::kStartGate).asShort());
   c->agentNodes.append(agent);
-  c->agentTransforms.append(parentOf(agent));
-  MObject space;
-  const MMatrix m = agentMatrixOf(agent, &space);
-  c->agentSpaces.append(space);
+  const MObject transform = parentOf(agent);
+  c->agentTransforms.append(transform);
+  bool joined = false;
+  c->agentSpaces.append(spaces->spaceOf(transform, &joined));
+  const MMatrix m = agentMatrixOf(agent, transform, joined);
   c->agentMatrices.append(m);
   c->agentInverseMatrices.append(m.inverse());
   c->agentDirections.append(
@@ -160,9 +224,9 @@ struct StepTypes {
   }
 };
 
-StepTypes readAgentTypes(SimulationContext* c) {
+StepTypes readAgentTypes(SimulationContext* c, const std::vector<MObject>& agentGroups) {
   StepTypes types;
-  types.entries = collectAgentTypes();
+  types.entries = collectAgentTypes(agentGroups);
   for (size_t t = 0; t < types.entries.size(); ++t) {
     const MObject& group = types.entries[t].group;
     const int32_t id = plugShort(group, "tid");
@@ -277,10 +341,13 @@ void buildNeighbourLists(SimulationContext* c, bool inSpace) {
 void avoidNeighbours(SimulationContext* c, const MObject& global, bool inSpace) {
   const float strength = plugFloat(global, "avdSpd");
   std::vector<float> scales;
+  SpaceFinder spaces;
   for (unsigned int i = 0; i < c->agentNodes.length(); ++i) {
     const MObject agent = c->agentNodes[i];
-    MObject space;
-    const MMatrix m = agentMatrixOf(agent, &space);
+    const MObject transform = c->agentTransforms[i];
+    bool joined = false;
+    spaces.spaceOf(transform, &joined);
+    const MMatrix m = agentMatrixOf(agent, transform, joined);
     c->agentMatrices[i] = m;
     c->agentInverseMatrices[i] = m.inverse();
     c->agentPositions[i] =
@@ -308,7 +375,8 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   gProfile = SolverStepProfile();
   const MObject brainNode = brain->thisMObject();
 
-  applyVariationGroups();
+  StepScene scene = walkScene();
+  applyVariationGroups(scene.agents, scene.variationGroups);
 
   const int32_t startFrame = startFrameOf(brainNode);
   const bool parallel = plugBool(brainNode, "tbbEnable", true);
@@ -316,7 +384,8 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   context.firstStepFrame = isFirstStepFrame(startFrame) ? 1 : 0;
 
   const MObject global = findGlobalNode();
-  if (!global.isNull()) runHooksBeforeFrame(global, context.firstStepFrame != 0);
+  // The scene author's scripts may change the scene: what the step reads is looked for again.
+  if (!global.isNull() && runHooksBeforeFrame(global, context.firstStepFrame != 0)) scene = walkScene();
 
   context.simpleTransitions = plugBool(global, "smpTrans") ? 1 : 0;
   context.currentTime = static_cast<float>(time.as(MTime::uiUnit()));
@@ -325,7 +394,7 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   TableMode mode = chooseTableMode(plugBool(global, "enableIDCM"), plugBool(brainNode, "recordClean"));
   const bool feedbackWanted = !plugBool(global, "selectionCallback");
 
-  const StepTypes types = readAgentTypes(&context);
+  const StepTypes types = readAgentTypes(&context, scene.agentGroups);
   const size_t typeCount = types.entries.size();
   if (typeCount == 0) return;
   // Replayed tables and kept decisions are read only for the types they were made for.
@@ -345,20 +414,23 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   gProfile.compiled = compileNow;
   gProfile.types = typeCount;
 
-  const SceneNodes scene = walkScene();
   std::vector<int32_t> startGates;
-  for (unsigned int i = 0; i < scene.agents.length(); ++i) appendAgent(&context, scene.agents[i], &startGates);
+  {
+    SpaceFinder spaces;
+    for (unsigned int i = 0; i < scene.agents.length(); ++i)
+      appendAgent(&context, scene.agents[i], &spaces, &startGates);
+  }
   const size_t agentCount = context.agentNodes.length();
   gProfile.agents = agentCount;
   if (agentCount == 0) return;
 
   // Neighbour lists, only for decisions that listen.
-  const bool listens = scanSoundInputs();
+  const bool listens = scanSoundInputs(scene.decisions);
   const bool inSpace = needs3DNeighbourSearch(context);
   if (listens) buildNeighbourLists(&context, inSpace);
 
   MStringArray geoNames, aimNames;
-  brain->recompileDecisions = collectGeoAndAimTargets(&geoNames, &aimNames);
+  brain->recompileDecisions = collectGeoAndAimTargets(scene.decisions, &geoNames, &aimNames);
   loadGeoSensorMeshes(&context, geoNames);
   loadAimTargets(&context, aimNames);
   context.allocateTypeTables(static_cast<unsigned int>(typeCount));
