@@ -494,7 +494,8 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   for (size_t j = 0; j < agentCount; ++j) {
     const unsigned int a = static_cast<unsigned int>(j);
     const MObject agent = context.agentNodes[a];
-    if (agentPlug(agent, AgentSetting::kFMark).asBool()) marked = agent;
+    // Only the brain feedback asks for the marked agent.
+    if (feedbackWanted && agentPlug(agent, AgentSetting::kFMark).asBool()) marked = agent;
     const int32_t t = types.typeIndexOf(context.agentTypeIds[a]);
     if (!isAgentDue(startGates[j], context.frameOffset) || t < 0) continue;
     const size_t type = static_cast<size_t>(t);

@@ -108,7 +108,7 @@ TEST_F(Bookkeeping, FollowersTakeTheirMastersPlacementTurnedAndMovedAlongTheirOw
   EXPECT_NEAR(followerWorld[1][1], 1.0, 1e-9);
 }
 
-TEST_F(Bookkeeping, FollowingABoneAndABoneTheMasterLacks) {
+TEST_F(Bookkeeping, FollowingABoneAndWhatLeavesTheAgentAlone) {
   const MObject master = makeAgent(1, 0), follower = makeAgent(2, 0);
   agentOf(master)->skeleton() = throng::testing::buildSkeleton(throng::testing::legSpecs());
   mel("setAttr agent1.translate 5 0 0; setAttr agent2.translate -3 0 0;");
@@ -118,6 +118,12 @@ TEST_F(Bookkeeping, FollowingABoneAndABoneTheMasterLacks) {
   request.boneName = "missing";
   applyFollowRequests({request});
   MMatrix world;
+  worldMatrixOf(parentOf(follower), &world);
+  expectTranslation(world, -3, 0, 0);
+
+  FollowRequest masterless = request;
+  masterless.master = MObject();
+  applyFollowRequests({masterless});
   worldMatrixOf(parentOf(follower), &world);
   expectTranslation(world, -3, 0, 0);
 
