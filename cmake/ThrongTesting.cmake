@@ -7,6 +7,9 @@ function(throng_add_gtest name)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
+  if(THRONG_SANITIZE)
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/SanitizerDefaults.cpp)
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   throng_set_warnings(${name})
   # Where the tests find the build's programs, plug-ins and the source tree's fixtures.
@@ -22,4 +25,20 @@ function(throng_add_gtest name)
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT})
+endfunction()
+
+# throng_add_e2e_tests(<name> SOURCES ... [LIBS ...] [TIMEOUT seconds])
+# Tests that run the host program on whole scenes (ctest label `e2e`): the examples played as a
+# user plays them, through build/bin/throng-host and the host plug-in deliverable, which are built
+# before the tests. The tests find them, and the examples, through THRONG_BUILD_DIR and
+# THRONG_SOURCE_DIR. Several of them may run at once: each works in a folder of its own.
+function(throng_add_e2e_tests name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 600)
+  endif()
+  throng_add_gtest(${name} LABEL e2e TIMEOUT ${ARG_TIMEOUT} SOURCES ${ARG_SOURCES} LIBS ${ARG_LIBS})
+  if(TARGET ${name})
+    add_dependencies(${name} throng-host ThrongBriskForMaya2014)
+  endif()
 endfunction()

@@ -81,7 +81,7 @@ class EnvironmentGathering : public SolverTest {
         "setAttr zone.zoneID 6; setAttr zone.autoRepelDistance 2;\n"
         "group -em -n emptyZoneT; createNode HrdZone -n emptyZone -p emptyZoneT;\n"
         "setAttr emptyZone.autoRepelDistance 5;\n"
-        "createNode airField -n gust; createNode fluidShape -n smoke;\n"
+        "createNode uniformField -n gust; createNode fluidShape -n smoke;\n"
         "group -em -n crossT; setAttr crossT.translate 10 0 0; createNode HrdCrossroad -n cross -p crossT;\n"
         "setAttr cross.radius 10; setAttr cross.trafficID 4; setAttr cross.lightChangeFrame 20;\n"
         "createNode HrdGeoVisInfo -n visibility;\n"

@@ -1,6 +1,6 @@
-// Particle shapes, force fields and fluids as the plug-in reads them: particles emitted through the
-// function set keep their positions and count, fields and fluids are nodes of their kinds, and a
-// particle shape reached through its transform or by MEL answers the same.
+// Particle shapes as the plug-in reads them: particles emitted through the function set keep their
+// positions and count, and a particle shape reached through its transform or made by MEL answers
+// the same.
 
 #include <maya/MFn.h>
 #include <maya/MFnDagNode.h>
@@ -63,14 +63,8 @@ TEST_F(ParticlesTest, EmittedParticlesKeepTheirPositionsInOrder) {
   EXPECT_EQ(notParticles.count(), 0u);
 }
 
-TEST_F(ParticlesTest, FieldsAndFluidsAreNodesOfTheirKinds) {
-  ASSERT_TRUE(MGlobal::executeCommand("createNode airField -n wind1; createNode vortexField -n swirl;"
-                                      "createNode fluidShape -n smoke; createNode particle -n dust;"));
-  EXPECT_TRUE(named("wind1").hasFn(MFn::kField));
-  EXPECT_TRUE(named("wind1").hasFn(MFn::kAir));
-  EXPECT_TRUE(named("swirl").hasFn(MFn::kVortex));
-  EXPECT_FALSE(named("swirl").hasFn(MFn::kFluid));
-  EXPECT_TRUE(named("smoke").hasFn(MFn::kFluid));
+TEST_F(ParticlesTest, AShapeMadeByMelStartsEmpty) {
+  ASSERT_TRUE(MGlobal::executeCommand("createNode particle -n dust;"));
   EXPECT_TRUE(named("dust").hasFn(MFn::kParticle));
   MStatus status;
   MFnParticleSystem dust(named("dust"), &status);

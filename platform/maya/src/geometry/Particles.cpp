@@ -1,7 +1,5 @@
-// The host's dynamics nodes as far as the plug-in reads them: particle shapes with their
-// positions, the force fields and the fluid shape. Nothing here simulates: particles stay where
-// they were emitted, and fields and fluids are nodes of their kinds with no attributes of their
-// own yet.
+// Particle shapes as far as the plug-in reads them: their positions and count. Nothing here
+// simulates: particles stay where they were emitted.
 
 #include <maya/MDataBlock.h>
 #include <maya/MDataHandle.h>
@@ -82,24 +80,6 @@ const bool registered = [] {
         "particle", MFn::kParticle, "shape", [] { return static_cast<MPxNode*>(new ParticleShape); },
         particleAttributes);
     if (particle) particle->isDag = true;
-    NodeClass* field = mhost::defineBuiltinType("field", MFn::kField, "shape", nullptr, nullptr);
-    if (field) field->isDag = true;
-    const struct {
-      const char* name;
-      MFn::Type kind;
-    } fields[] = {{"airField", MFn::kAir},           {"dragField", MFn::kDrag},
-                  {"gravityField", MFn::kGravity},   {"newtonField", MFn::kNewton},
-                  {"radialField", MFn::kRadial},     {"turbulenceField", MFn::kTurbulence},
-                  {"uniformField", MFn::kUniform},   {"vortexField", MFn::kVortex},
-                  {"volumeAxisField", MFn::kVolumeAxis}};
-    for (const auto& f : fields) {
-      NodeClass* cls = mhost::defineBuiltinType(
-          f.name, f.kind, "field", [] { return static_cast<MPxNode*>(new MPxNode); }, nullptr);
-      if (cls) cls->isDag = true;
-    }
-    NodeClass* fluid = mhost::defineBuiltinType(
-        "fluidShape", MFn::kFluid, "shape", [] { return static_cast<MPxNode*>(new MPxNode); }, nullptr);
-    if (fluid) fluid->isDag = true;
   });
   return true;
 }();
