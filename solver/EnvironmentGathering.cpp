@@ -69,6 +69,8 @@ void gatherRoad(SimulationContext* c, const MObject& road) {
   const MObject curve = geometryBehind(road, "outCurve", MFn::kNurbsCurve);
   if (curve.isNull()) return;
   c->roadCurves.append(curve);
+  // As for paths: the sensors carry agents into the curve's object space by its transform.
+  c->roadInverseMatrices.append(inverseLocalMatrixOf(curve, true));
   c->roadFlowVisible.append(plugBool(road, "flowVis") ? 1 : 0);
   c->roadVisible.append(plugBool(road, "roadVis") ? 1 : 0);
   c->roadFlowWidths.append(plugFloat(road, "flowWidth"));

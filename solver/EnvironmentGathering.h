@@ -20,8 +20,9 @@
 
 namespace throng {
 
-/// The curve behind `outCurve`; `flowVis`, `roadVis` (1 or 0), `flowWidth`, `flowOrient`
-/// (radians), `flowEdge`, `roadWidth`, `roadID`; the curve's space.
+/// The curve behind `outCurve` with the inverse local matrix of its transform (as for paths);
+/// `flowVis`, `roadVis` (1 or 0), `flowWidth`, `flowOrient` (radians), `flowEdge`, `roadWidth`,
+/// `roadID`; the curve's space.
 void gatherRoad(SimulationContext* context, const MObject& road);
 /// The curve behind `inCurve`; `flowWidth`, `flowOrient` (radians), `flowEdge`, `roadID`; the
 /// inverse local matrix of the curve's transform; the curve's space.

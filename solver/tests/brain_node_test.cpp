@@ -3,7 +3,8 @@
 // pausing, single-agent cache mode and cache playback. The brain is visited as the frame driver
 // visits it (`inTime` set, `outTime` read) at the host's time; its break, reset and end-of-break
 // messages reach a recording post node, and each solver step prints "step N" from the scene's
-// pre-frame hook, so one trace shows both in order.
+// pre-frame hook, so one trace shows both in order. The scene has an agent type but no agent, so
+// a step ends after that hook (its solved-frame hook would print "solved").
 
 #include "core/AttributeTable.h"
 #include "core/GlobalNode.h"
@@ -52,10 +53,13 @@ class Brain : public SolverTest {
   void SetUp() override {
     SolverTest::SetUp();
     gCacheAnswer = false;
-    mel("createNode HrdGlobal -n throngGlobal;\n"
-        "setAttr throngGlobal.boolMaster[5] 1;\n"
+    // An agent type but no agent: a step runs its pre-frame hook and ends there, so the
+    // solved-frame hook never prints.
+    buildTypes({"walker"});
+    mel("setAttr throngGlobal.boolMaster[5] 1;\n"
         "setAttr -type \"string\" throngGlobal.cmdMaster[5] "
         "\"print (\\\"step \\\" + `currentTime -q` + \\\"\\\\n\\\");\";\n"
+        "setAttr -type \"string\" throngGlobal.cmdMaster[6] \"print \\\"solved\\\\n\\\";\";\n"
         "createNode HrdBrain -n brain;\n"
         "createNode HrdBrainPost -n post;\n");
     mhost::clearLog();

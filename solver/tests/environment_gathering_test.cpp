@@ -116,7 +116,8 @@ TEST_F(EnvironmentGathering, OneNodeOfEveryKind) {
   EXPECT_FLOAT_EQ(c.roadFlowEdges[0], 0.4f);
   EXPECT_FLOAT_EQ(c.roadWidths[0], 3.0f);
   EXPECT_EQ(c.roadIds[0], 7);
-  for (unsigned n : {c.roadSpaces.length(), c.roadFlowVisible.length(), c.roadVisible.length(),
+  expectMatrix(c.roadInverseMatrices[0], MMatrix());
+  for (unsigned n : {c.roadSpaces.length(), c.roadInverseMatrices.length(), c.roadFlowVisible.length(), c.roadVisible.length(),
                      c.roadFlowWidths.length(), c.roadFlowOrients.length(), c.roadFlowEdges.length(),
                      c.roadWidths.length(), c.roadIds.length()})
     EXPECT_EQ(n, 1u);

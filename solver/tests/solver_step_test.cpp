@@ -10,6 +10,7 @@
 // with the same crowd as single steps give.
 
 #include "agent/AgentNode.h"
+#include "agent/AgentServices.h"
 #include "core/Messages.h"
 #include "motion/ActionNode.h"
 #include "solver/SolverStep.h"
@@ -209,6 +210,44 @@ TEST_F(SteppedCrowd, TheParallelAndTheSequentialPassGiveTheSameCrowd) {
   into = &sequential;
   for (int frame = 1; frame <= 6; ++frame) goTo(frame);
   EXPECT_EQ(sequential, parallel);
+}
+
+std::vector<std::string> gFeedback;
+
+TEST_F(SteppedCrowd, TheLastMarkedAgentAsksForItsFeedbackUnlessTheSelectionCallbackIsOn) {
+  agentBrainServices().evaluateFeedbackBrain = [](HrdAgent& agent) {
+    gFeedback.push_back(MFnDependencyNode(agent.thisMObject()).name().asChar());
+  };
+  gFeedback.clear();
+  plugOf(agents_[2] + "Shape", "fMark").setValue(true);
+  plugOf(agents_[5] + "Shape", "fMark").setValue(true);
+  mel("setAttr throngGlobal.selectionCallback 0;");  // on in a new scene
+  goTo(1);
+  goTo(2);
+  EXPECT_EQ(gFeedback, Lines({agents_[5] + "Shape"}));
+  mel("setAttr throngGlobal.selectionCallback 1;");
+  goTo(3);
+  EXPECT_EQ(gFeedback.size(), 1u);
+  agentBrainServices().evaluateFeedbackBrain = nullptr;
+}
+
+TEST_F(SteppedCrowd, ASecondDefaultDecisionCountsAsAnOrdinaryOneAndNestedDecisionsAreNoRoots) {
+  mel("createNode HrdDecision -n late_decision_walker -p Agent_walker;\n"
+      "setAttr late_decision_walker.default 1;\n"
+      "setAttr late_decision_walker.outputActive[0] 1;\n"
+      "setAttr -type \"string\" late_decision_walker.output[0] \"ty\";\n"
+      "setAttr late_decision_walker.outputFilter[0] 30;\n"
+      "createNode HrdDecision -n inner_decision_walker -p step_decision_walker;\n");
+  goTo(1);
+  goTo(2);
+  const size_t walker = walkers_.front();
+  EXPECT_EQ(memoryOf(walker), std::vector<float>({0.5f, 0.7f})) << "both fired: the second default is ordinary";
+  // The walkers' group is the first agent type of the scene.
+  const auto& compiled = *brain()->compiledDecisions;
+  ASSERT_EQ(compiled.size(), 2u);
+  ASSERT_TRUE(compiled[0]);
+  EXPECT_EQ(compiled[0]->size(), 3u) << "step, its nested child once, and the late default";
+  EXPECT_FALSE(compiled[1]) << "runners have no decision but their default one";
 }
 
 }  // namespace
