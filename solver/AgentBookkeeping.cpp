@@ -20,7 +20,6 @@
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnTransform.h>
 #include <maya/MIntArray.h>
-#include <maya/MItDependencyGraph.h>
 #include <maya/MItDependencyNodes.h>
 #include <maya/MPlug.h>
 #include <maya/MTime.h>
@@ -148,19 +147,6 @@ void applyVariationGroups(const MObjectArray& agents, const MObjectArray& groups
       sendChannelData(agents[a], &send);
     }
   }
-}
-
-MObject findMasterAgent(const MObject& agent) {
-  MStatus status;
-  MItDependencyGraph walk(agent, MFn::kInvalid, MItDependencyGraph::kUpstream, MItDependencyGraph::kDepthFirst,
-                          MItDependencyGraph::kNodeLevel, &status);
-  if (!status) return MObject();
-  for (; !walk.isDone(); walk.next()) {
-    const MObject node = walk.thisNode();
-    if (node == agent) continue;
-    if (hasTypeId(node, kHrdAgentTypeId)) return node;
-  }
-  return MObject();
 }
 
 void applyFollowRequests(const std::vector<FollowRequest>& requests) {

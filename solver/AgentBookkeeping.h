@@ -34,10 +34,6 @@ struct FollowRequest {
   float offsets[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};  ///< translate x, y, z, rotate x, y, z (degrees)
 };
 
-/// The master of an agent: the first HrdAgent of the agent's upstream walk, the agent itself left
-/// out; null when there is none.
-MObject findMasterAgent(const MObject& agent);
-
 /// For each request in order: the target is the world matrix of the master's bone (channel code
 /// 10; a master that answers no matrix leaves the agent alone) or of the master itself; the
 /// agent's parent transform takes it (in its own parent's space: translation and rotation in the
