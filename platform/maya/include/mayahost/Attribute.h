@@ -19,6 +19,7 @@ enum class AttrKind { Numeric, Typed, Enum, Compound, Matrix, Unit, Message, Lig
 class Attribute : public Object {
  public:
   MFn::Type apiType() const override { return fnType; }
+  bool hasFn(MFn::Type type) const override { return type == MFn::kAttribute || Object::hasFn(type); }
 
   MFn::Type fnType = MFn::kAttribute;
   AttrKind kind = AttrKind::Numeric;
