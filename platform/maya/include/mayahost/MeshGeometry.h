@@ -155,6 +155,8 @@ class MeshGeometry {
   mutable std::atomic<std::vector<MVector>*> faceNormals_{nullptr};
   mutable std::atomic<std::vector<MVector>*> normals_{nullptr};
   mutable std::atomic<MeshBvh*> bvh_{nullptr};
+  /// The accelerator of points since changed, kept so that the next build reuses its memory.
+  mutable std::unique_ptr<MeshBvh> spareBvh_;
 
   friend class MeshBvh;
 };

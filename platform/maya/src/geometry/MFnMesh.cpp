@@ -49,6 +49,22 @@ std::vector<int> toVector(const MIntArray& a) {
   return out;
 }
 
+// The inverse of a placement; the identity's is itself (bit for bit, so negative zeros do not
+// count), and the common case of object space skips the elimination.
+MMatrix inverseOf(const MMatrix& m) {
+  bool identity = true;
+  for (int i = 0; i < 4 && identity; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      const double v = m.matrix[i][j];
+      if (v != (i == j ? 1.0 : 0.0) || std::signbit(v)) {
+        identity = false;
+        break;
+      }
+    }
+  }
+  return identity ? m : m.inverse();
+}
+
 bool knownUVSet(const MeshGeometry& g, const MString* set) {
   return !set || set->length() == 0 || set->str() == g.uvSetName;
 }
@@ -87,7 +103,7 @@ MStatus MFnMesh::setObject(const MDagPath& path) {
 
 bool MFnMesh::read(Source* source) const {
   if (MeshData* d = mhost::meshDataOf(object_)) {
-    source->data = std::static_pointer_cast<MeshData>(d->shared_from_this());
+    source->data = std::static_pointer_cast<MeshData>(object_.shared());  // a share of the one held
     source->world = d->matrix;
     return true;
   }
@@ -495,7 +511,7 @@ MStatus MFnMesh::getClosestPointAndNormal(const MPoint& toThisPoint, MPoint& the
   if (!read(&s)) return MS::kFailure;
   MMatrix m = worldMatrixFor(space, s);
   mhost::MeshClosestPoint c;
-  if (!s.geometry().closestPoint(toThisPoint * m.inverse(), std::numeric_limits<double>::infinity(), &c))
+  if (!s.geometry().closestPoint(toThisPoint * inverseOf(m), std::numeric_limits<double>::infinity(), &c))
     return MS::kFailure;
   theClosestPoint = c.point * m;
   theNormal = s.geometry().normalAt(c.globalTriangle, c.bary1, c.bary2).transformAsNormal(m);
@@ -744,7 +760,7 @@ bool MFnMesh::intersect(const MFloatPoint& raySource, const MFloatVector& rayDir
   }
   setStatus(status, MS::kSuccess);
   MMatrix m = worldMatrixFor(space, s);
-  ObjectRay r(raySource, rayDirection, faceIds, m.inverse(), maxParam, testBothDirections, tolerance);
+  ObjectRay r(raySource, rayDirection, faceIds, inverseOf(m), maxParam, testBothDirections, tolerance);
   mhost::MeshRayHit hit;
   bool found = false;
   if (faceIds && triIds && triIds->length() == faceIds->length()) {
@@ -803,7 +819,7 @@ bool MFnMesh::allIntersections(const MFloatPoint& raySource, const MFloatVector&
   }
   setStatus(status, MS::kSuccess);
   MMatrix m = worldMatrixFor(space, s);
-  ObjectRay r(raySource, rayDirection, faceIds, m.inverse(), maxParam, testBothDirections, tolerance);
+  ObjectRay r(raySource, rayDirection, faceIds, inverseOf(m), maxParam, testBothDirections, tolerance);
   for (const mhost::MeshRayHit& h : s.geometry().allIntersections(r.ray, accelParams != nullptr, sortHits)) {
     if (!listedTriangle(faceIds, triIds, h)) continue;
     hitPoints.append(toFloatPoint(h.point * m));

@@ -68,7 +68,12 @@ MeshGeometry::~MeshGeometry() {
 }
 
 void MeshGeometry::dropDerived(bool topologyToo) {
-  dropSlot(bvh_);
+  if (topologyToo) {
+    dropSlot(bvh_);
+    spareBvh_.reset();
+  } else if (MeshBvh* old = bvh_.exchange(nullptr, std::memory_order_acq_rel)) {
+    spareBvh_.reset(old);
+  }
   dropSlot(faceNormals_);
   dropSlot(normals_);
   if (topologyToo) dropSlot(triangles_);
@@ -271,8 +276,12 @@ bool MeshGeometry::intersect(const MeshRay& ray, bool useAccelerator, MeshRayHit
   bool any = false;
   MeshRayTest test(*this, ray);
   if (useAccelerator && !ray.faces) {
-    warm();
-    bvh_.load(std::memory_order_acquire)->nearestHit(test, &best, &any);
+    const MeshBvh* bvh = bvh_.load(std::memory_order_acquire);
+    if (!bvh) {
+      warm();
+      bvh = bvh_.load(std::memory_order_acquire);
+    }
+    bvh->nearestHit(test, &best, &any);
   } else {
     testTriangles(*this, ray, test, [&](const MeshRayHit& h) {
       if (!any || rayHitNearer(h, best)) {
@@ -334,11 +343,17 @@ void MeshGeometry::warm() const {
   triangles();
   faceNormals();
   normals();
-  lazy(bvh_, lock_, [this] { return MeshBvh(*this); });
+  if (bvh_.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  if (bvh_.load(std::memory_order_relaxed)) return;
+  std::unique_ptr<MeshBvh> made = spareBvh_ ? std::move(spareBvh_) : std::make_unique<MeshBvh>();
+  made->build(*this);
+  bvh_.store(made.release(), std::memory_order_release);
 }
 
 void MeshGeometry::freeAccelerator() {
   dropSlot(bvh_);
+  spareBvh_.reset();
 }
 
 bool MeshGeometry::sameAs(const MeshGeometry& other) const {
