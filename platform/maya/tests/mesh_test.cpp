@@ -369,9 +369,9 @@ TEST_F(MeshTest, TerrainRaysAgreeWithBruteForce) {
 }
 
 // The accelerated answer must be the every-triangle answer to the last bit, also for rays that
-// graze the hierarchy's boxes: sources on the terrain's vertex lines, directions with zero
-// components, wide tolerances, both directions, and after the points change (the rebuild reuses
-// the old hierarchy's memory).
+// graze the hierarchy's boxes: sources on the terrain's vertex lines, directions with zero or
+// tiny components, wide tolerances, both directions, and after the points change (the rebuild
+// reuses the old hierarchy's memory).
 TEST_F(MeshTest, AcceleratedRaysAnswerBitForBitAsEveryTriangle) {
   mhost::NodePtr node = mhost::makeMesh("terrain", geomtest::terrainGeometry());
   MFnMesh fn(pathOf(objectOf(node)));
@@ -387,7 +387,7 @@ TEST_F(MeshTest, AcceleratedRaysAnswerBitForBitAsEveryTriangle) {
     for (int i = 0; i < 600; ++i) {
       MFloatPoint source;
       MFloatVector dir;
-      switch (i % 5) {
+      switch (i % 6) {
         case 0:  // straight down onto vertex lines
           source = MFloatPoint(2.0f * vertexLine(random), 50.0f, 2.0f * vertexLine(random));
           dir = MFloatVector(0, -1, 0);
@@ -400,6 +400,10 @@ TEST_F(MeshTest, AcceleratedRaysAnswerBitForBitAsEveryTriangle) {
         case 2:  // in a vertical plane through vertex lines
           source = MFloatPoint(2.0f * vertexLine(random), 30.0f, across(random));
           dir = MFloatVector(0, -1, unit(random));
+          break;
+        case 3:  // nearly down, with components too small for single precision to hold their reciprocals
+          source = MFloatPoint(across(random), 40.0f, 2.0f * vertexLine(random));
+          dir = MFloatVector(1e-30f * unit(random), -1, 1e-25f);
           break;
         default:
           source = MFloatPoint(across(random), height(random) + 10.0f, across(random));

@@ -121,7 +121,11 @@ class MeshGeometry {
   /// The shading normal at a point of a triangle (normals interpolated, then made unit length).
   MVector normalAt(int globalTriangle, double bary1, double bary2) const;
 
-  const MeshTriangles& triangles() const;
+  const MeshTriangles& triangles() const {
+    // Asked by every ray: once built, one load.
+    if (const MeshTriangles* ready = triangles_.load(std::memory_order_acquire)) return *ready;
+    return buildTriangles();
+  }
   MBoundingBox bounds() const;
 
   // ---- queries (object space) ----
@@ -143,6 +147,7 @@ class MeshGeometry {
 
  private:
   void dropDerived(bool topologyToo);
+  const MeshTriangles& buildTriangles() const;
 
   std::vector<MPoint> points_;
   std::vector<int> faceCounts_;

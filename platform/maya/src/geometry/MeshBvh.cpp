@@ -15,7 +15,7 @@ namespace mhost {
 
 namespace {
 
-constexpr size_t kLeafSize = 4;
+constexpr size_t kLeafSize = 2;
 constexpr int kBins = 12;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr int kStackSize = 128;  // deeper than any tree the build makes (depth 60, then halving)
@@ -124,20 +124,7 @@ MeshRayTest::MeshRayTest(const MeshGeometry& mesh, const MeshRay& ray)
   lo_ = ray.bothDirections ? -ray.maxParam : 0.0;
 }
 
-bool MeshRayTest::triangle(int g, MeshRayHit* hit) const {
-  const int* v = tris_.vertices.data() + 3 * g;
-  const std::vector<MPoint>& pts = mesh_.points();
-  double a[3], b[3], c[3];
-  load(pts[static_cast<size_t>(v[0])], a);
-  load(pts[static_cast<size_t>(v[1])], b);
-  load(pts[static_cast<size_t>(v[2])], c);
-  double e1[3], e2[3];
-  sub(b, a, e1);
-  sub(c, a, e2);
-  return triangle(a, e1, e2, dot(e1, e1) * dot(e2, e2), g, hit);
-}
-
-bool MeshRayTest::triangle(const double a[3], const double e1[3], const double e2[3], double edgeProduct, int g,
+inline __attribute__((always_inline)) bool MeshRayTest::triangle(const double a[3], const double e1[3], const double e2[3], double edgeProduct, int g,
                            MeshRayHit* hit) const {
   double pv[3];
   cross(direction_, e2, pv);
@@ -169,20 +156,49 @@ bool MeshRayTest::triangle(const double a[3], const double e1[3], const double e
   return true;
 }
 
+bool MeshRayTest::triangle(int g, MeshRayHit* hit) const {
+  const int* v = tris_.vertices.data() + 3 * g;
+  const std::vector<MPoint>& pts = mesh_.points();
+  double a[3], b[3], c[3];
+  load(pts[static_cast<size_t>(v[0])], a);
+  load(pts[static_cast<size_t>(v[1])], b);
+  load(pts[static_cast<size_t>(v[2])], c);
+  double e1[3], e2[3];
+  sub(b, a, e1);
+  sub(c, a, e2);
+  return triangle(a, e1, e2, dot(e1, e1) * dot(e2, e2), g, hit);
+}
+
 // ---- building the hierarchy ----
 
 namespace {
 
-// The nearest float at or below / at or above a double.
-float floatBelow(double v) {
-  float f = static_cast<float>(v);
-  if (static_cast<double>(f) > v) f = std::nextafter(f, -std::numeric_limits<float>::infinity());
+// The next float below / above a finite or infinite float (by its bits: no library call).
+float stepDown(float f) {
+  if (f == 0.0f) return -std::numeric_limits<float>::denorm_min();
+  std::uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  bits = f > 0.0f ? bits - 1 : bits + 1;
+  std::memcpy(&f, &bits, sizeof f);
   return f;
 }
-float floatAbove(double v) {
-  float f = static_cast<float>(v);
-  if (static_cast<double>(f) < v) f = std::nextafter(f, std::numeric_limits<float>::infinity());
+float stepUp(float f) {
+  if (f == 0.0f) return std::numeric_limits<float>::denorm_min();
+  std::uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  bits = f > 0.0f ? bits + 1 : bits - 1;
+  std::memcpy(&f, &bits, sizeof f);
   return f;
+}
+
+// The nearest float at or below / at or above a double.
+float floatBelow(double v) {
+  const float f = static_cast<float>(v);
+  return static_cast<double>(f) > v ? stepDown(f) : f;
+}
+float floatAbove(double v) {
+  const float f = static_cast<float>(v);
+  return static_cast<double>(f) < v ? stepUp(f) : f;
 }
 
 // A box grown a little beyond rounding, in floats that enclose it.
@@ -229,6 +245,7 @@ void MeshBvh::build(const MeshGeometry& mesh) {
   }
   if (n == 0) {
     root_ = Ref{};
+    floatSafe_ = false;
     return;
   }
   root_ = buildRange(0, n, 0);
@@ -239,6 +256,18 @@ void MeshBvh::build(const MeshGeometry& mesh) {
     root_.hi[a] = hi[a];
   }
   root_.maxEdge = floatAbove(root_.maxEdge);
+  // The root's box as the one child of a node, so that the box test takes it like any other.
+  for (int a = 0; a < 3; ++a) {
+    for (int c = 0; c < kWidth; ++c) {
+      rootNode_.box[0][a][c] = c == 0 ? lo[a] : std::numeric_limits<float>::infinity();
+      rootNode_.box[1][a][c] = c == 0 ? hi[a] : -std::numeric_limits<float>::infinity();
+    }
+  }
+  for (int c = 0; c < kWidth; ++c) rootNode_.child[c] = c == 0 ? root_.code : 0;
+  rootNode_.used = 1;
+  double magnitude = 0.0;
+  for (int a = 0; a < 3; ++a) magnitude = std::max({magnitude, std::fabs(root_.lo[a]), std::fabs(root_.hi[a])});
+  floatSafe_ = magnitude <= 1.0e15;
 }
 
 MeshBvh::Ref MeshBvh::boundsOf(size_t begin, size_t end) const {
@@ -437,30 +466,15 @@ MeshBvh::Ref MeshBvh::makeNode(const Range* parts, int count, int depth, bool le
 
 namespace {
 
-// A ray as the box tests use it: for each axis the reciprocal direction (+inf along a zero
-// component, so that a box either holds the origin's coordinate or is missed), which side of a
-// box it meets first, and the origin moved so that every box is met as if grown by `margin` (a
-// box side at b, grown outwards by m, is b - o' with o' = o + m or o - m).
-struct RayFrame {
-  double origin[3];
-  double inverse[3];
-  double nearOrigin[3];  ///< the origin as the near sides see it
-  double farOrigin[3];
-  int side[3];        ///< 0: enters through the low side; 1: through the high side
-  int nearOffset[3];  ///< where a node's near and far sides of each axis are, in floats
+// Which side of a box a ray meets first along each axis (0: the low side), and where a node keeps
+// that side's coordinates of its four children, in floats from the start of its boxes.
+struct RaySides {
+  int side[3];
+  int nearOffset[3];
   int farOffset[3];
-  double lo, hi;
-  double margin;
-
-  RayFrame(const MeshRayTest& test, double maxEdge)
-      : lo(test.lo()), hi(test.hi()), margin(3.0 * test.tolerance() * maxEdge) {
+  explicit RaySides(const MeshRayTest& test) {
     for (int a = 0; a < 3; ++a) {
-      origin[a] = test.origin()[a];
-      const double d = test.direction()[a];
-      inverse[a] = d == 0.0 ? kInf : 1.0 / d;
-      side[a] = inverse[a] < 0.0 ? 1 : 0;
-      nearOrigin[a] = side[a] ? origin[a] - margin : origin[a] + margin;
-      farOrigin[a] = side[a] ? origin[a] + margin : origin[a] - margin;
+      side[a] = test.direction()[a] < 0.0 ? 1 : 0;  // a zero component counts as going up
       nearOffset[a] = (side[a] * 3 + a) * 4;
       farOffset[a] = ((1 - side[a]) * 3 + a) * 4;
     }
@@ -472,87 +486,138 @@ inline double keyOf(double tn, double tf) {
   return tn <= 0.0 && tf >= 0.0 ? 0.0 : std::min(std::fabs(tn), std::fabs(tf));
 }
 
-#if defined(__SSE2__)
-// The frame's numbers broadcast to both lanes, once per ray.
-struct RayLanes {
-  __m128d lo, hi;
-  __m128d nearOrigin[3], farOrigin[3], inverse[3];
-  explicit RayLanes(const RayFrame& ray) : lo(_mm_set1_pd(ray.lo)), hi(_mm_set1_pd(ray.hi)) {
+// The box test in double precision, one child at a time: for every ray and mesh. Each axis has
+// the reciprocal direction (+inf along a zero component, so that a box either holds the origin's
+// coordinate or is missed) and the origin moved so that every box is met as if grown by the
+// margin (a side at b, grown outwards by m, is b - o' with o' = o + m or o - m).
+struct DoubleBoxes {
+  RaySides sides;
+  double inverse[3];
+  double nearOrigin[3];
+  double farOrigin[3];
+  double lo, hi;
+
+  DoubleBoxes(const MeshRayTest& test, double margin) : sides(test), lo(test.lo()), hi(test.hi()) {
     for (int a = 0; a < 3; ++a) {
-      nearOrigin[a] = _mm_set1_pd(ray.nearOrigin[a]);
-      farOrigin[a] = _mm_set1_pd(ray.farOrigin[a]);
-      inverse[a] = _mm_set1_pd(ray.inverse[a]);
+      const double d = test.direction()[a];
+      const double o = test.origin()[a];
+      inverse[a] = d == 0.0 ? kInf : 1.0 / d;
+      nearOrigin[a] = sides.side[a] ? o - margin : o + margin;
+      farOrigin[a] = sides.side[a] ? o + margin : o - margin;
     }
+  }
+
+  // A node's four children against the ray: a bit per child crossed within the ray's range, and
+  // the key (keyOf) of each crossed one. A NaN (the origin on a face, along a zero component)
+  // leaves an interval as it is.
+  template <class NodeT>
+  int cross(const NodeT& node, double keys[4]) const {
+    int crossed = 0;
+    for (int c = 0; c < 4; ++c) {
+      double t0 = lo, t1 = hi;
+      for (int a = 0; a < 3; ++a) {
+        const double ta = (node.box[sides.side[a]][a][c] - nearOrigin[a]) * inverse[a];
+        const double tb = (node.box[1 - sides.side[a]][a][c] - farOrigin[a]) * inverse[a];
+        t0 = ta > t0 ? ta : t0;
+        t1 = tb < t1 ? tb : t1;
+      }
+      keys[c] = keyOf(t0, t1);
+      if (t0 <= t1) crossed |= 1 << c;
+    }
+    return crossed;
   }
 };
 
-// keyOf in both lanes.
-inline __m128d keysOf(__m128d tn, __m128d tf) {
-  const __m128d zero = _mm_setzero_pd();
-  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
-  const __m128d straddles = _mm_and_pd(_mm_cmple_pd(tn, zero), _mm_cmpge_pd(tf, zero));
-  return _mm_andnot_pd(straddles, _mm_min_pd(_mm_and_pd(tn, magnitude), _mm_and_pd(tf, magnitude)));
-}
-using Lanes = RayLanes;
-#else
-using Lanes = RayFrame;  // the plain loop reads the frame itself
-#endif
-
-// A node's four children's boxes (grown by the frame's margin) against the ray at once: a bit per
-// child crossed within the ray's range, and the key (keyOf) of each crossed one. A NaN (the origin
-// on a face, along a zero component) leaves an interval as it is.
-template <class NodeT, class Lanes>
-inline int crossChildren(const NodeT& node, const RayFrame& ray, const Lanes& lanes, double keys[4]) {
 #if defined(__SSE2__)
-  __m128d t0a = lanes.lo, t0b = lanes.lo, t1a = lanes.hi, t1b = lanes.hi;
-  const float* box = &node.box[0][0][0];
-  for (int a = 0; a < 3; ++a) {
-    const __m128 nearBox = _mm_load_ps(box + ray.nearOffset[a]);
-    const __m128 farBox = _mm_load_ps(box + ray.farOffset[a]);
-    // The second operand of max and min wins where either is NaN.
-    t0a = _mm_max_pd(_mm_mul_pd(_mm_sub_pd(_mm_cvtps_pd(nearBox), lanes.nearOrigin[a]), lanes.inverse[a]), t0a);
-    t0b = _mm_max_pd(
-        _mm_mul_pd(_mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(nearBox, nearBox)), lanes.nearOrigin[a]), lanes.inverse[a]),
-        t0b);
-    t1a = _mm_min_pd(_mm_mul_pd(_mm_sub_pd(_mm_cvtps_pd(farBox), lanes.farOrigin[a]), lanes.inverse[a]), t1a);
-    t1b = _mm_min_pd(
-        _mm_mul_pd(_mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(farBox, farBox)), lanes.farOrigin[a]), lanes.inverse[a]),
-        t1b);
-  }
-  _mm_storeu_pd(keys, keysOf(t0a, t1a));
-  _mm_storeu_pd(keys + 2, keysOf(t0b, t1b));
-  return _mm_movemask_pd(_mm_cmple_pd(t0a, t1a)) | (_mm_movemask_pd(_mm_cmple_pd(t0b, t1b)) << 2);
-#else
-  (void)lanes;
-  int crossed = 0;
-  for (int c = 0; c < 4; ++c) {
-    double t0 = ray.lo, t1 = ray.hi;
-    for (int a = 0; a < 3; ++a) {
-      const double ta = (node.box[ray.side[a]][a][c] - ray.nearOrigin[a]) * ray.inverse[a];
-      const double tb = (node.box[1 - ray.side[a]][a][c] - ray.farOrigin[a]) * ray.inverse[a];
-      t0 = ta > t0 ? ta : t0;
-      t1 = tb < t1 ? tb : t1;
-    }
-    keys[c] = keyOf(t0, t1);
-    if (t0 <= t1) crossed |= 1 << c;
-  }
-  return crossed;
-#endif
-}
+// The same test in single precision, four children at once. Rounding each number outwards (the
+// origins towards the side that grows the box, the range outwards) and widening each interval by
+// more than the rounding of one subtraction, one product and the reciprocal keeps it
+// conservative: a box the ray crosses is never missed. usable() is false for rays and meshes
+// whose numbers could overflow or underflow single precision; those take DoubleBoxes.
+struct FloatBoxes {
+  RaySides sides;
+  __m128 lo, hi;
+  __m128 nearOrigin[3], farOrigin[3], inverse[3];
+  bool fits = true;
 
-// The root box (grown by the frame's margin) against the ray.
-bool crossBox(const double lo[3], const double hi[3], const RayFrame& ray, double* tNear, double* tFar) {
-  double t0 = ray.lo, t1 = ray.hi;
-  for (int a = 0; a < 3; ++a) {
-    const double ta = ((ray.side[a] ? hi[a] : lo[a]) - ray.nearOrigin[a]) * ray.inverse[a];
-    const double tb = ((ray.side[a] ? lo[a] : hi[a]) - ray.farOrigin[a]) * ray.inverse[a];
-    t0 = ta > t0 ? ta : t0;
-    t1 = tb < t1 ? tb : t1;
+  FloatBoxes(const MeshRayTest& test, double margin, bool meshFits) : sides(test) {
+    const double* o = test.origin();
+    const double* d = test.direction();
+    // Coordinates and margins up to 1e15 and direction components of 1e-21 to 1e37 (or zero)
+    // keep every product below 1e37 and every reciprocal a normal float.
+    fits = meshFits && margin <= 1.0e15;
+    for (int a = 0; a < 3; ++a) {
+      const double size = std::fabs(d[a]);
+      fits = fits && std::fabs(o[a]) <= 1.0e15 && (size == 0.0 || (size >= 1.0e-21 && size <= 1.0e37));
+    }
+    const __m128 origin = _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(o)), _mm_cvtpd_ps(_mm_set_pd(0.0, o[2])));
+    const __m128 direction = _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(d)), _mm_cvtpd_ps(_mm_set_pd(1.0, d[2])));
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    // +1 where the ray meets a box's low side first (a zero component counts as going up), else -1.
+    const __m128 up = _mm_or_ps(_mm_and_ps(_mm_cmplt_ps(direction, zero), _mm_set1_ps(-0.0f)), one);
+    const __m128 grow = _mm_mul_ps(up, _mm_set1_ps(static_cast<float>(margin)));
+    // Moved a few steps of the larger term beyond each way: the conversions and the sum above
+    // round by less than that, even where the two terms cancel.
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    auto nudge = [&](__m128 v, __m128 size, __m128 way) {
+      const __m128 step = _mm_add_ps(_mm_mul_ps(size, _mm_set1_ps(4.76837158203125e-07f)), _mm_set1_ps(1.0e-30f));
+      return _mm_add_ps(v, _mm_mul_ps(way, step));
+    };
+    const __m128 size = _mm_add_ps(_mm_and_ps(origin, magnitude), _mm_and_ps(grow, magnitude));
+    const __m128 nearAll = nudge(_mm_add_ps(origin, grow), size, up);
+    const __m128 farAll = nudge(_mm_sub_ps(origin, grow), size, _mm_sub_ps(zero, up));
+    // The reciprocal, +inf along a zero component (either sign).
+    const __m128 isZero = _mm_cmpeq_ps(direction, zero);
+    const __m128 reciprocal = _mm_or_ps(_mm_andnot_ps(isZero, _mm_div_ps(one, direction)),
+                                        _mm_and_ps(isZero, _mm_set1_ps(std::numeric_limits<float>::infinity())));
+    nearOrigin[0] = _mm_shuffle_ps(nearAll, nearAll, 0x00);
+    nearOrigin[1] = _mm_shuffle_ps(nearAll, nearAll, 0x55);
+    nearOrigin[2] = _mm_shuffle_ps(nearAll, nearAll, 0xaa);
+    farOrigin[0] = _mm_shuffle_ps(farAll, farAll, 0x00);
+    farOrigin[1] = _mm_shuffle_ps(farAll, farAll, 0x55);
+    farOrigin[2] = _mm_shuffle_ps(farAll, farAll, 0xaa);
+    inverse[0] = _mm_shuffle_ps(reciprocal, reciprocal, 0x00);
+    inverse[1] = _mm_shuffle_ps(reciprocal, reciprocal, 0x55);
+    inverse[2] = _mm_shuffle_ps(reciprocal, reciprocal, 0xaa);
+    const __m128 ends = _mm_set_ps(0.0f, 0.0f, static_cast<float>(test.hi()), static_cast<float>(test.lo()));
+    const __m128 range = nudge(ends, _mm_and_ps(ends, magnitude), _mm_set_ps(0.0f, 0.0f, 1.0f, -1.0f));
+    lo = _mm_shuffle_ps(range, range, 0x00);
+    hi = _mm_shuffle_ps(range, range, 0x55);
   }
-  *tNear = t0;
-  *tFar = t1;
-  return t0 <= t1;
-}
+  bool usable() const { return fits; }
+
+
+  template <class NodeT>
+  inline __attribute__((always_inline)) int cross(const NodeT& node, double keys[4]) const {
+    __m128 t0 = lo, t1 = hi;
+    const float* box = &node.box[0][0][0];
+    auto axis = [&](int a) {
+      const __m128 ta = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(box + sides.nearOffset[a]), nearOrigin[a]), inverse[a]);
+      const __m128 tb = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(box + sides.farOffset[a]), farOrigin[a]), inverse[a]);
+      t0 = _mm_max_ps(ta, t0);  // the second operand wins where either is NaN
+      t1 = _mm_min_ps(tb, t1);
+    };
+    axis(0);
+    axis(1);
+    axis(2);
+    // Each bound is one rounded difference times one rounded product off: 2^-20 of its size (and
+    // a little more for the smallest numbers) covers that.
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 relative = _mm_set1_ps(9.5367431640625e-07f);  // 2^-20
+    const __m128 tiny = _mm_set1_ps(1.0e-30f);
+    t0 = _mm_sub_ps(_mm_sub_ps(t0, _mm_mul_ps(_mm_and_ps(t0, magnitude), relative)), tiny);
+    t1 = _mm_add_ps(_mm_add_ps(t1, _mm_mul_ps(_mm_and_ps(t1, magnitude), relative)), tiny);
+    const int crossed = _mm_movemask_ps(_mm_cmple_ps(t0, t1));
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 straddles = _mm_and_ps(_mm_cmple_ps(t0, zero), _mm_cmpge_ps(t1, zero));
+    const __m128 key = _mm_andnot_ps(straddles, _mm_min_ps(_mm_and_ps(t0, magnitude), _mm_and_ps(t1, magnitude)));
+    _mm_storeu_pd(keys, _mm_cvtps_pd(key));
+    _mm_storeu_pd(keys + 2, _mm_cvtps_pd(_mm_movehl_ps(key, key)));
+    return crossed;
+  }
+};
+#endif
 
 // The leaf of a code: its first triangle and how many.
 inline void leafOf(std::int32_t code, size_t* first, size_t* count) {
@@ -566,10 +631,19 @@ inline void leafOf(std::int32_t code, size_t* first, size_t* count) {
 void MeshBvh::nearestHit(const MeshRayTest& test, MeshRayHit* best, bool* found) const {
   if (triangles_.empty()) return;
   // One margin for every box: what the tolerance can add to the longest triangle.
-  const RayFrame ray(test, root_.maxEdge);
-  double tn, tf;
-  if (!crossBox(root_.lo, root_.hi, ray, &tn, &tf)) return;
-  const Lanes lanes(ray);
+  const double margin = 3.0 * test.tolerance() * root_.maxEdge;
+#if defined(__SSE2__)
+  const FloatBoxes boxes(test, margin, floatSafe_);
+  if (boxes.usable()) {
+    nearestHitWith(boxes, test, best, found);
+    return;
+  }
+#endif
+  nearestHitWith(DoubleBoxes(test, margin), test, best, found);
+}
+
+template <class Boxes>
+void MeshBvh::nearestHitWith(const Boxes& boxes, const MeshRayTest& test, MeshRayHit* best, bool* found) const {
   const std::vector<MPoint>& pts = mesh_->points();
   MeshRayHit h;
   struct Entry {
@@ -578,7 +652,10 @@ void MeshBvh::nearestHit(const MeshRayTest& test, MeshRayHit* best, bool* found)
   };
   Entry stack[kStackSize];
   int top = 0;
-  Entry at{root_.code, keyOf(tn, tf)};
+  double keys[kWidth];
+  // The root's box first, as the one child of a node of its own.
+  if (!boxes.cross(rootNode_, keys)) return;
+  Entry at{root_.code, keys[0]};
   while (true) {
     if (!*found || at.key <= std::fabs(best->param)) {
       if (at.code < 0) {
@@ -598,19 +675,19 @@ void MeshBvh::nearestHit(const MeshRayTest& test, MeshRayHit* best, bool* found)
         }
       } else {
         const Node& node = nodes_[static_cast<size_t>(at.code)];
-        double keys[kWidth];
-        int crossed = crossChildren(node, ray, lanes, keys);
+        int crossed = boxes.cross(node, keys);
         if (crossed != 0 && (crossed & (crossed - 1)) == 0) {  // one child: straight down
           const int c = __builtin_ctz(static_cast<unsigned>(crossed));
           at = Entry{node.child[c], keys[c]};
           continue;
         }
-        // The crossed children, nearest first; all but the nearest wait on the stack.
+        // The crossed children, nearest first; all but the nearest wait on the stack, fetched now.
         Entry next[kWidth];
         int m = 0;
         for (int c = 0; crossed != 0; ++c, crossed >>= 1) {
           if (!(crossed & 1)) continue;
           Entry e{node.child[c], keys[c]};
+          if (e.code >= 0) __builtin_prefetch(&nodes_[static_cast<size_t>(e.code)]);
           int i = m++;
           for (; i > 0 && next[i - 1].key > e.key; --i) next[i] = next[i - 1];
           next[i] = e;
@@ -629,10 +706,21 @@ void MeshBvh::nearestHit(const MeshRayTest& test, MeshRayHit* best, bool* found)
 
 void MeshBvh::allHits(const MeshRayTest& test, std::vector<MeshRayHit>* hits) const {
   if (triangles_.empty()) return;
-  const RayFrame ray(test, root_.maxEdge);
-  double tn, tf;
-  if (!crossBox(root_.lo, root_.hi, ray, &tn, &tf)) return;
-  const Lanes lanes(ray);
+  const double margin = 3.0 * test.tolerance() * root_.maxEdge;
+#if defined(__SSE2__)
+  const FloatBoxes boxes(test, margin, floatSafe_);
+  if (boxes.usable()) {
+    allHitsWith(boxes, test, hits);
+    return;
+  }
+#endif
+  allHitsWith(DoubleBoxes(test, margin), test, hits);
+}
+
+template <class Boxes>
+void MeshBvh::allHitsWith(const Boxes& boxes, const MeshRayTest& test, std::vector<MeshRayHit>* hits) const {
+  double keys[kWidth];
+  if (!boxes.cross(rootNode_, keys)) return;
   std::int32_t stack[kStackSize];
   int top = 0;
   stack[top++] = root_.code;
@@ -648,8 +736,7 @@ void MeshBvh::allHits(const MeshRayTest& test, std::vector<MeshRayHit>* hits) co
       continue;
     }
     const Node& node = nodes_[static_cast<size_t>(code)];
-    double keys[kWidth];
-    const int crossed = crossChildren(node, ray, lanes, keys);
+    const int crossed = boxes.cross(node, keys);
     for (int c = kWidth - 1; c >= 0; --c) {
       if ((crossed & (1 << c)) && top < kStackSize) stack[top++] = node.child[c];
     }

@@ -106,7 +106,7 @@ class MeshBvh {
   static constexpr int kWidth = 4;
 
  private:
-  struct alignas(64) Node {
+  struct alignas(128) Node {  // the two lines of a node are fetched together
     float box[2][3][kWidth];     ///< [low, high][axis][child]; an unused child is empty (low > high)
     std::int32_t child[kWidth];  ///< >= 0: an inner node; < 0: a leaf, ~child = first << 4 | count
     std::int32_t used;           ///< children in use (the first ones)
@@ -134,6 +134,10 @@ class MeshBvh {
     size_t begin, end;
   };
 
+  template <class Boxes>
+  void nearestHitWith(const Boxes& boxes, const MeshRayTest& test, MeshRayHit* best, bool* found) const;
+  template <class Boxes>
+  void allHitsWith(const Boxes& boxes, const MeshRayTest& test, std::vector<MeshRayHit>* hits) const;
   Ref buildRange(size_t begin, size_t end, int depth);
   /// Leaves of at most kMaxLeaf triangles over items that no split separates.
   Ref makeLeaves(size_t begin, size_t end, int depth);
@@ -147,6 +151,8 @@ class MeshBvh {
   PlainBuffer<Triangle> triangles_;  ///< in leaf order
   PlainBuffer<Item> items_;          ///< build scratch, kept for the next build
   Ref root_{};
+  Node rootNode_{};  ///< the root's box as the one child of a node
+  bool floatSafe_ = false;  ///< coordinates small enough for the single-precision box test
 };
 
 }  // namespace mhost

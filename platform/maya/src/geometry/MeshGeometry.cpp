@@ -149,7 +149,7 @@ void MeshGeometry::setSmoothNormals(bool smooth) {
   smooth_ = smooth;
 }
 
-const MeshTriangles& MeshGeometry::triangles() const {
+const MeshTriangles& MeshGeometry::buildTriangles() const {
   return lazy(triangles_, lock_, [this] {
     MeshTriangles t;
     t.faceFirst.reserve(faceCounts_.size() + 1);
@@ -291,7 +291,9 @@ bool MeshGeometry::intersect(const MeshRay& ray, bool useAccelerator, MeshRayHit
     });
   }
   if (any && hit) {
-    best.point = ray.source + ray.direction * best.param;
+    // source + direction x param, as MPoint and MVector work it out
+    best.point = MPoint(ray.source.x + ray.direction.x * best.param, ray.source.y + ray.direction.y * best.param,
+                        ray.source.z + ray.direction.z * best.param, ray.source.w);
     *hit = best;
   }
   return any;
