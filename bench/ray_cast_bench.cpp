@@ -1,6 +1,6 @@
 // Ray casts on a 20,000-triangle terrain through MFnMesh, with the mesh's cached hierarchy (as the
 // ground, terrain and zone sensors cast them) and without it (every triangle tested), and the
-// price of building the hierarchy on first use. Beside them the same rays go to Embree 3 (one
+// price of building the hierarchy on first use and again after the points change. Beside them the same rays go to Embree 3 (one
 // thread, single rays, its default build), the accelerator a user would pick; before anything is
 // timed the program checks that both find the same hits.
 
@@ -89,6 +89,23 @@ void BM_BuildOnFirstRay(benchmark::State& state) {
   const Ray& r = terrain().down.front();
   for (auto _ : state) {
     fn.freeCachedIntersectionAccelerator();
+    MFloatPoint hit;
+    benchmark::DoNotOptimize(fn.closestIntersection(r.source, r.direction, nullptr, nullptr, false, MSpace::kObject,
+                                                    1000.0f, false, &accel, hit, nullptr, nullptr, nullptr, nullptr,
+                                                    nullptr));
+  }
+}
+
+// New points (the same ones) before each ray: the hierarchy is built again, into the memory of the
+// one the points replaced.
+void BM_RebuildAfterPointsChange(benchmark::State& state) {
+  MFnMesh fn(terrain().data);
+  MMeshIsectAccelParams accel = MFnMesh::autoUniformGridParams();
+  mhost::MeshGeometry& geometry = static_cast<mhost::MeshData*>(terrain().data.impl())->writableGeometry();
+  const std::vector<MPoint> points = geometry.points();
+  const Ray& r = terrain().down.front();
+  for (auto _ : state) {
+    geometry.setPoints(points);
     MFloatPoint hit;
     benchmark::DoNotOptimize(fn.closestIntersection(r.source, r.direction, nullptr, nullptr, false, MSpace::kObject,
                                                     1000.0f, false, &accel, hit, nullptr, nullptr, nullptr, nullptr,
@@ -225,6 +242,7 @@ BENCHMARK(BM_AnyRaysAccelerated);
 BENCHMARK(BM_AnyRaysEveryTriangle);
 BENCHMARK(BM_AnyRaysEmbree);
 BENCHMARK(BM_BuildOnFirstRay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildAfterPointsChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildEmbree)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -233,5 +251,6 @@ int main(int argc, char** argv) {
   return benchratio::runWithRatios(argc, argv,
                                    {{"BM_DownRaysAccelerated", "BM_DownRaysEmbree"},
                                     {"BM_AnyRaysAccelerated", "BM_AnyRaysEmbree"},
-                                    {"BM_BuildOnFirstRay", "BM_BuildEmbree"}});
+                                    {"BM_BuildOnFirstRay", "BM_BuildEmbree"},
+                                    {"BM_RebuildAfterPointsChange", "BM_BuildEmbree"}});
 }

@@ -148,6 +148,8 @@ class MeshGeometry {
  private:
   void dropDerived(bool topologyToo);
   const MeshTriangles& buildTriangles() const;
+  /// The hierarchy behind the queries, built on first use.
+  const MeshBvh& accelerator() const;
 
   std::vector<MPoint> points_;
   std::vector<int> faceCounts_;

@@ -18,6 +18,7 @@ namespace {
 constexpr size_t kLeafSize = 2;
 constexpr int kBins = 12;
 constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr float kInfF = std::numeric_limits<float>::infinity();
 constexpr int kStackSize = 128;  // deeper than any tree the build makes (depth 60, then halving)
 
 void load(const MPoint& p, double out[3]) {
@@ -211,10 +212,6 @@ void roundOut(const double lo[3], const double hi[3], float outLo[3], float outH
   }
 }
 
-double halfArea(const double lo[3], const double hi[3]) {
-  const double d[3] = {hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]};
-  return d[0] * d[1] + d[1] * d[2] + d[2] * d[0];
-}
 
 }  // namespace
 
@@ -226,6 +223,7 @@ void MeshBvh::build(const MeshGeometry& mesh) {
   items_.resize(n);
   triangles_.reserveEmpty(n);
   nodes_.reserveEmpty(n / 2 + 1);  // every node but the lowest splits off at least two leaves
+  Centres centres;
   for (size_t g = 0; g < n; ++g) {
     double p[3][3];
     for (int k = 0; k < 3; ++k) load(pts[static_cast<size_t>(tris.vertices[3 * g + static_cast<size_t>(k)])], p[k]);
@@ -236,19 +234,20 @@ void MeshBvh::build(const MeshGeometry& mesh) {
       sub(p[(k + 1) % 3], p[k], e);
       longest = std::max(longest, std::sqrt(dot(e, e)));
     }
-    item.edge = longest;
-    item.id = static_cast<int>(g);
+    item.edge = floatAbove(longest);
+    item.id = static_cast<std::int32_t>(g);
     for (int a = 0; a < 3; ++a) {
-      item.lo[a] = std::min({p[0][a], p[1][a], p[2][a]});
-      item.hi[a] = std::max({p[0][a], p[1][a], p[2][a]});
+      item.lo[a] = floatBelow(std::min({p[0][a], p[1][a], p[2][a]}));
+      item.hi[a] = floatAbove(std::max({p[0][a], p[1][a], p[2][a]}));
     }
+    centres.add(item);
   }
   if (n == 0) {
     root_ = Ref{};
     floatSafe_ = false;
     return;
   }
-  root_ = buildRange(0, n, 0);
+  root_ = buildRange(0, n, centres, 0);
   float lo[3], hi[3];
   roundOut(root_.lo, root_.hi, lo, hi);
   for (int a = 0; a < 3; ++a) {
@@ -272,61 +271,101 @@ void MeshBvh::build(const MeshGeometry& mesh) {
 
 MeshBvh::Ref MeshBvh::boundsOf(size_t begin, size_t end) const {
   Ref ref;
-  for (int a = 0; a < 3; ++a) {
-    ref.lo[a] = kInf;
-    ref.hi[a] = -kInf;
-  }
-  ref.maxEdge = 0.0;
+  float lo[3] = {kInfF, kInfF, kInfF}, hi[3] = {-kInfF, -kInfF, -kInfF};
+  float edge = 0.0f;
   for (size_t i = begin; i < end; ++i) {
     const Item& item = items_[i];
     for (int a = 0; a < 3; ++a) {
-      ref.lo[a] = std::min(ref.lo[a], item.lo[a]);
-      ref.hi[a] = std::max(ref.hi[a], item.hi[a]);
+      lo[a] = std::min(lo[a], item.lo[a]);
+      hi[a] = std::max(hi[a], item.hi[a]);
     }
-    ref.maxEdge = std::max(ref.maxEdge, item.edge);
+    edge = std::max(edge, item.edge);
   }
+  for (int a = 0; a < 3; ++a) {
+    ref.lo[a] = lo[a];
+    ref.hi[a] = hi[a];
+  }
+  ref.maxEdge = edge;
   return ref;
 }
 
-bool MeshBvh::split(size_t begin, size_t end, int depth, size_t* mid) {
+bool MeshBvh::split(size_t begin, size_t end, int depth, const Centres& centres, size_t* mid, Centres* left,
+                    Centres* right) {
   const size_t count = end - begin;
   if (count <= kLeafSize || depth > 60) return false;
-  // Box centres, kept doubled (lo + hi).
-  double clo[3] = {kInf, kInf, kInf}, chi[3] = {-kInf, -kInf, -kInf};
-  for (size_t i = begin; i < end; ++i) {
-    for (int a = 0; a < 3; ++a) {
-      const double c = items_[i].lo[a] + items_[i].hi[a];
-      clo[a] = std::min(clo[a], c);
-      chi[a] = std::max(chi[a], c);
-    }
-  }
   int axis = 0;
   for (int a = 1; a < 3; ++a) {
-    if (chi[a] - clo[a] > chi[axis] - clo[axis]) axis = a;
+    if (centres.hi[a] - centres.lo[a] > centres.hi[axis] - centres.lo[axis]) axis = a;
   }
-  const double extent = chi[axis] - clo[axis];
-  if (!(extent > 0.0)) return false;
-  // Binned surface-area heuristic along the widest axis of the centres.
-  struct Bin {
-    double lo[3] = {kInf, kInf, kInf};
-    double hi[3] = {-kInf, -kInf, -kInf};
-    size_t count = 0;
+  const float low = centres.lo[axis];
+  const float extent = centres.hi[axis] - low;
+  if (!(extent > 0.0f)) return false;
+  Item* first = items_.data() + begin;
+  Item* last = items_.data() + end;
+  auto byCentre = [axis](const Item& x, const Item& y) { return x.lo[axis] + x.hi[axis] < y.lo[axis] + y.hi[axis]; };
+  if (count <= 4 * kLeafSize) {
+    // A few items: halves along the widest axis cost less to find than bins to fill.
+    *mid = begin + count / 2;
+    std::nth_element(first, items_.data() + *mid, last, byCentre);
+    *left = Centres::of(first, items_.data() + *mid);
+    *right = Centres::of(items_.data() + *mid, last);
+    return true;
+  }
+  // Binned surface-area heuristic along the widest axis of the box centres. Items fill two sets of
+  // bins in turn, so that neighbours (which share bins) do not wait on each other.
+  typedef float Four __attribute__((vector_size(16)));
+  auto lower = [](Four x, Four y) { return x < y ? x : y; };
+  auto upper = [](Four x, Four y) { return x > y ? x : y; };
+  struct Lanes {
+    Four lo, hi, centreLo, centreHi;
+    size_t count;
   };
-  Bin bins[kBins];
-  const double scale = kBins / extent;
-  auto binOf = [&](const Item& item) {
-    const int b = static_cast<int>((item.lo[axis] + item.hi[axis] - clo[axis]) * scale);
+  const Four none = {kInfF, kInfF, kInfF, kInfF};
+  Lanes lanes[2][kBins];
+  for (auto& set : lanes)
+    for (Lanes& l : set) l = Lanes{none, -none, none, -none, 0};
+  const float scale = kBins / extent;
+  auto binOf = [axis, low, scale](const Item& item) {
+    const int b = static_cast<int>((item.lo[axis] + item.hi[axis] - low) * scale);
     return std::clamp(b, 0, kBins - 1);
   };
   for (size_t i = begin; i < end; ++i) {
     const Item& item = items_[i];
-    Bin& bin = bins[binOf(item)];
+    Four lo, hi;
+    std::memcpy(&lo, item.lo, sizeof lo);  // lo xyz, hi x
+    std::memcpy(&hi, item.hi, sizeof hi);  // hi xyz, edge
+    Lanes& bin = lanes[i & 1][binOf(item)];
     ++bin.count;
+    bin.lo = lower(bin.lo, lo);
+    bin.hi = upper(bin.hi, hi);
+    const Four centre = lo + hi;
+    bin.centreLo = lower(bin.centreLo, centre);
+    bin.centreHi = upper(bin.centreHi, centre);
+  }
+  struct Bin {
+    float lo[3] = {kInfF, kInfF, kInfF};
+    float hi[3] = {-kInfF, -kInfF, -kInfF};
+    Centres centres;
+    size_t count = 0;
+  };
+  Bin bins[kBins];
+  for (int b = 0; b < kBins; ++b) {
+    const Lanes& x = lanes[0][b];
+    const Lanes& y = lanes[1][b];
+    bins[b].count = x.count + y.count;
+    const Four lo = lower(x.lo, y.lo), hi = upper(x.hi, y.hi);
+    const Four centreLo = lower(x.centreLo, y.centreLo), centreHi = upper(x.centreHi, y.centreHi);
     for (int a = 0; a < 3; ++a) {
-      bin.lo[a] = std::min(bin.lo[a], item.lo[a]);
-      bin.hi[a] = std::max(bin.hi[a], item.hi[a]);
+      bins[b].lo[a] = lo[a];
+      bins[b].hi[a] = hi[a];
+      bins[b].centres.lo[a] = centreLo[a];
+      bins[b].centres.hi[a] = centreHi[a];
     }
   }
+  auto halfArea = [](const float lo[3], const float hi[3]) {
+    const double d[3] = {double(hi[0]) - lo[0], double(hi[1]) - lo[1], double(hi[2]) - lo[2]};
+    return d[0] * d[1] + d[1] * d[2] + d[2] * d[0];
+  };
   double leftCost[kBins];
   {
     Bin acc;
@@ -357,25 +396,26 @@ bool MeshBvh::split(size_t begin, size_t end, int depth, size_t* mid) {
       }
     }
   }
-  Item* first = items_.data() + begin;
-  Item* last = items_.data() + end;
   if (best < 0) {
     *mid = begin + count / 2;
-    std::nth_element(first, items_.data() + *mid, last, [axis](const Item& x, const Item& y) {
-      return x.lo[axis] + x.hi[axis] < y.lo[axis] + y.hi[axis];
-    });
+    std::nth_element(first, items_.data() + *mid, last, byCentre);
+    *left = Centres::of(first, items_.data() + *mid);
+    *right = Centres::of(items_.data() + *mid, last);
   } else {
     *mid = begin + static_cast<size_t>(std::partition(first, last, [&](const Item& item) {
                                           return binOf(item) <= best;
                                         }) -
                                         first);
+    *left = Centres();
+    *right = Centres();
+    for (int b = 0; b < kBins; ++b) (b <= best ? left : right)->merge(bins[b].centres);
   }
   return *mid > begin && *mid < end;
 }
 
-MeshBvh::Ref MeshBvh::buildRange(size_t begin, size_t end, int depth) {
+MeshBvh::Ref MeshBvh::buildRange(size_t begin, size_t end, const Centres& centres, int depth) {
   // Up to four parts: the range split, then its larger parts split again while they can be.
-  Range parts[kWidth] = {{begin, end}};
+  Range parts[kWidth] = {{begin, end, centres}};
   int count = 1;
   bool splittable[kWidth] = {true};
   while (count < kWidth) {
@@ -386,13 +426,15 @@ MeshBvh::Ref MeshBvh::buildRange(size_t begin, size_t end, int depth) {
     }
     if (pick < 0) break;
     size_t mid;
-    if (!split(parts[pick].begin, parts[pick].end, depth, &mid)) {
+    Centres left, right;
+    if (!split(parts[pick].begin, parts[pick].end, depth, parts[pick].centres, &mid, &left, &right)) {
       splittable[pick] = false;
       continue;
     }
-    parts[count] = {mid, parts[pick].end};
+    parts[count] = {mid, parts[pick].end, right};
     splittable[count] = true;
     parts[pick].end = mid;
+    parts[pick].centres = left;
     ++count;
   }
   if (count == 1) return makeLeaves(begin, end, depth);
@@ -406,7 +448,7 @@ MeshBvh::Ref MeshBvh::makeLeaves(size_t begin, size_t end, int depth) {
     Range parts[kWidth];
     const size_t step = (count + kWidth - 1) / kWidth;
     int used = 0;
-    for (size_t from = begin; from < end; from += step) parts[used++] = {from, std::min(end, from + step)};
+    for (size_t from = begin; from < end; from += step) parts[used++] = {from, std::min(end, from + step), {}};
     return makeNode(parts, used, depth, true);
   }
   const size_t first = triangles_.size();
@@ -427,7 +469,7 @@ MeshBvh::Ref MeshBvh::makeNode(const Range* parts, int count, int depth, bool le
   Ref children[kWidth];
   for (int c = 0; c < count; ++c) {
     children[c] = leavesOnly ? makeLeaves(parts[c].begin, parts[c].end, depth + 1)
-                             : buildRange(parts[c].begin, parts[c].end, depth + 1);
+                             : buildRange(parts[c].begin, parts[c].end, parts[c].centres, depth + 1);
   }
   Node& node = nodes_[index];
   Ref ref;

@@ -4,6 +4,7 @@
 #include <mayahost/MeshGeometry.h>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -116,12 +117,38 @@ class MeshBvh {
     std::int32_t corner[3];  ///< point ids
     std::int32_t id;         ///< mesh-wide triangle index
   };
-  /// What the build sorts: a triangle's box, its longest edge and its index.
+  /// What the build sorts: a triangle's box and longest edge (single precision, rounded
+  /// outwards) and its index.
   struct Item {
-    double lo[3];
-    double hi[3];
-    double edge;
-    int id;
+    float lo[3];
+    float hi[3];
+    float edge;
+    std::int32_t id;
+  };
+  /// Where the centres of some items lie, kept doubled (lo + hi of each box).
+  struct Centres {
+    float lo[3] = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                   std::numeric_limits<float>::infinity()};
+    float hi[3] = {-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                   -std::numeric_limits<float>::infinity()};
+    void add(const Item& item) {
+      for (int a = 0; a < 3; ++a) {
+        const float c = item.lo[a] + item.hi[a];
+        lo[a] = c < lo[a] ? c : lo[a];
+        hi[a] = c > hi[a] ? c : hi[a];
+      }
+    }
+    void merge(const Centres& other) {
+      for (int a = 0; a < 3; ++a) {
+        lo[a] = other.lo[a] < lo[a] ? other.lo[a] : lo[a];
+        hi[a] = other.hi[a] > hi[a] ? other.hi[a] : hi[a];
+      }
+    }
+    static Centres of(const Item* first, const Item* last) {
+      Centres out;
+      for (; first != last; ++first) out.add(*first);
+      return out;
+    }
   };
   /// A built subtree: its code (as Node::child) and what its parent keeps of it.
   struct Ref {
@@ -132,17 +159,20 @@ class MeshBvh {
   };
   struct Range {
     size_t begin, end;
+    Centres centres;
   };
 
   template <class Boxes>
   void nearestHitWith(const Boxes& boxes, const MeshRayTest& test, MeshRayHit* best, bool* found) const;
   template <class Boxes>
   void allHitsWith(const Boxes& boxes, const MeshRayTest& test, std::vector<MeshRayHit>* hits) const;
-  Ref buildRange(size_t begin, size_t end, int depth);
+  Ref buildRange(size_t begin, size_t end, const Centres& centres, int depth);
   /// Leaves of at most kMaxLeaf triangles over items that no split separates.
   Ref makeLeaves(size_t begin, size_t end, int depth);
-  /// Where the binned surface-area heuristic splits the range; false when it cannot.
-  bool split(size_t begin, size_t end, int depth, size_t* mid);
+  /// Where the binned surface-area heuristic splits the range (and where the centres of each
+  /// side lie); false when it cannot.
+  bool split(size_t begin, size_t end, int depth, const Centres& centres, size_t* mid, Centres* left,
+             Centres* right);
   Ref makeNode(const Range* parts, int count, int depth, bool leavesOnly);
   Ref boundsOf(size_t begin, size_t end) const;
 

@@ -276,12 +276,7 @@ bool MeshGeometry::intersect(const MeshRay& ray, bool useAccelerator, MeshRayHit
   bool any = false;
   MeshRayTest test(*this, ray);
   if (useAccelerator && !ray.faces) {
-    const MeshBvh* bvh = bvh_.load(std::memory_order_acquire);
-    if (!bvh) {
-      warm();
-      bvh = bvh_.load(std::memory_order_acquire);
-    }
-    bvh->nearestHit(test, &best, &any);
+    accelerator().nearestHit(test, &best, &any);
   } else {
     testTriangles(*this, ray, test, [&](const MeshRayHit& h) {
       if (!any || rayHitNearer(h, best)) {
@@ -304,8 +299,7 @@ std::vector<MeshRayHit> MeshGeometry::allIntersections(const MeshRay& ray, bool 
   std::vector<MeshRayHit> hits;
   MeshRayTest test(*this, ray);
   if (useAccelerator && !ray.faces) {
-    warm();
-    bvh_.load(std::memory_order_acquire)->allHits(test, &hits);
+    accelerator().allHits(test, &hits);
   } else {
     testTriangles(*this, ray, test, [&](const MeshRayHit& h) { hits.push_back(h); });
   }
@@ -332,10 +326,9 @@ std::vector<MeshRayHit> MeshGeometry::allIntersections(const MeshRay& ray, bool 
 
 bool MeshGeometry::closestPoint(const MPoint& query, double maxDistance, MeshClosestPoint* result) const {
   if (triangles().count() == 0) return false;
-  warm();
   MeshClosestPoint best;
   best.distance = std::numeric_limits<double>::infinity();
-  bvh_.load(std::memory_order_acquire)->closest(query, maxDistance, &best);
+  accelerator().closest(query, maxDistance, &best);
   if (best.globalTriangle < 0) return false;
   if (result) *result = best;
   return true;
@@ -345,12 +338,17 @@ void MeshGeometry::warm() const {
   triangles();
   faceNormals();
   normals();
-  if (bvh_.load(std::memory_order_acquire)) return;
+  accelerator();
+}
+
+const MeshBvh& MeshGeometry::accelerator() const {
+  if (const MeshBvh* ready = bvh_.load(std::memory_order_acquire)) return *ready;
   std::lock_guard<std::recursive_mutex> guard(lock_);
-  if (bvh_.load(std::memory_order_relaxed)) return;
+  if (const MeshBvh* ready = bvh_.load(std::memory_order_relaxed)) return *ready;
   std::unique_ptr<MeshBvh> made = spareBvh_ ? std::move(spareBvh_) : std::make_unique<MeshBvh>();
   made->build(*this);
-  bvh_.store(made.release(), std::memory_order_release);
+  bvh_.store(made.get(), std::memory_order_release);
+  return *made.release();
 }
 
 void MeshGeometry::freeAccelerator() {
