@@ -1,6 +1,7 @@
 #pragma once
 /// A node of the scene: its type, its name, its plug storage and its connections.
 
+#include <maya/MObject.h>
 #include <mayahost/Attribute.h>
 #include <mayahost/NodeClass.h>
 
@@ -195,8 +196,12 @@ class Node final : public Object {
 
 using NodePtr = std::shared_ptr<Node>;
 
-/// The node behind an MObject, or null.
-Node* nodeOf(const MObject& object);
+/// The node behind an MObject, or null (also for a deleted node).
+inline Node* nodeOf(const MObject& object) {
+  Object* o = object.impl();
+  Node* node = o ? o->asNode() : nullptr;
+  return node && node->isAlive() ? node : nullptr;
+}
 
 /// What a plug of `attribute` on `node` holds to keep the attribute alive: nothing of its own (a
 /// pointer that owns nothing) when the attribute is one of the node's, which the node record

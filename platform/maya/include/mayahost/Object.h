@@ -8,6 +8,7 @@
 namespace mhost {
 
 class Node;
+class Attribute;
 
 /// The kind above `type` in the host's kind tree (kBase for the top).
 MFn::Type fnParent(MFn::Type type);
@@ -25,6 +26,8 @@ class Object : public std::enable_shared_from_this<Object> {
   virtual bool isAlive() const { return true; }
   /// The node this object is (alive or not), or null: one call where kind tests would take several.
   virtual Node* asNode() { return nullptr; }
+  /// The attribute this object is, or null.
+  virtual Attribute* asAttribute() { return nullptr; }
 };
 
 }  // namespace mhost

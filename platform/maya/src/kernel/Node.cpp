@@ -208,10 +208,5 @@ PlugStore* Node::storeOnPath(const Attribute* attr, const Indices& indices, bool
   return s;
 }
 
-Node* nodeOf(const MObject& object) {
-  Object* o = object.impl();
-  Node* node = o ? o->asNode() : nullptr;
-  return node && node->Node::isAlive() ? node : nullptr;
-}
 
 }  // namespace mhost

@@ -397,6 +397,7 @@ void Scene::runCompute(const PlugRef& plug, const MPlug* asked) {
   MDataBlock block(n);
   ++computeCount_;
   MStatus st = asked ? callCompute(user, *asked, block) : callCompute(user, MPlug(plug), block);
+  if (st != MS::kUnknownParameter) return;
   // An element or child the node does not answer for is asked again through its array or compound.
   PlugRef p = plug;
   PlugRef up;
