@@ -1,9 +1,13 @@
 #include "agent/AgentNode.h"
 
+#include "agent/AgentMessages.h"
+#include "agent/AgentRecords.h"
 #include "agent/SkeletonBuild.h"
 #include "core/AgentCreationTemplate.h"
 #include "core/Mailboxes.h"
 #include "core/Random.h"
+#include "motion/ActionPlayback.h"
+#include "motion/ChannelInterface.h"
 
 #include <maya/MDagModifier.h>
 #include <maya/MDataBlock.h>
@@ -238,6 +242,13 @@ MStatus HrdAgent::compute(const MPlug& plug, MDataBlock& block) {
 
 void HrdAgent::answerMessage(AgentMessage message, MDataBlock& block) {
   switch (message) {
+    case AgentMessage::kSetPose:
+      answerSetPose(this, block.inputValue(attribute(AgentSetting::kAgentScale)).asFloat());
+      break;
+    case AgentMessage::kChannelData:
+      applyChannelData(this, channelDataMailbox.get(),
+                       block.inputValue(attribute(AgentSetting::kAgentScale)).asFloat());
+      break;
     case AgentMessage::kInitP: {
       const MObject transform = MFnDagNode(thisMObject()).parent(0);
       keepAgentInHomeGroup(transform.isNull() ? MObject() : MFnDagNode(transform).parent(0));
@@ -260,6 +271,7 @@ void HrdAgent::answerMessage(AgentMessage message, MDataBlock& block) {
       toggle(&drawSwitches[kDrawActionName]);
       break;
     default:
+      answerAgentRequest(*this, message, block);
       break;
   }
 }

@@ -7,11 +7,16 @@
 /// the node object, set up by the constructor from the creation template
 /// (core/AgentCreationTemplate.h) when placement makes the agent.
 
+#include "agent/AgentDraw.h"
+#include "agent/AgentRequests.h"
+#include "agent/AgentState.h"
 #include "agent/BoneNode.h"
 #include "core/AttributeTable.h"
 
+#include <maya/M3dView.h>
 #include <maya/MBoundingBox.h>
 #include <maya/MFloatArray.h>
+#include <maya/MIntArray.h>
 #include <maya/MObject.h>
 #include <maya/MPxLocatorNode.h>
 #include <maya/MStatus.h>
@@ -122,16 +127,6 @@ struct AgentVariables {
   MFloatArray placedValues;
 };
 
-/// Action playback as the construction leaves it.
-struct AgentPlayback {
-  MObject currentAction;
-  MObject targetAction;
-  unsigned char transitioning = 0;
-  float actionFrame = 0.0f;
-  float previousActionFrame = 0.0f;
-  float transitionStartFrame = 0.0f;
-};
-
 /// The agent's physics objects, one slot per bone (by bone index) besides the root. The physics
 /// layer fills and releases them; the agent only sizes the tables and frees them at the end.
 struct AgentPhysicsTables {
@@ -140,6 +135,18 @@ struct AgentPhysicsTables {
   std::vector<void*> boneBodies;
   std::vector<int32_t> sharedBodyFlags;  ///< 1 where a bone uses another bone's body
   std::vector<void*> boneJoints;
+  /// Dynamics on the whole body (`_DynOnMsg`), on the body (`_BodyDynOnMsg`, which clears the
+  /// first) and on some bones (`_PartialDynOnMsg`); cleared by the resets. While any is on the
+  /// agent shows only its physics bodies.
+  unsigned char wholeBodyDynamic = 0;
+  unsigned char bodyDynamic = 0;
+  unsigned char partialDynamic = 0;
+  bool anyDynamic() const { return wholeBodyDynamic != 0 || bodyDynamic != 0 || partialDynamic != 0; }
+  /// Bones that partial dynamics made dynamic, bones it detached, and the bone indexes whose
+  /// joints were detached; the physics layer fills them, the resets empty them.
+  MStringArray partialBones;
+  MStringArray detachedBones;
+  MIntArray detachedJointBones;
 };
 
 /// Per-run buffers of the agent's cloth: colliders and draw buffers per cloth mesh.
@@ -194,10 +201,17 @@ class HrdAgent : public MPxLocatorNode {
   bool isBounded() const override { return true; }
   /// The agent type's bound box times the agent's scale (see scale()).
   MBoundingBox boundingBox() const override;
+  /// The agent in the view (agent/AgentDraw.cpp): its bound box in bound mode; its physics bodies
+  /// and cloth while dynamic; otherwise its skeleton, with the sound ring, connection lines and,
+  /// by the draw switches, the labels when selected. Refreshes the drawing's values first.
+  void draw(M3dView& view, const MDagPath& path, M3dView::DisplayStyle style,
+            M3dView::DisplayStatus status) override;
 
   /// The two corners of the agent type's bound box, in the agent's object space, captured when
   /// the agent is constructed. Both are the origin for an agent constructed without a type.
   void setTypeBounds(const float first[3], const float second[3]);
+  const float* typeBoundFirst() const { return boundFirst_; }
+  const float* typeBoundSecond() const { return boundSecond_; }
   /// The scale the agent was last seen with: 1 until the agent answers `_PlaceInitMsg` (or is
   /// drawn), then the value of `agentScale` it read at that time.
   float scale() const { return scale_; }
@@ -215,9 +229,22 @@ class HrdAgent : public MPxLocatorNode {
   const AgentVariables& variables() const { return variables_; }
   AgentPlayback& playback() { return playback_; }
   const AgentPlayback& playback() const { return playback_; }
+  AgentStoryState& story() { return story_; }
+  const AgentStoryState& story() const { return story_; }
+  AgentTellRecord& tell() { return tell_; }
+  const AgentTellRecord& tell() const { return tell_; }
+  AgentMotionTrack& motionTrack() { return motionTrack_; }
+  const AgentMotionTrack& motionTrack() const { return motionTrack_; }
+  AgentChannelRecords& channelRecords() { return channelRecords_; }
+  const AgentChannelRecords& channelRecords() const { return channelRecords_; }
   AgentPhysicsTables& physicsTables() { return physics_; }
   const AgentPhysicsTables& physicsTables() const { return physics_; }
   AgentClothBuffers& clothBuffers() { return cloth_; }
+  const AgentClothBuffers& clothBuffers() const { return cloth_; }
+  AgentDrawValues& drawValues() { return drawValues_; }
+  AgentRequestState& requests() { return requests_; }
+  const AgentRequestState& requests() const { return requests_; }
+  const AgentDrawValues& drawValues() const { return drawValues_; }
 
   /// The answer to `_InitPMsg`, with `group` the node two levels above the agent's shape (null for
   /// the world). The first call records it as the home group; a later call with another group
@@ -245,8 +272,14 @@ class HrdAgent : public MPxLocatorNode {
   AgentVitals vitals_;
   AgentVariables variables_;
   AgentPlayback playback_;
+  AgentStoryState story_;
+  AgentTellRecord tell_;
+  AgentMotionTrack motionTrack_;
+  AgentChannelRecords channelRecords_;
   AgentPhysicsTables physics_;
   AgentClothBuffers cloth_;
+  AgentDrawValues drawValues_;
+  AgentRequestState requests_;
   bool homeGroupRecorded_ = false;
   bool homeIsWorld_ = false;
   MObject homeGroup_;

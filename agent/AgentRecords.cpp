@@ -9,6 +9,7 @@ namespace throng {
 Mailbox<ChannelData> channelDataMailbox;
 Mailbox<AgentActionState> actionStateMailbox;
 Mailbox<DynamicsMessage> dynamicsMailbox;
+const void* hitBodyRecord = nullptr;
 
 ChannelData::ChannelData() {
   resultMatrices.append(MMatrix::identity);

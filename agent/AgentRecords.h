@@ -8,6 +8,7 @@
 /// reads the answer from the same record. AgentSenseCache is the per-agent cache of one solver
 /// step that the sensor evaluators of that agent share.
 
+#include "agent/FiredOutputs.h"
 #include "core/Mailboxes.h"
 
 #include <maya/MFloatArray.h>
@@ -153,16 +154,17 @@ struct AgentSenseCache {
   MFloatArray zoneX, zoneY, zoneIn, zoneD2D, zoneD3D, zoneHi;
   // Wind, fields and fluids.
   MFloatArray windOx, windOy, windA, fieldOx, fieldOy, fieldA, fluidOx, fluidOy, fluidA;
-  // The outputs fired for the agent, in firing order.
-  MStringArray firedOutputWords;
-  MFloatArray firedOutputValues;
-  MFloatArray firedOutputStrengths;
-  MIntArray firedOutputFilters;  ///< the output filter percentage
+  /// The outputs fired for the agent, in firing order (the decision evaluation's result).
+  FiredOutputs fired;
 
   /// Empties both neighbour masks and clears their ready flags, before the inputs of each
   /// decision; everything else lives for the whole step.
   void clearNeighbourMasks();
 };
+
+/// The rigid-body emitter's record of the body that hit an agent, set just before it sends channel
+/// code 8 to that agent (the agent keeps the address); null otherwise.
+extern const void* hitBodyRecord;
 
 /// The request of a `_ChannelDataMsg` under way.
 extern Mailbox<ChannelData> channelDataMailbox;

@@ -57,9 +57,13 @@ struct BoneNode {
   std::string name;  ///< unique within a skeleton
 
   std::vector<float> customData;  ///< `customDataNum` values, 0 after a reset
+  /// Key owner: customDataNames name the custom values (channel code 39).
   unsigned char customNamesAttached = 0;
-  BoneNode* collectLink = nullptr;  ///< on the root: first bone of the channel collection list
   std::vector<std::string> customDataNames;
+  /// The keys borrowed from the same bone of another agent of the type (channel code 41), copied,
+  /// so that they outlive that agent.
+  unsigned char hasKeySource = 0;
+  std::vector<std::string> keySourceNames;
 
   int16_t physicsJointType = 0;                    ///< from `phyJointType`
   double jointLocalRotation[3] = {0.0, 0.0, 0.0};  ///< of `jointLocalMatrix`, XYZ, radians
@@ -126,6 +130,10 @@ struct AgentSkeleton {
 
   /// The agent's world matrix as it was stored at the end of its last step.
   MMatrix storedAgentMatrix;
+
+  /// Locked bones by name with the world matrices they are held at; the drawing marks them.
+  std::vector<std::string> lockedBoneNames;
+  std::vector<MMatrix> lockedBoneMatrices;
 };
 
 /// Visits `root` and the bones below it depth first (a bone, then its first child's sub-tree,

@@ -1,6 +1,8 @@
 #include "agent/CompanionNodes.h"
 
+#include "core/GlDraw.h"
 #include "core/NodeTypeIds.h"
+#include "core/PlugValues.h"
 
 #include <maya/MPoint.h>
 
@@ -12,6 +14,10 @@ namespace {
 using T = AttrType;
 constexpr unsigned kShownMin = kChannelBox | kMin;
 constexpr unsigned kHiddenArray = kHidden | kArray;
+
+// What the locator draws save around their drawing.
+constexpr GLbitfield kLocatorAttributes = GL_COLOR_BUFFER_BIT | GL_ENABLE_BIT | GL_PIXEL_MODE_BIT | GL_CURRENT_BIT;
+const float kWhite[3] = {1.0f, 1.0f, 1.0f};
 
 // Long name, short name, type, default, settings, minimum, maximum: in creation order.
 const AttrRow kAgentGroupRows[] = {
@@ -160,6 +166,19 @@ AttrTable HrdAgentDummy::attributeTable() {
 MStatus HrdAgentDummy::compute(const MPlug&, MDataBlock&) {
   return MS::kSuccess;
 }
+void HrdAgentDummy::draw(M3dView& view, const MDagPath&, M3dView::DisplayStyle, M3dView::DisplayStatus status) {
+  setDrawColorFromIndex(drawColor_, plugShort(thisMObject(), "typeID"));
+  view.beginGL();
+  {
+    GlAttributeScope attributes(kLocatorAttributes);
+    GlMatrixScope matrix;
+    glTranslatef(0.0f, 2.0f, 0.0f);
+    glScalef(1.0f, 2.0f, 1.0f);
+    glColor3fv(isSelectedStatus(status) ? kWhite : drawColor_);
+    drawWireCube(2.0f);
+  }
+  view.endGL();
+}
 MBoundingBox HrdAgentDummy::boundingBox() const {
   return box(-1.0, 0.0, -1.0, 1.0, 4.0, 1.0);
 }
@@ -172,6 +191,17 @@ void* HrdBoundBox::creator() {
 }
 MStatus HrdBoundBox::compute(const MPlug&, MDataBlock&) {
   return MS::kSuccess;
+}
+void HrdBoundBox::draw(M3dView& view, const MDagPath&, M3dView::DisplayStyle, M3dView::DisplayStatus status) {
+  static const float kBoxColour[3] = {0.6f, 0.9f, 0.4f};
+  view.beginGL();
+  {
+    GlAttributeScope attributes(kLocatorAttributes);
+    GlMatrixScope matrix;
+    glColor3fv(isSelectedStatus(status) ? kWhite : kBoxColour);
+    drawWireCube(1.0f);
+  }
+  view.endGL();
 }
 MBoundingBox HrdBoundBox::boundingBox() const {
   return box(-0.5, -0.5, -0.5, 0.5, 0.5, 0.5);

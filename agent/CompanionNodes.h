@@ -11,6 +11,7 @@
 
 #include "core/AttributeTable.h"
 
+#include <maya/M3dView.h>
 #include <maya/MBoundingBox.h>
 #include <maya/MPxLocatorNode.h>
 #include <maya/MPxNode.h>
@@ -83,9 +84,15 @@ class HrdAgentDummy : public MPxLocatorNode {
   static AttrTable attributeTable();
 
   MStatus compute(const MPlug& plug, MDataBlock& block) override;
+  /// The box as wire edges in the locator palette colour of `typeID`, white when selected.
+  void draw(M3dView& view, const MDagPath& path, M3dView::DisplayStyle style,
+            M3dView::DisplayStatus status) override;
   bool isBounded() const override { return true; }
   /// The box it draws: (-1, 0, -1) to (1, 4, 1).
   MBoundingBox boundingBox() const override;
+
+ private:
+  float drawColor_[3] = {0.5f, 0.8f, 1.0f};  ///< set from `typeID` at every draw
 };
 
 /// The marker shape of a bone's bound box under an original agent's joints: a unit cube.
@@ -98,6 +105,9 @@ class HrdBoundBox : public MPxLocatorNode {
   static void* creator();
 
   MStatus compute(const MPlug& plug, MDataBlock& block) override;
+  /// The unit cube as wire edges in (0.6, 0.9, 0.4), white when selected.
+  void draw(M3dView& view, const MDagPath& path, M3dView::DisplayStyle style,
+            M3dView::DisplayStatus status) override;
   bool isBounded() const override { return true; }
   /// (-0.5, -0.5, -0.5) to (0.5, 0.5, 0.5).
   MBoundingBox boundingBox() const override;

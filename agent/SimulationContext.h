@@ -115,6 +115,10 @@ struct SimulationContext {
   /// Per terrain mesh: its accelerator setting and its intersector (made by the gatherer).
   std::vector<MMeshIsectAccelParams> terrainAccelParams;
   std::vector<std::unique_ptr<MMeshIntersector>> terrainIntersectors;
+  /// Per terrain mesh: the matrix that places the mesh's object space in the frame of the agents'
+  /// recorded matrices, and its inverse. The sensors ask the mesh in its object space; a mesh
+  /// without an entry is taken to sit at the identity.
+  MMatrixArray terrainMatrices, terrainInverseMatrices;
 
   MObjectArray formationNodes, formationSpaces;
   std::vector<MFloatPointArray> formationTargets;  ///< per formation
@@ -162,6 +166,8 @@ struct SimulationContext {
   MStringArray geoSensorNames;
   std::vector<MMeshIsectAccelParams> geoAccelParams;
   std::vector<std::unique_ptr<MMeshIntersector>> geoIntersectors;
+  /// Per geometry-sensor mesh: its world matrix and inverse, as for the terrain meshes.
+  MMatrixArray geoSensorMatrices, geoSensorInverseMatrices;
 
   MFloatPointArray bombPositions;
   MFloatArray bombValues;

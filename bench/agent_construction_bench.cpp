@@ -3,6 +3,7 @@
 // here is a 40-joint biped-sized tree whose joints carry the set-up's bone attributes. A round of
 // 1,000 agents reports the time and the heap per agent.
 
+#include "FortyJointRig.h"
 #include "agent/AgentNode.h"
 #include "agent/SkeletonBuild.h"
 #include "core/AgentCreationTemplate.h"
@@ -41,28 +42,14 @@ void addAttributes(const MObject& joint) {
   for (const char* axis : {"orgScaleX", "orgScaleY", "orgScaleZ"}) node.findPlug(axis, false).setValue(1.0f);
 }
 
-// A spine of 6 with a head of 3, two arms of 4 with 3 fingers of 3, two legs of 4: 40 joints.
 MObject buildRig() {
   int count = 0;
-  auto joint = [&count](const MObject& parent) {
+  return benchrig::buildFortyJointRig(MObject(), [&count](const MObject& parent) {
     const MObject made =
         MFnDagNode().create("joint", MString(("j" + std::to_string(count++) + "_ogb_a").c_str()), parent);
     addAttributes(made);
     return made;
-  };
-  auto chain = [&joint](MObject from, int length) {
-    for (int i = 0; i < length; ++i) from = joint(from);
-    return from;
-  };
-  const MObject root = joint(MObject());
-  const MObject chest = chain(root, 6);
-  chain(chest, 3);
-  for (int side = 0; side < 2; ++side) {
-    const MObject hand = chain(chest, 4);
-    for (int finger = 0; finger < 3; ++finger) chain(hand, 3);
-    chain(root, 4);
-  }
-  return root;
+  });
 }
 
 class Scene {

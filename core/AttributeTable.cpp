@@ -409,7 +409,11 @@ bool AttrTable::parents(std::vector<int>* parentOfRow) const {
   return true;
 }
 
-MStatus createAttributes(const AttrTable& table, MObject* handles) {
+namespace {
+
+// Creates the rows in order and hands each row that is added by itself to `add`.
+template <typename Add>
+MStatus makeAttributes(const AttrTable& table, MObject* handles, Add add) {
   std::vector<int> parentOf;
   if (!table.parents(&parentOf)) return MS::kInvalidParameter;
   std::vector<std::vector<int>> childrenOf(table.size());
@@ -431,10 +435,23 @@ MStatus createAttributes(const AttrTable& table, MObject* handles) {
       continue;
     }
     keep(applySettings(row, made[i]));
-    if (parentOf[i] < 0 || has(row, kAddedAlone)) keep(MPxNode::addAttribute(made[i]));
+    if (parentOf[i] < 0 || has(row, kAddedAlone)) keep(add(made[i]));
     if (handles) handles[i] = made[i];
   }
   return result;
+}
+
+}  // namespace
+
+MStatus createAttributes(const AttrTable& table, MObject* handles) {
+  return makeAttributes(table, handles, [](const MObject& a) { return MPxNode::addAttribute(a); });
+}
+
+MStatus addDynamicAttributes(const MObject& node, const AttrTable& table, MObject* handles) {
+  MStatus status;
+  MFnDependencyNode fn(node, &status);
+  if (!status) return status;
+  return makeAttributes(table, handles, [&fn](const MObject& a) { return fn.addAttribute(a); });
 }
 
 MStatus declareAffects(const MObject& source, const MObject* targets, size_t count) {

@@ -108,6 +108,11 @@ class AttrTable {
 /// table whose compounds lack their children); the rows after a failed one are still made.
 MStatus createAttributes(const AttrTable& table, MObject* handles);
 
+/// The same for one node, as dynamic attributes of that node alone (MFnDependencyNode's
+/// addAttribute): for attributes that a command adds to the nodes it sets up. A row whose name the
+/// node already has is not added and its failure is the answer; the rows after it still are.
+MStatus addDynamicAttributes(const MObject& node, const AttrTable& table, MObject* handles);
+
 /// Declares that `source` affects each of `targets` (type being initialized). Stops at the first
 /// failure and answers it.
 MStatus declareAffects(const MObject& source, const MObject* targets, size_t count);

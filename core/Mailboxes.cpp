@@ -6,6 +6,7 @@ Mailbox<MObjectArray> fetchedAgentNodes;
 Mailbox<MDoubleArray> sharedDoubleArray;
 Mailbox<MDoubleArray> emitterDoubleArray;
 Mailbox<MFloatPointArray> trafficQuery;
+Mailbox<MFloatPointArray> formationPoints;
 
 int sharedDoubleIndex = -1;
 unsigned char fetchModeFlag = 0;
@@ -20,6 +21,7 @@ unsigned char drawSwitches[4] = {0, 0, 1, 1};
 unsigned char compoundBodySwitch = 0;
 unsigned char fullRagdollFlag = 0;
 unsigned char actionContinueFlag = 0;
+int frameDriverHolds = 0;
 RagdollMaterial ragdollMaterial;
 
 }  // namespace throng

@@ -67,6 +67,9 @@ extern Mailbox<MDoubleArray> emitterDoubleArray;
 /// The sender's float point array of a `_TrafficMsg`: socket, lane and position in element 0; the
 /// crossroad answers with the lane point.
 extern Mailbox<MFloatPointArray> trafficQuery;
+/// The sender's float point array of a formation's `_FetchDataMsg`: the formation replaces its
+/// content with the formation's target points (world space).
+extern Mailbox<MFloatPointArray> formationPoints;
 
 // ---- Switches that outlive a pull (they keep their values while the plug-in is loaded) ----
 
@@ -98,6 +101,19 @@ extern unsigned char compoundBodySwitch;
 extern unsigned char fullRagdollFlag;
 /// Written by the action step, read by the next one.
 extern unsigned char actionContinueFlag;
+
+/// Above 0 while a command moves the host's current time only to evaluate the scene (the action
+/// bake): the plug-in's time-change and force-update callbacks then do not reach the frame
+/// driver, so that the crowd is not stepped. Set it through a FrameDriverHold.
+extern int frameDriverHolds;
+/// Holds the frame driver for as long as it lives.
+class FrameDriverHold {
+ public:
+  FrameDriverHold() { ++frameDriverHolds; }
+  ~FrameDriverHold() { --frameDriverHolds; }
+  FrameDriverHold(const FrameDriverHold&) = delete;
+  FrameDriverHold& operator=(const FrameDriverHold&) = delete;
+};
 
 /// The settings node's ragdoll material as the last armed agent construction copied it, for the
 /// ragdoll and body builders.

@@ -6,11 +6,25 @@
 namespace throng {
 
 constexpr unsigned int kHrdGlobalTypeId = 1140864;
+constexpr unsigned int kHrdAgentTypeId = 1140865;
 constexpr unsigned int kHrdBoundBoxTypeId = 1140867;
+constexpr unsigned int kHrdBoundTypeId = 1140868;
+constexpr unsigned int kHrdPlaceTypeId = 1140872;
 constexpr unsigned int kHrdAgentGroupTypeId = 1140877;
 constexpr unsigned int kHrdSpaceTypeId = 1140878;
+constexpr unsigned int kHrdClothTypeId = 1140879;
 constexpr unsigned int kHrdTerrainTypeId = 1140882;
+constexpr unsigned int kHrdRoadTypeId = 1140883;
+constexpr unsigned int kHrdSpotTypeId = 1140884;
+constexpr unsigned int kHrdWindTypeId = 1140885;
+constexpr unsigned int kHrdZoneTypeId = 1140886;
 constexpr unsigned int kHrdDecisionTypeId = 1140890;
 constexpr unsigned int kHrdBrainTypeId = 1140891;
+constexpr unsigned int kHrdBrainPostTypeId = 1140892;
+constexpr unsigned int kHrdMeshDriveTypeId = 1140899;
+constexpr unsigned int kHrdFormationTypeId = 1140900;
+constexpr unsigned int kHrdCrossroadTypeId = 1140901;
+constexpr unsigned int kHrdPathTypeId = 1140906;
+constexpr unsigned int kHrdVarHostTypeId = 1140907;
 
 }  // namespace throng

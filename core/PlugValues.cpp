@@ -44,6 +44,11 @@ bool plugBool(const MObject& node, const char* name, bool fallback) {
   return plug.isNull() ? fallback : plug.asBool();
 }
 
+bool plugElementBool(const MObject& node, const char* name, unsigned int index, bool fallback) {
+  const MPlug plug = namedPlug(node, name);
+  return plug.isNull() || !plug.isArray() ? fallback : plug.elementByLogicalIndex(index).asBool();
+}
+
 MMatrix plugMatrix(const MObject& node, const char* name) {
   const MPlug plug = namedPlug(node, name);
   if (plug.isNull()) return MMatrix();

@@ -20,6 +20,9 @@ double plugDouble(const MObject& node, const char* name, double fallback = 0.0);
 int plugInt(const MObject& node, const char* name, int fallback = 0);
 short plugShort(const MObject& node, const char* name, short fallback = 0);
 bool plugBool(const MObject& node, const char* name, bool fallback = false);
+/// Element `index` (logical) of the boolean array attribute `name`; an element never set reads as
+/// the attribute's default.
+bool plugElementBool(const MObject& node, const char* name, unsigned int index, bool fallback = false);
 /// The matrix held by a matrix attribute; the identity when there is none.
 MMatrix plugMatrix(const MObject& node, const char* name);
 

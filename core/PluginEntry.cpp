@@ -1,6 +1,7 @@
 #include "core/PluginEntry.h"
 
 #include "core/AgentCreationTemplate.h"
+#include "core/Mailboxes.h"
 #include "core/ScriptPrint.h"
 #include "physics/PhysicsManager.h"
 
@@ -55,10 +56,13 @@ void forwardAfterSave(void*) {
 void forwardSelectionChanged(void*) {
   if (const Registration* r = callbackRow(HostEvent::kSelectionChanged)) r->basicHandler();
 }
+// The frame driver: held while a command moves the time only to evaluate the scene.
 void forwardTimeChange(MTime& time, void*) {
+  if (frameDriverHolds > 0) return;
   if (const Registration* r = callbackRow(HostEvent::kTimeChange)) r->timeHandler(time);
 }
 void forwardForceUpdate(MTime&, void*) {
+  if (frameDriverHolds > 0) return;
   if (const Registration* r = callbackRow(HostEvent::kForceUpdate)) r->basicHandler();
 }
 void forwardBeforeDuplicate(void*) {

@@ -2,14 +2,29 @@
 
 #include "agent/AgentNode.h"
 #include "agent/CompanionNodes.h"
+#include "agent/OriginalAgentCmd.h"
+#include "core/FrameDriver.h"
 #include "core/GlobalNode.h"
 #include "core/PluginEntry.h"
+#include "core/SceneGuard.h"
+#include "motion/ActionAuthoringCmds.h"
 #include "motion/ActionNode.h"
 #include "motion/ActionProxyNode.h"
 #include "motion/ActionShellNode.h"
 #include "motion/StateNode.h"
 #include "motion/StoryListNode.h"
 #include "perception/DecisionNode.h"
+#include "physics/PhyJointNode.h"
+#include "world/BoundNode.h"
+#include "world/CrossroadNode.h"
+#include "world/FormationNode.h"
+#include "world/PathNode.h"
+#include "world/PlaceNode.h"
+#include "world/PlacementCommands.h"
+#include "world/RoadNode.h"
+#include "world/SpotNode.h"
+#include "world/TerrainZoneNodes.h"
+#include "world/WindNode.h"
 
 namespace throng {
 
@@ -153,13 +168,15 @@ RegistrationTable throngRegistrations() {
       nodeTypeRow("HrdAgentInfo", K::kDependency, 1140866, 3, nullptr, nullptr),
       nodeTypeRow("HrdBakeGeo", K::kDependency, 1140905, 4, nullptr, nullptr),
       nodeTypeRow("HrdBoundBox", K::kLocator, 1140867, 9, HrdBoundBox::creator, emptyInitialize),
-      nodeTypeRow("HrdBound", K::kLocator, 1140868, 10, nullptr, nullptr),
-      nodeTypeRow("HrdCrossroad", K::kLocator, 1140901, 11, nullptr, nullptr),
+      nodeTypeRow("HrdBound", K::kLocator, 1140868, 10, HrdBound::creator, HrdBound::initialize),
+      nodeTypeRow("HrdCrossroad", K::kLocator, 1140901, 11, HrdCrossroad::creator,
+                  HrdCrossroad::initialize),
       nodeTypeRow("HrdRBDEmitter", K::kLocator, 1140895, 12, nullptr, nullptr),
       nodeTypeRow("HrdKinePrim", K::kLocator, 1140869, 13, nullptr, nullptr),
       nodeTypeRow("HrdPhyDebug", K::kLocator, 1140870, 14, nullptr, nullptr, "registerNode"),
-      nodeTypeRow("HrdPhyJoint", K::kLocator, 1140871, 15, nullptr, nullptr, "registerNode"),
-      nodeTypeRow("HrdPlace", K::kLocator, 1140872, 16, nullptr, nullptr),
+      nodeTypeRow("HrdPhyJoint", K::kLocator, 1140871, 15, HrdPhyJoint::creator, HrdPhyJoint::initialize,
+                  "registerNode"),
+      nodeTypeRow("HrdPlace", K::kLocator, 1140872, 16, HrdPlace::creator, HrdPlace::initialize),
       nodeTypeRow("HrdAction", K::kTransform, 1140873, 17, HrdAction::creator, HrdAction::initialize),
       nodeTypeRow("HrdActionProxy", K::kTransform, 1140875, 18, HrdActionProxy::creator,
                   HrdActionProxy::initialize),
@@ -178,15 +195,16 @@ RegistrationTable throngRegistrations() {
                   HrdActionShell::initialize),
       nodeTypeRow("HrdSkin", K::kDependency, 1140881, 23, HrdSkin::creator, emptyInitialize),
       nodeTypeRow("HrdAgentParticleEmitter", K::kDependency, 1140896, 24, nullptr, nullptr),
-      nodeTypeRow("HrdTerrain", K::kDependency, 1140882, 25, nullptr, nullptr),
+      nodeTypeRow("HrdTerrain", K::kDependency, 1140882, 25, HrdTerrain::creator, HrdTerrain::initialize),
       nodeTypeRow("HrdMeshDrive", K::kDependency, 1140899, 26, nullptr, nullptr),
       nodeTypeRow("HrdMeshDriveIM", K::kDependency, 1140903, 27, nullptr, nullptr),
-      nodeTypeRow("HrdRoad", K::kLocator, 1140883, 29, nullptr, nullptr),
-      nodeTypeRow("HrdPath", K::kLocator, 1140906, 30, nullptr, nullptr),
-      nodeTypeRow("HrdSpot", K::kLocator, 1140884, 31, nullptr, nullptr),
-      nodeTypeRow("HrdWind", K::kLocator, 1140885, 32, nullptr, nullptr),
-      nodeTypeRow("HrdZone", K::kLocator, 1140886, 33, nullptr, nullptr),
-      nodeTypeRow("HrdFormation", K::kLocator, 1140900, 34, nullptr, nullptr),
+      nodeTypeRow("HrdRoad", K::kLocator, 1140883, 29, HrdRoad::creator, HrdRoad::initialize),
+      nodeTypeRow("HrdPath", K::kLocator, 1140906, 30, HrdPath::creator, HrdPath::initialize),
+      nodeTypeRow("HrdSpot", K::kLocator, 1140884, 31, HrdSpot::creator, HrdSpot::initialize),
+      nodeTypeRow("HrdWind", K::kLocator, 1140885, 32, HrdWind::creator, HrdWind::initialize),
+      nodeTypeRow("HrdZone", K::kLocator, 1140886, 33, HrdZone::creator, HrdZone::initialize),
+      nodeTypeRow("HrdFormation", K::kLocator, 1140900, 34, HrdFormation::creator,
+                  HrdFormation::initialize),
       nodeTypeRow("HrdRMShader", K::kDependency, 1140887, 35, nullptr, nullptr, nullptr, "shader/surface"),
       nodeTypeRow("HrdRMDispMat", K::kDependency, 1140888, 36, nullptr, nullptr, nullptr,
                   "shader/displacement"),
@@ -196,16 +214,17 @@ RegistrationTable throngRegistrations() {
       // Commands 1 to 25.
       commandRow("HrdThrongInfoCmd", false, 101, nullptr, nullptr),
       commandRow("HrdSimpleCommand", true, 102, nullptr, nullptr),
-      commandRow("HrdPlacementCmd", true, 103, nullptr, nullptr),
-      commandRow("HrdInvPlacementCmd", false, 104, nullptr, nullptr),
-      commandRow("HrdListPlaceAgentsCmd", true, 105, nullptr, nullptr),
+      commandRow("HrdPlacementCmd", true, 103, HrdPlacementCmd::creator, HrdPlacementCmd::newSyntax),
+      commandRow("HrdInvPlacementCmd", false, 104, HrdInvPlacementCmd::creator, nullptr),
+      commandRow("HrdListPlaceAgentsCmd", true, 105, HrdListPlaceAgentsCmd::creator,
+                 HrdListPlaceAgentsCmd::newSyntax),
       commandRow("HrdCheckNodeActiveCmd", false, 106, nullptr, nullptr),
-      commandRow("HrdCreateActionCmd", false, 107, nullptr, nullptr),
-      commandRow("HrdSetAgentDataCmd", false, 108, nullptr, nullptr),
-      commandRow("HrdSetIKDataCmd", true, 109, nullptr, nullptr),
-      commandRow("HrdFixAgentDataCmd", true, 110, nullptr, nullptr),
+      commandRow("HrdCreateActionCmd", false, 107, HrdCreateActionCmd::creator, nullptr),
+      commandRow("HrdSetAgentDataCmd", false, 108, HrdSetAgentDataCmd::creator, nullptr),
+      commandRow("HrdSetIKDataCmd", true, 109, HrdSetIKDataCmd::creator, HrdSetIKDataCmd::newSyntax),
+      commandRow("HrdFixAgentDataCmd", true, 110, HrdFixAgentDataCmd::creator, HrdFixAgentDataCmd::newSyntax),
       commandRow("HrdCreateClothCmd", false, 112, nullptr, nullptr),
-      commandRow("HrdCreateOAgentCmd", false, 111, nullptr, nullptr),
+      commandRow("HrdCreateOAgentCmd", false, 111, HrdCreateOAgentCmd::creator, nullptr),
       commandRow("HrdParseDecisionCmd", false, 113, nullptr, nullptr),
       commandRow("HrdDispatchRenderCmd", false, 115, nullptr, nullptr),
       commandRow("HrdAgentMatchCmd", true, 125, nullptr, nullptr),
@@ -228,14 +247,14 @@ RegistrationTable throngRegistrations() {
                   "Failed to register OpenGL transition map renderer properly."),
       rendererRow("HrdBrainView", 302, nullptr, "Failed to register OpenGL brain view renderer properly."),
       contextCommandRow("HrdStateContextTool", 401, nullptr),
-      checkCallbackRow("checkSaveWithMeshDrive", E::kBeforeSaveCheck, 501, nullptr),
-      basicCallbackRow("showGroupsBeforeSave", E::kBeforeSave, 502, nullptr),
-      basicCallbackRow("hideGroupsAfterSave", E::kAfterSave, 503, nullptr),
-      basicCallbackRow("onSelectionChanged", E::kSelectionChanged, 504, nullptr),
-      timeCallbackRow("onTimeChanged", E::kTimeChange, 505, nullptr),
-      basicCallbackRow("onForceUpdate", E::kForceUpdate, 506, nullptr),
-      basicCallbackRow("onBeforeDuplicate", E::kBeforeDuplicate, 507, nullptr),
-      stateCallbackRow("onPlaybackCondition", E::kPlaybackCondition, 508, nullptr),
+      checkCallbackRow("checkSaveWithMeshDrive", E::kBeforeSaveCheck, 501, checkSaveWithMeshDrive),
+      basicCallbackRow("showGroupsBeforeSave", E::kBeforeSave, 502, showGroupsBeforeSave),
+      basicCallbackRow("hideGroupsAfterSave", E::kAfterSave, 503, hideGroupsAfterSave),
+      basicCallbackRow("onSelectionChanged", E::kSelectionChanged, 504, onSelectionChanged),
+      timeCallbackRow("onTimeChanged", E::kTimeChange, 505, onTimeChanged),
+      basicCallbackRow("onForceUpdate", E::kForceUpdate, 506, onForceUpdate),
+      basicCallbackRow("onBeforeDuplicate", E::kBeforeDuplicate, 507, onBeforeDuplicate),
+      stateCallbackRow("onPlaybackCondition", E::kPlaybackCondition, 508, onPlaybackCondition),
   };
   return RegistrationTable{rows, sizeof rows / sizeof rows[0]};
 }

@@ -28,15 +28,6 @@ std::string nameOf(const MObject& node) {
   return MFnDependencyNode(node).name().str();
 }
 
-/// The first node met by the dependency-node iterator under `filter` with the type id; null when
-/// none.
-MObject firstNodeOfType(unsigned int typeId, MFn::Type filter) {
-  for (MItDependencyNodes it(filter); !it.isDone(); it.next()) {
-    if (hasTypeId(it.item(), typeId)) return it.item();
-  }
-  return MObject();
-}
-
 /// Every agent group among the DAG nodes, in iterator order.
 std::vector<MObject> allAgentGroups() {
   std::vector<MObject> groups;
@@ -90,6 +81,13 @@ void collectTerrains(MObjectArray* meshes, MObjectArray* terrains) {
 }
 
 }  // namespace
+
+MObject firstNodeOfType(unsigned int typeId, MFn::Type filter) {
+  for (MItDependencyNodes it(filter); !it.isDone(); it.next()) {
+    if (hasTypeId(it.item(), typeId)) return it.item();
+  }
+  return MObject();
+}
 
 std::vector<AgentTypeEntry> collectAgentTypes() {
   std::vector<AgentTypeEntry> types;

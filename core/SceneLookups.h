@@ -15,6 +15,7 @@
 /// all agent groups of step 1, qualifying or not (placement points name types by position).
 
 #include <maya/MDagPath.h>
+#include <maya/MFn.h>
 #include <maya/MFloatArray.h>
 #include <maya/MIntArray.h>
 #include <maya/MObject.h>
@@ -39,6 +40,10 @@ struct AgentTypeEntry {
 
 /// The agent types in agent-type-number order.
 std::vector<AgentTypeEntry> collectAgentTypes();
+
+/// The first node met by the dependency-node iterator under `filter` (kInvalid: every node) whose
+/// type id is `typeId`; null when there is none. The walk stops there.
+MObject firstNodeOfType(unsigned int typeId, MFn::Type filter);
 
 /// The first HrdGlobal node of the scene; null when there is none.
 MObject findGlobalNode();

@@ -59,6 +59,20 @@ const std::vector<float>& ActionClipCache::customValuesAt(int frame) const {
   return customValues[static_cast<size_t>(frame)];
 }
 
+const PoseQuaternion* ActionClipCache::rotationsAt(int frame) const {
+  if (frame < 0 || frame >= static_cast<int>(boneChannels.size())) return nullptr;
+  if (rotations.size() != boneChannels.size()) rotations.assign(boneChannels.size(), {});
+  std::vector<PoseQuaternion>& frameRotations = rotations[static_cast<size_t>(frame)];
+  const std::vector<float>& channels = boneChannels[static_cast<size_t>(frame)];
+  if (frameRotations.empty() && channels.size() >= 6) {
+    const size_t bones = channels.size() / 6;
+    frameRotations.reserve(bones);
+    for (size_t k = 0; k < bones; ++k)
+      frameRotations.push_back(quaternionFromDegrees(channels.data() + 6 * k + 3));
+  }
+  return frameRotations.empty() ? nullptr : frameRotations.data();
+}
+
 void ActionClipCache::clear() {
   *this = ActionClipCache();
 }

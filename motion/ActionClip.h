@@ -8,6 +8,8 @@
 /// bone count reads through the bounded accessors below, which never step past the arrays.
 /// Host-free.
 
+#include "motion/PoseBlend.h"
+
 #include <string>
 #include <vector>
 
@@ -27,6 +29,8 @@ struct ActionClipCache {
   std::vector<std::vector<float>> customValues;
   std::vector<std::string> boneNames;  ///< B, bone 0 first
   unsigned char matchByName = 0;
+  /// Per frame, the bones' rotations as quaternions; a frame is filled by its first rotationsAt.
+  mutable std::vector<std::vector<PoseQuaternion>> rotations;
 
   /// B; 0 while no clip is held.
   int boneCount() const { return cached ? lastBoneIndex + 1 : 0; }
@@ -38,6 +42,9 @@ struct ActionClipCache {
   const float* scaleAt(int frame, int bone) const;
   /// The custom values of `frame` (empty outside the clip).
   const std::vector<float>& customValuesAt(int frame) const;
+  /// The rotations of every bone at `frame` as quaternions (quaternionFromDegrees), worked out on
+  /// first need and kept with the clip; null outside the clip. Main thread.
+  const PoseQuaternion* rotationsAt(int frame) const;
 
   /// Frees everything and returns to the empty state.
   void clear();

@@ -159,6 +159,31 @@ void HrdAction::fetch() {
   if (ActionClipData* answer = actionFetchResult.get()) answerWithClip(clip_, answer);
 }
 
+ActionPlaybackSettings readActionPlaybackSettings(const MObject& action) {
+  ActionPlaybackSettings settings;
+  MStatus status;
+  MFnDependencyNode fn(action, &status);
+  if (!status || !fn.hasAttribute("length")) return settings;
+  auto number = [&fn](const char* name, double fallback) {
+    const MPlug plug = fn.findPlug(name, false);
+    return plug.isNull() ? fallback : plug.asDouble();
+  };
+  ActionTiming& timing = settings.timing;
+  timing.rate = static_cast<float>(number("rate", 1.0));
+  timing.length = static_cast<float>(static_cast<short>(number("length", 0.0)));
+  timing.cycleFilter = static_cast<float>(number("cycleFilter", 0.0));
+  timing.entryMin = static_cast<float>(static_cast<short>(number("entryMin", 0.0)));
+  timing.entryMax = static_cast<float>(static_cast<short>(number("entryMax", 0.0)));
+  timing.transIn = static_cast<float>(number("transIn", 0.1));
+  settings.transOut = static_cast<float>(number("transOut", 0.8));
+  settings.outBlock = static_cast<float>(number("outBlock", 0.0));
+  settings.isFinalAction = number("isFinalAction", 0.0) != 0.0;
+  settings.partialBlend = number("pBlend", 0.0) != 0.0;
+  const MPlug ikNames = fn.findPlug("ikName", false);
+  settings.hasIkChains = !ikNames.isNull() && ikNames.elementByLogicalIndex(0).asString().length() > 0;
+  return settings;
+}
+
 MString actionBaseName(const MObject& node) {
   if (node.isNull()) return MString();
   const std::string name = MFnDependencyNode(node).name().asChar();

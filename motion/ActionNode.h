@@ -9,6 +9,7 @@
 #include "core/AttributeTable.h"
 #include "core/Mailboxes.h"
 #include "motion/ActionClip.h"
+#include "motion/PlaybackStep.h"
 
 #include <maya/MObject.h>
 #include <maya/MPxTransform.h>
@@ -56,6 +57,19 @@ extern Mailbox<ActionClipData> actionFetchResult;
 /// reads a request from the node's clip attributes (each element once, elements that are missing
 /// as their defaults) and pulls `_FetchMsg` with it. Main thread only.
 void fetchActionClip(const MObject& action, short agentBones, ActionClipData* result);
+
+/// The attributes that playback reads of an action node.
+struct ActionPlaybackSettings {
+  ActionTiming timing;  ///< `rate`, `length`, `cycleFilter`, `entryMin`, `entryMax`, `transIn`
+  float transOut = 0.8f;
+  float outBlock = 0.0f;
+  bool isFinalAction = false;
+  bool partialBlend = false;  ///< `pBlend`
+  bool hasIkChains = false;   ///< the first `ikName` is set
+};
+
+/// The playback attributes of `action` (an action node's defaults when it has none of them).
+ActionPlaybackSettings readActionPlaybackSettings(const MObject& action);
 
 /// The node's name cut before "_action_": the whole name when the marker is missing or stands at
 /// position 0 or 1; the empty text for a null node.

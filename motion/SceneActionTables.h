@@ -4,6 +4,7 @@
 /// and the ActionTables built from them over the step's SceneActionGraph. The queries answer an
 /// agent's next action with action nodes. Main thread only for the builders; the queries only read.
 
+#include "motion/ActionNode.h"
 #include "motion/ActionTables.h"
 #include "motion/SceneActionGraph.h"
 
@@ -33,6 +34,14 @@ struct AgentTypeActions {
   /// Graph nodes are numbers of the step's SceneActionGraph; typeActionNames holds the base names
   /// of `actions` ("_action_").
   ActionTables tables;
+
+  // What playback reads of the actions, read on first need during the step (the scene does not
+  // change within one): per action number, its playback attributes and the actions whose shells
+  // feed its shell's `blends` (blend candidates, in the order of the upstream walk).
+  std::vector<unsigned char> settingsRead;
+  std::vector<ActionPlaybackSettings> settings;
+  std::vector<unsigned char> blendSourcesRead;
+  std::vector<std::vector<int>> blendSources;
 
   /// Appends an action node with its base name.
   void addAction(const MObject& action);

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace throng {
@@ -65,28 +66,34 @@ size_t countDecisionNodes(const std::vector<Node>& roots, const DecisionTreeAcce
 
 namespace detail {
 
+// Compiles `node` into the next free record and answers that record's index.
 template <class Node>
-void compileInto(const Node& node, CompiledDecisionArray<Node>* records, size_t* counter,
-                 uint8_t* unknownTextFlag, const DecisionTreeAccess<Node>& access) {
-  BasicCompiledDecision<Node>& record = (*records)[(*counter)++];
+size_t compileInto(const Node& node, CompiledDecisionArray<Node>* records, size_t* counter,
+                   uint8_t* unknownTextFlag, const DecisionTreeAccess<Node>& access) {
+  const size_t index = (*counter)++;
+  BasicCompiledDecision<Node>& record = (*records)[index];
   record.decisionNode = node;
   access.compile(node, &record, unknownTextFlag);
+  return index;
 }
 
 }  // namespace detail
 
 /// The recursive part of the record order: the decision children of `node`, then what lies below
-/// each of them. `counter` is the index of the next free record.
+/// each of them. `counter` is the index of the next free record; `nodeRecord` is the index of
+/// `node`'s own record, which is given the number of its decision children.
 template <class Node>
-void compileChildDecisions(CompiledDecisionArray<Node>* records, const Node& node, size_t* counter,
-                           uint8_t* unknownTextFlag, const DecisionTreeAccess<Node>& access) {
-  std::vector<Node> compiled;
+void compileChildDecisions(CompiledDecisionArray<Node>* records, const Node& node, size_t nodeRecord,
+                           size_t* counter, uint8_t* unknownTextFlag, const DecisionTreeAccess<Node>& access) {
+  std::vector<std::pair<Node, size_t>> compiled;
   for (const Node& child : access.children(node)) {
     if (!access.isDecision(child)) continue;
-    detail::compileInto(child, records, counter, unknownTextFlag, access);
-    compiled.push_back(child);
+    compiled.emplace_back(child, detail::compileInto(child, records, counter, unknownTextFlag, access));
   }
-  for (const Node& child : compiled) compileChildDecisions(records, child, counter, unknownTextFlag, access);
+  (*records)[nodeRecord].decisionChildren = static_cast<uint32_t>(compiled.size());
+  for (const auto& [child, record] : compiled) {
+    compileChildDecisions(records, child, record, counter, unknownTextFlag, access);
+  }
 }
 
 /// Compiles the decision trees of one agent type into `records`, which must hold
@@ -98,8 +105,8 @@ void compileDecisionTree(CompiledDecisionArray<Node>* records, const std::vector
   size_t counter = 0;
   for (const Node& root : roots) {
     if (!access.isDecision(root)) continue;
-    detail::compileInto(root, records, &counter, unknownTextFlag, access);
-    compileChildDecisions(records, root, &counter, unknownTextFlag, access);
+    const size_t record = detail::compileInto(root, records, &counter, unknownTextFlag, access);
+    compileChildDecisions(records, root, record, &counter, unknownTextFlag, access);
   }
 }
 

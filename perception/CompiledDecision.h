@@ -23,6 +23,10 @@ struct CompiledDecisionData {
   uint8_t dynamicsOnly = 0;  ///< every output word is a dynamics word ("namics.")
   uint16_t inputCount = 0;
   uint16_t outputCount = 0;
+  /// How many decision children the node had when it was compiled: they are the records that
+  /// follow in the record order (BrainDecisions.h). The evaluation walks the tree by these counts
+  /// alone, so it always agrees with the records, whatever happened to the scene since.
+  uint32_t decisionChildren = 0;
   std::vector<int32_t> termOrder;           ///< input indices, priority descending, ties in input order
   std::vector<int32_t> termLogic;           ///< `logic` of each input of termOrder
   std::vector<int32_t> priorityGroupSizes;  ///< inputs per distinct priority, highest first

@@ -1,79 +1,56 @@
 #include "perception/DecisionNode.h"
 
-#include <maya/MFnNumericAttribute.h>
-#include <maya/MFnTypedAttribute.h>
-#include <maya/MObject.h>
+#include <new>
 
 namespace throng {
+namespace {
+
+// Long name, short name, type, default, settings, minimum: in creation order. The array rows
+// hold one element per input (`active` … `inputType`) or per output (`outputActive` …).
+const AttrRow kRows[] = {
+    {"enable", "enb", AttrType::Bool, 1, kChannelBox},
+    {"absMode", "absmd", AttrType::Bool},  // ranges entered as the full-membership plateau
+    {"default", "def", AttrType::Bool, 0, kChannelBox},
+    {"defaultAction", "da", AttrType::String},
+    {"active", "atv", AttrType::Bool, 0, kArray},
+    {"priority", "pot", AttrType::Short, 0, kArray},
+    {"logic", "lgc", AttrType::Short, 0, kArray},  // 0 minimum, 1 maximum, other: |difference|
+    {"not", "nt", AttrType::Bool, 0, kArray},
+    {"input", "in", AttrType::String, 0, kArray},
+    {"inputValueMin", "invMin", AttrType::Float, 0, kArray},
+    {"inputInfinityMin", "inInfMin", AttrType::Bool, 0, kArray},
+    {"inputValueMax", "invMax", AttrType::Float, 0, kArray},
+    {"inputInfinityMax", "inInfMax", AttrType::Bool, 0, kArray},
+    {"fuzzyIn", "fin", AttrType::Float, 0, kArray},
+    {"fuzzyOut", "fout", AttrType::Float, 0, kArray},
+    {"inputType", "inTyp", AttrType::Bool, 0, kArray},  // on: the mean over the values
+    {"outputActive", "outAtv", AttrType::Bool, 0, kArray},
+    {"output", "out", AttrType::String, 0, kArray},
+    {"outputValue", "outv", AttrType::Float, 0, kArray},
+    {"outputType", "outTyp", AttrType::Bool, 0, kArray},
+    {"outputFilter", "outFlt", AttrType::Short, 0, kArray | kMin, 0},
+    {"defuzzType", "dft", AttrType::Short, 0, kArray},  // 0 weighted, 1 strongest, other: strongest x strength
+};
+
+MObject gAttributes[sizeof kRows / sizeof kRows[0]];
+
+}  // namespace
 
 const MTypeId HrdDecision::kTypeId(HrdDecision::kTypeIdValue);
 const char* const HrdDecision::kTypeName = "HrdDecision";
 
+HrdDecision::~HrdDecision() = default;
+
 void* HrdDecision::creator() {
-  return new HrdDecision;
+  return new (std::nothrow) HrdDecision;
 }
-
-const std::vector<DecisionAttributeSpec>& decisionAttributeTable() {
-  using K = DecisionAttributeKind;
-  // long name, short name, kind, default, array, channel box, minimum 0
-  static const std::vector<DecisionAttributeSpec> table = {
-      {"enable", "enb", K::kBoolean, 1, false, true, false},
-      {"absMode", "absmd", K::kBoolean, 0, false, false, false},
-      {"default", "def", K::kBoolean, 0, false, true, false},
-      {"defaultAction", "da", K::kString, 0, false, false, false},
-      {"active", "atv", K::kBoolean, 0, true, false, false},
-      {"priority", "pot", K::kShort, 0, true, false, false},
-      {"logic", "lgc", K::kShort, 0, true, false, false},
-      {"not", "nt", K::kBoolean, 0, true, false, false},
-      {"input", "in", K::kString, 0, true, false, false},
-      {"inputValueMin", "invMin", K::kFloat, 0, true, false, false},
-      {"inputInfinityMin", "inInfMin", K::kBoolean, 0, true, false, false},
-      {"inputValueMax", "invMax", K::kFloat, 0, true, false, false},
-      {"inputInfinityMax", "inInfMax", K::kBoolean, 0, true, false, false},
-      {"fuzzyIn", "fin", K::kFloat, 0, true, false, false},
-      {"fuzzyOut", "fout", K::kFloat, 0, true, false, false},
-      {"inputType", "inTyp", K::kBoolean, 0, true, false, false},
-      {"outputActive", "outAtv", K::kBoolean, 0, true, false, false},
-      {"output", "out", K::kString, 0, true, false, false},
-      {"outputValue", "outv", K::kFloat, 0, true, false, false},
-      {"outputType", "outTyp", K::kBoolean, 0, true, false, false},
-      {"outputFilter", "outFlt", K::kShort, 0, true, false, true},
-      {"defuzzType", "dft", K::kShort, 0, true, false, false},
-  };
-  return table;
-}
-
-namespace {
-
-MObject createAttribute(const DecisionAttributeSpec& spec, MStatus* status) {
-  if (spec.kind == DecisionAttributeKind::kString) {
-    MFnTypedAttribute typed;
-    MObject attribute = typed.create(spec.longName, spec.shortName, MFnData::kString, status);
-    if (*status) *status = typed.setArray(spec.array);
-    return attribute;
-  }
-  MFnNumericAttribute numeric;
-  const MFnNumericData::Type type = spec.kind == DecisionAttributeKind::kBoolean ? MFnNumericData::kBoolean
-                                    : spec.kind == DecisionAttributeKind::kShort ? MFnNumericData::kShort
-                                                                                 : MFnNumericData::kFloat;
-  MObject attribute = numeric.create(spec.longName, spec.shortName, type, spec.defaultValue, status);
-  if (*status) *status = numeric.setArray(spec.array);
-  if (*status && spec.channelBox) *status = numeric.setChannelBox(true);
-  if (*status && spec.nonNegative) *status = numeric.setMin(0.0);
-  return attribute;
-}
-
-}  // namespace
 
 MStatus HrdDecision::initialize() {
-  for (const DecisionAttributeSpec& spec : decisionAttributeTable()) {
-    MStatus status;
-    MObject attribute = createAttribute(spec, &status);
-    if (!status) return status;
-    status = addAttribute(attribute);
-    if (!status) return status;
-  }
-  return MS::kSuccess;
+  return createAttributes(kRows, gAttributes);
+}
+
+AttrTable HrdDecision::attributeTable() {
+  return AttrTable(kRows);
 }
 
 }  // namespace throng

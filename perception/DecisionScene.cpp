@@ -1,12 +1,14 @@
 #include "perception/DecisionScene.h"
 
-#include "core/ArraySearch.h"
+#include "agent/SimulationContext.h"
 #include "perception/DecisionNode.h"
 
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MPlug.h>
 #include <maya/MString.h>
+
+#include <algorithm>
 
 namespace throng {
 
@@ -61,6 +63,17 @@ std::vector<DecisionOutput> readOutputs(const MFnDependencyNode& fn) {
 }
 
 }  // namespace
+
+std::vector<std::string> readLeadingActiveTexts(const MObject& node, const char* activeAttribute,
+                                                const char* textAttribute, unsigned int limit) {
+  std::vector<std::string> texts;
+  MStatus status;
+  const MFnDependencyNode fn(node, &status);
+  if (!status) return texts;
+  const ArrayReader active(fn, activeAttribute), text(fn, textAttribute);
+  for (unsigned int i = 0; i < limit && active.asBool(i); ++i) texts.push_back(text.asString(i));
+  return texts;
+}
 
 DecisionNodeSettings readDecisionSettings(const MObject& node) {
   DecisionNodeSettings settings;
@@ -119,7 +132,7 @@ DecisionTreeAccess<MObject> sceneDecisionAccess() {
   return access;
 }
 
-DefaultDecision compileDefaultDecision(const MObject& node, const MStringArray& actionNames,
+DefaultDecision compileDefaultDecision(const MObject& node, const std::vector<std::string>& actionNames,
                                        const MObjectArray& actionNodes) {
   DefaultDecision result;
   MStatus status;
@@ -130,13 +143,40 @@ DefaultDecision compileDefaultDecision(const MObject& node, const MStringArray& 
   const MString action = actionPlug.isNull() ? MString() : actionPlug.asString();
   if (action.length() == 0) return result;
   // The first action of that name decides, even when its node is gone.
-  const int index = indexOfString(action, actionNames);
-  if (index < 0 || static_cast<unsigned int>(index) >= actionNodes.length() || actionNodes[index].isNull()) {
+  const auto found = std::find(actionNames.begin(), actionNames.end(), std::string(action.asChar()));
+  const size_t index = static_cast<size_t>(found - actionNames.begin());
+  if (found == actionNames.end() || index >= actionNodes.length() || actionNodes[static_cast<unsigned>(index)].isNull()) {
     return result;
   }
-  result.defaultAction = actionNodes[index];
+  result.defaultAction = actionNodes[static_cast<unsigned>(index)];
   result.hasDefaultAction = true;
   return result;
+}
+
+void compileDecisionOutputs(SimulationContext* context, unsigned int typeCount) {
+  const size_t tables = std::min({context->defaultOutputNames.size(), context->defaultOutputValues.size(),
+                                  context->defaultOutputTypes.size(), context->defaultDefuzzTypes.size(),
+                                  context->actionTypes.size(),
+                                  static_cast<size_t>(context->typeDefaultDecision.length()),
+                                  static_cast<size_t>(context->typeDefaultAction.length()),
+                                  static_cast<size_t>(context->typeHasDefaultAction.length())});
+  const unsigned int count = static_cast<unsigned int>(std::min<size_t>(typeCount, tables));
+  for (unsigned int t = 0; t < count; ++t) {
+    const MObject node = context->typeDefaultDecision[t];
+    if (node.isNull()) continue;
+    const AgentTypeActions& actions = context->actionTypes[t];
+    const DefaultDecision d = compileDefaultDecision(node, actions.tables.typeActionNames, actions.actions);
+    for (size_t j = 0; j < d.outputs.words.size(); ++j) {
+      context->defaultOutputNames[t].append(MString(d.outputs.words[j].c_str()));
+      context->defaultOutputValues[t].append(d.outputs.values[j]);
+      context->defaultOutputTypes[t].append(d.outputs.types[j]);
+      context->defaultDefuzzTypes[t].append(d.outputs.defuzzTypes[j]);
+    }
+    if (d.hasDefaultAction) {
+      context->typeDefaultAction[t] = d.defaultAction;
+      context->typeHasDefaultAction[t] = 1;
+    }
+  }
 }
 
 }  // namespace throng

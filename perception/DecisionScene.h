@@ -9,11 +9,14 @@
 
 #include <maya/MObject.h>
 #include <maya/MObjectArray.h>
-#include <maya/MStringArray.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace throng {
+
+struct SimulationContext;
 
 /// A decision node compiled for one agent type; holds a handle to the node, which may be read for
 /// the brain trace as long as the node exists.
@@ -23,6 +26,12 @@ using CompiledDecision = BasicCompiledDecision<MObject>;
 /// `active` or `outputActive` that was never set ends its list). A node without the attributes
 /// reads as an enabled decision without inputs or outputs.
 DecisionNodeSettings readDecisionSettings(const MObject& node);
+
+/// The texts of the leading elements of the array attribute `textAttribute` whose element of
+/// `activeAttribute` is set, at most `limit` of them (an element never set ends the run). Empty for
+/// a node without the attributes.
+std::vector<std::string> readLeadingActiveTexts(const MObject& node, const char* activeAttribute,
+                                                const char* textAttribute, unsigned int limit);
 
 /// Compiles one decision node into a freshly made record; `*unknownTextFlag` is raised for input
 /// text that no keyword family claims.
@@ -41,10 +50,19 @@ struct DefaultDecision {
 };
 
 /// Reads the outputs and the default action of an agent type's default decision node.
-/// `actionNames` and `actionNodes` are the type's actions, position for position; a
+/// `actionNames` (base names) and `actionNodes` are the type's actions, position for position; a
 /// `defaultAction` text that names none of them, or whose node is null, leaves the type without
 /// a default action.
-DefaultDecision compileDefaultDecision(const MObject& node, const MStringArray& actionNames,
+DefaultDecision compileDefaultDecision(const MObject& node, const std::vector<std::string>& actionNames,
                                        const MObjectArray& actionNodes);
+
+/// For each of the first `typeCount` agent types of the step: appends the outputs of the type's
+/// default decision (`typeDefaultDecision`; a type without one is passed over) to the context's
+/// default-output tables (words, values scaled as the compiler scales them, output types,
+/// defuzzification types), and when its `defaultAction` names one of the type's actions
+/// (`actionTypes`) sets `typeDefaultAction` and `typeHasDefaultAction`. The tables must have been
+/// allocated (allocateTypeTables); types beyond them are passed over. Main thread, before the
+/// decision pass.
+void compileDecisionOutputs(SimulationContext* context, unsigned int typeCount);
 
 }  // namespace throng

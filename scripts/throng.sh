@@ -56,6 +56,11 @@ if [[ "$mode" == test ]]; then
   else
     ctest --test-dir build --output-on-failure -j "$jobs"
   fi
+  # The parallel decision pass once more under ThreadSanitizer: a build directory of its own that
+  # builds only that test (with ccache, a few small objects).
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHRONG_TSAN=ON -DTHRONG_BUILD_BENCH=OFF
+  cmake --build build-tsan -j "$jobs" --target solver_pass_tsan_tests
+  TSAN_OPTIONS="halt_on_error=1" ./build-tsan/tests/solver_pass_tsan_tests
 else
   # The main job: until the crowd scene exists, load a plug-in into the host program, show
   # what it registered and save a picture of its view.

@@ -379,7 +379,9 @@ TEST_F(AgentConstruction, BoneScalesAndVitalsRepeatForTheSameAgentId) {
   EXPECT_GE(factor, 0.8f);
   EXPECT_LT(factor, 1.2f);
   for (const auto& bone : first->skeleton().bones) {
-    if (bone) EXPECT_EQ(bone->scale[0], factor) << bone->name;
+    if (bone) {
+      EXPECT_EQ(bone->scale[0], factor) << bone->name;
+    }
   }
   EXPECT_EQ(again->skeleton().root->scale[0], factor);
   EXPECT_NE(other->skeleton().root->scale[0], factor);
@@ -477,6 +479,54 @@ TEST_F(AgentConstruction, AgentVariablesComeFromTheActiveEntriesSeededByThePoint
   // The same point index of another placement gives the same values.
   throng::fillTemplateAgentType(group, hips_, MObject(), 4, &agentCreationTemplate);
   EXPECT_EQ(agentCreationTemplate.variableValues, pointFour);
+}
+
+TEST_F(AgentConstruction, PlaybackStorySensesAndMovementStartFromTheirConstructionValues) {
+  HrdAgent* agent = placeAgent(5);
+  const throng::AgentPlayback& p = agent->playback();
+  EXPECT_TRUE(p.currentActionNode.isNull());
+  EXPECT_TRUE(p.nextActionNode.isNull());
+  EXPECT_EQ(p.inTransition, 0);
+  EXPECT_EQ(p.actionFrame, 0.0f);
+  EXPECT_EQ(p.entryFrame, 0.0f);
+  EXPECT_EQ(p.frameBlendActions.length(), 0u);
+  // Story state: play-list position 0, story -1, story position 0, last position 0; then 1, 0, 0.
+  EXPECT_EQ(p.actionPlayCount, 0);
+  EXPECT_EQ(agent->story().storyIndex, -1);
+  EXPECT_EQ(p.storyStepCount, 0);
+  EXPECT_EQ(agent->story().lastStepIndex, 0);
+  EXPECT_EQ(agent->story().interruptible, 1);
+  EXPECT_EQ(agent->story().storyMode, 0);
+  EXPECT_EQ(agent->story().sequenceMode, 0);
+  // Heard action: no actions, values 0, -1 and the request flag 0.
+  EXPECT_TRUE(agent->tell().tellAction.isNull());
+  EXPECT_TRUE(agent->tell().tellTarget.isNull());
+  EXPECT_EQ(agent->tell().tellTime, 0.0f);
+  EXPECT_EQ(agent->tell().tellId, -1);
+  EXPECT_EQ(agent->tell().hearer, 0);
+  // No world translation yet; vision half angles 120 and 0; sound radius 1.
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(agent->motionTrack().lastWorldTranslation[i], -9999.0f);
+    EXPECT_EQ(agent->motionTrack().motionChange[i], 0.0f);
+  }
+  EXPECT_EQ(agent->drawValues().visionHalfAngles[0], 120.0f);
+  EXPECT_EQ(agent->drawValues().visionHalfAngles[1], 0.0f);
+  EXPECT_EQ(agent->drawValues().soundRadius, 1.0f);
+  EXPECT_EQ(agent->drawValues().soundFrequency, 0);
+}
+
+TEST_F(AgentConstruction, AMovementIsMeasuredFromTheSecondRecordedTranslationOn) {
+  throng::AgentMotionTrack track;
+  const float first[3] = {1.0f, 2.0f, 3.0f};
+  const float second[3] = {1.5f, 2.0f, 2.0f};
+  track.recordWorldTranslation(first);
+  EXPECT_FALSE(track.measured);
+  EXPECT_EQ(track.motionChange[0], 0.0f) << "no change from the -9999 marker";
+  track.recordWorldTranslation(second);
+  EXPECT_TRUE(track.measured);
+  EXPECT_EQ(track.motionChange[0], 0.5f);
+  EXPECT_EQ(track.motionChange[2], -1.0f);
+  EXPECT_EQ(track.lastWorldTranslation[1], 2.0f);
 }
 
 TEST_F(AgentConstruction, ADisarmedTemplateGivesAnEmptyHarmlessAgent) {

@@ -1,17 +1,15 @@
 // The entry points of one deliverable. This file is compiled once per host version
-// (MAYA_API_VERSION); everything else of the plug-in is compiled once and linked whole.
+// (MAYA_API_VERSION); everything else of the plug-in is compiled once and linked whole. It is the
+// one file of the library that includes <maya/MFnPlugin.h> without MNoVersionString, so the
+// host header embeds here the exported version text MApiVersion ("201400" for the 2014 host).
 
 #include "core/PluginEntry.h"
 
+#include <maya/MFnPlugin.h>
 #include <maya/MSceneMessage.h>
 #include <maya/MTypes.h>
 
-#define THRONG_STRINGIZE2(x) #x
-#define THRONG_STRINGIZE(x) THRONG_STRINGIZE2(x)
-#define THRONG_EXPORT extern "C" __attribute__((visibility("default")))
-
-/// The host interface version this library was built for ("201400" for the 2014 host).
-THRONG_EXPORT const char MApiVersion[] = THRONG_STRINGIZE(MAYA_API_VERSION);
+#define THRONG_EXPORT extern "C" PLUGIN_EXPORT
 
 namespace {
 

@@ -94,8 +94,38 @@ class Shaded : public MPxNode {
   }
 };
 
+/// Making and finding nodes of a test scene through the host API.
+class SceneHelpers : public ::testing::Test {
+ public:
+  static MObject dag(const char* type, const char* name, const MObject& parent = MObject::kNullObj) {
+    MStatus status;
+    MObject node = MFnDagNode().create(type, name, parent, &status);
+    EXPECT_TRUE(status) << type << " " << name;
+    return node;
+  }
+  static MObject node(const char* type, const char* name) {
+    MStatus status;
+    MObject made = MFnDependencyNode().create(type, name, &status);
+    EXPECT_TRUE(status) << type << " " << name;
+    return made;
+  }
+  static MPlug plug(const MObject& node, const char* name) {
+    return MFnDependencyNode(node).findPlug(name, false);
+  }
+  /// The node of that name; null when there is none.
+  static MObject named(const char* name) {
+    MSelectionList list;
+    MObject found;
+    if (list.add(name)) list.getDependNode(0, found);
+    return found;
+  }
+  static std::string nameOf(const MObject& node) {
+    return node.isNull() ? std::string("(null)") : MFnDependencyNode(node).name().str();
+  }
+};
+
 /// A fresh scene with the fixture types registered; cleared again afterwards.
-class SceneTest : public ::testing::Test {
+class SceneTest : public SceneHelpers {
  protected:
   void SetUp() override {
     mhost::Scene::current().newScene();
@@ -123,32 +153,6 @@ class SceneTest : public ::testing::Test {
     mhost::Scene::current().clear();
     mhost::retireInProcessPlugin(plugin_);
     mhost::resetTimeState();
-  }
-
-  static MObject dag(const char* type, const char* name, const MObject& parent = MObject::kNullObj) {
-    MStatus status;
-    MObject node = MFnDagNode().create(type, name, parent, &status);
-    EXPECT_TRUE(status) << type << " " << name;
-    return node;
-  }
-  static MObject node(const char* type, const char* name) {
-    MStatus status;
-    MObject made = MFnDependencyNode().create(type, name, &status);
-    EXPECT_TRUE(status) << type << " " << name;
-    return made;
-  }
-  static MPlug plug(const MObject& node, const char* name) {
-    return MFnDependencyNode(node).findPlug(name, false);
-  }
-  /// The node of that name; null when there is none.
-  static MObject named(const char* name) {
-    MSelectionList list;
-    MObject found;
-    if (list.add(name)) list.getDependNode(0, found);
-    return found;
-  }
-  static std::string nameOf(const MObject& node) {
-    return node.isNull() ? std::string("(null)") : MFnDependencyNode(node).name().str();
   }
 
   MObject plugin_;

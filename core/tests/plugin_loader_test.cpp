@@ -3,6 +3,7 @@
 // a failed load or unload leaves behind.
 
 #include "core/AgentCreationTemplate.h"
+#include "core/Mailboxes.h"
 #include "core/PluginEntry.h"
 
 #include <maya/MFnDependencyNode.h>
@@ -217,6 +218,14 @@ TEST_F(PluginLoaderTest, EachCallbackReachesItsHandlerWithWhatItNeeds) {
 
   mhost::changeTime(MTime(7.0, MTime::uiUnit()));
   EXPECT_EQ(gEvents, Lines({"time 7.000000", "force update"}));
+
+  // A command that moves the time only to evaluate the scene holds the frame driver.
+  gEvents.clear();
+  {
+    const throng::FrameDriverHold hold;
+    mhost::changeTime(MTime(8.0, MTime::uiUnit()));
+  }
+  EXPECT_EQ(gEvents, Lines());
 
   gEvents.clear();
   MObject node = MFnDependencyNode().create("LoaderTestNode");

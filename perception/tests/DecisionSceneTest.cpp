@@ -1,5 +1,7 @@
 #include "perception/DecisionScene.h"
 
+#include "agent/SimulationContext.h"
+#include "core/AttributeTable.h"
 #include "perception/DecisionNode.h"
 #include "perception/SensorKeyword.h"
 
@@ -74,26 +76,41 @@ class DecisionSceneTest : public ::testing::Test {
 };
 MObject* DecisionSceneTest::plugin_ = nullptr;
 
-TEST_F(DecisionSceneTest, AttributesAnswerToBothNamesWithTheirDefaults) {
+TEST_F(DecisionSceneTest, HasTheAttributesOfTheDecisionNodeTable) {
+  // The decision node's attributes as its documentation lists them, in creation order.
+  using T = AttrType;
+  static const AttrRow kDocumented[] = {
+      {"enable", "enb", T::Bool, 1, kChannelBox},
+      {"absMode", "absmd", T::Bool},
+      {"default", "def", T::Bool, 0, kChannelBox},
+      {"defaultAction", "da", T::String},
+      {"active", "atv", T::Bool, 0, kArray},
+      {"priority", "pot", T::Short, 0, kArray},
+      {"logic", "lgc", T::Short, 0, kArray},
+      {"not", "nt", T::Bool, 0, kArray},
+      {"input", "in", T::String, 0, kArray},
+      {"inputValueMin", "invMin", T::Float, 0, kArray},
+      {"inputInfinityMin", "inInfMin", T::Bool, 0, kArray},
+      {"inputValueMax", "invMax", T::Float, 0, kArray},
+      {"inputInfinityMax", "inInfMax", T::Bool, 0, kArray},
+      {"fuzzyIn", "fin", T::Float, 0, kArray},
+      {"fuzzyOut", "fout", T::Float, 0, kArray},
+      {"inputType", "inTyp", T::Bool, 0, kArray},
+      {"outputActive", "outAtv", T::Bool, 0, kArray},
+      {"output", "out", T::String, 0, kArray},
+      {"outputValue", "outv", T::Float, 0, kArray},
+      {"outputType", "outTyp", T::Bool, 0, kArray},
+      {"outputFilter", "outFlt", T::Short, 0, kArray | kMin, 0},
+      {"defuzzType", "dft", T::Short, 0, kArray},
+  };
   const MObject node = decision();
   EXPECT_EQ(MFnDependencyNode(node).typeId().id(), 1140890u);
-  for (const DecisionAttributeSpec& spec : decisionAttributeTable()) {
-    SCOPED_TRACE(spec.longName);
-    const MPlug byLong = plug(node, spec.longName);
-    ASSERT_FALSE(byLong.isNull());
-    EXPECT_TRUE(byLong == plug(node, spec.shortName));
-    MFnAttribute attribute(byLong.attribute());
-    EXPECT_EQ(attribute.isArray(), spec.array);
-    EXPECT_EQ(attribute.isChannelBoxFlagSet(), spec.channelBox);
-    if (spec.kind != DecisionAttributeKind::kString) {
-      const MPlug value = spec.array ? byLong.elementByLogicalIndex(5) : byLong;
-      EXPECT_DOUBLE_EQ(value.asDouble(), spec.defaultValue);
-    }
-  }
-  double minimum = -1;
-  ASSERT_TRUE(MFnNumericAttribute(plug(node, "outputFilter").attribute()).getMin(minimum));
-  EXPECT_EQ(minimum, 0);
-  EXPECT_EQ(decisionAttributeTable().size(), 22u);
+  EXPECT_TRUE(node.hasFn(MFn::kTransform));
+  EXPECT_EQ(compareWithTable(node, AttrTable(kDocumented)), std::vector<std::string>());
+  EXPECT_EQ(tableProblems(HrdDecision::attributeTable()), std::vector<std::string>());
+  // An element never set reads as the default.
+  EXPECT_TRUE(plug(node, "enable").asBool());
+  EXPECT_FALSE(plug(node, "active").elementByLogicalIndex(7).asBool());
 }
 
 TEST_F(DecisionSceneTest, ANewDecisionIsEnabledWithoutInputsOrOutputs) {
@@ -157,9 +174,7 @@ TEST_F(DecisionSceneTest, DefaultDecisionGivesOutputsAndTheNamedAction) {
   ASSERT_TRUE(plug(node, "defaultAction").setValue("walk"));
   const MObject walk = decision();
   const MObject run = decision();
-  MStringArray names;
-  names.append("run");
-  names.append("walk");
+  const std::vector<std::string> names = {"run", "walk"};
   MObjectArray nodes;
   nodes.append(run);
   nodes.append(walk);
@@ -179,6 +194,49 @@ TEST_F(DecisionSceneTest, DefaultDecisionGivesOutputsAndTheNamedAction) {
   d = compileDefaultDecision(node, names, nodes);
   EXPECT_FALSE(d.hasDefaultAction);
   EXPECT_TRUE(d.defaultAction.isNull());
+}
+
+TEST_F(DecisionSceneTest, DefaultOutputsFillTheStepsPerTypeTables) {
+  // Type 0: a default decision naming its second action; type 1: none; type 2: one whose
+  // action is not among the type's.
+  const MObject first = decision();
+  setOutput(first, 0, "tx", 24);
+  setOutput(first, 1, "speed", 3);
+  set(first, "outputType", 1, true);
+  set(first, "defuzzType", 0, static_cast<short>(1));
+  setOutput(first, 3, "never", 1);  // after the gap at 2
+  ASSERT_TRUE(plug(first, "defaultAction").setValue("walk"));
+  const MObject third = decision();
+  setOutput(third, 0, "ry", 90);
+  ASSERT_TRUE(plug(third, "defaultAction").setValue("fly"));
+  const MObject run = decision();
+  const MObject walk = decision();
+
+  SimulationContext context;
+  context.allocateTypeTables(3);
+  context.typeDefaultDecision[0] = first;
+  context.typeDefaultDecision[2] = third;
+  context.actionTypes[0].actions.append(run);
+  context.actionTypes[0].actions.append(walk);
+  context.actionTypes[0].tables.typeActionNames = {"run", "walk"};
+  compileDecisionOutputs(&context, 3);
+
+  ASSERT_EQ(context.defaultOutputNames[0].length(), 2u);
+  EXPECT_EQ(context.defaultOutputNames[0][0], MString("tx"));
+  EXPECT_EQ(context.defaultOutputNames[0][1], MString("speed"));
+  EXPECT_FLOAT_EQ(context.defaultOutputValues[0][0], 1.00008f);
+  EXPECT_FLOAT_EQ(context.defaultOutputValues[0][1], 3.0f);
+  EXPECT_EQ(context.defaultOutputTypes[0], MIntArray({0, 1}));
+  EXPECT_EQ(context.defaultDefuzzTypes[0], MIntArray({1, 0}));
+  EXPECT_EQ(context.typeHasDefaultAction[0], 1);
+  EXPECT_TRUE(context.typeDefaultAction[0] == walk);
+
+  EXPECT_EQ(context.defaultOutputNames[1].length(), 0u);
+  EXPECT_EQ(context.typeHasDefaultAction[1], 0);
+  ASSERT_EQ(context.defaultOutputNames[2].length(), 1u);
+  EXPECT_FLOAT_EQ(context.defaultOutputValues[2][0], 0.0654427f);
+  EXPECT_EQ(context.typeHasDefaultAction[2], 0);
+  EXPECT_TRUE(context.typeDefaultAction[2].isNull());
 }
 
 TEST_F(DecisionSceneTest, BrainRecordsFollowTheDagInEvaluationOrder) {

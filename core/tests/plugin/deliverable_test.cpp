@@ -8,9 +8,12 @@
 #include <maya/MFnPlugin.h>
 #include <maya/MGlobal.h>
 #include <maya/MPxNode.h>
+#include <maya/MStringArray.h>
 #include <mayahost/Callbacks.h>
 #include <mayahost/Host.h>
 #include <mayahost/Log.h>
+#include <mayahost/Mel.h>
+#include <mayahost/SceneFile.h>
 #include <mayahost/NodeClass.h>
 #include <physxstub/Stub.h>
 
@@ -166,6 +169,39 @@ TEST_P(DeliverableLoad, AddsTheSaveCallbacksWithItsHostsMessageNumbers) {
   }
 }
 
+// The scene callbacks as the host sends them to the loaded deliverable: a save refused while a
+// mesh-drive group is in the scene, an agent left out of a duplicate, a selected agent marked.
+TEST_P(DeliverableLoad, GuardsSavesDuplicatesAndSelectionsOfTheScene) {
+  ASSERT_TRUE(load());
+  ASSERT_TRUE(status_);
+  mhost::clearDialogRecord();
+  ASSERT_TRUE(MGlobal::executeCommand("createNode HrdGlobal -n settings; createNode transform -n MDGGrp_agent1;"
+                                      "createNode HrdAgent -n agent1; setAttr settings.selectionCallback 0;"));
+  const std::string path = ::testing::TempDir() + "guarded" + std::to_string(GetParam().year) + ".ma";
+  bool cancelled = false;
+  EXPECT_FALSE(mhost::saveSceneFile(path, &cancelled));
+  EXPECT_TRUE(cancelled);
+  ASSERT_EQ(mhost::dialogRecord().size(), 1u);
+  EXPECT_EQ(mhost::dialogRecord()[0].title, "Notice");
+  ASSERT_TRUE(MGlobal::executeCommand("setAttr settings.disableCB 1"));
+  EXPECT_TRUE(mhost::saveSceneFile(path, &cancelled));
+  EXPECT_FALSE(cancelled);
+  std::remove(path.c_str());
+
+  // The agent's transform is the only item: nothing is left to copy.
+  ASSERT_TRUE(MGlobal::executeCommand("select -r transform1"));
+  EXPECT_TRUE(mhost::loggedTexts(mhost::MessageKind::Warning).empty());
+  int marked = 0;
+  ASSERT_TRUE(MGlobal::executeCommand("getAttr agent1.fMark", marked));
+  EXPECT_EQ(marked, 1);
+  EXPECT_FALSE(MGlobal::executeCommand("duplicate"));
+  EXPECT_EQ(mhost::loggedTexts(mhost::MessageKind::Warning),
+            Lines({"Do not duplicate Agent, some Place or Road Node"}));
+  MStringArray agents;
+  ASSERT_TRUE(MGlobal::executeCommand("ls -type HrdAgent", agents));
+  EXPECT_EQ(agents.length(), 1u);
+}
+
 TEST_P(DeliverableLoad, APhysicsWorldThatDoesNotStartStopsTheLoadBeforeAnyRegistration) {
   // Each step of the start that can fail; the later ones show their own error first.
   for (const char* call :
@@ -228,6 +264,7 @@ TEST_P(DeliverableLoad, TheHostProgramLoadsItAndPrintsTheWelcomeLine) {
             std::string::npos)
       << output;
   EXPECT_NE(output.find("Host version " + year), std::string::npos) << output;
+  EXPECT_EQ(output.find("Error"), std::string::npos) << "the host ships HrdInitThrong\n" << output;
 }
 
 INSTANTIATE_TEST_SUITE_P(EachHostVersion, DeliverableLoad, ::testing::ValuesIn(kDeliverables),

@@ -69,6 +69,10 @@ TEST(BrainDecisions, SiblingsComeBeforeWhatLiesBelowThem) {
   EXPECT_EQ(blank.inputCount, 0);
   EXPECT_EQ(records[0].inputCount, 1);
   EXPECT_EQ(flags, std::vector<int32_t>{0});
+  // Each record counts its decision children; X, below a group, is no child of R.
+  std::vector<uint32_t> children;
+  for (const auto& r : records) children.push_back(r.decisionChildren);
+  EXPECT_EQ(children, (std::vector<uint32_t>{2, 2, 1, 0, 0, 0, 1, 0, 0}));
 }
 
 TEST(BrainDecisions, TypesWithoutDecisionsGetNoArrayAndTextFlagsStayPerType) {

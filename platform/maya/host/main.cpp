@@ -207,22 +207,23 @@ int main(int argc, char** argv) {
   // A new scene: the world, time1 and the startup cameras.
   mhost::Scene::current().newScene();
   int failures = 0;
-  std::vector<std::string> loaded;
   for (const std::string& path : options.plugins) {
     mhost::PluginRecord* p = nullptr;
     if (!mhost::loadPlugin(path, &p)) {
       ++failures;
       continue;
     }
-    loaded.push_back(p->name);
     report(*p);
   }
   if (!failures && !runScene(options)) ++failures;
   if (mhost::emulatedApiVersion())
     std::printf("Host version %d (API %d)\n", mhost::hostYear(mhost::emulatedApiVersion()),
                 mhost::emulatedApiVersion());
-  for (auto it = loaded.rbegin(); it != loaded.rend(); ++it) {
-    if (!mhost::unloadPlugin(*it, true)) ++failures;
+  // At exit the plug-ins still loaded go, the last loaded first; one a script unloaded already
+  // is not unloaded again.
+  std::vector<mhost::PluginRecord*> still = mhost::loadedPlugins();
+  for (auto it = still.rbegin(); it != still.rend(); ++it) {
+    if (!mhost::unloadPlugin((*it)->name, true)) ++failures;
   }
   return failures ? 1 : 0;
 }

@@ -127,6 +127,28 @@ TEST_F(HostProgramScripts, ExitsNonZeroWhenAScriptFailsAndRunsNothingAfterIt) {
   EXPECT_NE(out.find("cannot read the script"), std::string::npos) << out;
 }
 
+TEST_F(HostProgramScripts, AnAuthoredPlugInRunsAndAScriptMayUnloadItBeforeTheExit) {
+  const std::string script = file("authored.mel",
+                                  "createNode labelNode -n lab;\n"
+                                  "setAttr -type \"string\" lab.label \"crowd\";\n"
+                                  "print (`getAttr lab.text` + \"\\n\");\n"
+                                  "print `walkScene -type transform`;\n"
+                                  "file -new -f;\n"
+                                  "unloadPlugin authorKit;\n"
+                                  "print (\"loaded: \" + `pluginInfo -q -l authorKit` + \"\\n\");\n");
+  std::string out;
+  EXPECT_EQ(run(hostProgram() + " --views 0 -p " + hosttest::testPlugin("authorKit") + " -s " + script, &out), 0)
+      << out;
+  size_t at = 0;
+  for (const char* line : {"authorKit 1.0 loaded\n", "authorKit menu added\n", "crowd:1\n",
+                           "walkScene: 4 nodes.\n", "persp\ntop\nfront\nside\n", "sceneWatch: after new\n",
+                           "authorKit menu removed\n", "loaded: 0\n"}) {
+    at = out.find(line, at);
+    EXPECT_NE(at, std::string::npos) << line << out;
+  }
+  EXPECT_EQ(out.find("Error"), std::string::npos) << "nothing is unloaded twice\n" << out;
+}
+
 TEST(HostProgramTest, RefusesBadSceneOptions) {
   std::string out;
   EXPECT_EQ(run(hostProgram() + " --play 1", &out), 2) << out;

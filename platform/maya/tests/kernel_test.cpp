@@ -1,5 +1,6 @@
 // Kernel types: strings, arrays, statuses, handles and the script editor's record.
 
+#include <maya/MColor.h>
 #include <maya/MDoubleArray.h>
 #include <maya/MGlobal.h>
 #include <maya/MIntArray.h>
@@ -42,7 +43,12 @@ TEST(MStringTest, SplitDropsEmptyPiecesAndNumbersParseAsTheHostDoes) {
   EXPECT_FALSE(MString("40000").isShort());
   EXPECT_EQ(MString("7.5xyz").asDouble(), 7.5);
   EXPECT_EQ(MString("x").asInt(), 0);
-  EXPECT_EQ(MString::format("^2s-^1s", "a", "b"), MString("b-a"));
+  MString formatted;
+  EXPECT_TRUE(formatted.format("^2s-^1s", "a", "b"));
+  EXPECT_EQ(formatted, MString("b-a"));
+  formatted = "<^1s>";
+  formatted.format(formatted, "x");  // its own text as the format
+  EXPECT_EQ(formatted, MString("<x>"));
 }
 
 TEST(ArrayTest, HasValueSemantics) {
@@ -72,6 +78,62 @@ TEST(LogTest, MessagesAreKeptWordForWordAndShownAsTheScriptEditorDoes) {
             std::vector<std::string>{"Please select an agent firslty."});
   EXPECT_EQ(mhost::scriptEditorText(), "// Error: Please select an agent firslty. //\n// Warning: careful //\ndone\n");
   EXPECT_EQ(mhost::outputWindowText(), "registerNode HrdBound: (kFailure): Unexpected Internal Failure\n");
+}
+
+// What plug-in code writes with statuses, as the host's header allows it.
+bool succeeded(MStatus status) { return status; }  // truth without a cast
+int checkLine = 0, returnLine = 0;
+MStatus checkedTwice(MStatus first, MStatus second, int* reached) {
+  checkLine = __LINE__ + 1;
+  CHECK_MSTATUS(first);
+  *reached = 1;
+  returnLine = __LINE__ + 1;
+  CHECK_MSTATUS_AND_RETURN_IT(second);
+  *reached = 2;
+  return MS::kSuccess;
+}
+
+TEST(StatusTest, ComparesWithCodesBothWaysAndReportsAsTheHostsMacrosDo) {
+  const MStatus failed(MS::kNotFound);
+  EXPECT_TRUE(MS::kNotFound == failed);
+  EXPECT_TRUE(failed != MStatus::kSuccess);
+  EXPECT_TRUE(MStatus::kSuccess != failed);
+  const MStatus::MStatusCode code = MS::kNotFound;  // MS is the status class itself
+  EXPECT_EQ(failed.statusCode(), code);
+  EXPECT_FALSE(succeeded(failed));
+  EXPECT_TRUE(succeeded(MS::kSuccess));
+  EXPECT_TRUE(MFAIL(failed));
+
+  mhost::clearLog();
+  int reached = 0;
+  EXPECT_EQ(checkedTwice(MS::kSuccess, MS::kSuccess, &reached), MS::kSuccess);
+  EXPECT_EQ(reached, 2);
+  EXPECT_EQ(mhost::outputWindowText(), "");
+  EXPECT_EQ(checkedTwice(MS::kFailure, MS::kInvalidParameter, &reached), MS::kInvalidParameter);
+  EXPECT_EQ(reached, 1);
+  EXPECT_EQ(mhost::outputWindowText(),
+            "\nAPI error detected in " __FILE__ " at line " + std::to_string(checkLine) + "\n" +
+                ": (kFailure): Unexpected Internal Failure\n" + "\nAPI error detected in " __FILE__ " at line " +
+                std::to_string(returnLine) + "\n" + ": (kInvalidParameter): Object is incompatible with this method\n");
+}
+
+TEST(ColorTest, ConvertsBetweenTheColourModels) {
+  const MColor orange(MColor::kHSV, 30.0f, 1.0f, 1.0f);
+  EXPECT_FLOAT_EQ(orange.r, 1.0f);
+  EXPECT_FLOAT_EQ(orange.g, 0.5f);
+  EXPECT_FLOAT_EQ(orange.b, 0.0f);
+  EXPECT_FLOAT_EQ(orange.a, 1.0f);
+  float h = 0, sat = 0, v = 0;
+  orange.get(MColor::kHSV, h, sat, v);
+  EXPECT_FLOAT_EQ(h, 30.0f);
+  EXPECT_FLOAT_EQ(sat, 1.0f);
+  EXPECT_FLOAT_EQ(v, 1.0f);
+  const MColor bytes(MColor::kRGB, static_cast<unsigned char>(255), 0, 51);
+  EXPECT_FLOAT_EQ(bytes.r, 1.0f);
+  EXPECT_FLOAT_EQ(bytes.b, 0.2f);
+  EXPECT_FLOAT_EQ(bytes.a, 1.0f);
+  EXPECT_EQ(MColor(MColor::kCMY, 1.0f, 0.0f, 0.5f), MColor(0.0f, 1.0f, 0.5f));
+  EXPECT_EQ(0.5f * MColor(1, 1, 1) + MColor(0, 0, 0, 0), MColor(0.5f, 0.5f, 0.5f, 0.5f));
 }
 
 TEST(ObjectTest, HandleToADeletedNodeReadsAsNull) {

@@ -7,6 +7,7 @@
 #include <maya/MGlobal.h>
 #include <maya/MMatrix.h>
 #include <maya/MPlug.h>
+#include <maya/MPlugArray.h>
 #include <maya/MSelectionList.h>
 #include <maya/MStringArray.h>
 #include <mayahost/Dag.h>
@@ -171,6 +172,36 @@ TEST_F(MelCommands, ParentKeepsTheWorldPlacementUnlessRelative) {
   EXPECT_NEAR(number("getAttr kid.tx"), 4.0, 1e-12);
   EXPECT_TRUE(strings("listRelatives -p kid").empty());
   EXPECT_EQ(failing("parent p rel;"), "line 1: Cannot parent p under rel.");
+}
+
+TEST_F(MelCommands, JointChainsBelowTheSelectedJointAtWorldOrRelativePositions) {
+  mel("select -cl; joint -n hip -p 0 10 0 -o 0 0 90 -roo yzx;\n"
+      "joint -n knee -p 0 5 0;\n"
+      "joint -r -n foot -p 2 0 0;");
+  EXPECT_EQ(strings("listRelatives -c hip"), std::vector<std::string>{"knee"});
+  EXPECT_EQ(strings("listRelatives -c knee"), std::vector<std::string>{"foot"});
+  EXPECT_EQ(strings("ls -sl"), std::vector<std::string>{"foot"});
+  EXPECT_EQ(number("getAttr hip.rotateOrder"), 1.0);
+  EXPECT_NEAR(number("getAttr hip.jointOrientZ"), 90.0, 1e-9);
+  // The knee's world position (0, 5, 0) seen from the hip, which is turned a quarter about z.
+  const std::vector<double> knee = numbers("getAttr knee.t");
+  ASSERT_EQ(knee.size(), 3u);
+  EXPECT_NEAR(knee[0], -5.0, 1e-9);
+  EXPECT_NEAR(knee[1], 0.0, 1e-9);
+  EXPECT_NEAR(knee[2], 0.0, 1e-9);
+  const MMatrix kneeWorld = mhost::worldMatrixOf(mhost::findDagNodeByPath("knee"));
+  EXPECT_NEAR(kneeWorld[3][0], 0.0, 1e-9);
+  EXPECT_NEAR(kneeWorld[3][1], 5.0, 1e-9);
+  EXPECT_EQ(numbers("getAttr foot.t"), (std::vector<double>{2, 0, 0}));
+  MPlugArray sources;
+  plug("knee.inverseScale").connectedTo(sources, true, false);
+  ASSERT_EQ(sources.length(), 1u);
+  EXPECT_EQ(sources[0].name().str(), "hip.scale");
+
+  // A selected node that is no joint does not become the parent.
+  mel("createNode transform -n box; joint -n loose;");
+  EXPECT_TRUE(strings("listRelatives -p loose").empty());
+  EXPECT_EQ(failing("joint -roo abc;"), "line 1: joint: Invalid rotation order: abc");
 }
 
 TEST_F(MelCommands, SelectModes) {

@@ -14,6 +14,7 @@
 #include <maya/MSceneMessage.h>
 #include <maya/MTime.h>
 #include <mayahost/Dag.h>
+#include <mayahost/Mel.h>
 #include <mayahost/SceneFile.h>
 #include <mayahost/Script.h>
 #include <mayahost/TimeControl.h>
@@ -437,23 +438,68 @@ TEST_F(SceneRoundTrip, ASavedSceneOpensAndSavesAgainToTheSameText) {
   EXPECT_EQ(mhost::fullPathName(mhost::Scene::current().findNode("early")), "|rig|hip|knee|early");
 }
 
-TEST_F(SceneRoundTrip, AFileThatFailsPartWayLeavesTheNewSceneAsFarAsItGot) {
+TEST_F(SceneRoundTrip, AFileWithFailingStatementsOpensWithEverythingElse) {
   dagNode("transform", "old");
   const std::string file = path("broken.ma");
   writeFile(file,
             "currentUnit -l cm -a deg -t film;\n"
             "createNode transform -n \"first\";\n"
             "setAttr \"first.noSuchAttribute\" 1;\n"
-            "createNode transform -n \"never\";\n");
+            "createNode transform -n \"second\";\n"
+            "\tsetAttr \"second.translateX\" 2;\n"
+            "createNode noSuchType\n"
+            "    -n \"lost\";\n"
+            "connectAttr \"first.translateY\" \"second.translateY\";\n");
   mhost::clearLog();
-  EXPECT_FALSE(mhost::openSceneFile(file));
+  int failed = -1;
+  EXPECT_TRUE(mhost::openSceneFile(file, &failed));
+  EXPECT_EQ(failed, 2);
   EXPECT_FALSE(exists("old"));
   EXPECT_TRUE(exists("first"));
-  EXPECT_FALSE(exists("never"));
+  EXPECT_EQ(plug(nodeNamed("second"), "translateX").asDouble(), 2.0);
+  EXPECT_TRUE(plug(nodeNamed("second"), "translateY").isDestination()) << "the statement after the failures ran";
+  // Each failure with its line in the file, then the closing warning.
+  EXPECT_EQ(mhost::loggedTexts(mhost::MessageKind::Error),
+            std::vector<std::string>({"line 3: No object matches name: first.noSuchAttribute",
+                                      "line 6: Unknown object type: noSuchType"}));
+  EXPECT_EQ(mhost::loggedTexts(mhost::MessageKind::Warning),
+            std::vector<std::string>({"Errors have occurred while reading this scene that may result in data "
+                                      "loss: 2 of the statements of \"" + file +
+                                      "\" failed. The scene stays untitled."}));
+  // Untitled, so a plain save cannot write the part over the whole.
   EXPECT_EQ(mhost::sceneFileName(), "");
-  const std::vector<std::string> errors = mhost::loggedTexts(mhost::MessageKind::Error);
-  ASSERT_FALSE(errors.empty());
-  EXPECT_EQ(errors.back(), "Reading \"" + file + "\" stopped at line 3: the statement failed");
+  EXPECT_FALSE(mhost::saveSceneFile(""));
+  EXPECT_NE(readFile(file).find("connectAttr"), std::string::npos);
+}
+
+TEST_F(SceneRoundTrip, ChildrenKeepTheOrderTheyWereGivenThroughSaveAndOpen) {
+  // A brain-like tree whose decisions were put in order with parent: each reparented child goes
+  // last, so the order differs from the order they were made in.
+  ASSERT_TRUE(mhost::runMelText("createNode transform -n brain;"
+                                "createNode transform -n flee -p brain;"
+                                "createNode transform -n walk -p brain;"
+                                "createNode transform -n look -p brain;"
+                                "createNode transform -n left -p look; createNode transform -n right -p look;"
+                                "createNode transform -n early;"
+                                "parent -w flee; parent flee brain; parent -w left; parent left look;"
+                                "parent early brain; parent -w walk; parent walk brain;",
+                                false, nullptr))
+      << mhost::scriptEditorText();
+  auto children = [](const char* name) {
+    std::vector<std::string> out;
+    for (mhost::Node* c : mhost::Scene::current().findNode(name)->children()) out.push_back(c->name());
+    return out;
+  };
+  const std::vector<std::string> brain = {"look", "flee", "early", "walk"};
+  const std::vector<std::string> look = {"right", "left"};
+  ASSERT_EQ(children("brain"), brain);
+  ASSERT_EQ(children("look"), look);
+  const std::string file = path("brain.ma");
+  ASSERT_TRUE(mhost::saveSceneFile(file));
+  ASSERT_TRUE(mhost::openSceneFile(file)) << mhost::scriptEditorText();
+  EXPECT_EQ(children("brain"), brain);
+  EXPECT_EQ(children("look"), look);
+  EXPECT_EQ(readFile(file), mhost::sceneText()) << "it saves again to the same text";
 }
 
 TEST_F(SceneRoundTrip, OpeningRestoresTheTime) {

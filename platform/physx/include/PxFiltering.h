@@ -20,8 +20,35 @@ struct PxFilterData {
   bool operator!=(const PxFilterData& o) const { return !(*this == o); }
 };
 
-/// What the SDK knows of each object of a pair (its kind, whether it is a trigger, ...).
+/// What the SDK knows of each object of a pair: its kind in the low bits, flags above.
 typedef PxU32 PxFilterObjectAttributes;
+
+struct PxFilterObjectType {
+  enum Enum {
+    eRIGID_STATIC,
+    eRIGID_DYNAMIC,
+    ePARTICLE_SYSTEM,
+    ePARTICLE_FLUID,
+    eARTICULATION,
+    eCLOTH,
+    eMAX_TYPE_COUNT = 16
+  };
+};
+
+struct PxFilterObjectFlag {
+  enum Enum {
+    eKINEMATIC = (1 << 4),  ///< a kinematic rigid dynamic actor
+    eTRIGGER = (1 << 5)
+  };
+};
+
+/// The kind of an object of a pair (the low bits of its attributes).
+inline PxFilterObjectType::Enum PxGetFilterObjectType(PxFilterObjectAttributes attributes) {
+  return static_cast<PxFilterObjectType::Enum>(attributes & (PxFilterObjectType::eMAX_TYPE_COUNT - 1));
+}
+inline bool PxFilterObjectIsKinematic(PxFilterObjectAttributes attributes) {
+  return (attributes & PxFilterObjectFlag::eKINEMATIC) != 0;
+}
 
 /// The shader's verdict on a pair.
 struct PxFilterFlag {

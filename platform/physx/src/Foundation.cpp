@@ -16,6 +16,7 @@ namespace {
 
 std::atomic<FoundationImpl*> gFoundation{nullptr};
 std::atomic<int> gLiveObjects{0};
+std::atomic<PxU64> gShapeSerial{0};
 
 // The harness's armed failures and the release record; tests may run SDK work on other threads.
 std::mutex gStubMutex;
@@ -40,6 +41,12 @@ void report(PxErrorCode::Enum code, const char* message, const char* file, int l
   }
 }
 
+void reportCall(PxErrorCode::Enum code, const char* call, const char* problem, const char* file, int line) {
+  char text[320];
+  std::snprintf(text, sizeof text, "%s: %s", call, problem);
+  report(code, text, file, line);
+}
+
 bool consumeFailure(const char* call) {
   std::lock_guard<std::mutex> lock(gStubMutex);
   auto it = gArmedFailures.find(call);
@@ -56,6 +63,14 @@ void noteReleased(const char* className) {
   --gLiveObjects;
   std::lock_guard<std::mutex> lock(gStubMutex);
   gReleaseLog.emplace_back(className);
+}
+
+void noteDestroyed() {
+  --gLiveObjects;
+}
+
+PxU64 nextShapeSerial() {
+  return ++gShapeSerial;
 }
 
 void FoundationImpl::release() {

@@ -3,10 +3,12 @@
 // reports, and the bookkeeping behind physxstub/Stub.h.
 
 #include <foundation/PxFoundation.h>
+#include <foundation/PxSimpleTypes.h>
 
 #include <atomic>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace physx {
 namespace stub {
@@ -18,13 +20,57 @@ FoundationImpl* currentFoundation();
 
 /// Reports to the foundation's error callback, or to standard error when there is no foundation.
 void report(PxErrorCode::Enum code, const char* message, const char* file, int line);
+/// Reports "<call>: <problem>".
+void reportCall(PxErrorCode::Enum code, const char* call, const char* problem, const char* file, int line);
 
 /// True, once per arming, when the test harness armed a failure of `call`.
 bool consumeFailure(const char* call);
 
-/// Bookkeeping of live objects and of the release order.
+/// Bookkeeping of live objects and of the release order. World objects (foundation, physics,
+/// dispatcher, scene, cooking) are logged by class name; the many small ones (actors, shapes,
+/// materials, meshes, aggregates, joints) only counted, so the log stays small.
 void noteCreated();
 void noteReleased(const char* className);
+void noteDestroyed();
+
+/// Numbers shapes in creation order, across the process (queries report hits in that order).
+PxU64 nextShapeSerial();
+
+class PhysicsImpl;
+
+/// Every object a physics object makes and frees with itself when the application has not: the
+/// process's registry of them answers whether a pointer handed to the SDK is a live object of ours.
+/// Main thread only.
+class Owned {
+ public:
+  /// The order in which a physics object frees what is left: what refers to others goes first.
+  enum Rank { kJoint, kActor, kAggregate, kClothFabric, kTriangleMesh, kConvexMesh, kMaterial, kRankCount };
+
+  Owned(PhysicsImpl& physics, Rank rank) : physics_(physics), rank_(rank) {}
+  virtual ~Owned() = default;
+  Owned(const Owned&) = delete;
+  Owned& operator=(const Owned&) = delete;
+
+  PhysicsImpl& physics() const { return physics_; }
+  Rank rank() const { return rank_; }
+  /// Frees the object whatever still refers to it (its physics object is going; what refers to it
+  /// went first, by rank).
+  virtual void destroyWithPhysics() = 0;
+
+ protected:
+  /// The last of every destroyWithPhysics: leaves the registry, where it stood under `key`, and
+  /// frees the whole object (made by createIn on the physics object's allocator).
+  void destroyRegistered(const void* key);
+
+  PhysicsImpl& physics_;
+  const Rank rank_;
+};
+
+/// Enters `object` under `key`, the public pointer the application holds (PxActor*, PxMaterial*, ...).
+void registerOwned(const void* key, Owned& object);
+void unregisterOwned(const void* key);
+/// The live object under `key` with that rank, or null (never made, released, or another kind).
+Owned* findOwned(const void* key, Owned::Rank rank);
 
 /// Builds a T in a block from `allocator`. Null when there is no memory or the constructor throws
 /// (no exception leaves an SDK call).
@@ -46,6 +92,14 @@ template <class T>
 void destroyIn(PxAllocatorCallback& allocator, T* object) {
   object->~T();
   allocator.deallocate(object);
+}
+
+/// Destroys an object made by createIn through a pointer to any of its polymorphic bases.
+template <class T>
+void destroyPolymorphic(PxAllocatorCallback& allocator, T* object) {
+  void* block = dynamic_cast<void*>(object);
+  object->~T();
+  allocator.deallocate(block);
 }
 
 /// The foundation behind every other object: holds the callbacks and counts the objects built on it.
@@ -73,3 +127,6 @@ class FoundationImpl final : public PxFoundation {
 
 #define PXSTUB_REPORT(code, message) \
   ::physx::stub::report(::physx::PxErrorCode::code, message, __FILE__, __LINE__)
+/// Reports a call refused, and why.
+#define PXSTUB_REFUSE(code, call, problem) \
+  ::physx::stub::reportCall(::physx::PxErrorCode::code, call, problem, __FILE__, __LINE__)

@@ -1,12 +1,10 @@
-#include <PxPhysicsAPI.h>
-#include <physxstub/Stub.h>
+#include "SdkTestSupport.h"
 
 #include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <deque>
 #include <limits>
 #include <memory>
 #include <string>
@@ -14,113 +12,12 @@
 #include <vector>
 
 using namespace physx;
+using physxtest::CountingAllocator;
+using physxtest::HeldDispatcher;
+using physxtest::RecordingErrorCallback;
+using physxtest::SdkWorld;
 
 namespace {
-
-// Keeps every report, so tests can tell a refused call from a silent one.
-class RecordingErrorCallback : public PxErrorCallback {
- public:
-  void reportError(PxErrorCode::Enum code, const char* message, const char*, int) override {
-    codes.push_back(code);
-    messages.emplace_back(message);
-  }
-  std::vector<PxErrorCode::Enum> codes;
-  std::vector<std::string> messages;
-};
-
-// The default allocator, counting blocks and checking the alignment the SDK promises.
-class CountingAllocator : public PxAllocatorCallback {
- public:
-  void* allocate(std::size_t size, const char* typeName, const char* file, int line) override {
-    void* block = inner_.allocate(size, typeName, file, line);
-    if (block != nullptr) ++outstanding;
-    misaligned += reinterpret_cast<std::uintptr_t>(block) % 16 != 0;
-    return block;
-  }
-  void deallocate(void* ptr) override {
-    if (ptr != nullptr) --outstanding;
-    inner_.deallocate(ptr);
-  }
-  int outstanding = 0;
-  int misaligned = 0;
-
- private:
-  PxDefaultAllocator inner_;
-};
-
-// Holds submitted tasks until the test runs them, so a step can be caught half way.
-class HeldDispatcher : public PxCpuDispatcher {
- public:
-  void submitTask(PxBaseTask& task) override {
-    names.emplace_back(task.getName());
-    held_.push_back(&task);
-  }
-  PxU32 getWorkerCount() const override { return 1; }
-  void runAll() {
-    while (!held_.empty()) {
-      PxBaseTask* task = held_.front();
-      held_.pop_front();
-      task->run();
-      task->release();
-    }
-  }
-  std::vector<std::string> names;
-
- private:
-  std::deque<PxBaseTask*> held_;
-};
-
-// A foundation, a physics object at the plug-in's scale, a one-thread dispatcher and a scene with
-// gravity, built as the plug-in builds them; everything is gone again after each test.
-class SdkWorld : public ::testing::Test {
- protected:
-  void SetUp() override {
-    physxstub::clearFailures();
-    physxstub::takeReleaseLog();
-    ASSERT_EQ(physxstub::liveObjectCount(), 0);
-    foundation_ = PxCreateFoundation(PX_PHYSICS_VERSION, allocator_, errors_);
-    ASSERT_NE(foundation_, nullptr);
-    scale_.length = 5.0f;
-    physics_ = PxCreateBasePhysics(PX_PHYSICS_VERSION, *foundation_, scale_);
-    ASSERT_NE(physics_, nullptr);
-    dispatcher_ = PxDefaultCpuDispatcherCreate(1);
-    ASSERT_NE(dispatcher_, nullptr);
-    scene_ = physics_->createScene(sceneDesc(dispatcher_));
-    ASSERT_NE(scene_, nullptr);
-  }
-
-  void TearDown() override {
-    if (scene_ != nullptr) scene_->release();
-    if (dispatcher_ != nullptr) dispatcher_->release();
-    if (physics_ != nullptr) physics_->release();
-    if (foundation_ != nullptr) foundation_->release();
-    EXPECT_EQ(physxstub::liveObjectCount(), 0);
-    EXPECT_EQ(allocator_.outstanding, 0);
-    EXPECT_EQ(allocator_.misaligned, 0);
-    physxstub::clearFailures();
-  }
-
-  PxSceneDesc sceneDesc(PxCpuDispatcher* dispatcher) const {
-    PxSceneDesc desc(physics_->getTolerancesScale());
-    desc.gravity = PxVec3(0.0f, -9.81f, 0.0f);
-    desc.cpuDispatcher = dispatcher;
-    desc.filterShader = PxDefaultSimulationFilterShader;
-    return desc;
-  }
-
-  bool step(PxScene& scene, PxReal dt) {
-    scene.simulate(dt);
-    return scene.fetchResults(true);
-  }
-
-  CountingAllocator allocator_;
-  RecordingErrorCallback errors_;
-  PxTolerancesScale scale_;
-  PxFoundation* foundation_ = nullptr;
-  PxPhysics* physics_ = nullptr;
-  PxDefaultCpuDispatcher* dispatcher_ = nullptr;
-  PxScene* scene_ = nullptr;
-};
 
 TEST_F(SdkWorld, KeepsWhatItWasMadeWith) {
   EXPECT_EQ(&physics_->getFoundation(), foundation_);
@@ -210,6 +107,29 @@ TEST_F(SdkWorld, TheStepRunsOnTheDispatcherAndFetchWaitsForIt) {
   EXPECT_FALSE(scene->fetchResults(false)) << "results are fetched once";
   scene->release();
   EXPECT_EQ(errors_.codes, std::vector<PxErrorCode::Enum>{PxErrorCode::eINVALID_OPERATION});
+}
+
+TEST_F(SdkWorld, AWaitingFetchRunsAStepTheDispatcherHasNotBegunAndTheStepRunsOnce) {
+  struct Counter : PxBaseTask {
+    void run() override { ++runs; }
+    const char* getName() const override { return "count"; }
+    void release() override {}
+    int runs = 0;
+  };
+  HeldDispatcher held;
+  PxScene* scene = physics_->createScene(sceneDesc(&held));
+  Counter completion;
+  scene->simulate(0.1f, &completion);
+  EXPECT_TRUE(scene->fetchResults(true)) << "the waiting thread ran it";
+  EXPECT_EQ(completion.runs, 1);
+  // The dispatcher still holds the first task while the next step starts.
+  scene->simulate(0.1f, &completion);
+  EXPECT_EQ(held.names.size(), 2u);
+  held.runAll();
+  EXPECT_EQ(completion.runs, 2) << "the first task found its step taken; the second ran";
+  EXPECT_TRUE(scene->fetchResults(false));
+  scene->release();
+  EXPECT_TRUE(errors_.codes.empty());
 }
 
 TEST_F(SdkWorld, TheDefaultDispatcherRunsTasksOnItsWorker) {

@@ -1,10 +1,15 @@
 #pragma once
 /// A 3-D view of the host. Locators and viewport renderers draw into it with OpenGL. The
 /// stand-in host has at most one view (drawn offscreen); a view object names it by index.
+/// Like the host's header it brings the OpenGL declarations, so drawing code calls gl* directly.
 
+#include <maya/MColor.h>
 #include <maya/MPoint.h>
 #include <maya/MStatus.h>
+#include <maya/MString.h>
 #include <maya/MVector.h>
+
+#include <GL/gl.h>
 
 class MDagPath;
 
@@ -25,6 +30,10 @@ class M3dView {
     kActiveAffected,
     kNoStatus
   };
+  /// The host's colour tables. The active and dormant tables hold the host's 32 display colours
+  /// (index 0 to 31); the template and background tables one colour each.
+  enum ColorTable { kActiveColors = 0, kDormantColors, kTemplateColor, kBackgroundColor };
+  enum TextPosition { kLeft, kCenter, kRight };
 
   /// A view object that names no view until get3dView or active3dView fills it.
   M3dView() = default;
@@ -63,6 +72,28 @@ class M3dView {
 
   /// Draws the view again (all views with `all`).
   MStatus refresh(bool all = false, bool force = false);
+
+  /// Sets the OpenGL colour to a colour of a table (an index past the table gives its last), or
+  /// to a colour of its own. The view's GL context must be current (between beginGL/endGL, or
+  /// in a locator's draw).
+  void setDrawColor(unsigned int index, ColorTable table = kActiveColors);
+  void setDrawColor(const MColor& color);
+  /// A colour of a table, as setDrawColor would set it.
+  MColor colorAtIndex(unsigned int index, ColorTable table = kActiveColors);
+  static unsigned int numActiveColors();
+  static unsigned int numDormantColors();
+  /// The view draws in RGBA, never with colour indices.
+  bool isColorIndexed() const { return false; }
+  /// Never a selection pass: the host draws views only to show them.
+  bool selectMode() const { return false; }
+  bool textureMode() const { return false; }
+
+  /// Draws text at a world position (GLUT bitmap font, placed by `position` horizontally).
+  void drawText(const MString& text, const MPoint position, TextPosition textPosition = kLeft);
+
+  /// How a DAG node draws by the active selection: kLead when the last selected item is the node
+  /// or an ancestor, kActive for another selected one, kDormant otherwise.
+  static DisplayStatus displayStatus(const MDagPath& path, MStatus* status = nullptr);
 
   /// Index of the host view this object names (-1: none). For the host's own code.
   int hostViewIndex() const { return index_; }

@@ -1,7 +1,13 @@
 #pragma once
 /// Registration of a plug-in's node types, commands and tool contexts. Every registration is
 /// refused with a failed status when its name or type id is already taken.
+///
+/// Including this header embeds the plug-in's exported version text (MApiVersion.h); a plug-in
+/// of several files defines MNoVersionString before it in all files but one. The host finds the
+/// entry points by name, written either as C++ functions or with C linkage:
+///   MStatus initializePlugin(MObject obj);    MStatus uninitializePlugin(MObject obj);
 
+#include <maya/MApiVersion.h>
 #include <maya/MFnBase.h>
 #include <maya/MPxNode.h>
 #include <maya/MString.h>
@@ -46,5 +52,16 @@ class MFnPlugin : public MFnBase {
                                  MCreateSyntaxFunction toolCmdSyntax = nullptr);
   MStatus deregisterContextCommand(const MString& commandName, const MString& toolCmdName = MString());
 
+  /// MEL procedures the host runs once the plug-in is loaded (interactive host, else the batch
+  /// one when given) and before it is unloaded. Only valid in initializePlugin.
+  MStatus registerUI(const MString& creationProc, const MString& deletionProc,
+                     const MString& creationBatchProc = "", const MString& deletionBatchProc = "");
+  /// Runs the plug-in's string registration now, then the MEL procedure of that name when it
+  /// exists (which may replace the registered strings). Only valid in initializePlugin.
+  MStatus registerUIStrings(MInitializeFunction registerMStringResources, const MString& pluginStringsProcName);
+  /// Renames the plug-in (its name is the library's file name until then).
+  MStatus setName(const MString& newName, bool allowRename = true);
+
   static MObject findPlugin(const MString& pluginName);
+  static bool isNodeRegistered(const MString& typeName);
 };

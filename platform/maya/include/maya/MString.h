@@ -77,8 +77,8 @@ class MString {
   float asFloat() const;
   double asDouble() const;
 
-  /// "^1s" … "^9s" are replaced by the arguments in order.
-  static MString format(const MString& fmt, const MString& a1 = MString(), const MString& a2 = MString(),
+  /// This string becomes `fmt` with "^1s" … "^9s" replaced by the arguments in order.
+  MStatus format(const MString& fmt, const MString& a1 = MString(), const MString& a2 = MString(),
                         const MString& a3 = MString(), const MString& a4 = MString(),
                         const MString& a5 = MString(), const MString& a6 = MString(),
                         const MString& a7 = MString(), const MString& a8 = MString(),

@@ -18,3 +18,14 @@ class MSpace {
 #define MAYA_API_VERSION 201400
 #endif
 
+/// Marks what a plug-in library exports to the host (its entry points). On Linux the host finds
+/// them by name, so they only need to stay visible when a build hides its symbols.
+#ifndef PLUGIN_EXPORT
+#define PLUGIN_EXPORT __attribute__((visibility("default")))
+#endif
+
+/// The vendor text the host's example plug-ins give MFnPlugin.
+#ifndef PLUGIN_COMPANY
+#define PLUGIN_COMPANY "Autodesk"
+#endif
+

@@ -62,6 +62,9 @@ class Attribute : public Object {
   // Placement once added to a node type (or, for a dynamic attribute, to one node).
   const NodeClass* ownerClass = nullptr;
   Node* dynamicOwner = nullptr;
+  /// A dynamic attribute the node added while it was being made (its postConstructor): making
+  /// the node again makes it, so scene files hold only its values.
+  bool madeWithNode = false;
   int index = -1;
   /// From the top-level ancestor down to this attribute.
   std::vector<Attribute*> path;

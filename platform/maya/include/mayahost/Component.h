@@ -54,8 +54,10 @@ const char* componentNameOf(MFn::Type kind);
 /// kind or shape, a bad range or an index past the shape's elements.
 bool parseComponentString(const std::string& text, MDagPath* shapePath, MObject* component, MStatus* status);
 /// The selection strings of a component on a shape: one per run of consecutive elements, named
-/// after the transform over the shape ("cube.vtx[2:5]"), in the component's order.
-std::vector<std::string> componentStrings(const MDagPath& shapePath, const MObject& component);
+/// after the transform over the shape ("cube.vtx[2:5]"), in the component's order; with
+/// `flatten` one per element ("cube.vtx[2]" …); with `longName` after the transform's full path.
+std::vector<std::string> componentStrings(const MDagPath& shapePath, const MObject& component, bool flatten = false,
+                                          bool longName = false);
 /// A component holding the elements of both (those of `first`, then the new ones of `second`).
 MObject mergeComponents(const MObject& first, const MObject& second);
 

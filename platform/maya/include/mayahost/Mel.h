@@ -18,8 +18,9 @@
 namespace mhost {
 
 /// Runs MEL text. The result is the value of the last statement that gave one (a command's
-/// result, an expression's value). `display` echoes the text to the script editor first.
-MStatus runMelText(const std::string& text, bool display, ScriptResult* result);
+/// result, an expression's value). `display` echoes the text to the script editor first. Errors
+/// count lines from `firstLine` (a piece of a longer text reports the longer text's lines).
+MStatus runMelText(const std::string& text, bool display, ScriptResult* result, int firstLine = 1);
 
 /// True when a MEL procedure of that name is defined.
 bool melProcedureExists(const std::string& name);

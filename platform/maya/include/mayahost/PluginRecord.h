@@ -21,6 +21,8 @@ class PluginRecord : public Object {
   std::string requiredApi = "Any";
   void* handle = nullptr;          ///< dlopen handle (null for in-process test plug-ins)
   void* baseAddress = nullptr;     ///< where the library is mapped, to find its callbacks
+  /// MFnPlugin::registerUI: run after the load (interactive or batch host) and before the unload.
+  std::string uiCreationProc, uiDeletionProc, uiCreationBatchProc, uiDeletionBatchProc;
   bool loaded = true;
 
   std::vector<std::string> nodeTypes;  ///< registered node type names, in order

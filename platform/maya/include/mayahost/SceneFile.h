@@ -5,10 +5,12 @@
 ///  1. `currentUnit -l <linear> -a <angle> -t <time>;` with the scene's units (the values below
 ///     are written in them), then `requires` lines: the host version and every loaded plug-in
 ///     that owns a node type in the file;
-///  2. per node, in creation order (a DAG node waits for its parent): `createNode <type> -n
+///  2. per node, in creation order (a DAG node waits for its parent and for the sibling before
+///     it, so that a reopened scene has the children in their order): `createNode <type> -n
 ///     "<name>" [-p "<parent>"];`, then its dynamic attributes (`addAttr … "<node>";`, compound
 ///     parents before their children, children with `-p "<compound>"`; a numeric compound such
-///     as double3 is followed by its children like any compound), then its values (`setAttr`);
+///     as double3 is followed by its children like any compound; not those the node added in
+///     its postConstructor, which making it adds again), then its values (`setAttr`);
 ///  3. every connection between written nodes, in the order they were made (`connectAttr`);
 ///  4. the time where it differs from a new scene's: `playbackOptions -min A -max B;`,
 ///     `playbackOptions -ast A -aet B;`, `playbackOptions -by N;`, `currentTime T;`.
@@ -69,11 +71,13 @@ MStatus saveSceneFile(const std::string& path, bool* cancelled = nullptr);
 
 /// Opens a scene file: the file is read first (a file that cannot be read fails and changes
 /// nothing); then, framed by the open messages, the scene is replaced by a new scene and the file
-/// runs in it through the MEL interpreter, statement by statement. A statement that fails stops
-/// the reading with an error naming the file and the line; the scene keeps what was read up to
-/// there, stays untitled (so that a save cannot overwrite the file with a part of it), and the
-/// result is kFailure. On success the scene takes the path as its file name.
-MStatus openSceneFile(const std::string& path);
+/// runs in it through the MEL interpreter, statement by statement. A statement that fails shows
+/// its error with its line in the file, and the reading goes on with the next one; at the end a
+/// warning says that errors occurred and data may have been lost, and the scene, which holds
+/// everything the other statements made, stays untitled (so that a save cannot overwrite the
+/// file with a part of it). The open still succeeds; *failedStatements tells how many failed.
+/// Without failures the scene takes the path as its file name.
+MStatus openSceneFile(const std::string& path, int* failedStatements = nullptr);
 
 /// The scene as scene-file text (what a save writes; sends no message).
 void writeSceneText(std::ostream& out);
@@ -90,9 +94,13 @@ struct MelStatement {
 /// only comments and blanks are left out.
 std::vector<MelStatement> splitMelStatements(const std::string& text);
 
-/// Runs MEL text statement by statement in the current scene; stops at the first statement that
-/// fails, with an error naming `sourceName` and the statement's first line.
+/// Runs MEL text statement by statement in the current scene through the MEL runner; stops at
+/// the first statement that fails, with an error naming `sourceName` and the statement's line.
 MStatus runMelText(const std::string& text, const std::string& sourceName);
+/// Runs MEL text statement by statement in the current scene with the MEL interpreter; a
+/// statement that fails shows its error with its line in the text and the others still run.
+/// Answers how many statements failed.
+int runMelStatements(const std::string& text);
 
 /// Writes the setAttr arguments of a data value that the writer does not know (meshes, curves …):
 /// answers false for data it does not write, else sets `*arguments` to what follows the plug name,

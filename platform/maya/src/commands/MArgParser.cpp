@@ -57,10 +57,18 @@ std::string itemText(const Item& item) {
 }
 
 // Converts an argument to what the type takes; false when it cannot be one.
-bool convert(const Item& in, MSyntax::MArgType type, Item* out) {
-  if (in.kind == Item::kFlag || in.kind == Item::kIntArray || in.kind == Item::kDoubleArray ||
-      in.kind == Item::kStringArray)
-    return false;
+bool convert(const Item& given, MSyntax::MArgType type, Item* out) {
+  // An array of one value (a command substitution that found one thing) stands for that value.
+  Item single = given;
+  if (given.kind == Item::kIntArray || given.kind == Item::kDoubleArray || given.kind == Item::kStringArray) {
+    const size_t count = given.kind == Item::kStringArray ? given.texts.size() : given.numbers.size();
+    if (count != 1) return false;
+    single.kind = given.kind == Item::kStringArray  ? Item::kString
+                  : given.kind == Item::kIntArray   ? Item::kInt
+                                                    : Item::kDouble;
+  }
+  const Item& in = single;
+  if (in.kind == Item::kFlag) return false;
   double number = 0;
   bool isNumber = in.kind != Item::kString ? (number = in.numbers.front(), true)
                                            : mhost::parseMelNumber(in.texts.front(), &number);

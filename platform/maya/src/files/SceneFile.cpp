@@ -4,6 +4,7 @@
 #include <mayahost/SceneFile.h>
 
 #include <mayahost/Log.h>
+#include <mayahost/Mel.h>
 #include <mayahost/Messages.h>
 #include <mayahost/Scene.h>
 #include <mayahost/Script.h>
@@ -156,6 +157,14 @@ MStatus runMelText(const std::string& text, const std::string& sourceName) {
   return MS::kSuccess;
 }
 
+int runMelStatements(const std::string& text) {
+  int failed = 0;
+  for (const MelStatement& statement : splitMelStatements(text)) {
+    if (!runMelText(statement.text, false, nullptr, statement.line)) ++failed;
+  }
+  return failed;
+}
+
 std::string sceneFileName() {
   return currentFileName();
 }
@@ -181,19 +190,30 @@ MStatus saveSceneFile(const std::string& path, bool* cancelled) {
   return s;
 }
 
-MStatus openSceneFile(const std::string& path) {
+MStatus openSceneFile(const std::string& path, int* failedStatements) {
+  if (failedStatements) *failedStatements = 0;
   std::string text;
   if (!readWholeFile(path, &text)) {
     logMessage(MessageKind::Error, "Cannot read the scene file \"" + path + "\"");
     return MS::kFailure;
   }
-  return openWithMessages([&] {
+  int failed = 0;
+  MStatus s = openWithMessages([&] {
     Scene::current().newScene();
     currentFileName().clear();
-    MStatus s = runMelText(text, "\"" + path + "\"");
-    if (s) currentFileName() = path;
-    return s;
+    failed = runMelStatements(text);
+    // A scene read with errors stays untitled, so that a save cannot overwrite the file with a
+    // part of it.
+    if (!failed) currentFileName() = path;
+    return MStatus(MS::kSuccess);
   });
+  if (failed) {
+    logMessage(MessageKind::Warning, "Errors have occurred while reading this scene that may result in data loss: " +
+                                         std::to_string(failed) + " of the statements of \"" + path +
+                                         "\" failed. The scene stays untitled.");
+  }
+  if (failedStatements) *failedStatements = failed;
+  return s;
 }
 
 }  // namespace mhost

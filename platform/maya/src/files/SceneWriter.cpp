@@ -550,37 +550,62 @@ void writeDynamicAttribute(std::ostream& out, const Node* n, const Attribute* a)
 
 // ---- nodes ----
 
-// The nodes a file holds, in the order it creates them: creation order, a DAG node right after
-// its parent when it was made before it.
+// Whether a file holds the node: every node but the world, nodes marked do-not-write and what
+// lies below them; the host's default nodes always (they exist in every new scene).
+bool heldInFile(Node* n) {
+  for (Node* m = n; m && !isWorld(m); m = dagParent(m)) {
+    if (!m->isAlive()) return false;
+    if (m->isDefaultNode) return m == n || heldInFile(m);
+    if (m->doNotWrite) return false;
+  }
+  return n && !isWorld(n);
+}
+
+// The sibling before a DAG node that the file holds too (null when none), so that a reopened
+// scene has the children in the order they had.
+Node* previousHeldSibling(Node* n) {
+  Node* parent = dagParent(n);
+  if (!parent) return nullptr;
+  const std::vector<Node*>& siblings = parent->children();
+  auto at = std::find(siblings.begin(), siblings.end(), n);
+  while (at != siblings.begin()) {
+    --at;
+    if (heldInFile(*at)) return *at;
+  }
+  return nullptr;
+}
+
+// The nodes a file holds, in the order it creates them: creation order, except that a DAG node
+// waits for its parent and for the sibling before it (each new child goes last, so siblings must
+// be made in their order). Default nodes exist already and wait for nothing.
 std::vector<Node*> nodesToWrite() {
   std::unordered_set<const Node*> written;
   std::unordered_map<const Node*, std::vector<Node*>> waiting;
   std::vector<Node*> order;
-  std::function<void(Node*)> emit = [&](Node* n) {
+  std::function<void(Node*)> place = [&](Node* n) {
+    if (!n->isDefaultNode) {
+      Node* blocker = nullptr;
+      Node* parent = dagParent(n);
+      if (parent && !isWorld(parent) && !written.count(parent)) {
+        blocker = parent;
+      } else if (Node* before = previousHeldSibling(n); before && !written.count(before)) {
+        blocker = before;
+      }
+      if (blocker) {
+        waiting[blocker].push_back(n);
+        return;
+      }
+    }
     order.push_back(n);
     written.insert(n);
     auto it = waiting.find(n);
     if (it == waiting.end()) return;
-    std::vector<Node*> children = std::move(it->second);
+    std::vector<Node*> released = std::move(it->second);
     waiting.erase(it);
-    for (Node* c : children) emit(c);
+    for (Node* r : released) place(r);
   };
   for (const NodePtr& p : Scene::current().nodes()) {
-    Node* n = p.get();
-    if (!n->isAlive() || isWorld(n)) continue;
-    if (n->isDefaultNode) {
-      emit(n);
-      continue;
-    }
-    if (n->doNotWrite) continue;
-    Node* parent = dagParent(n);
-    if (parent && !isWorld(parent) && !written.count(parent)) {
-      // Made before its parent (then parented): written after it. Under a node that is not
-      // written it is left out with it.
-      waiting[parent].push_back(n);
-      continue;
-    }
-    emit(n);
+    if (heldInFile(p.get())) place(p.get());
   }
   return order;
 }
@@ -596,8 +621,9 @@ void writeNode(std::ostream& out, Node* n) {
     if (parent && !isWorld(parent)) out << " -p " << melQuoted(parent->name());
     out << ";\n";
   }
+  // Attributes the node added itself as it was made come back when the file makes it.
   for (const AttributePtr& a : n->dynamicAttributes()) {
-    if (!a->parent) writeDynamicAttribute(out, n, a.get());
+    if (!a->parent && !a->madeWithNode) writeDynamicAttribute(out, n, a.get());
   }
   Scene& scene = Scene::current();
   auto write = [&](const Leaf& leaf) {

@@ -125,18 +125,20 @@ bool parseComponentString(const std::string& text, MDagPath* shapePath, MObject*
   return true;
 }
 
-std::vector<std::string> componentStrings(const MDagPath& shapePath, const MObject& component) {
+std::vector<std::string> componentStrings(const MDagPath& shapePath, const MObject& component, bool flatten,
+                                          bool longName) {
   std::vector<std::string> out;
   SingleIndexedComponent* c = singleIndexedComponentOf(component);
   Node* shape = shapePath.lastNode();
   if (!c || !shape) return out;
   Node* owner = dagParent(shape);
-  std::string name = owner && !isWorld(owner) ? owner->name() : shape->name();
+  Node* named = owner && !isWorld(owner) ? owner : shape;
+  std::string name = longName ? fullPathName(named) : named->name();
   std::string kind = componentNameOf(c->apiType());
   std::vector<int> elements = c->elements();
   for (size_t i = 0; i < elements.size();) {
     size_t j = i;
-    while (j + 1 < elements.size() && elements[j + 1] == elements[j] + 1) ++j;
+    while (!flatten && j + 1 < elements.size() && elements[j + 1] == elements[j] + 1) ++j;
     std::string range = std::to_string(elements[i]);
     if (j > i) range += ":" + std::to_string(elements[j]);
     out.push_back(name + "." + kind + "[" + range + "]");

@@ -6,7 +6,9 @@
 #include <mayahost/Node.h>
 #include <mayahost/Scene.h>
 
+#include <functional>
 #include <map>
+#include <string>
 
 namespace mhost {
 
@@ -57,5 +59,14 @@ DataPtr readData(const PlugRef& plug);
 void storeOutput(const PlugRef& plug, const Value& value);
 /// A number read through the plug rules (default when unset).
 double readNumberPlug(const PlugRef& plug);
+
+/// The node part of a function set's create for a shape type (the owner is not geometry data):
+/// with a null `parent`, `makeWhole` makes a transform with the shape under it, which is
+/// answered; under a transform `parent`, a new shape of type `typeName` named `shapeName` is made
+/// and given its geometry by `fill`, and the shape is answered. *shape receives the shape, *status
+/// the outcome (kInvalidParameter for a parent that is no transform, kFailure when making fails).
+MObject createShapeNode(const MObject& parent, const std::string& typeName, const std::string& shapeName,
+                        const std::function<NodePtr()>& makeWhole, Node* (*shapeOf)(Node*),
+                        const std::function<bool(Node*)>& fill, MObject* shape, MStatus* status);
 
 }  // namespace mhost

@@ -107,32 +107,14 @@ MObject MFnNurbsCurve::create(const MPointArray& controlVertices, const MDoubleA
     setStatus(status, MS::kSuccess);
     return parentOrOwner;
   }
-  if (parentOrOwner.isNull()) {
-    mhost::NodePtr top = mhost::makeCurve("", cvs, knots, static_cast<int>(degree), form);
-    Node* shape = mhost::curveShapeOf(top.get());
-    if (!shape) {
-      setStatus(status, MS::kFailure);
-      return MObject();
-    }
-    object_ = MObject(shape->shared_from_this());
-    setStatus(status, MS::kSuccess);
-    return MObject(top);
-  }
-  Node* parent = mhost::nodeOf(parentOrOwner);
-  mhost::NodeClass* curveClass = mhost::Registry::instance().findClass("nurbsCurve");
-  if (!parent || !parent->hasFn(MFn::kTransform) || !curveClass) {
-    setStatus(status, MS::kInvalidParameter);
-    return MObject();
-  }
-  mhost::NodePtr shape = mhost::createDagNode(curveClass, "curveShape1", parent);
-  if (!shape) {
-    setStatus(status, MS::kFailure);
-    return MObject();
-  }
-  mhost::setCurveGeometry(shape.get(), curve);
-  object_ = MObject(shape);
-  setStatus(status, MS::kSuccess);
-  return object_;
+  return mhost::createShapeNode(
+      parentOrOwner, "nurbsCurve", "curveShape1",
+      [&] { return mhost::makeCurve("", cvs, knots, static_cast<int>(degree), form); }, mhost::curveShapeOf,
+      [&](Node* shape) {
+        mhost::setCurveGeometry(shape, curve);
+        return true;
+      },
+      &object_, status);
 }
 
 #define MHOST_CURVE_QUERY(Type, Name, Expression)   \

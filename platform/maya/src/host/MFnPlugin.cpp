@@ -1,6 +1,8 @@
 #include <maya/MFnPlugin.h>
 
+#include <maya/MGlobal.h>
 #include <mayahost/Host.h>
+#include <mayahost/Mel.h>
 #include <mayahost/NodeClass.h>
 #include <mayahost/Scene.h>
 
@@ -200,6 +202,45 @@ MStatus MFnPlugin::deregisterContextCommand(const MString& commandName, const MS
   if (s) erase(plugin->contexts, commandName.str());
   if (s && toolCmdName.length()) s = deregisterCommand(toolCmdName);
   return s;
+}
+
+MStatus MFnPlugin::registerUI(const MString& creationProc, const MString& deletionProc,
+                              const MString& creationBatchProc, const MString& deletionBatchProc) {
+  PluginRecord* p = mhost::pluginOf(object_);
+  if (!p || p != mhost::pluginInCall()) return MS::kFailure;
+  p->uiCreationProc = creationProc.str();
+  p->uiDeletionProc = deletionProc.str();
+  p->uiCreationBatchProc = creationBatchProc.str();
+  p->uiDeletionBatchProc = deletionBatchProc.str();
+  return MS::kSuccess;
+}
+
+MStatus MFnPlugin::registerUIStrings(MInitializeFunction registerMStringResources,
+                                     const MString& pluginStringsProcName) {
+  PluginRecord* p = mhost::pluginOf(object_);
+  if (!p || p != mhost::pluginInCall() || !registerMStringResources) return MS::kFailure;
+  MStatus s = registerMStringResources();
+  if (!s) return s;
+  if (pluginStringsProcName.length() && mhost::melProcedureExists(pluginStringsProcName.str()))
+    return MGlobal::executeCommand(pluginStringsProcName, false, false);
+  return MS::kSuccess;
+}
+
+MStatus MFnPlugin::setName(const MString& newName, bool allowRename) {
+  PluginRecord* p = mhost::pluginOf(object_);
+  if (!p || newName.length() == 0) return MS::kInvalidParameter;
+  std::string name = newName.str();
+  PluginRecord* other = mhost::findPlugin(name);
+  if (other && other != p) {
+    if (!allowRename) return MS::kFailure;
+    for (int n = 1; mhost::findPlugin(name); ++n) name = newName.str() + std::to_string(n);
+  }
+  p->name = name;
+  return MS::kSuccess;
+}
+
+bool MFnPlugin::isNodeRegistered(const MString& typeName) {
+  return Registry::instance().findClass(typeName.str()) != nullptr;
 }
 
 MObject MFnPlugin::findPlugin(const MString& pluginName) {

@@ -1,3 +1,4 @@
+#include <maya/MGlobal.h>
 #include <mayahost/Callbacks.h>
 #include <mayahost/Host.h>
 #include <mayahost/Log.h>
@@ -37,6 +38,22 @@ std::string baseName(const std::string& path) {
   std::string name = dot == std::string::npos ? file : file.substr(0, dot);
   if (name.rfind("lib", 0) == 0 && name.size() > 3) name = name.substr(3);
   return name;
+}
+
+// An entry point by its C name, else by its C++ name: plug-ins for the host's Linux builds write
+// initializePlugin and uninitializePlugin as ordinary C++ functions.
+EntryPoint findEntry(void* handle, const std::string& name) {
+  if (!handle) return nullptr;
+  if (void* c = dlsym(handle, name.c_str())) return reinterpret_cast<EntryPoint>(c);
+  const std::string mangled = "_Z" + std::to_string(name.size()) + name + "7MObject";
+  return reinterpret_cast<EntryPoint>(dlsym(handle, mangled.c_str()));
+}
+
+// Runs one of the MEL procedures a plug-in gave MFnPlugin::registerUI: the batch one in a batch
+// host, the interactive one otherwise.
+void runUiProc(const std::string& interactive, const std::string& batch) {
+  const std::string& proc = MGlobal::mayaState() == MGlobal::kBatch ? batch : interactive;
+  if (!proc.empty()) MGlobal::executeCommand(MString(proc), false, false);
 }
 
 // Runs an entry point with the plug-in marked as the one in call; no exception gets out.
@@ -167,8 +184,8 @@ MStatus loadPlugin(const std::string& path, PluginRecord** out) {
     return MStatus(MS::kFailure);
   };
   const char* versionText = static_cast<const char*>(dlsym(handle, "MApiVersion"));
-  auto init = reinterpret_cast<EntryPoint>(dlsym(handle, "initializePlugin"));
-  auto uninit = reinterpret_cast<EntryPoint>(dlsym(handle, "uninitializePlugin"));
+  EntryPoint init = findEntry(handle, "initializePlugin");
+  EntryPoint uninit = findEntry(handle, "uninitializePlugin");
   if (!versionText) return fail("Plug-in " + name + " does not name the host version it was built for (MApiVersion)");
   if (!init || !uninit) return fail("Plug-in " + name + " lacks initializePlugin or uninitializePlugin");
   int version = parseApiVersion(versionText);
@@ -200,6 +217,7 @@ MStatus loadPlugin(const std::string& path, PluginRecord** out) {
     dlclose(handle);
     return s;
   }
+  runUiProc(record->uiCreationProc, record->uiCreationBatchProc);
   if (out) *out = record.get();
   return MS::kSuccess;
 }
@@ -223,7 +241,8 @@ MStatus unloadPlugin(const std::string& nameOrPath, bool force) {
     }
     for (auto it = inUse.rbegin(); it != inUse.rend(); ++it) Scene::current().deleteNode(it->get());
   }
-  auto uninit = reinterpret_cast<EntryPoint>(plugin->handle ? dlsym(plugin->handle, "uninitializePlugin") : nullptr);
+  runUiProc(plugin->uiDeletionProc, plugin->uiDeletionBatchProc);
+  EntryPoint uninit = findEntry(plugin->handle, "uninitializePlugin");
   std::shared_ptr<PluginRecord> keep;
   for (auto& p : state().plugins) {
     if (p.get() == plugin) keep = p;

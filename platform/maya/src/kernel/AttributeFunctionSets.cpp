@@ -665,18 +665,87 @@ MFnUnitAttribute::Type MFnUnitAttribute::unitType(MStatus* status) const {
   return attr() ? static_cast<Type>(attr()->unitType) : kInvalid;
 }
 
-MStatus MFnUnitAttribute::setMin(double v) {
-  if (!attr()) return MS::kFailure;
-  attr()->hasMin = true;
-  attr()->minValue = v;
+namespace {
+
+// Sets one of a unit attribute's limits; `want` is the unit type a unit form needs (kInvalid for
+// a plain number).
+MStatus setUnitLimit(mhost::Attribute* a, MFnUnitAttribute::Type want, bool* has, double* slot, double v) {
+  if (!a) return MS::kFailure;
+  if (want != MFnUnitAttribute::kInvalid && a->unitType != want) return MS::kInvalidParameter;
+  *has = true;
+  *slot = v;
   return MS::kSuccess;
 }
 
-MStatus MFnUnitAttribute::setMax(double v) {
-  if (!attr()) return MS::kFailure;
-  attr()->hasMax = true;
-  attr()->maxValue = v;
+MStatus getUnitLimit(const mhost::Attribute* a, bool has, double slot, double& v) {
+  if (!a || !has) return MS::kFailure;
+  v = slot;
   return MS::kSuccess;
+}
+
+}  // namespace
+
+MStatus MFnUnitAttribute::setMin(double v) {
+  return attr() ? setUnitLimit(attr(), kInvalid, &attr()->hasMin, &attr()->minValue, v) : MS::kFailure;
+}
+MStatus MFnUnitAttribute::setMin(const MAngle& v) {
+  return attr() ? setUnitLimit(attr(), kAngle, &attr()->hasMin, &attr()->minValue, v.asRadians()) : MS::kFailure;
+}
+MStatus MFnUnitAttribute::setMin(const MDistance& v) {
+  return attr() ? setUnitLimit(attr(), kDistance, &attr()->hasMin, &attr()->minValue, v.asCentimeters())
+                : MS::kFailure;
+}
+MStatus MFnUnitAttribute::setMin(const MTime& v) {
+  return attr() ? setUnitLimit(attr(), kTime, &attr()->hasMin, &attr()->minValue, v.as(MTime::uiUnit()))
+                : MS::kFailure;
+}
+MStatus MFnUnitAttribute::setMax(double v) {
+  return attr() ? setUnitLimit(attr(), kInvalid, &attr()->hasMax, &attr()->maxValue, v) : MS::kFailure;
+}
+MStatus MFnUnitAttribute::setMax(const MAngle& v) {
+  return attr() ? setUnitLimit(attr(), kAngle, &attr()->hasMax, &attr()->maxValue, v.asRadians()) : MS::kFailure;
+}
+MStatus MFnUnitAttribute::setMax(const MDistance& v) {
+  return attr() ? setUnitLimit(attr(), kDistance, &attr()->hasMax, &attr()->maxValue, v.asCentimeters())
+                : MS::kFailure;
+}
+MStatus MFnUnitAttribute::setMax(const MTime& v) {
+  return attr() ? setUnitLimit(attr(), kTime, &attr()->hasMax, &attr()->maxValue, v.as(MTime::uiUnit()))
+                : MS::kFailure;
+}
+MStatus MFnUnitAttribute::setSoftMin(double v) {
+  return attr() ? setUnitLimit(attr(), kInvalid, &attr()->hasSoftMin, &attr()->softMin, v) : MS::kFailure;
+}
+MStatus MFnUnitAttribute::setSoftMax(double v) {
+  return attr() ? setUnitLimit(attr(), kInvalid, &attr()->hasSoftMax, &attr()->softMax, v) : MS::kFailure;
+}
+bool MFnUnitAttribute::hasMin(MStatus* status) const {
+  setStatus(status, attr() ? MS::kSuccess : MS::kFailure);
+  return attr() && attr()->hasMin;
+}
+bool MFnUnitAttribute::hasMax(MStatus* status) const {
+  setStatus(status, attr() ? MS::kSuccess : MS::kFailure);
+  return attr() && attr()->hasMax;
+}
+bool MFnUnitAttribute::hasSoftMin(MStatus* status) const {
+  setStatus(status, attr() ? MS::kSuccess : MS::kFailure);
+  return attr() && attr()->hasSoftMin;
+}
+bool MFnUnitAttribute::hasSoftMax(MStatus* status) const {
+  setStatus(status, attr() ? MS::kSuccess : MS::kFailure);
+  return attr() && attr()->hasSoftMax;
+}
+MStatus MFnUnitAttribute::getMin(double& v) const {
+  return attr() ? getUnitLimit(attr(), attr()->hasMin, attr()->minValue, v) : MS::kFailure;
+}
+MStatus MFnUnitAttribute::getMax(double& v) const {
+  return attr() ? getUnitLimit(attr(), attr()->hasMax, attr()->maxValue, v) : MS::kFailure;
+}
+MStatus MFnUnitAttribute::getSoftMin(double& v) const {
+  return attr() ? getUnitLimit(attr(), attr()->hasSoftMin, attr()->softMin, v) : MS::kFailure;
+}
+MStatus MFnUnitAttribute::getSoftMax(double& v) const {
+  return attr() ? getUnitLimit(attr(), attr()->hasSoftMax, attr()->softMax, v) : MS::kFailure;
 }
 
 MStatus MFnUnitAttribute::setDefault(double value) {
@@ -692,6 +761,50 @@ MStatus MFnUnitAttribute::setDefault(double value) {
 MStatus MFnUnitAttribute::setDefault(const MTime& value) {
   if (!attr()) return MS::kFailure;
   attr()->defaultValue = mhost::TimeValue{value.value(), static_cast<int>(value.unit())};
+  return MS::kSuccess;
+}
+
+MStatus MFnUnitAttribute::setDefault(const MAngle& value) {
+  if (!attr()) return MS::kFailure;
+  if (attr()->unitType != kAngle) return MS::kInvalidParameter;
+  attr()->defaultValue = value.asRadians();
+  return MS::kSuccess;
+}
+
+MStatus MFnUnitAttribute::setDefault(const MDistance& value) {
+  if (!attr()) return MS::kFailure;
+  if (attr()->unitType != kDistance) return MS::kInvalidParameter;
+  attr()->defaultValue = value.asCentimeters();
+  return MS::kSuccess;
+}
+
+MStatus MFnUnitAttribute::getDefault(double& value) const {
+  if (!attr()) return MS::kFailure;
+  const mhost::Value& d = attr()->defaultValue;
+  if (const auto* t = std::get_if<mhost::TimeValue>(&d)) {
+    value = MTime(t->value, static_cast<MTime::Unit>(t->unit)).as(MTime::uiUnit());
+  } else {
+    value = mhost::numberValue(d, attr());
+  }
+  return MS::kSuccess;
+}
+
+MStatus MFnUnitAttribute::getDefault(MTime& value) const {
+  if (!attr() || attr()->unitType != kTime) return MS::kInvalidParameter;
+  const auto* t = std::get_if<mhost::TimeValue>(&attr()->defaultValue);
+  value = t ? MTime(t->value, static_cast<MTime::Unit>(t->unit)) : MTime();
+  return MS::kSuccess;
+}
+
+MStatus MFnUnitAttribute::getDefault(MAngle& value) const {
+  if (!attr() || attr()->unitType != kAngle) return MS::kInvalidParameter;
+  value = MAngle(mhost::numberValue(attr()->defaultValue, attr()), MAngle::kRadians);
+  return MS::kSuccess;
+}
+
+MStatus MFnUnitAttribute::getDefault(MDistance& value) const {
+  if (!attr() || attr()->unitType != kDistance) return MS::kInvalidParameter;
+  value = MDistance(mhost::numberValue(attr()->defaultValue, attr()), MDistance::kCentimeters);
   return MS::kSuccess;
 }
 

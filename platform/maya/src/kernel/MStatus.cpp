@@ -35,4 +35,10 @@ void MStatus::perror(const char* text) const {
 
 void MStatus::perror(const MString& text) const { perror(text.asChar()); }
 
+void MStatus::pAPIerror(const char* file, int line) const {
+  mhost::logMessage(mhost::MessageKind::Stderr, "\nAPI error detected in " + std::string(file ? file : "") +
+                                                    " at line " + std::to_string(line) + "\n");
+  perror("");
+}
+
 std::ostream& operator<<(std::ostream& os, const MStatus& status) { return os << status.errorString(); }

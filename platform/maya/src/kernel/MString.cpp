@@ -251,7 +251,7 @@ unsigned int MString::asUnsigned() const { return static_cast<unsigned int>(std:
 float MString::asFloat() const { return static_cast<float>(std::strtod(text_.c_str(), nullptr)); }
 double MString::asDouble() const { return std::strtod(text_.c_str(), nullptr); }
 
-MString MString::format(const MString& fmt, const MString& a1, const MString& a2, const MString& a3,
+MStatus MString::format(const MString& fmt, const MString& a1, const MString& a2, const MString& a3,
                         const MString& a4, const MString& a5, const MString& a6, const MString& a7,
                         const MString& a8, const MString& a9) {
   const MString* args[9] = {&a1, &a2, &a3, &a4, &a5, &a6, &a7, &a8, &a9};
@@ -265,7 +265,9 @@ MString MString::format(const MString& fmt, const MString& a1, const MString& a2
       out += f[i];
     }
   }
-  return MString(out);
+  // fmt may be this string itself.
+  text_ = std::move(out);
+  return MS::kSuccess;
 }
 
 MString operator+(const MString& a, const MString& b) {

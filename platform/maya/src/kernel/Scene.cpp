@@ -228,6 +228,7 @@ NodePtr Scene::createNode(NodeClass* cls, const std::string& name, MStatus* stat
   } catch (...) {
     logMessage(MessageKind::Error, "postConstructor of " + node->name() + " failed");
   }
+  for (const AttributePtr& a : node->dynamicAttributes()) a->madeWithNode = true;
   for (auto& hook : nodeAddedHooks) hook(node.get());
   if (status) *status = MS::kSuccess;
   return node;

@@ -16,6 +16,18 @@
 #include <algorithm>
 
 namespace mhost {
+
+bool derivesFrom(const NodeClass* cls, const std::string& type) {
+  for (const NodeClass* c = cls; c; c = c->base) {
+    if (c->name == type) return true;
+  }
+  return false;
+}
+
+std::string shownName(Node* n, bool full) {
+  return full && isDagNode(n) ? fullPathName(n) : n->name();
+}
+
 namespace {
 
 std::vector<std::string> strings(const MStringArray& a) {
@@ -66,17 +78,6 @@ std::vector<Node*> nodesMatching(const std::vector<std::string>& names, bool mus
     if (!any && mustMatch) throw CommandError("No object matches name: " + name);
   }
   return out;
-}
-
-bool derivesFrom(const NodeClass* cls, const std::string& type) {
-  for (const NodeClass* c = cls; c; c = c->base) {
-    if (c->name == type) return true;
-  }
-  return false;
-}
-
-std::string shownName(Node* n, bool full) {
-  return full && isDagNode(n) ? fullPathName(n) : n->name();
 }
 
 void selectNodes(const std::vector<Node*>& nodes) {
@@ -301,33 +302,26 @@ void selectCommand(const MArgDatabase& db, ScriptResult*) {
     setMelCurrentNode(requireNode(objects[0].str())->name());
     return;
   }
-  std::vector<Node*> nodes;
+  // In the order named: components ("cube.vtx[3]") with their shape's path, other names as nodes.
+  MSelectionList given;
   if (db.isFlagSet("-all")) {
     for (Node* child : worldNode()->children()) {
-      if (!child->isDefaultNode) nodes.push_back(child);
+      if (!child->isDefaultNode) given.add(MObject(child->shared_from_this()), true);
     }
-  }
-  // Components ("cube.vtx[3]") go in with their shape's path; other names name nodes.
-  MSelectionList components;
-  if (!db.isFlagSet("-all")) {
-    std::vector<std::string> names;
+  } else {
     for (const std::string& text : strings(objects)) {
       MDagPath path;
       MObject component;
       MStatus st;
       if (!parseComponentString(text, &path, &component, &st)) {
-        names.push_back(text);
+        for (Node* n : nodesMatching({text}, true)) given.add(MObject(n->shared_from_this()), true);
       } else if (!st) {
         throw CommandError("No object matches name: " + text);
       } else {
-        components.add(path, component, true);
+        given.add(path, component, true);
       }
     }
-    nodes = nodesMatching(names, true);
   }
-  MSelectionList given;
-  for (Node* n : nodes) given.add(MObject(n->shared_from_this()), true);
-  given.merge(components);
   MSelectionList list = activeSelection();
   if (db.isFlagSet("-add") || db.isFlagSet("-af")) {
     list.merge(given, MSelectionList::kMergeNormal);
@@ -346,7 +340,11 @@ MSyntax lsSyntax() {
   MSyntax s;
   s.addFlag("-typ", "-type", MSyntax::kString);
   s.makeFlagMultiUse("-typ");
+  s.addFlag("-et", "-exactType", MSyntax::kString);
+  s.makeFlagMultiUse("-et");
   s.addFlag("-sl", "-selection");
+  s.addFlag("-fl", "-flatten");
+  s.addFlag("-o", "-objectsOnly");
   s.addFlag("-l", "-long");
   s.addFlag("-dag", "-dag");
   s.addFlag("-tr", "-transforms");
@@ -374,32 +372,131 @@ bool passes(Node* n, const std::vector<std::string>& types) {
   return false;
 }
 
+// What ls lists: a node, or components of a shape (`component` not null).
+struct LsItem {
+  Node* node = nullptr;
+  MDagPath shape;
+  MObject component;
+};
+
+// The items of the active selection, components included, in selection order.
+std::vector<LsItem> selectedItems() {
+  std::vector<LsItem> items;
+  MSelectionList active = activeSelection();
+  for (unsigned i = 0; i < active.length(); ++i) {
+    LsItem item;
+    MObject object;
+    if (!active.getDependNode(i, object)) continue;
+    item.node = nodeOf(object);
+    MDagPath path;
+    MObject component;
+    if (active.getDagPath(i, path, component) && !component.isNull()) {
+      item.shape = path;
+      item.component = component;
+    }
+    if (item.node) items.push_back(item);
+  }
+  return items;
+}
+
+// The items the arguments name: nodes by name, path or pattern, and component strings.
+std::vector<LsItem> namedItems(const std::vector<std::string>& names) {
+  std::vector<LsItem> items;
+  for (const std::string& name : names) {
+    LsItem item;
+    MStatus status;
+    if (parseComponentString(name, &item.shape, &item.component, &status)) {
+      item.node = item.shape.lastNode();
+      if (status && item.node) items.push_back(item);
+      continue;
+    }
+    for (Node* n : nodesMatching({name}, false)) {
+      LsItem node;
+      node.node = n;
+      items.push_back(node);
+    }
+  }
+  return items;
+}
+
+// A component item's type as ls -showType names it.
+const char* componentTypeName(const MObject& component) {
+  switch (component.apiType()) {
+    case MFn::kCurveCVComponent:
+      return "double3";
+    case MFn::kMeshVertComponent:
+      return "float3";
+    default:
+      return "long2";
+  }
+}
+
 void lsCommand(const MArgDatabase& db, ScriptResult* out) {
   MStringArray objects;
   db.getObjects(objects);
-  std::vector<Node*> nodes;
+  std::vector<LsItem> items;
   if (db.isFlagSet("-sl")) {
-    std::vector<Node*> selected = nodesMatching(selectedNames(), false);
-    std::vector<Node*> named = objects.length() ? nodesMatching(strings(objects), false) : selected;
-    for (Node* n : selected) {
-      if (std::find(named.begin(), named.end(), n) != named.end()) nodes.push_back(n);
+    // The selection, narrowed to what the arguments name (a shape's components go with the shape
+    // or the transform over it).
+    items = selectedItems();
+    if (objects.length()) {
+      std::vector<Node*> named = nodesMatching(strings(objects), false);
+      auto isNamed = [&named](Node* n) { return std::find(named.begin(), named.end(), n) != named.end(); };
+      items.erase(std::remove_if(items.begin(), items.end(),
+                                 [&](const LsItem& item) {
+                                   if (isNamed(item.node)) return false;
+                                   return item.component.isNull() || !isNamed(dagParent(item.node));
+                                 }),
+                  items.end());
     }
   } else if (objects.length()) {
-    nodes = nodesMatching(strings(objects), false);
+    items = namedItems(strings(objects));
   } else {
     for (const NodePtr& n : Scene::current().nodes()) {
-      if (!isWorld(n.get())) nodes.push_back(n.get());
+      if (isWorld(n.get())) continue;
+      LsItem item;
+      item.node = n.get();
+      items.push_back(item);
     }
   }
-  std::vector<std::string> types = typeFilters(db, "-typ");
+  const std::vector<std::string> types = typeFilters(db, "-typ");
+  const std::vector<std::string> exactTypes = typeFilters(db, "-et");
+  const bool longNames = db.isFlagSet("-l"), showType = db.isFlagSet("-st");
+  const bool nodeFilters = !types.empty() || !exactTypes.empty() || db.isFlagSet("-dag") ||
+                           db.isFlagSet("-tr") || db.isFlagSet("-s");
   out->kind = ScriptResult::StringArray;
-  for (Node* n : nodes) {
+  std::vector<Node*> listedObjects;  // -objectsOnly lists each node once
+  auto listNode = [&](Node* n) {
+    if (db.isFlagSet("-o")) {
+      if (std::find(listedObjects.begin(), listedObjects.end(), n) != listedObjects.end()) return;
+      listedObjects.push_back(n);
+    }
+    out->strings.push_back(shownName(n, longNames));
+    if (showType) out->strings.push_back(n->cls()->name);
+  };
+  for (const LsItem& item : items) {
+    Node* n = item.node;
+    if (!item.component.isNull()) {
+      // Components are not nodes: a node filter leaves them out, -objectsOnly lists their shape.
+      if (nodeFilters) continue;
+      if (db.isFlagSet("-o")) {
+        listNode(n);
+        continue;
+      }
+      for (const std::string& text : componentStrings(item.shape, item.component, db.isFlagSet("-fl"), longNames)) {
+        out->strings.push_back(text);
+        if (showType) out->strings.push_back(componentTypeName(item.component));
+      }
+      continue;
+    }
     if (!passes(n, types)) continue;
+    if (!exactTypes.empty() &&
+        std::find(exactTypes.begin(), exactTypes.end(), n->cls()->name) == exactTypes.end())
+      continue;
     if (db.isFlagSet("-dag") && !isDagNode(n)) continue;
     if (db.isFlagSet("-tr") && !derivesFrom(n->cls(), "transform")) continue;
     if (db.isFlagSet("-s") && !isShapeClass(n->cls())) continue;
-    out->strings.push_back(shownName(n, db.isFlagSet("-l")));
-    if (db.isFlagSet("-st")) out->strings.push_back(n->cls()->name);
+    listNode(n);
   }
 }
 

@@ -139,8 +139,13 @@ struct Stmt {
   std::vector<SwitchCase> cases;
 };
 
-/// Parses a whole text; throws Error on the first syntax error.
-std::vector<StmtPtr> parse(const std::string& text);
+/// MEL text of the procedures the host ships with its interpreter, defined at start and again
+/// after resetMelState(); a script's own definition of one replaces it.
+const char* shippedMelProcedures();
+
+/// Parses a whole text whose first line has the number `firstLine`; throws Error on the first
+/// syntax error.
+std::vector<StmtPtr> parse(const std::string& text, int firstLine = 1);
 
 }  // namespace mel
 }  // namespace mhost

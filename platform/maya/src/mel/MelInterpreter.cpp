@@ -35,9 +35,20 @@ struct State {
   int depth = 0;
 };
 
+// Defines the procedures the host ships (shippedMelProcedures) as global procedures.
+void defineShippedProcedures(State& s) {
+  for (StmtPtr& statement : parse(shippedMelProcedures())) {
+    if (statement->kind == StmtKind::Proc) s.procs[statement->proc->name] = statement->proc;
+  }
+}
+
 State& state() {
-  static State s;
-  return s;
+  static State* s = [] {
+    auto* fresh = new State;
+    defineShippedProcedures(*fresh);
+    return fresh;
+  }();
+  return *s;
 }
 
 constexpr int kMaxDepth = 400;
@@ -682,13 +693,13 @@ const std::unordered_map<std::string, Builtin>& builtins() {
 }  // namespace
 }  // namespace mel
 
-MStatus runMelText(const std::string& text, bool display, ScriptResult* result) {
+MStatus runMelText(const std::string& text, bool display, ScriptResult* result, int firstLine) {
   if (display) logMessage(MessageKind::Print, text + "\n");
   std::vector<mel::StmtPtr> program;
   try {
-    program = mel::parse(text);
+    program = mel::parse(text, firstLine);
   } catch (const mel::Error& e) {
-    logMessage(MessageKind::Error, mel::errorLine(e, 1));
+    logMessage(MessageKind::Error, mel::errorLine(e, firstLine));
     return MS::kFailure;
   }
   mel::Interpreter interpreter;
@@ -712,6 +723,7 @@ void resetMelState() {
   mel::state().procs.clear();
   mel::state().globals.clear();
   mel::state().currentNode.clear();
+  mel::defineShippedProcedures(mel::state());
 }
 
 void scriptDialogAnswers(const std::vector<std::string>& answers) {

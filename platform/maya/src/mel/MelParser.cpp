@@ -41,7 +41,7 @@ bool isBoolWord(const std::string& w, int* value) {
 
 class Parser {
  public:
-  explicit Parser(const std::string& text) : t_(text) {}
+  Parser(const std::string& text, int firstLine) : t_(text), line_(firstLine) {}
 
   std::vector<StmtPtr> program() {
     std::vector<StmtPtr> out;
@@ -500,7 +500,8 @@ class Parser {
         break;
       }
       if (closer && c == closer) break;
-      if (c == ')' || c == '`') fail();
+      // A back quote that does not close this command starts a command substitution.
+      if (c == ')') fail();
       bool flag = false;
       ExprPtr arg;
       if (c == '-' && identStart(peek(1))) {
@@ -759,8 +760,8 @@ class Parser {
 
 }  // namespace
 
-std::vector<StmtPtr> parse(const std::string& text) {
-  return Parser(text).program();
+std::vector<StmtPtr> parse(const std::string& text, int firstLine) {
+  return Parser(text, firstLine).program();
 }
 
 }  // namespace mel

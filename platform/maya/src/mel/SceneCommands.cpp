@@ -4,6 +4,7 @@
 #include "HostCommandSupport.h"
 
 #include <mayahost/Geometry.h>
+#include <mayahost/LatticeGeometry.h>
 
 #include <maya/MAngle.h>
 #include <maya/MDistance.h>
@@ -98,6 +99,7 @@ MSyntax setAttrSyntax() {
   s.addFlag("-cb", "-channelBox", MSyntax::kBoolean);
   s.addFlag("-av", "-alteredValue");
   s.addFlag("-ca", "-caching", MSyntax::kBoolean);
+  s.addFlag("-c", "-clamp");
   s.setObjectType(MSyntax::kStringObjects, 1);
   return s;
 }
@@ -118,6 +120,29 @@ void checkWrite(MStatus s, const PlugRef& plug) {
   if (s) return;
   throw CommandError("setAttr: The attribute '" + plugText(plug) +
                      "' is locked or connected and cannot be modified.");
+}
+
+// The value words for leaves as the attributes' hard limits allow them: a number beyond a limit
+// fails the command (nothing is set), or with `clamp` becomes the limit. Soft limits refuse
+// nothing. Limits and words are in the UI units of the attribute.
+std::vector<std::string> limitedWords(const std::vector<PlugRef>& leaves, std::vector<std::string> words,
+                                      bool clamp) {
+  for (size_t k = 0; k < leaves.size() && k < words.size(); ++k) {
+    const Attribute* a = leaves[k].attr;
+    if (!(a->hasMin || a->hasMax) || (a->kind != AttrKind::Numeric && a->kind != AttrKind::Unit)) continue;
+    const double v = numberArg(words[k]);
+    const bool below = a->hasMin && v < toUiUnits(a, a->minValue);
+    const bool above = a->hasMax && v > toUiUnits(a, a->maxValue);
+    if (!below && !above) continue;
+    const double limit = toUiUnits(a, below ? a->minValue : a->maxValue);
+    if (clamp) {
+      words[k] = exactNumberText(limit);
+      continue;
+    }
+    throw CommandError("setAttr: '" + plugText(leaves[k]) + "' cannot be set to " + melNumberText(v) + ": its " +
+                       (below ? "minimum" : "maximum") + " is " + melNumberText(limit) + ".");
+  }
+  return words;
 }
 
 // Sets one leaf from a value word, in the host's UI units.
@@ -161,7 +186,7 @@ int countArg(const std::vector<std::string>& values, size_t* at) {
 }
 
 // Typed values: "string", the arrays with their count first, "matrix" and numeric tuples.
-void setTyped(const PlugRef& plug, const std::string& type, const std::vector<std::string>& values) {
+void setTyped(const PlugRef& plug, const std::string& type, const std::vector<std::string>& values, bool clamp) {
   MPlug p(plug);
   size_t at = 0;
   DataPtr data;
@@ -205,11 +230,14 @@ void setTyped(const PlugRef& plug, const std::string& type, const std::vector<st
     std::vector<PlugRef> leaves = leafPlugs(plug);
     size_t n = static_cast<size_t>(type.back() - '0');
     if (values.size() != n || leaves.size() != n) parseFailure();
-    for (size_t k = 0; k < n; ++k) setLeaf(leaves[k], values[k]);
+    const std::vector<std::string> words = limitedWords(leaves, values, clamp);
+    for (size_t k = 0; k < n; ++k) setLeaf(leaves[k], words[k]);
     return;
-  } else if (type == "mesh" || type == "nurbsCurve") {
+  } else if (type == "mesh" || type == "nurbsCurve" || type == "lattice") {
     std::string why;
-    data = type == "mesh" ? meshDataFromWords(values, &why) : curveDataFromWords(values, &why);
+    data = type == "mesh"         ? meshDataFromWords(values, &why)
+           : type == "nurbsCurve" ? curveDataFromWords(values, &why)
+                                  : latticeDataFromWords(values, &why);
     if (!data)
       throw CommandError("setAttr: bad " + type + " data for '" + plugText(plug) + "': " + why + ".");
   } else {
@@ -263,11 +291,11 @@ void setAttrCommand(const MArgDatabase& db, ScriptResult*) {
       for (size_t k = 0; k < plugs.size(); ++k) {
         std::vector<std::string> part(values.begin() + static_cast<long>(k * share),
                                       values.begin() + static_cast<long>((k + 1) * share));
-        setTyped(plugs[k], type.str(), part);
+        setTyped(plugs[k], type.str(), part, db.isFlagSet("-c"));
       }
       return;
     }
-    setTyped(plugs[0], type.str(), values);
+    setTyped(plugs[0], type.str(), values, db.isFlagSet("-c"));
     return;
   }
   std::vector<PlugRef> leaves;
@@ -277,6 +305,7 @@ void setAttrCommand(const MArgDatabase& db, ScriptResult*) {
     for (const PlugRef& leaf : leafPlugs(p)) leaves.push_back(leaf);
   }
   if (values.size() != leaves.size()) parseFailure();
+  values = limitedWords(leaves, values, db.isFlagSet("-c"));
   for (size_t k = 0; k < leaves.size(); ++k) setLeaf(leaves[k], values[k]);
 }
 

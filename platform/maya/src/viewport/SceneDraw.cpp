@@ -38,20 +38,6 @@ struct DrawItem {
   M3dView::DisplayStatus status;
 };
 
-// Selection status of a shape: the lead when the last selected item is the shape or one of its
-// ancestors, active when any other selected item is, dormant otherwise.
-M3dView::DisplayStatus statusOf(Node* shape, const std::vector<Node*>& selected) {
-  M3dView::DisplayStatus status = M3dView::kDormant;
-  for (Node* n = shape; n && !isWorld(n); n = dagParent(n)) {
-    for (size_t i = 0; i < selected.size(); ++i) {
-      if (selected[i] != n) continue;
-      if (i + 1 == selected.size()) return M3dView::kLead;
-      status = M3dView::kActive;
-    }
-  }
-  return status;
-}
-
 // Depth first in child order; a hidden node hides everything below it.
 void collect(Node* node, const std::vector<Node*>& selected, std::vector<DrawItem>* items) {
   for (Node* child : node->children()) {
@@ -84,15 +70,32 @@ void drawItem(const DrawItem& item, M3dView& view, M3dView::DisplayStyle style) 
 
 }  // namespace
 
-void drawSceneLocators(M3dView& view, M3dView::DisplayStyle style) {
-  Node* world = worldNode();
-  if (!world) return;
+std::vector<Node*> selectedNodes() {
   std::vector<Node*> selected;
   MSelectionList active = activeSelection();
   for (unsigned int i = 0; i < active.length(); ++i) {
     MObject o;
     if (active.getDependNode(i, o)) selected.push_back(nodeOf(o));
   }
+  return selected;
+}
+
+M3dView::DisplayStatus statusOf(Node* shape, const std::vector<Node*>& selected) {
+  M3dView::DisplayStatus status = M3dView::kDormant;
+  for (Node* n = shape; n && !isWorld(n); n = dagParent(n)) {
+    for (size_t i = 0; i < selected.size(); ++i) {
+      if (selected[i] != n) continue;
+      if (i + 1 == selected.size()) return M3dView::kLead;
+      status = M3dView::kActive;
+    }
+  }
+  return status;
+}
+
+void drawSceneLocators(M3dView& view, M3dView::DisplayStyle style) {
+  Node* world = worldNode();
+  if (!world) return;
+  std::vector<Node*> selected = selectedNodes();
   std::vector<DrawItem> items;
   collect(world, selected, &items);
   // Transparent locators and those that ask for it draw after the rest.

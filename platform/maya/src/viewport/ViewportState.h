@@ -48,6 +48,12 @@ void forgetRendererInViews(MViewportRenderer* renderer, bool uninitialize);
 /// The host's drawing of the scene's locators into the bound view (the camera is loaded).
 void drawSceneLocators(M3dView& view, M3dView::DisplayStyle style);
 
+/// The nodes of the active selection, in its order.
+std::vector<Node*> selectedNodes();
+/// Selection status of a DAG node: the lead when the last selected item is the node or one of its
+/// ancestors, active when any other selected one is, dormant otherwise.
+M3dView::DisplayStatus statusOf(Node* node, const std::vector<Node*>& selected);
+
 /// Pixel position (fractional, origin bottom-left) of a world point; false when it lies
 /// behind a perspective camera.
 bool viewPixelOf(const MPoint& world, double* x, double* y);

@@ -22,11 +22,7 @@
 
 #include <string>
 
-#define PROBE_STR2(x) #x
-#define PROBE_STR(x) PROBE_STR2(x)
 #define PROBE_EXPORT extern "C" __attribute__((visibility("default")))
-
-PROBE_EXPORT const char MApiVersion[] = PROBE_STR(MAYA_API_VERSION);
 
 namespace {
 

@@ -11,11 +11,7 @@
 #include <maya/MTime.h>
 #include <maya/MTypeId.h>
 
-#define PROBE_STR2(x) #x
-#define PROBE_STR(x) PROBE_STR2(x)
 #define PROBE_EXPORT extern "C" __attribute__((visibility("default")))
-
-PROBE_EXPORT const char MApiVersion[] = PROBE_STR(MAYA_API_VERSION);
 
 namespace {
 

@@ -9,6 +9,14 @@
 
 namespace physx {
 
+class PxRigidActor;
+
+/// Puts every shape of `actor` into `collisionGroup` (0 to 31): its simulation filter word0. Refused
+/// (reported) for a group outside 0 to 31 or a released or foreign actor.
+void PxSetGroup(const PxRigidActor& actor, PxU16 collisionGroup);
+/// The group of the actor's first shape (0 without shapes).
+PxU16 PxGetGroup(const PxRigidActor& actor);
+
 /// Switches collisions between two groups on or off, for both orders of the pair. A group outside
 /// 0 to 31 is reported as an invalid parameter and changes nothing.
 void PxSetGroupCollisionFlag(PxU16 group1, PxU16 group2, bool enable);

@@ -5,7 +5,14 @@
 #include <extensions/PxDefaultAllocator.h>
 #include <extensions/PxDefaultCpuDispatcher.h>
 #include <extensions/PxDefaultErrorCallback.h>
+#include <extensions/PxD6Joint.h>
 #include <extensions/PxDefaultSimulationFilterShader.h>
+#include <extensions/PxDefaultStreams.h>
+#include <extensions/PxJoint.h>
+#include <extensions/PxJointLimit.h>
+#include <extensions/PxRevoluteJoint.h>
+#include <extensions/PxRigidBodyExt.h>
+#include <extensions/PxSmoothNormals.h>
 
 namespace physx {
 

@@ -37,3 +37,9 @@ class PxFlags {
 };
 
 }  // namespace physx
+
+/// Lets two enumerators of a flag enum combine into its flag set (a | b), as the SDK's flag headers do.
+#define PX_FLAGS_OPERATORS(enumtype, storagetype)                                            \
+  inline ::physx::PxFlags<enumtype, storagetype> operator|(enumtype a, enumtype b) {         \
+    return ::physx::PxFlags<enumtype, storagetype>(a) | ::physx::PxFlags<enumtype, storagetype>(b); \
+  }

@@ -1,0 +1,564 @@
+#include "agent/AgentDraw.h"
+
+#include "agent/AgentNode.h"
+#include "core/GlDraw.h"
+#include "core/NodeMatrices.h"
+#include "core/Numeric.h"
+#include "core/Mailboxes.h"
+#include "core/PlugValues.h"
+#include "core/Text.h"
+#include "motion/BoneTransforms.h"
+
+#include <maya/MDagPath.h>
+#include <maya/MEulerRotation.h>
+#include <maya/MFloatPoint.h>
+#include <maya/MFn.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MItDependencyGraph.h>
+#include <maya/MMatrix.h>
+#include <maya/MPlug.h>
+#include <maya/MPoint.h>
+#include <maya/MTransformationMatrix.h>
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace throng {
+namespace {
+
+constexpr float kWhite[3] = {1.0f, 1.0f, 1.0f};
+constexpr float kRed[3] = {1.0f, 0.0f, 0.0f};
+constexpr float kGreen[3] = {0.0f, 1.0f, 0.0f};
+constexpr float kBlue[3] = {0.0f, 0.0f, 1.0f};
+constexpr float kYellow[3] = {1.0f, 1.0f, 0.0f};
+
+// White for a selected agent, its own colour otherwise.
+void selectionColour(const HrdAgent& agent, M3dView::DisplayStatus status) {
+  glColor3fv(isSelectedStatus(status) ? kWhite : agent.drawValues().colour);
+}
+
+MPlug agentPlug(const HrdAgent& agent, AgentSetting setting) {
+  return MPlug(agent.thisMObject(), HrdAgent::attribute(setting));
+}
+
+// ---- skeleton ----
+
+// A bone's shape applies, after its frame, the shape translate, rotate (xyz), scale and scale
+// factor, each in the shape's own space.
+MMatrix shapeMatrix(const BoneNode& bone, const MTransformationMatrix& frame) {
+  MTransformationMatrix shape(frame);
+  shape.addTranslation(MVector(bone.shapeTranslate[0], bone.shapeTranslate[1], bone.shapeTranslate[2]),
+                       MSpace::kPreTransform);
+  const double angles[3] = {bone.shapeRotate[0] * kDegreesToRadians, bone.shapeRotate[1] * kDegreesToRadians,
+                            bone.shapeRotate[2] * kDegreesToRadians};
+  shape.addRotation(angles, MTransformationMatrix::kXYZ, MSpace::kPreTransform);
+  const double scale[3] = {bone.shapeScale[0], bone.shapeScale[1], bone.shapeScale[2]};
+  shape.addScale(scale, MSpace::kPreTransform);
+  const double factor[3] = {bone.shapeScaleFactor[0], bone.shapeScaleFactor[1], bone.shapeScaleFactor[2]};
+  shape.addScale(factor, MSpace::kPreTransform);
+  return shape.asMatrix();
+}
+
+void line(float x0, float y0, float z0, float x1, float y1, float z1) {
+  glVertex3f(x0, y0, z0);
+  glVertex3f(x1, y1, z1);
+}
+
+// What the wire form marks on a bone: a point over a bone that physics posed, the axes of a
+// colliding bone, a diamond on a rigid-body target.
+void drawBoneMarkers(const BoneNode& bone) {
+  if (bone.physicsPosed != 0) {
+    glBegin(GL_POINTS);
+    glVertex3f(0.0f, 0.1f, 0.0f);
+    glEnd();
+  }
+  if (bone.collideFeel != 0) {
+    glBegin(GL_LINES);
+    line(-0.05f, 0.0f, 0.0f, 0.05f, 0.0f, 0.0f);
+    line(0.0f, -0.05f, 0.0f, 0.0f, 0.05f, 0.0f);
+    line(0.0f, 0.0f, -0.05f, 0.0f, 0.0f, 0.05f);
+    glEnd();
+  }
+  if (bone.rigidBodyTarget != 0) {
+    glBegin(GL_LINES);
+    line(0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.1f);
+    line(-0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.1f);
+    line(-0.1f, 0.0f, 0.0f, 0.0f, 0.0f, -0.1f);
+    line(0.1f, 0.0f, 0.0f, 0.0f, 0.0f, -0.1f);
+    glEnd();
+  }
+}
+
+void drawBoneShape(const BoneNode& bone, const MTransformationMatrix& frame, bool wire) {
+  const MMatrix shape = shapeMatrix(bone, frame);
+  GlMatrixScope matrix;
+  glMultMatrixd(&shape.matrix[0][0]);
+  if (wire) {
+    drawWireCube(1.0f);
+    drawBoneMarkers(bone);
+  } else {
+    drawSolidCube(1.0f);
+  }
+}
+
+// The root is always drawn. Below it, a direct child of the root is drawn with its sub-tree only
+// when it has children; inside a sub-tree a bone is drawn when it has children or asks for its
+// end bone to be drawn.
+void drawBoneBoxes(const HrdAgent& agent, bool wire) {
+  const AgentSkeleton& skeleton = agent.skeleton();
+  BoneNode* root = skeleton.root.get();
+  if (root == nullptr) return;
+  MTransformationMatrix rootFrame;
+  composeBone(*root, agentBaseTransform(MMatrix::identity, agent.scale()), nullptr, &rootFrame);
+  drawBoneShape(*root, rootFrame, wire);
+  const size_t budget = skeletonVisitBudget(skeleton);
+  size_t children = 0;
+  for (BoneNode* child = root->firstChild; child != nullptr && children < budget;
+       child = child->nextSibling, ++children) {
+    if (child->firstChild == nullptr) continue;
+    forEachBoneDepthFirst(child, rootFrame, budget,
+                          [wire](const BoneNode& bone, const MTransformationMatrix& parent,
+                                 MTransformationMatrix* frame) {
+                            composeBone(bone, parent, nullptr, frame);
+                            if (bone.firstChild != nullptr || bone.endBoneDraw != 0) drawBoneShape(bone, *frame, wire);
+                            return true;
+                          });
+  }
+}
+
+// ---- labels ----
+
+std::string actionBaseName(const MObject& action) {
+  return text::nodeBaseName(MFnDependencyNode(action).name().asChar(), "_action_");
+}
+
+// Positions a flat text: in the agent's scale, moved to (x, 0, z), turned to lie on the ground.
+void placeFlatText(float scale, float x, float z) {
+  glScalef(scale, scale, scale);
+  glTranslatef(x, 0.0f, z);
+  glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);
+  glScalef(0.03f, 0.03f, 0.03f);
+}
+
+// One action's name, percentage and progress bar.
+void drawActionRow(const HrdAgent& agent, const MObject& action, float progress, float textZ, float barZ,
+                   const float barColour[3]) {
+  const float scale = agent.scale();
+  const float x0 = agent.typeBoundFirst()[0];
+  const float width = agent.typeBoundSecond()[0] - x0;
+  const float depth = agent.typeBoundSecond()[2] - agent.typeBoundFirst()[2];
+  glColor3fv(kWhite);
+  {
+    GlMatrixScope matrix;
+    placeFlatText(scale, x0, textZ);
+    drawCentredStrokeText(actionBaseName(action));
+  }
+  {
+    const std::string percent = std::to_string(static_cast<int>(progress * 100.0f)) + "%";
+    GlMatrixScope matrix;
+    placeFlatText(scale, -x0, textZ);
+    glTranslatef(100.0f + kTextCentringAdvance * static_cast<float>(percent.size()), 0.0f, 0.0f);
+    drawStrokeText(percent);
+  }
+  GlMatrixScope matrix;
+  glScalef(scale, scale, scale);
+  glTranslatef((progress * width + 2.0f * x0) / 2.0f, 0.0f, barZ);
+  glScalef(progress * width, 0.02f, depth * 0.08f);
+  glColor3fv(barColour);
+  drawSolidCube(1.0f);
+}
+
+}  // namespace
+
+// ---- palettes ----
+
+void agentPaletteColour(int colorIndex, float rgb[3]) {
+  static const float kPalette[15][3] = {
+      {1.0f, 0.7f, 0.7f},     {1.0f, 0.74f, 0.15f}, {0.87f, 0.93f, 0.36f}, {0.6f, 0.88f, 0.4f},
+      {0.356f, 0.923f, 0.411f}, {0.16f, 0.92f, 0.6f}, {0.33f, 0.9f, 0.88f},  {0.72f, 0.88f, 1.0f},
+      {0.85f, 0.78f, 1.0f},   {0.99f, 0.85f, 0.9f}, {1.0f, 0.53f, 0.96f},  {1.0f, 0.84f, 0.935f},
+      {0.93f, 0.93f, 0.93f},  {0.4f, 0.4f, 0.4f},   {0.0f, 0.0f, 0.0f},
+  };
+  static const float kGrey[3] = {0.8f, 0.8f, 0.8f};
+  static const float kDefault[3] = {0.41f, 0.67f, 1.0f};
+  const float* row = colorIndex >= 0 && colorIndex <= 14 ? kPalette[colorIndex] : colorIndex == -1 ? kGrey : kDefault;
+  for (int i = 0; i < 3; ++i) rgb[i] = row[i];
+}
+
+void soundRingPaletteColour(int frequency, float rgb[3]) {
+  struct Row {
+    int frequency;
+    float rgb[3];
+  };
+  static const Row kPalette[] = {
+      {0, {0.2f, 1.0f, 0.2f}},  {2, {0.2f, 0.2f, 1.0f}},   {3, {1.0f, 1.0f, 0.2f}},  {4, {1.0f, 0.2f, 1.0f}},
+      {5, {0.2f, 1.0f, 1.0f}},  {6, {0.2f, 0.5f, 1.0f}},   {7, {0.5f, 0.2f, 1.0f}},  {8, {1.0f, 0.5f, 0.2f}},
+      {10, {0.2f, 1.0f, 0.5f}}, {11, {0.5f, 1.0f, 0.2f}},  {12, {0.8f, 0.85f, 0.85f}}, {13, {0.1f, 0.1f, 0.2f}},
+      {14, {0.5f, 0.5f, 0.5f}},
+  };
+  static const float kOther[3] = {1.0f, 0.2f, 0.2f};
+  const float* found = kOther;
+  for (const Row& row : kPalette) {
+    if (row.frequency == frequency) found = row.rgb;
+  }
+  for (int i = 0; i < 3; ++i) rgb[i] = found[i];
+}
+
+void setAgentColor(HrdAgent& agent, int colorIndex) {
+  agentPaletteColour(colorIndex, agent.drawValues().colour);
+}
+
+// ---- skeleton ----
+
+void drawBoneBoxesWire(const HrdAgent& agent, const float rgb[3]) {
+  GlAttributeScope attributes;
+  glColor3fv(rgb);
+  drawBoneBoxes(agent, true);
+}
+
+void drawBoneBoxesShaded(const HrdAgent& agent) {
+  GlAttributeScope attributes;
+  beginShadedMaterial(agent.drawValues().colour);
+  drawBoneBoxes(agent, false);
+}
+
+// ---- world-space primitives ----
+
+void drawBoundBoxWire(const HrdAgent& agent, M3dView& view, const MDagPath& path, M3dView::DisplayStatus status) {
+  const float* first = agent.typeBoundFirst();
+  const float* second = agent.typeBoundSecond();
+  MMatrix world;
+  worldMatrixOf(agent.thisMObject(), &world);
+  const MPoint centre =
+      MPoint((first[0] + second[0]) * 0.5f, (first[1] + second[1]) * 0.5f, (first[2] + second[2]) * 0.5f) * world;
+  const MEulerRotation rotation = MTransformationMatrix(world).eulerRotation().reorder(MEulerRotation::kXYZ);
+
+  view.beginGL();
+  {
+    GlAttributeScope attributes;
+    GlMatrixScope matrix;
+    if (loadWorldModelView(view, path)) {
+      selectionColour(agent, status);
+      glTranslated(centre.x, centre.y, centre.z);
+      // Turned about x first, then y, then z, as the host composes xyz angles (OpenGL applies the
+      // last call first).
+      glRotated(rotation.z * kRadiansToDegrees, 0.0, 0.0, 1.0);
+      glRotated(rotation.y * kRadiansToDegrees, 0.0, 1.0, 0.0);
+      glRotated(rotation.x * kRadiansToDegrees, 1.0, 0.0, 0.0);
+      glScalef(second[0] - first[0], second[1] - first[1], second[2] - first[2]);
+      drawWireCube(1.0f);
+    }
+  }
+  view.endGL();
+}
+
+namespace {
+
+template <typename Draw>
+void forEachOwnBody(const HrdAgent& agent, Draw draw) {
+  const AgentPhysicsTables& physics = agent.physicsTables();
+  GlActor actor;
+  if (readGlActor(physics.rootBody, &actor)) draw(actor);
+  for (size_t i = 0; i < physics.boneBodies.size(); ++i) {
+    if (i < physics.sharedBodyFlags.size() && physics.sharedBodyFlags[i] != 0) continue;
+    actor = GlActor();
+    if (readGlActor(physics.boneBodies[i], &actor)) draw(actor);
+  }
+}
+
+}  // namespace
+
+void drawPhysicsBodiesShaded(const HrdAgent& agent, M3dView& view, const MDagPath& path) {
+  if (!agent.physicsTables().anyDynamic()) return;
+  view.beginGL();
+  {
+    GlAttributeScope attributes;
+    GlMatrixScope matrix;
+    if (loadWorldModelView(view, path)) {
+      beginShadedMaterial(agent.drawValues().colour);
+      forEachOwnBody(agent, [](const GlActor& actor) { drawActorBoxes(actor); });
+    }
+  }
+  view.endGL();
+}
+
+void drawPhysicsBodiesWire(const HrdAgent& agent, M3dView& view, const MDagPath& path,
+                           M3dView::DisplayStatus status) {
+  if (!agent.physicsTables().anyDynamic()) return;
+  view.beginGL();
+  {
+    GlAttributeScope attributes;
+    GlMatrixScope matrix;
+    if (loadWorldModelView(view, path)) {
+      selectionColour(agent, status);
+      forEachOwnBody(agent, [](const GlActor& actor) { drawActorWireBoxes(actor); });
+      glLineWidth(1.0f);
+    }
+  }
+  view.endGL();
+}
+
+namespace {
+
+// The meshes the buffers really hold: index count 3 x the triangle count within the index buffer,
+// every index naming a point (and, shaded, a normal).
+bool clothMeshUsable(const AgentClothBuffers& cloth, size_t mesh, bool withNormals, int* indexCount) {
+  if (mesh >= cloth.meshPoints.size() || mesh >= cloth.meshIndices.size() ||
+      mesh >= cloth.meshTriangleCounts.size())
+    return false;
+  const int32_t triangles = cloth.meshTriangleCounts[mesh];
+  const std::vector<int32_t>& indices = cloth.meshIndices[mesh];
+  const size_t points = cloth.meshPoints[mesh].size() / 3;
+  if (triangles <= 0 || static_cast<size_t>(triangles) * 3 > indices.size()) return false;
+  if (withNormals && (mesh >= cloth.meshNormals.size() || cloth.meshNormals[mesh].size() / 3 < points)) return false;
+  *indexCount = triangles * 3;
+  for (int i = 0; i < *indexCount; ++i) {
+    if (indices[static_cast<size_t>(i)] < 0 || static_cast<size_t>(indices[static_cast<size_t>(i)]) >= points)
+      return false;
+  }
+  return true;
+}
+
+const uint32_t* asIndices(const std::vector<int32_t>& indices) {
+  // Checked non-negative by clothMeshUsable; the unsigned view of the same integers.
+  return reinterpret_cast<const uint32_t*>(indices.data());
+}
+
+size_t clothMeshCount(const AgentClothBuffers& cloth) {
+  return cloth.meshPoints.size();
+}
+
+}  // namespace
+
+void drawClothMeshes(const HrdAgent& agent, M3dView& view, const MDagPath& path, M3dView::DisplayStatus status,
+                     bool wire) {
+  const AgentClothBuffers& cloth = agent.clothBuffers();
+  view.beginGL();
+  {
+    GlAttributeScope attributes;
+    GlMatrixScope matrix;
+    if (loadWorldModelView(view, path)) {
+      if (wire) {
+        selectionColour(agent, status);
+      } else {
+        beginShadedMaterial(agent.drawValues().colour);
+      }
+      for (size_t mesh = 0; mesh < clothMeshCount(cloth); ++mesh) {
+        int indexCount = 0;
+        if (!clothMeshUsable(cloth, mesh, !wire, &indexCount)) continue;
+        if (wire) {
+          drawTriangleWire(indexCount, cloth.meshPoints[mesh].data(), asIndices(cloth.meshIndices[mesh]));
+        } else {
+          drawTriangleArrays(indexCount, cloth.meshPoints[mesh].data(), cloth.meshNormals[mesh].data(),
+                             asIndices(cloth.meshIndices[mesh]));
+        }
+      }
+    }
+  }
+  view.endGL();
+}
+
+void drawConnectionLines(const HrdAgent& agent, M3dView& view, const MDagPath& path) {
+  const MObject self = agent.thisMObject();
+  std::vector<MFloatPoint> targets;
+  MStatus status;
+  MObject root = self;
+  MItDependencyGraph walk(root, MFn::kLocator, MItDependencyGraph::kDownstream,
+                          MItDependencyGraph::kDepthFirst, MItDependencyGraph::kNodeLevel, &status);
+  for (; status && !walk.isDone(); walk.next()) {
+    const MObject node = walk.currentItem();
+    // The walk starts at the agent itself, a locator too: it gets no line to itself.
+    if (node == self) continue;
+    targets.push_back(worldPositionOf(node));
+  }
+  if (targets.empty()) return;
+  const MFloatPoint from = worldPositionOf(self);
+  GlAttributeScope attributes;
+  GlMatrixScope matrix;
+  if (!loadWorldModelView(view, path)) return;
+  glColor3f(1.0f, 0.0f, 1.0f);
+  glLineWidth(3.0f);
+  glBegin(GL_LINES);
+  for (const MFloatPoint& to : targets) line(from.x, from.y, from.z, to.x, to.y, to.z);
+  glEnd();
+  glLineWidth(1.0f);
+}
+
+// ---- local-space primitives ----
+
+void drawVisionPyramid(const HrdAgent& agent) {
+  const float a = std::tan(agent.drawValues().visionHalfAngles[0] * kDegreesToRadians);
+  const float b = std::tan(agent.drawValues().visionHalfAngles[1] * kDegreesToRadians);
+  GlAttributeScope attributes;
+  glColor3fv(kGreen);
+  glBegin(GL_LINES);
+  line(0, 0, 0, 500 * a, 500 * b, 500);
+  line(0, 0, 0, -500 * a, 500 * b, 500);
+  line(0, 0, 0, 500 * a, -500 * b, 500);
+  line(0, 0, 0, -500 * a, -500 * b, 500);
+  glEnd();
+  glBegin(GL_LINE_STRIP);
+  for (const float e : {100.0f, 200.0f, 300.0f, 400.0f}) {
+    glVertex3f(e * a, e * b, e);
+    glVertex3f(e * a, -e * b, e);
+    glVertex3f(-e * a, -e * b, e);
+    glVertex3f(-e * a, e * b, e);
+    glVertex3f(e * a, e * b, e);
+  }
+  glEnd();
+}
+
+void drawSoundRing(HrdAgent& agent) {
+  AgentDrawValues& values = agent.drawValues();
+  soundRingPaletteColour(values.soundFrequency, values.soundRingColour);
+  GlAttributeScope attributes;
+  glColor3fv(values.soundRingColour);
+  drawRingXZ(values.soundRadius);
+}
+
+void drawAgentLabels(const HrdAgent& agent) {
+  const float scale = agent.scale();
+  GlAttributeScope attributes;
+  glColor3fv(kGreen);
+  const float textScale = agent.drawValues().soundRadius / 1000.0f;
+  const std::string place = "ID in Place: " + text::intToString(agentPlug(agent, AgentSetting::kPlaceAgentId).asInt());
+  const std::string id = "Agent ID: " + std::to_string(agent.agentId());
+  for (const auto& [text, z] : {std::pair<const std::string&, float>(place, -100.0f), {id, 100.0f}}) {
+    GlMatrixScope matrix;
+    glScalef(scale, scale, scale);
+    glScalef(textScale, textScale, textScale);
+    glTranslatef(0.0f, -100.0f, z);
+    drawStrokeText(text);
+  }
+  const float top = agent.typeBoundSecond()[1];
+  const float bottom = agent.typeBoundFirst()[1];
+  const float s = (top - bottom) * 0.0006f;
+  const struct {
+    const float* colour;
+    float y;
+    std::string text;
+  } vitals[2] = {{kRed, 1.1f * top, "HP: " + text::floatToFixed(agent.vitals().hitPoints, 3)},
+                 {kBlue, top, "MP: " + text::floatToFixed(agent.vitals().magicPoints, 3)}};
+  for (const auto& label : vitals) {
+    GlMatrixScope matrix;
+    glColor3fv(label.colour);
+    glScalef(scale, scale, scale);
+    glTranslatef(0.0f, label.y, 0.0f);
+    glScalef(s, s, 1.0f);
+    drawStrokeText(label.text);
+  }
+}
+
+void drawActionLabel(const HrdAgent& agent) {
+  const AgentPlayback& playback = agent.playback();
+  if (playback.currentActionNode.isNull()) return;
+  const float length = plugShort(playback.currentActionNode, "length");
+  if (length < 2.0f) return;
+  const float depth = agent.typeBoundSecond()[2] - agent.typeBoundFirst()[2];
+  const float barDepth = depth * 0.08f;
+  const float frame = playback.actionFrame;
+  GlAttributeScope attributes;
+  if (playback.inTransition == 0) {
+    if (frame > 0.1f) drawActionRow(agent, playback.currentActionNode, frame / length, depth - 1.0f, depth, kRed);
+    return;
+  }
+  if (frame > 0.1f) {
+    drawActionRow(agent, playback.currentActionNode, (frame + playback.transitionFromFrame) / length, depth - 1.0f,
+                  depth, kRed);
+  }
+  if (playback.nextActionNode.isNull()) return;
+  const float targetLength = plugShort(playback.nextActionNode, "length");
+  if (targetLength < 2.0f) return;
+  if (frame > 0.1f) {
+    drawActionRow(agent, playback.nextActionNode, frame / targetLength, depth + 6.0f, barDepth + depth, kYellow);
+  }
+}
+
+void drawLockedBoneMarkers(const HrdAgent& agent) {
+  const AgentSkeleton& skeleton = agent.skeleton();
+  if (skeleton.lockedBoneNames.empty()) return;
+  const float scale = agent.scale();
+  GlAttributeScope attributes;
+  glColor3fv(kRed);
+  for (const std::string& name : skeleton.lockedBoneNames) {
+    const BoneNode* bone = skeleton.findBone(name);
+    if (bone == nullptr) continue;
+    MTransformationMatrix frame;
+    if (!boneWorldTransform(skeleton, AgentMotionContext(), *bone, &frame, true, false)) continue;
+    const MMatrix m = frame.asMatrix();
+    GlMatrixScope matrix;
+    glScalef(scale, scale, scale);
+    glTranslated(m(3, 0), m(3, 1), m(3, 2));
+    drawThreeRings(2.0f);
+  }
+}
+
+// ---- the agent's draw ----
+
+void HrdAgent::draw(M3dView& view, const MDagPath& path, M3dView::DisplayStyle style,
+                    M3dView::DisplayStatus status) {
+  setAgentColor(*this, agentPlug(*this, AgentSetting::kColorIndex).asShort());
+  const bool selected = isSelectedStatus(status);
+  const bool shaded = style == M3dView::kFlatShaded || style == M3dView::kGouraudShaded;
+
+  if (agentPlug(*this, AgentSetting::kBoundMode).asBool()) {
+    drawBoundBoxWire(*this, view, path, status);
+    return;
+  }
+  if (clothMeshCount(cloth_) > 0) {
+    if (shaded) {
+      if (selected) drawClothMeshes(*this, view, path, status, true);
+      drawClothMeshes(*this, view, path, status, false);
+    } else {
+      drawClothMeshes(*this, view, path, status, true);
+    }
+  }
+  if (physics_.anyDynamic()) {
+    if (shaded) {
+      if (selected) drawPhysicsBodiesWire(*this, view, path, status);
+      drawPhysicsBodiesShaded(*this, view, path);
+    } else {
+      drawPhysicsBodiesWire(*this, view, path, status);
+    }
+    return;
+  }
+
+  scale_ = agentPlug(*this, AgentSetting::kAgentScale).asFloat();
+  drawValues_.soundRadius = agentPlug(*this, AgentSetting::kSoundRange).asFloat() * scale_;
+  drawValues_.soundFrequency = agentPlug(*this, AgentSetting::kSoundFreq).asShort();
+  drawValues_.visionHalfAngles[0] = agentPlug(*this, AgentSetting::kVisionX).asShort() * 0.5f;
+  drawValues_.visionHalfAngles[1] = agentPlug(*this, AgentSetting::kVisionY).asShort() * 0.5f;
+
+  view.beginGL();
+  glMatrixMode(GL_MODELVIEW);
+  if (selected || drawSwitches[kDrawSoundRange] != 0) {
+    drawSoundRing(*this);
+    drawConnectionLines(*this, view, path);
+  }
+  glPointSize(3.0f);
+  auto drawLabels = [this] {
+    if (drawSwitches[kDrawVisionRange] != 0) drawVisionPyramid(*this);
+    if (drawSwitches[kDrawHitPoints] != 0) drawAgentLabels(*this);
+    if (drawSwitches[kDrawActionName] != 0) drawActionLabel(*this);
+  };
+  if (shaded) {
+    drawBoneBoxesShaded(*this);
+    if (selected) {
+      drawLabels();
+      drawBoneBoxesWire(*this, kWhite);
+    }
+  } else if (selected) {
+    drawLabels();
+    drawBoneBoxesWire(*this, kWhite);
+  } else {
+    drawBoneBoxesWire(*this, drawValues_.colour);
+  }
+  glPointSize(1.0f);
+  drawLockedBoneMarkers(*this);
+  view.endGL();
+}
+
+}  // namespace throng

@@ -1,0 +1,75 @@
+#pragma once
+/// How an agent shows itself in the viewport: the values its drawing keeps, the two colour
+/// palettes and the primitives that HrdAgent::draw chooses from (skeleton boxes, bound box,
+/// physics bodies, cloth, vision pyramid, sound ring, labels, action bars, connection lines and
+/// locked-bone markers).
+///
+/// Every primitive draws with immediate-mode OpenGL inside the host's locator draw and saves and
+/// restores the colour, enable, lighting, pixel-mode and current attribute groups around its own
+/// drawing. They draw in the agent locator's own space as the host sets it up, except the bound
+/// box, the physics bodies, the cloth and the connection lines, which draw in world space
+/// (loadWorldModelView, core/GlDraw.h) and leave the matrix as they found it. Main thread only.
+
+#include <maya/M3dView.h>
+
+#include <cstdint>
+
+class MDagPath;
+
+namespace throng {
+
+class HrdAgent;
+
+/// The values an agent's drawing keeps in the node. The drawing refreshes them from the
+/// attributes at each draw of an agent that is neither in bound mode nor dynamic; the bounding
+/// box and the sensors read them in between.
+struct AgentDrawValues {
+  float colour[3] = {0.41f, 0.67f, 1.0f};           ///< from `colorIndex`, set at every draw
+  float soundRingColour[3] = {1.0f, 0.2f, 0.2f};   ///< from the sound frequency
+  float soundRadius = 1.0f;                        ///< `soundRange` times the agent's scale
+  int32_t soundFrequency = 0;                      ///< `soundFreq`
+  float visionHalfAngles[2] = {120.0f, 0.0f};      ///< half `visionX` and `visionY`, degrees
+};
+
+/// The agent colour palette: the row of `colorIndex` (0 to 14, -1 light grey, any other index
+/// the default blue (0.41, 0.67, 1.0)).
+void agentPaletteColour(int colorIndex, float rgb[3]);
+/// The sound ring palette: the row of a sound frequency (any unlisted value red (1.0, 0.2, 0.2)).
+void soundRingPaletteColour(int frequency, float rgb[3]);
+
+/// Sets the agent's colour from the agent palette.
+void setAgentColor(HrdAgent& agent, int colorIndex);
+
+/// The skeleton as wire boxes of colour `rgb`, one unit cube in each drawn bone's shape frame, with
+/// the markers of posed, colliding and target bones.
+void drawBoneBoxesWire(const HrdAgent& agent, const float rgb[3]);
+/// The skeleton as lit solid boxes in the agent's colour.
+void drawBoneBoxesShaded(const HrdAgent& agent);
+
+/// The agent type's bound box around the agent, in world space; white when selected.
+void drawBoundBoxWire(const HrdAgent& agent, M3dView& view, const MDagPath& path, M3dView::DisplayStatus status);
+/// The root body and every bone body of its own, while the agent is dynamic: lit solid boxes in
+/// the agent's colour, or wire boxes (white when selected).
+void drawPhysicsBodiesShaded(const HrdAgent& agent, M3dView& view, const MDagPath& path);
+void drawPhysicsBodiesWire(const HrdAgent& agent, M3dView& view, const MDagPath& path,
+                           M3dView::DisplayStatus status);
+/// The cloth meshes, lit in the agent's colour or (with `wire`) as wire triangles, white when
+/// selected. A mesh whose buffers do not hold what its triangle count says is left out.
+void drawClothMeshes(const HrdAgent& agent, M3dView& view, const MDagPath& path, M3dView::DisplayStatus status,
+                     bool wire);
+
+/// The vision pyramid in green, 500 units deep along +z, from the vision half angles.
+void drawVisionPyramid(const HrdAgent& agent);
+/// The sound ring: its colour from the sound frequency, then a 20-point ring of the sound radius.
+void drawSoundRing(HrdAgent& agent);
+/// "ID in Place: ", "Agent ID: ", "HP: " and "MP: " texts.
+void drawAgentLabels(const HrdAgent& agent);
+/// The names, percentages and progress bars of the current (and, in a transition, the target)
+/// action, flat on the ground at the front of the bound box.
+void drawActionLabel(const HrdAgent& agent);
+/// Magenta lines from the agent to every locator downstream of it in the dependency graph.
+void drawConnectionLines(const HrdAgent& agent, M3dView& view, const MDagPath& path);
+/// Three red rings of radius 2 at each locked bone.
+void drawLockedBoneMarkers(const HrdAgent& agent);
+
+}  // namespace throng

@@ -1,0 +1,58 @@
+#pragma once
+/// The requests that the caching side makes of an agent besides its channel requests, with their
+/// mailboxes (core/Mailboxes.h), and what the agent keeps of them between requests:
+///   MeshDriveRequest     -> meshDriveRequest, pulled with `_MeshDriveMsg` (the post step's mesh
+///                           drive, the render-geometry command);
+///   SingleAgentCacheList -> singleAgentCacheList, pulled with `_SetOneMsg` (render export).
+/// Main thread only.
+
+#include "core/Mailboxes.h"
+
+#include <maya/MIntArray.h>
+#include <maya/MObject.h>
+#include <maya/MObjectArray.h>
+#include <maya/MStringArray.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace throng {
+
+/// What `_MeshDriveMsg` asks of an agent.
+struct MeshDriveRequest {
+  /// 1 pairs the source meshes, 2 pairs the target meshes, any other value drives.
+  int32_t mode = 0;
+  MIntArray agentIds;
+  MObjectArray meshes;  ///< mode 1: the source mesh shapes, in pairing order
+  MObject source;       ///< mode 1: the mesh-drive source node
+};
+
+/// The single-agent cache being read by `_SetOneMsg`: one file per frame, each holding one record
+/// per agent, the agents' records one after the other in the order the agents are asked.
+struct SingleAgentCacheList {
+  MStringArray fileNames;           ///< one per frame, first frame first
+  int32_t offset = 0;               ///< byte offset of the next agent's record; each load advances it
+  unsigned char layoutSwitch = 0;   ///< copied into the agent: how its records are laid out
+  unsigned char loadSwitch = 1;     ///< 1 loads the agent's frames, 0 frees them
+  unsigned char scaleSwitch = 0;    ///< the records begin with the agent scale
+};
+
+extern Mailbox<MeshDriveRequest> meshDriveRequest;
+extern Mailbox<SingleAgentCacheList> singleAgentCacheList;
+
+/// What an agent keeps of its requests from one to the next: its type as the resets read it, the
+/// mesh-drive pairs and the single-agent cache frames. Nothing of it is stored with the scene.
+struct AgentRequestState {
+  int16_t typeIndex = 0;  ///< the agent's `tempTypeId` as the last reset read it
+
+  MObject meshDriveSource;   ///< the mesh-drive source node of the last source pairing
+  MObjectArray sourceMeshes;  ///< paired by `_MeshDriveMsg` mode 1
+  MObjectArray targetMeshes;  ///< paired by mode 2: the shapes under "MDGGrp_" + the agent's name
+
+  /// The agent's record of each frame read by `_SetOneMsg`, in file order; empty when none is
+  /// loaded. A load stops at the first file that cannot be read whole, keeping the frames before it.
+  std::vector<std::vector<float>> singleAgentFrames;
+  unsigned char singleAgentLayout = 0;  ///< the list's layout switch at the last load
+};
+
+}  // namespace throng

@@ -1,0 +1,215 @@
+// Drawing a crowd: one frame of the host's view with 1,000 agent locators of 31 bones each
+// (a box for every bone), wireframe and shaded, beside a plain OpenGL loop that draws the same
+// boxes from matrices worked out beforehand with freeglut's cubes.
+//
+// Budget: a wireframe frame of the 1,000 agents within 2.5 times the plain loop (release build,
+// llvmpipe); docs/benchmarks.md records the figures.
+
+#include "agent/AgentNode.h"
+#include "motion/BoneTransforms.h"
+
+#include <maya/M3dView.h>
+#include <maya/MDagPath.h>
+#include <maya/MEulerRotation.h>
+#include <maya/MFnDagNode.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnPlugin.h>
+#include <maya/MPlug.h>
+#include <mayahost/GlContext.h>
+#include <mayahost/Host.h>
+#include <mayahost/Scene.h>
+#include <mayahost/Viewport.h>
+
+#include <benchmark/benchmark.h>
+
+#include <GL/freeglut.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace throng;
+
+constexpr int kAgentsPerRow = 40;
+constexpr int kAgentRows = 25;
+constexpr double kSpacing = 3.0;
+
+// A root with five chains of six bones (spine and head, two arms, two legs). Every bone draws:
+// the root, the chains' bones with children, and each chain's last bone, which asks for its end
+// bone.
+void buildCrowdSkeleton(AgentSkeleton* skeleton) {
+  auto bone = [](const char* name, float x, float y) {
+    auto b = std::make_unique<BoneNode>();
+    b->name = name;
+    b->translate[0] = b->restTranslate[0] = x;
+    b->translate[1] = b->restTranslate[1] = y;
+    b->rotate[2] = b->restRotate[2] = 5.0f;
+    for (float& s : b->shapeScale) s = 0.3f;
+    return b;
+  };
+  skeleton->root = bone("pelvis", 0.0f, 1.0f);
+  const float directions[5][2] = {{0, 0.25f}, {0.2f, 0.1f}, {-0.2f, 0.1f}, {0.1f, -0.2f}, {-0.1f, -0.2f}};
+  for (const auto& d : directions) {
+    BoneNode* parent = skeleton->root.get();
+    BoneNode** slot = &parent->firstChild;
+    while (*slot != nullptr) slot = &(*slot)->nextSibling;
+    for (int j = 0; j < 6; ++j) {
+      auto b = bone("chain", d[0], d[1]);
+      b->endBoneDraw = j == 5 ? 1 : 0;
+      BoneNode* raw = b.get();
+      *slot = raw;
+      slot = &raw->firstChild;
+      skeleton->bones.push_back(std::move(b));
+    }
+  }
+}
+
+// The crowd on a grid, seen from above by an orthographic camera.
+struct Crowd {
+  MObject plugin;
+  std::vector<MDagPath> agents;
+
+  Crowd() {
+    std::string error;
+    if (!mhost::makeGlContextCurrent(&error)) return;
+    mhost::Scene::current().newScene();
+    plugin = mhost::makeInProcessPlugin("agentDrawBench");
+    MFnPlugin fn(plugin, "bench", "1", "Any");
+    fn.registerNode(HrdAgent::kTypeName, HrdAgent::kTypeId, HrdAgent::creator, HrdAgent::initialize,
+                    MPxNode::kLocatorNode);
+    for (int row = 0; row < kAgentRows; ++row) {
+      for (int column = 0; column < kAgentsPerRow; ++column) {
+        const MObject transform = MFnDagNode().create(HrdAgent::kTypeName, "agentShape");
+        MFnDependencyNode(transform).findPlug("translateX", false).setValue(column * kSpacing);
+        MFnDependencyNode(transform).findPlug("translateZ", false).setValue(row * kSpacing);
+        MFnDependencyNode(transform).findPlug("rotateY", false).setValue(0.1 * (row + column));
+        const MObject shape = MFnDagNode(transform).child(0);
+        auto* agent = static_cast<HrdAgent*>(MFnDependencyNode(shape).userNode());
+        buildCrowdSkeleton(&agent->skeleton());
+        MDagPath path;
+        MDagPath::getAPathTo(shape, path);
+        agents.push_back(path);
+      }
+    }
+    mhost::ViewCamera camera;
+    camera.orthographic = true;
+    camera.orthographicWidth = kAgentsPerRow * kSpacing + 4.0;
+    camera.filmFit = 1;
+    camera.worldMatrix = MEulerRotation(-M_PI / 2, 0.0, 0.0).asMatrix();
+    camera.worldMatrix(3, 0) = (kAgentsPerRow - 1) * kSpacing / 2;
+    camera.worldMatrix(3, 1) = 100.0;
+    camera.worldMatrix(3, 2) = (kAgentRows - 1) * kSpacing / 2;
+    mhost::setViewCamera(camera);
+  }
+
+  // Every drawn box's matrix in world space, as the agents' drawing composes it.
+  std::vector<MMatrix> boxMatrices() const {
+    std::vector<MMatrix> boxes;
+    for (const MDagPath& path : agents) {
+      const auto* agent = static_cast<const HrdAgent*>(MFnDependencyNode(path.node()).userNode());
+      const MMatrix world = path.inclusiveMatrix();
+      const AgentSkeleton& skeleton = agent->skeleton();
+      forEachBoneDepthFirst(skeleton.root.get(), agentBaseTransform(MMatrix::identity, 1.0f),
+                            skeletonVisitBudget(skeleton),
+                            [&](const BoneNode& bone, const MTransformationMatrix& parent, MTransformationMatrix* frame) {
+                              composeBone(bone, parent, nullptr, frame);
+                              MTransformationMatrix shape(*frame);
+                              const double scale[3] = {bone.shapeScale[0], bone.shapeScale[1], bone.shapeScale[2]};
+                              shape.addScale(scale, MSpace::kPreTransform);
+                              boxes.push_back(shape.asMatrix() * world);
+                              return true;
+                            });
+    }
+    return boxes;
+  }
+};
+
+Crowd& crowd() {
+  static Crowd made;
+  return made;
+}
+
+void drawAgents(benchmark::State& state, M3dView::DisplayStyle style) {
+  Crowd& scene = crowd();
+  if (scene.agents.empty()) {
+    state.SkipWithError("no OpenGL");
+    return;
+  }
+  M3dView view = M3dView::active3dView();
+  view.setDisplayStyle(style);
+  for (auto _ : state) {
+    if (!mhost::drawView()) state.SkipWithError("the view did not draw");
+  }
+  state.counters["agents"] = static_cast<double>(scene.agents.size());
+}
+
+// The same boxes by a plain loop: projection and camera as the host loads them, a clear, then per
+// box its matrix and a freeglut cube.
+void drawPlainLoop(benchmark::State& state, bool shaded) {
+  Crowd& scene = crowd();
+  if (scene.agents.empty()) {
+    state.SkipWithError("no OpenGL");
+    return;
+  }
+  const std::vector<MMatrix> boxes = scene.boxMatrices();
+  const mhost::ViewCamera camera = mhost::viewCamera();
+  const MMatrix projection = mhost::cameraProjection(camera, 640, 480);
+  const MMatrix worldToCamera = camera.worldMatrix.inverse();
+  for (auto _ : state) {
+    mhost::bindOffscreenTarget(640, 480);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glEnable(GL_DEPTH_TEST);
+    glClearColor(0.36f, 0.36f, 0.36f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixd(&projection.matrix[0][0]);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixd(&worldToCamera.matrix[0][0]);
+    if (shaded) {
+      glEnable(GL_LIGHTING);
+      glEnable(GL_LIGHT0);
+      glEnable(GL_NORMALIZE);
+    }
+    glColor3f(1.0f, 0.7f, 0.7f);
+    for (const MMatrix& box : boxes) {
+      glPushMatrix();
+      glMultMatrixd(&box.matrix[0][0]);
+      if (shaded) {
+        glutSolidCube(1.0);
+      } else {
+        glutWireCube(1.0);
+      }
+      glPopMatrix();
+    }
+    glPopAttrib();
+    glFinish();
+  }
+  state.counters["boxes"] = static_cast<double>(boxes.size());
+}
+
+void BM_DrawCrowdWireframe(benchmark::State& state) {
+  drawAgents(state, M3dView::kWireFrame);
+}
+BENCHMARK(BM_DrawCrowdWireframe)->Unit(benchmark::kMillisecond);
+
+void BM_PlainLoopWireframe(benchmark::State& state) {
+  drawPlainLoop(state, false);
+}
+BENCHMARK(BM_PlainLoopWireframe)->Unit(benchmark::kMillisecond);
+
+void BM_DrawCrowdShaded(benchmark::State& state) {
+  drawAgents(state, M3dView::kGouraudShaded);
+}
+BENCHMARK(BM_DrawCrowdShaded)->Unit(benchmark::kMillisecond);
+
+void BM_PlainLoopShaded(benchmark::State& state) {
+  drawPlainLoop(state, true);
+}
+BENCHMARK(BM_PlainLoopShaded)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

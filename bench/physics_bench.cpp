@@ -1,0 +1,385 @@
+// The physics stand-in beside raw Bullet on the same work, in one run: 15,000 kinematic boxes
+// following targets over 3 substeps a frame; 2,000 boxes dropped onto a 20,000-triangle terrain and
+// stepped 100 times; 100,000 box overlap queries among 10,000 boxes. The raw side is what a Bullet
+// user would write: kinematic bodies with motion states, a shared box shape, a BVH triangle mesh,
+// and contactTest for the queries.
+
+#include <PxPhysicsAPI.h>
+
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+using namespace physx;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Worlds
+
+// The SDK world as the plug-in builds it, torn down with the benchmark.
+struct SdkWorld {
+  PxDefaultAllocator allocator;
+  PxDefaultErrorCallback errors;
+  PxFoundation* foundation = nullptr;
+  PxPhysics* physics = nullptr;
+  PxDefaultCpuDispatcher* dispatcher = nullptr;
+  PxScene* scene = nullptr;
+  PxMaterial* material = nullptr;
+
+  explicit SdkWorld(const PxVec3& gravity) {
+    foundation = PxCreateFoundation(PX_PHYSICS_VERSION, allocator, errors);
+    PxTolerancesScale scale;
+    scale.length = 5.0f;
+    physics = PxCreatePhysics(PX_PHYSICS_VERSION, *foundation, scale);
+    PxInitExtensions(*physics);
+    dispatcher = PxDefaultCpuDispatcherCreate(1);
+    PxSceneDesc desc(physics->getTolerancesScale());
+    desc.gravity = gravity;
+    desc.cpuDispatcher = dispatcher;
+    desc.filterShader = PxDefaultSimulationFilterShader;
+    scene = physics->createScene(desc);
+    material = physics->createMaterial(0.5f, 0.5f, 0.1f);
+  }
+  ~SdkWorld() {
+    scene->release();
+    physics->release();
+    dispatcher->release();
+    foundation->release();
+  }
+  void step(PxReal dt) {
+    scene->simulate(dt);
+    scene->fetchResults(true);
+  }
+  PxRigidDynamic* box(const PxTransform& pose, const PxVec3& half) {
+    PxRigidDynamic* body = physics->createRigidDynamic(pose);
+    body->createShape(PxBoxGeometry(half), *material);
+    PxRigidBodyExt::updateMassAndInertia(*body, 1.0f);
+    return body;
+  }
+};
+
+// A plain Bullet world on the calling thread.
+struct BulletWorld {
+  btDefaultCollisionConfiguration configuration;
+  btCollisionDispatcher dispatcher{&configuration};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+  std::vector<std::unique_ptr<btRigidBody>> bodies;
+  std::vector<std::unique_ptr<btMotionState>> motions;
+
+  explicit BulletWorld(const btVector3& gravity) { world.setGravity(gravity); }
+  ~BulletWorld() { clear(); }
+  btRigidBody* add(btCollisionShape* shape, const btTransform& pose, btScalar mass) {
+    btVector3 inertia(0, 0, 0);
+    if (mass > 0) shape->calculateLocalInertia(mass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
+    info.m_startWorldTransform = pose;
+    bodies.push_back(std::make_unique<btRigidBody>(info));
+    world.addRigidBody(bodies.back().get());
+    return bodies.back().get();
+  }
+  void clear() {
+    for (auto& body : bodies) world.removeRigidBody(body.get());
+    bodies.clear();
+    motions.clear();
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Kinematic boxes
+
+constexpr int kKinematicSide = 123;  // 15,129 boxes
+constexpr int kSubsteps = 3;
+constexpr float kFrame = 1.0f / 24.0f;
+
+// Where box i is at time t: its grid place, swaying, and turning about y.
+PxTransform kinematicPose(int i, float t) {
+  const float x = 2.0f * (i % kKinematicSide), z = 2.0f * (i / kKinematicSide);
+  const float phase = 0.01f * i;
+  return PxTransform(PxVec3(x + 0.3f * std::sin(t + phase), 1.0f + 0.2f * std::cos(2 * t + phase), z),
+                     PxQuat(0.5f * t + phase, PxVec3(0.0f, 1.0f, 0.0f)));
+}
+
+void BM_KinematicTargets_Sdk(benchmark::State& state) {
+  SdkWorld sdk(PxVec3(0.0f, -9.81f, 0.0f));
+  std::vector<PxRigidDynamic*> boxes;
+  for (int i = 0; i < kKinematicSide * kKinematicSide; ++i) {
+    PxRigidDynamic* box = sdk.box(kinematicPose(i, 0.0f), PxVec3(0.4f));
+    box->setRigidDynamicFlag(PxRigidDynamicFlag::eKINEMATIC, true);
+    sdk.scene->addActor(*box);
+    boxes.push_back(box);
+  }
+  float t = 0.0f;
+  for (auto _ : state) {
+    for (int s = 1; s <= kSubsteps; ++s) {
+      const float at = t + kFrame * s / kSubsteps;
+      for (std::size_t i = 0; i < boxes.size(); ++i) boxes[i]->setKinematicTarget(kinematicPose(int(i), at));
+      sdk.step(kFrame / kSubsteps);
+    }
+    t += kFrame;
+  }
+  state.counters["boxes"] = double(boxes.size());
+}
+
+void BM_KinematicTargets_Bullet(benchmark::State& state) {
+  BulletWorld bullet(btVector3(0, -9.81f, 0));
+  btBoxShape shape(btVector3(0.4f, 0.4f, 0.4f));
+  std::vector<btDefaultMotionState*> motions;
+  for (int i = 0; i < kKinematicSide * kKinematicSide; ++i) {
+    const PxTransform pose = kinematicPose(i, 0.0f);
+    const btTransform start(btQuaternion(pose.q.x, pose.q.y, pose.q.z, pose.q.w),
+                            btVector3(pose.p.x, pose.p.y, pose.p.z));
+    auto motion = std::make_unique<btDefaultMotionState>(start);
+    motions.push_back(motion.get());
+    btRigidBody::btRigidBodyConstructionInfo info(0, motion.get(), &shape);
+    bullet.motions.push_back(std::move(motion));
+    bullet.bodies.push_back(std::make_unique<btRigidBody>(info));
+    btRigidBody* body = bullet.bodies.back().get();
+    body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    body->setActivationState(DISABLE_DEACTIVATION);
+    bullet.world.addRigidBody(body);
+  }
+  float t = 0.0f;
+  for (auto _ : state) {
+    for (int s = 1; s <= kSubsteps; ++s) {
+      const float at = t + kFrame * s / kSubsteps;
+      for (std::size_t i = 0; i < motions.size(); ++i) {
+        const PxTransform pose = kinematicPose(int(i), at);
+        motions[i]->setWorldTransform(btTransform(btQuaternion(pose.q.x, pose.q.y, pose.q.z, pose.q.w),
+                                                  btVector3(pose.p.x, pose.p.y, pose.p.z)));
+      }
+      bullet.world.stepSimulation(kFrame / kSubsteps, 0);
+    }
+    t += kFrame;
+  }
+  state.counters["boxes"] = double(motions.size());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Boxes settling on a terrain
+
+// 101 x 101 points 2 apart, rolling hills: 100 x 100 quads, 20,000 triangles.
+struct Terrain {
+  std::vector<PxVec3> points;
+  std::vector<PxU32> triangles;
+  Terrain() {
+    const int n = 101;
+    for (int z = 0; z < n; ++z)
+      for (int x = 0; x < n; ++x) {
+        const float px = 2.0f * x - 100.0f, pz = 2.0f * z - 100.0f;
+        points.emplace_back(px, 1.5f * std::sin(0.15f * px) * std::cos(0.1f * pz), pz);
+      }
+    for (int z = 0; z + 1 < n; ++z)
+      for (int x = 0; x + 1 < n; ++x) {
+        const PxU32 a = PxU32(z * n + x), b = a + 1, c = a + PxU32(n), d = c + 1;
+        triangles.insert(triangles.end(), {a, c, b, b, c, d});
+      }
+  }
+};
+
+const Terrain& terrain() {
+  static Terrain t;
+  return t;
+}
+
+constexpr int kFallingSide = 45;  // 2,025 boxes
+constexpr int kSettleSteps = 100;
+
+PxVec3 fallingPlace(int i) {
+  return PxVec3(3.0f * (i % kFallingSide) - 66.0f, 4.0f + (i % 7) * 0.5f, 3.0f * (i / kFallingSide) - 66.0f);
+}
+
+void BM_SettleOnMesh_Sdk(benchmark::State& state) {
+  SdkWorld sdk(PxVec3(0.0f, -9.81f, 0.0f));
+  PxCooking* cooking = PxCreateCooking(PX_PHYSICS_VERSION, *sdk.foundation, PxCookingParams());
+  PxTriangleMeshDesc desc;
+  desc.points.count = PxU32(terrain().points.size());
+  desc.points.stride = sizeof(PxVec3);
+  desc.points.data = terrain().points.data();
+  desc.triangles.count = PxU32(terrain().triangles.size() / 3);
+  desc.triangles.stride = 3 * sizeof(PxU32);
+  desc.triangles.data = terrain().triangles.data();
+  PxDefaultMemoryOutputStream cooked;
+  cooking->cookTriangleMesh(desc, cooked);
+  cooking->release();
+  PxDefaultMemoryInputData in(cooked.getData(), cooked.getSize());
+  PxTriangleMesh* mesh = sdk.physics->createTriangleMesh(in);
+  PxRigidStatic* ground = sdk.physics->createRigidStatic(PxTransform(PxVec3(0.0f)));
+  ground->createShape(PxTriangleMeshGeometry(mesh), *sdk.material);
+  sdk.scene->addActor(*ground);
+  double resting = 0;
+  for (auto _ : state) {
+    std::vector<PxRigidDynamic*> boxes;
+    for (int i = 0; i < kFallingSide * kFallingSide; ++i) {
+      boxes.push_back(sdk.box(PxTransform(fallingPlace(i), PxQuat(0.3f * i, PxVec3(1, 1, 0).getNormalized())),
+                              PxVec3(0.5f)));
+      sdk.scene->addActor(*boxes.back());
+    }
+    for (int s = 0; s < kSettleSteps; ++s) sdk.step(1.0f / 60.0f);
+    resting = 0;
+    for (PxRigidDynamic* box : boxes) {
+      resting += box->getLinearVelocity().magnitude() < 0.5f;
+      box->release();
+    }
+  }
+  state.counters["boxes"] = kFallingSide * kFallingSide;
+  state.counters["slow at the end"] = resting;
+}
+
+void BM_SettleOnMesh_Bullet(benchmark::State& state) {
+  BulletWorld bullet(btVector3(0, -9.81f, 0));
+  std::vector<PxVec3> points = terrain().points;
+  std::vector<PxU32> triangles = terrain().triangles;
+  btTriangleIndexVertexArray arrays(int(triangles.size() / 3), reinterpret_cast<int*>(triangles.data()), 12,
+                                    int(points.size()), &points[0].x, 12);
+  btBvhTriangleMeshShape mesh(&arrays, true);
+  bullet.add(&mesh, btTransform::getIdentity(), 0);
+  btBoxShape box(btVector3(0.5f, 0.5f, 0.5f));
+  double resting = 0;
+  for (auto _ : state) {
+    std::vector<btRigidBody*> boxes;
+    for (int i = 0; i < kFallingSide * kFallingSide; ++i) {
+      const PxVec3 p = fallingPlace(i);
+      boxes.push_back(bullet.add(
+          &box,
+          btTransform(btQuaternion(btVector3(1, 1, 0).normalized(), 0.3f * i), btVector3(p.x, p.y, p.z)),
+          1.0f));
+    }
+    for (int s = 0; s < kSettleSteps; ++s) bullet.world.stepSimulation(1.0f / 60.0f, 0);
+    resting = 0;
+    for (btRigidBody* body : boxes) resting += body->getLinearVelocity().length() < 0.5f;
+    // Only the boxes go; the terrain (the first body) stays.
+    for (std::size_t i = 1; i < bullet.bodies.size(); ++i)
+      bullet.world.removeRigidBody(bullet.bodies[i].get());
+    bullet.bodies.resize(1);
+  }
+  state.counters["boxes"] = kFallingSide * kFallingSide;
+  state.counters["slow at the end"] = resting;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Box overlaps
+
+constexpr int kSceneBoxes = 10000;
+constexpr int kQueries = 100000;
+
+struct Scatter {
+  std::vector<PxTransform> bodies;
+  std::vector<PxVec3> bodyHalves;
+  std::vector<PxTransform> queries;
+  std::vector<PxVec3> queryHalves;
+  Scatter() {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> across(-100.0f, 100.0f), up(0.0f, 20.0f), size(0.3f, 1.5f),
+        unit(-1.0f, 1.0f), angle(0.0f, 6.28f);
+    const auto pose = [&] {
+      PxVec3 axis(unit(random), unit(random), unit(random));
+      axis = axis.magnitude() > 1e-3f ? axis.getNormalized() : PxVec3(0, 1, 0);
+      return PxTransform(PxVec3(across(random), up(random), across(random)), PxQuat(angle(random), axis));
+    };
+    for (int i = 0; i < kSceneBoxes; ++i) {
+      bodies.push_back(pose());
+      bodyHalves.emplace_back(size(random), size(random), size(random));
+    }
+    for (int i = 0; i < kQueries; ++i) {
+      queries.push_back(pose());
+      queryHalves.emplace_back(size(random), size(random), size(random));
+    }
+  }
+};
+
+const Scatter& scatter() {
+  static Scatter s;
+  return s;
+}
+
+void BM_BoxOverlaps_Sdk(benchmark::State& state) {
+  SdkWorld sdk(PxVec3(0.0f));
+  const Scatter& s = scatter();
+  for (int i = 0; i < kSceneBoxes; ++i) {
+    PxRigidActor* actor = i % 2 == 0
+                              ? static_cast<PxRigidActor*>(sdk.physics->createRigidStatic(s.bodies[i]))
+                              : static_cast<PxRigidActor*>(sdk.physics->createRigidDynamic(s.bodies[i]));
+    actor->createShape(PxBoxGeometry(s.bodyHalves[i]), *sdk.material)
+        ->setQueryFilterData(PxFilterData(1, 0, 0, 0));
+    sdk.scene->addActor(*actor);
+  }
+  const PxSceneQueryFilterData filter(PxFilterData(1, 0, 0, 0),
+                                      PxSceneQueryFilterFlag::eSTATIC | PxSceneQueryFilterFlag::eDYNAMIC);
+  double hits = 0;
+  for (auto _ : state) {
+    hits = 0;
+    PxShape* buffer[16];
+    for (int q = 0; q < kQueries; ++q) {
+      const PxI32 n =
+          sdk.scene->overlapMultiple(PxBoxGeometry(s.queryHalves[q]), s.queries[q], buffer, 16, filter);
+      hits += n < 0 ? 16 : n;
+    }
+  }
+  state.counters["hits"] = hits;
+}
+
+// Counts the bodies a query box touches.
+struct CountContacts : btCollisionWorld::ContactResultCallback {
+  const btCollisionObject* last = nullptr;
+  int count = 0;
+  btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* a, int, int,
+                           const btCollisionObjectWrapper* b, int, int) override {
+    const btCollisionObject* other =
+        a->getCollisionObject() == query ? b->getCollisionObject() : a->getCollisionObject();
+    if (other != last) ++count;
+    last = other;
+    return 0;
+  }
+  const btCollisionObject* query = nullptr;
+};
+
+void BM_BoxOverlaps_Bullet(benchmark::State& state) {
+  BulletWorld bullet(btVector3(0, 0, 0));
+  const Scatter& s = scatter();
+  std::vector<std::unique_ptr<btBoxShape>> shapes;
+  for (int i = 0; i < kSceneBoxes; ++i) {
+    shapes.push_back(
+        std::make_unique<btBoxShape>(btVector3(s.bodyHalves[i].x, s.bodyHalves[i].y, s.bodyHalves[i].z)));
+    const PxTransform& p = s.bodies[i];
+    bullet.add(shapes.back().get(),
+               btTransform(btQuaternion(p.q.x, p.q.y, p.q.z, p.q.w), btVector3(p.p.x, p.p.y, p.p.z)),
+               i % 2 == 0 ? 0.0f : 1.0f);
+  }
+  bullet.world.updateAabbs();
+  double hits = 0;
+  for (auto _ : state) {
+    hits = 0;
+    for (int q = 0; q < kQueries; ++q) {
+      const PxVec3& h = s.queryHalves[q];
+      btBoxShape shape(btVector3(h.x, h.y, h.z));
+      btCollisionObject probe;
+      probe.setCollisionShape(&shape);
+      const PxTransform& p = s.queries[q];
+      probe.setWorldTransform(
+          btTransform(btQuaternion(p.q.x, p.q.y, p.q.z, p.q.w), btVector3(p.p.x, p.p.y, p.p.z)));
+      CountContacts counter;
+      counter.query = &probe;
+      bullet.world.contactTest(&probe, counter);
+      hits += std::min(counter.count, 16);
+    }
+  }
+  state.counters["hits"] = hits;
+}
+
+}  // namespace
+
+BENCHMARK(BM_KinematicTargets_Sdk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_KinematicTargets_Bullet)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SettleOnMesh_Sdk)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SettleOnMesh_Bullet)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BoxOverlaps_Sdk)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BoxOverlaps_Bullet)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,117 @@
+#include "core/FrameDriver.h"
+
+#include "core/Messages.h"
+#include "core/NodeTypeIds.h"
+#include "core/PlugValues.h"
+#include "core/SceneGraph.h"
+
+#include <maya/MFn.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MItDependencyNodes.h>
+#include <maya/MPlug.h>
+#include <maya/MTime.h>
+
+namespace throng {
+namespace {
+
+CharacterCacheDriver gCharacterCacheDriver = nullptr;
+
+void setTimePlug(const MObject& node, const char* name, const MTime& time) {
+  MPlug plug = namedPlug(node, name);
+  if (!plug.isNull()) plug.setValue(time);
+}
+
+// The first node of each kind the driver reaches, in the scene's node order. One walk finds them
+// all: the order is the same under every iterator filter, so these are the nodes that separate
+// look-ups would find, at the price of one walk instead of four per frame.
+struct DriverNodes {
+  MObject meshDrive, global, brain, post;
+};
+
+DriverNodes findDriverNodes() {
+  DriverNodes found;
+  int missing = 4;
+  for (MItDependencyNodes it; missing > 0 && !it.isDone(); it.next()) {
+    const MObject node = it.item();
+    MObject* slot = nullptr;
+    switch (MFnDependencyNode(node).typeId().id()) {
+      case kHrdMeshDriveTypeId:
+        slot = &found.meshDrive;
+        break;
+      case kHrdGlobalTypeId:
+        slot = &found.global;
+        break;
+      case kHrdBrainTypeId:
+        slot = &found.brain;
+        break;
+      case kHrdBrainPostTypeId:
+        slot = &found.post;
+        break;
+      default:
+        break;
+    }
+    if (slot != nullptr && slot->isNull()) {
+      *slot = node;
+      --missing;
+    }
+  }
+  return found;
+}
+
+// The driver may run: a settings node whose `solverRight` is off.
+bool solverAllowed(const DriverNodes& nodes) {
+  return !nodes.global.isNull() && !plugBool(nodes.global, "solverRight");
+}
+
+// A brain that is not paused.
+bool brainRunning(const DriverNodes& nodes) {
+  return !nodes.brain.isNull() && !plugBool(nodes.brain, "pause");
+}
+
+// The agent numbered `index` among the scene's agents, counted in locator order; null when the
+// scene has fewer.
+MObject agentNumbered(int index) {
+  int count = 0;
+  for (MItDependencyNodes it(MFn::kLocator); !it.isDone(); it.next()) {
+    if (!hasTypeId(it.item(), kHrdAgentTypeId)) continue;
+    if (count == index) return it.item();
+    ++count;
+  }
+  return MObject();
+}
+
+}  // namespace
+
+void onTimeChanged(const MTime& time) {
+  const DriverNodes nodes = findDriverNodes();
+  if (!solverAllowed(nodes)) return;
+  // The meshes follow the joint caches of this time before the crowd steps.
+  if (!nodes.meshDrive.isNull() && !plugBool(nodes.global, "manualMeshDrive")) pullPlug(nodes.meshDrive, "_DriveMsg");
+  if (!brainRunning(nodes)) return;
+  setTimePlug(nodes.brain, "inTime", time);
+  pullPlug(nodes.brain, "outTime");
+  if (!nodes.post.isNull()) setTimePlug(nodes.post, "input", time);
+}
+
+void onForceUpdate() {
+  const DriverNodes nodes = findDriverNodes();
+  if (!solverAllowed(nodes) || !brainRunning(nodes)) return;
+
+  const short singleCacheId = plugShort(nodes.brain, "singleCacheId", -1);
+  if (singleCacheId >= 0) {
+    pullPlug(agentNumbered(singleCacheId), "_DriveOneMsg");
+    return;
+  }
+  if (plugBool(nodes.brain, "enableChar")) {
+    const short charId = plugShort(nodes.brain, "charId", -1);
+    if (charId >= 0 && gCharacterCacheDriver) gCharacterCacheDriver(charId, nodes.global, nodes.brain);
+    return;
+  }
+  pullPlug(nodes.post, "output");
+}
+
+void setCharacterCacheDriver(CharacterCacheDriver driver) {
+  gCharacterCacheDriver = driver;
+}
+
+}  // namespace throng

@@ -1,0 +1,562 @@
+#include "motion/ActionPlayback.h"
+
+#include "agent/AgentNode.h"
+#include "agent/AgentRecords.h"
+#include "agent/SimulationContext.h"
+#include "core/ArraySearch.h"
+#include "core/Mailboxes.h"
+#include "core/Random.h"
+#include "motion/ActionNode.h"
+#include "motion/BoneTransforms.h"
+#include "motion/InverseKinematics.h"
+#include "motion/PlaybackStep.h"
+#include "motion/PoseBlend.h"
+#include "motion/SceneActionTables.h"
+
+#include <maya/MAnimControl.h>
+#include <maya/MDagPath.h>
+#include <maya/MEulerRotation.h>
+#include <maya/MFn.h>
+#include <maya/MFnDagNode.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnTransform.h>
+#include <maya/MIntArray.h>
+#include <maya/MItDependencyGraph.h>
+#include <maya/MPlug.h>
+#include <maya/MTime.h>
+#include <maya/MVector.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace throng {
+namespace {
+
+// Per-purpose constants of the agent's seeded draws.
+constexpr float kStartEntryDraw = 4.747f;
+constexpr float kPathCandidateDraw = 13.7197f;
+
+// The bones in pose order (root, then pre-order), made once per skeleton.
+std::vector<PoseBone>& poseOrder(HrdAgent* agent) {
+  AgentPlayback& playback = agent->playback();
+  AgentSkeleton& skeleton = agent->skeleton();
+  BoneNode* root = skeleton.root.get();
+  if (playback.poseBonesRoot == root && (root == nullptr || !playback.poseBones.empty()))
+    return playback.poseBones;
+  playback.poseBones.clear();
+  playback.poseBonesRoot = root;
+  if (root == nullptr) return playback.poseBones;
+  forEachBoneDepthFirst(root, 0, skeletonVisitBudget(skeleton),
+                        [&playback](BoneNode& bone, const int&, int*) {
+                          PoseBone view;
+                          view.translate = bone.translate;
+                          view.rotate = bone.rotate;
+                          view.scale = bone.scale;
+                          view.custom = &bone.customData;
+                          view.name = &bone.name;
+                          view.skip = &bone.skipAnimation;
+                          playback.poseBones.push_back(view);
+                          return true;
+                        });
+  return playback.poseBones;
+}
+
+// The action's `blendList`, one switch per slot.
+void readBlendList(const MObject& action, int slots, std::vector<unsigned char>* out) {
+  out->assign(static_cast<size_t>(std::max(slots, 0)), 0);
+  const MPlug list = MFnDependencyNode(action).findPlug("blendList", false);
+  if (list.isNull()) return;
+  MIntArray present;
+  list.getExistingArrayAttributeIndices(present);
+  for (unsigned int i = 0; i < present.length(); ++i) {
+    const int k = present[i];
+    if (k >= 0 && k < slots)
+      (*out)[static_cast<size_t>(k)] =
+          list.elementByLogicalIndex(static_cast<unsigned int>(k)).asBool() ? 1 : 0;
+  }
+}
+
+// The six root-motion values of the pose: frame G, or G and H blended.
+void rootMotionOf(const ActionClipCache& clip, const PoseFrameChoice& frames, double out[6]) {
+  const float* a = clip.rootAt(frames.first);
+  const float* b = frames.twoFrames ? clip.rootAt(frames.second) : nullptr;
+  const double t = frames.fraction;
+  for (int i = 0; i < 6; ++i) {
+    const double va = a != nullptr ? a[i] : 0.0;
+    out[i] = b != nullptr ? (1.0 - t) * va + t * b[i] : va;
+  }
+}
+
+bool isZero(const double* v) {
+  return v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0;
+}
+
+// Poses of one agent within one pull, with what every pose shares.
+class AgentPoser : public PlaybackPoser {
+ public:
+  AgentPoser(HrdAgent* agent, float agentScale, const AgentActionState* state, SimulationContext* context)
+      : agent_(agent),
+        playback_(agent->playback()),
+        agentScale_(agentScale),
+        state_(state),
+        context_(context),
+        type_(context != nullptr && state != nullptr && state->agentType < context->actionTypes.size()
+                  ? &context->actionTypes[state->agentType]
+                  : nullptr) {
+    const MObject parent = MFnDagNode(agent->thisMObject()).parent(0);
+    if (!parent.isNull() && !parent.hasFn(MFn::kWorld)) transform_ = parent;
+  }
+
+  ActionTiming timing(PlaybackSlot slot) override { return settingsOf(actionOf(slot)).timing; }
+
+  float rateFactor(PlaybackSlot slot) override {
+    return state_ != nullptr ? state_->rateOf(actionOf(slot)) : 1.0f;
+  }
+
+  void takeOverNext() override { playback_.currentActionNode = playback_.nextActionNode; }
+
+  void stepAction(const PlaybackPose& step, float* rate) override {
+    const MObject action = actionOf(step.action);
+    StepRequest request;
+    request.rate = *rate;
+    request.frameOffset = step.frameOffset;
+    request.outgoing = step.outgoing;
+    request.weight = step.weight;
+    request.additive = step.additive;
+    request.crossFade = step.crossFade;
+    StepBlends blends;
+    std::vector<MObject> fullActions;
+    std::vector<MObject> partialActions;
+    blends.requested = state_ != nullptr && state_->hasBlendGroup != 0 && state_->blendActions.length() > 0;
+    if (blends.requested) collectBlendActions(action, &blends, &fullActions, &partialActions);
+    std::vector<PlannedPose> poses;
+    *rate = planStepPoses(request, blends, &poses);
+    for (const PlannedPose& pose : poses) {
+      const size_t j = static_cast<size_t>(pose.index);
+      switch (pose.source) {
+        case PoseSource::kMain:
+          applyPose(action, pose);
+          break;
+        case PoseSource::kFullBlend:
+          applyPose(fullActions[j], pose);
+          break;
+        case PoseSource::kPartialBlend:
+          applyPose(partialActions[j], pose);
+          break;
+      }
+    }
+  }
+
+  // One pose of `action` (applyActionPose).
+  void applyPose(const MObject& action, const PlannedPose& pose) {
+    AgentSkeleton& skeleton = agent_->skeleton();
+    if (!skeleton.root) return;
+    ActionClipData answer;
+    fetchActionClip(action, static_cast<short>(skeleton.boneCount()), &answer);
+    const ActionClipCache* clip = answer.clip;
+    if (clip == nullptr || clip->frameCount < 1) return;
+    const int slots = answer.sharedBoneCount();
+    if (slots < 1) return;
+
+    const float position = posePosition(playback_, pose.frameOffset, pose.outgoing);
+    const PoseFrameChoice frames = choosePoseFrames(position, clip->frameCount);
+    const bool withScale = cacheScaleFlag != 0;
+
+    PoseMode mode;
+    mode.weight = pose.weight;
+    mode.additive = pose.additive;
+    mode.useFactor = pose.useFactor;
+    mode.factor = pose.factor;
+    mode.partial = pose.partial;
+    mode.partialFactor = pose.partialFactor;
+    mode.withScale = withScale;
+    if (pose.partial) {
+      readBlendList(action, slots, &blendList_);
+      mode.blendList = &blendList_;
+    } else {
+      moveAgent(*clip, frames, pose.rate, pose.weight);
+    }
+
+    PoseClipSlots clipSlots;
+    clipSlots.slotCount = slots;
+    clipSlots.customCounts = clip->customDataCounts.data();
+    clipSlots.slotNames = clip->boneNames.data();
+    clipSlots.matchName = clip->matchByName != 0;
+
+    PoseClipFrame a = clipFrame(*clip, frames.first, withScale);
+    PoseClipFrame b = clipFrame(*clip, frames.second, withScale);
+    if (!pose.partial && settingsOf(action).hasIkChains) {
+      // The inverse kinematics rewrites copies of the sampled frames, never the shared clip.
+      const AgentMotionContext motion = motionContext();
+      a.channels = solvedFrame(action, *clip, frames.first, motion, &frameA_);
+      a.rotations = nullptr;
+      if (frames.twoFrames) {
+        b.channels = solvedFrame(action, *clip, frames.second, motion, &frameB_);
+        b.rotations = nullptr;
+      }
+    }
+    std::vector<PoseBone>& bones = poseOrder(agent_);
+    poseBones(bones.data(), bones.size(), clipSlots, a, frames.twoFrames ? &b : nullptr, frames.fraction,
+              mode);
+  }
+
+  const ActionPlaybackSettings& settingsOf(const MObject& action) {
+    const int a = type_ != nullptr ? indexOfObject(action, type_->actions) : -1;
+    if (a < 0) {
+      loose_ = readActionPlaybackSettings(action);
+      return loose_;
+    }
+    const size_t count = type_->actions.length();
+    if (type_->settingsRead.size() != count) {
+      type_->settingsRead.assign(count, 0);
+      type_->settings.assign(count, ActionPlaybackSettings());
+    }
+    if (type_->settingsRead[static_cast<size_t>(a)] == 0) {
+      type_->settings[static_cast<size_t>(a)] = readActionPlaybackSettings(action);
+      type_->settingsRead[static_cast<size_t>(a)] = 1;
+    }
+    return type_->settings[static_cast<size_t>(a)];
+  }
+
+  SimulationContext* context() const { return context_; }
+  AgentTypeActions* type() const { return type_; }
+
+ private:
+  MObject actionOf(PlaybackSlot slot) const {
+    return slot == PlaybackSlot::kCurrent ? playback_.currentActionNode : playback_.nextActionNode;
+  }
+
+  // Moves the agent's transform by the pose's share of the clip's root motion, in its own space.
+  void moveAgent(const ActionClipCache& clip, const PoseFrameChoice& frames, float rate, float weight) {
+    if (transform_.isNull()) return;
+    double m[6];
+    rootMotionOf(clip, frames, m);
+    const double share = static_cast<double>(rate) * weight;
+    const double move[3] = {m[0] * share * agentScale_, m[1] * share * agentScale_,
+                            m[2] * share * agentScale_};
+    // The turn is the clip's whatever the agent's size: a scaled agent turns as fast wherever the
+    // pose position falls between two frames.
+    const double turn[3] = {m[3] * share, m[4] * share, m[5] * share};
+    MFnTransform fn(transform_);
+    if (!isZero(move)) fn.translateBy(MVector(move[0], move[1], move[2]), MSpace::kObject);
+    if (!isZero(turn)) fn.rotateBy(MEulerRotation(turn[0], turn[1], turn[2]), MSpace::kObject);
+  }
+
+  static PoseClipFrame clipFrame(const ActionClipCache& clip, int frame, bool withScale) {
+    PoseClipFrame out;
+    out.channels = clip.channelsAt(frame, 0);
+    out.rotations = clip.rotationsAt(frame);
+    out.scales = withScale ? clip.scaleAt(frame, 0) : nullptr;
+    const std::vector<float>& custom = clip.customValuesAt(frame);
+    out.custom = custom.data();
+    out.customSize = custom.size();
+    return out;
+  }
+
+  AgentMotionContext motionContext() const {
+    AgentMotionContext motion;
+    MDagPath path;
+    if (MDagPath::getAPathTo(agent_->thisMObject(), path)) motion.worldMatrix = path.inclusiveMatrix();
+    motion.agentScale = agentScale_;
+    motion.currentFrame = MAnimControl::currentTime().as(MTime::uiUnit());
+    return motion;
+  }
+
+  const float* solvedFrame(const MObject& action, const ActionClipCache& clip, int frame,
+                           const AgentMotionContext& motion, std::vector<float>* copy) {
+    const std::vector<float>& values = clip.boneChannels[static_cast<size_t>(frame)];
+    copy->assign(values.begin(), values.end());
+    if (readActionIkData(action, &ik_, frame)) solveAgentIK(&agent_->skeleton(), motion, ik_, copy, frame);
+    return copy->data();
+  }
+
+  // The full and partial blend actions of `action` that the blend requests name (collectBlendActions).
+  void collectBlendActions(const MObject& action, StepBlends* blends, std::vector<MObject>* fullActions,
+                           std::vector<MObject>* partialActions) {
+    if (type_ == nullptr) return;
+    const std::vector<int>* sources = blendSourcesOf(action);
+    if (sources == nullptr) return;
+    for (int s : *sources) {
+      const MObject candidate = type_->actions[static_cast<unsigned int>(s)];
+      const int request = indexOfObject(candidate, state_->blendActions);
+      if (request < 0) continue;
+      const float weight = state_->blendWeights[static_cast<unsigned int>(request)];
+      const ActionPlaybackSettings& settings = settingsOf(candidate);
+      if (settings.partialBlend) {
+        partialActions->push_back(candidate);
+        blends->partialWeights.push_back(weight);
+      } else {
+        fullActions->push_back(candidate);
+        blends->fullRates.push_back(settings.timing.rate);
+        blends->fullWeights.push_back(weight);
+        playback_.frameBlendActions.append(candidate);
+        playback_.frameBlendWeights.append(weight);
+      }
+    }
+  }
+
+  // The actions whose shells feed the shell of `action`, by action number; null when the action
+  // has no shell in the type's graph.
+  const std::vector<int>* blendSourcesOf(const MObject& action) {
+    const int a = indexOfObject(action, type_->actions);
+    const size_t count = type_->actions.length();
+    if (a >= 0) {
+      if (type_->blendSourcesRead.size() != count) {
+        type_->blendSourcesRead.assign(count, 0);
+        type_->blendSources.assign(count, std::vector<int>());
+      }
+      const size_t at = static_cast<size_t>(a);
+      if (type_->blendSourcesRead[at] == 0)
+        type_->blendSourcesRead[at] = walkBlendSources(action, &type_->blendSources[at]) ? 1 : 2;
+      return type_->blendSourcesRead[at] == 1 ? &type_->blendSources[at] : nullptr;
+    }
+    return walkBlendSources(action, &looseSources_) ? &looseSources_ : nullptr;
+  }
+
+  // Walks upstream from the action's shell; every node reached through an ".output" plug whose
+  // base name is one of the type's actions is a source. False when the action has no shell.
+  bool walkBlendSources(const MObject& action, std::vector<int>* out) {
+    out->clear();
+    const std::string base = actionBaseName(action).asChar();
+    const ActionTables& tables = type_->tables;
+    int shellId = -1;
+    for (size_t i = 0; i < tables.feedNames.size() && i < tables.feedNodes.size(); ++i) {
+      if (tables.feedNames[i] == base) {
+        shellId = tables.feedNodes[i];
+        break;
+      }
+    }
+    const MObject shell = context_->actionGraph.node(shellId);
+    if (shell.isNull()) return false;
+    MStatus status;
+    MItDependencyGraph it(shell, MFn::kDagNode, MItDependencyGraph::kUpstream,
+                          MItDependencyGraph::kDepthFirst, MItDependencyGraph::kNodeLevel, &status);
+    for (; status && !it.isDone(); it.next()) {
+      const std::string plugName = it.thisPlug().name().asChar();
+      const size_t at = plugName.find(".output");
+      if (at == std::string::npos || at == 0) continue;
+      const std::string sourceBase = shellBaseName(MFnDependencyNode(it.thisNode()).name().asChar());
+      const auto& names = tables.typeActionNames;
+      const auto found = std::find(names.begin(), names.end(), sourceBase);
+      if (found != names.end()) out->push_back(static_cast<int>(found - names.begin()));
+    }
+    return true;
+  }
+
+  HrdAgent* agent_;
+  AgentPlayback& playback_;
+  float agentScale_;
+  const AgentActionState* state_;
+  SimulationContext* context_;
+  AgentTypeActions* type_;
+  MObject transform_;
+  ActionPlaybackSettings loose_;
+  std::vector<int> looseSources_;
+  std::vector<unsigned char> blendList_;
+  std::vector<float> frameA_;
+  std::vector<float> frameB_;
+  ActionIkData ik_;
+};
+
+// The transition window of the current action: past (length - 1) x transOut and not past
+// length - 1 - outBlock.
+bool transitionWindowOpen(const ActionPlaybackSettings& current, float frame) {
+  const float last = current.timing.length - 1.0f;
+  return frame > last * current.transOut && frame <= last - current.outBlock;
+}
+
+// Applies the story choice of the step to the agent's story.
+void followStoryChoice(const AgentActionState& state, const AgentTypeActions& type, AgentStoryState* story,
+                       PlaybackState* playback) {
+  if (state.noStory != 0) return;
+  const bool mayLeave = story->interruptible != 0 || playback->storyStepCount == story->lastStepIndex;
+  if (state.storyChosen == 0) {
+    if (story->storyIndex != -1 && mayLeave) story->storyIndex = -1;
+    return;
+  }
+  const int chosen = state.storyIndex;
+  const ActionTables& tables = type.tables;
+  if (chosen < 0 || static_cast<size_t>(chosen) >= tables.storyPlayLists.size()) return;
+  if (story->storyIndex != -1 && (chosen == story->storyIndex || !mayLeave)) return;
+  story->storyIndex = static_cast<int16_t>(chosen);
+  playback->storyStepCount = 0;
+  story->interruptible =
+      static_cast<size_t>(chosen) < tables.storyInterruptible.size() && tables.storyInterruptible[chosen] != 0
+          ? 1
+          : 0;
+  story->lastStepIndex = static_cast<int16_t>(static_cast<int>(tables.storyPlayLists[chosen].size()) - 1);
+}
+
+// The action a type starts with: its default action, or the first of its sequence.
+MObject startAction(const SimulationContext& context, const AgentTypeActions& type, unsigned int typeIndex,
+                    bool sequenceMode) {
+  if (sequenceMode && !type.tables.actionSequence.empty()) {
+    const int first = type.tables.actionSequence.front();
+    if (first >= 0 && static_cast<unsigned int>(first) < type.actions.length()) return type.actions[first];
+  }
+  return typeIndex < context.typeDefaultAction.length() ? context.typeDefaultAction[typeIndex] : MObject();
+}
+
+}  // namespace
+
+void applyActionPose(HrdAgent* agent, const MObject& action, const PlannedPose& pose, float agentScale) {
+  AgentPoser poser(agent, agentScale, actionStateMailbox.get(), currentSimulationContext.get());
+  poser.applyPose(action, pose);
+}
+
+void answerSetPose(HrdAgent* agent, float agentScale) {
+  const AgentActionState* state = actionStateMailbox.get();
+  SimulationContext* context = currentSimulationContext.get();
+  if (state == nullptr || context == nullptr || agent->physicsTables().wholeBodyDynamic != 0) return;
+  AgentPlayback& playback = agent->playback();
+  playback.frameBlendActions.clear();
+  playback.frameBlendWeights.clear();
+  if (state->agentType >= context->actionTypes.size()) return;
+
+  AgentPoser poser(agent, agentScale, state, context);
+  AgentTypeActions& type = *poser.type();
+  AgentStoryState& story = agent->story();
+  AgentTellRecord& tell = agent->tell();
+  const uint32_t seed = agent->agentId();
+  const bool sequenceMode = type.proxyEnabled == 1;
+  followStoryChoice(*state, type, &story, &playback);
+  const bool storyMode = story.storyIndex != -1 && state->noStory == 0;
+  story.sequenceMode = sequenceMode ? 1 : 0;
+  story.storyMode = storyMode ? 1 : 0;
+
+  auto finish = [&]() {
+    tell.hearer = 0;
+    BoneNode* root = agent->skeleton().root.get();
+    if (cacheScaleFlag != 0 && root != nullptr && root->firstChild != nullptr) propagateInverseScale(root);
+  };
+  auto keepPlaying = [&](int speedAdjust) { continueAction(&playback, poser, false, speedAdjust); };
+  auto transitionTo = [&](const MObject& next) {
+    playback.nextActionNode = next;
+    startTransition(&playback, poser, seed);
+  };
+  // Into `next` when the window is open, else on with the current action.
+  auto transitionWhenOpen = [&](const MObject& next) {
+    if (transitionWindowOpen(poser.settingsOf(playback.currentActionNode), playback.actionFrame))
+      transitionTo(next);
+    else
+      keepPlaying(0);
+  };
+
+  if (playback.currentActionNode.isNull()) {
+    const MObject start = startAction(*context, type, state->agentType, sequenceMode);
+    if (start.isNull()) return;
+    playback.currentActionNode = start;
+    const ActionTiming timing = poser.settingsOf(start).timing;
+    playback.actionFrame = 0.0f;
+    if (timing.entryMax > 0.5f) {
+      float low = timing.entryMin;
+      float high = timing.entryMax;
+      playback.actionFrame =
+          static_cast<float>(static_cast<int16_t>(seededRandomInRange(seed, kStartEntryDraw, &low, &high)));
+    }
+    playback.inTransition = 0;
+    PlannedPose first;
+    poser.applyPose(start, first);
+    finish();
+    return;
+  }
+  if (playback.inTransition != 0) {
+    advanceActionFrame(&playback, poser);
+    finish();
+    return;
+  }
+  const MObject current = playback.currentActionNode;
+  if (sequenceMode) {
+    MObjectArray next;
+    pickNextInSequence(&playback.actionPlayCount, *state, context->actionTypes, &next);
+    const MObject candidate = next.length() > 0 ? next[0] : MObject();
+    if (candidate.isNull() || candidate == current)
+      keepPlaying(0);
+    else
+      transitionWhenOpen(candidate);
+    finish();
+    return;
+  }
+  if (storyMode) {
+    MObjectArray next;
+    chooseWeightedBranch(story.storyIndex, &playback.storyStepCount, story.lastStepIndex,
+                         static_cast<uint16_t>(seed & 0xffffu), current, *state, context->actionTypes, &next);
+    if (next.length() == 0) {
+      keepPlaying(0);
+      return;
+    }
+    if (next[0].isNull() || next[0] == current)
+      keepPlaying(0);
+    else
+      transitionWhenOpen(next[0]);
+    finish();
+    return;
+  }
+  if (poser.settingsOf(current).isFinalAction) {
+    continueAction(&playback, poser, true, 0);
+    return;
+  }
+  if (context->simpleTransitions != 0) {
+    // No target counts as the current one: there is nothing to go to.
+    const MObject target = state->targetAction;
+    if (target.isNull() || target == current)
+      keepPlaying(0);
+    else
+      transitionWhenOpen(target);
+    finish();
+    return;
+  }
+  if (tell.hearer != 0) {
+    if (tell.tellTarget.isNull()) {
+      keepPlaying(0);
+    } else if (tell.tellTarget == current) {
+      if (tell.tellAction == tell.tellTarget) {
+        const float frame = playback.actionFrame;
+        keepPlaying(frame > tell.heardFrame - 1.0f ? -1 : frame < tell.heardFrame - 4.0f ? 1 : 0);
+      } else {
+        keepPlaying(-1);
+      }
+    } else {
+      transitionTo(tell.tellTarget);
+    }
+    finish();
+    return;
+  }
+
+  MObjectArray path;
+  findActionPath(current, *state, context->actionTypes, &path);
+  if (path.length() == 0 || path[0] == current) {
+    keepPlaying(0);
+    return;
+  }
+  unsigned char exitFlag = 0;
+  MObject exit;
+  chooseActionExit(current, &path, playback.actionFrame, &exitFlag, &exit);
+  if (!exit.isNull()) {
+    transitionTo(exit);
+    return;
+  }
+  if (exitFlag != 0) {
+    keepPlaying(0);
+    return;
+  }
+  const ActionPlaybackSettings& settings = poser.settingsOf(current);
+  if (playback.actionFrame > (settings.timing.length - 1.0f) * settings.transOut && path.length() > 0) {
+    const int count = static_cast<int>(path.length());
+    float low = 0.01f;
+    float high = static_cast<float>(count);
+    const int k =
+        std::min(static_cast<int>(seededRandomInRange(seed, kPathCandidateDraw, &low, &high)), count - 1);
+    const MObject next = path[static_cast<unsigned int>(k)];
+    if (next.isNull())
+      keepPlaying(0);
+    else
+      transitionTo(next);
+  } else {
+    keepPlaying(0);
+  }
+  finish();
+}
+
+}  // namespace throng

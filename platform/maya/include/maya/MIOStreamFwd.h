@@ -1,0 +1,4 @@
+#pragma once
+/// Stream declarations for headers that only name streams.
+
+#include <maya/MIOStream.h>

@@ -1,0 +1,122 @@
+// A test plug-in (not part of the product): cloth inside the host. Loading it builds a physics world
+// and the drape of the physics tests (a 20 x 20 square dropped onto a bar, ClothScenes.h); every
+// time change steps the world by one frame; at frame 100 it prints how many frames it stepped, the
+// cloth's lowest point and its mean edge strain ("cloth drape after <n> frames: lowest <y> mean
+// strain <s>"), and the nearest any particle came to the bar's axis.
+
+#include <maya/MDGMessage.h>
+#include <maya/MFnPlugin.h>
+#include <maya/MGlobal.h>
+#include <maya/MMessage.h>
+#include <maya/MTime.h>
+
+#include <PxPhysicsAPI.h>
+
+#include "ClothScenes.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using namespace physx;
+
+constexpr int kReportFrame = 100;
+
+PxDefaultAllocator gAllocator;
+PxDefaultErrorCallback gErrors;
+
+struct World {
+  PxFoundation* foundation = nullptr;
+  PxPhysics* physics = nullptr;
+  PxCooking* cooking = nullptr;
+  PxDefaultCpuDispatcher* dispatcher = nullptr;
+  PxScene* scene = nullptr;
+  physxtest::BarDrape drape;
+  int frames = 0;
+  bool reported = false;
+
+  // As the plug-in builds its world: length scale 5, one-thread dispatcher, gravity -9.81.
+  bool build() {
+    foundation = PxCreateFoundation(PX_PHYSICS_VERSION, gAllocator, gErrors);
+    if (foundation == nullptr) return false;
+    PxTolerancesScale scale;
+    scale.length = 5.0f;
+    physics = PxCreatePhysics(PX_PHYSICS_VERSION, *foundation, scale);
+    if (physics == nullptr || !PxInitExtensions(*physics)) return false;
+    PxCookingParams params;
+    params.skinWidth = 0.1f;
+    params.suppressTriangleMeshRemapTable = true;
+    cooking = PxCreateCooking(PX_PHYSICS_VERSION, *foundation, params);
+    dispatcher = PxDefaultCpuDispatcherCreate(1);
+    if (cooking == nullptr || dispatcher == nullptr) return false;
+    PxSceneDesc desc(physics->getTolerancesScale());
+    desc.gravity = PxVec3(0.0f, -9.81f, 0.0f);
+    desc.cpuDispatcher = dispatcher;
+    desc.filterShader = PxDefaultSimulationFilterShader;
+    scene = physics->createScene(desc);
+    return scene != nullptr && drape.build(*cooking, *physics, *scene);
+  }
+
+  void report() {
+    const std::vector<PxClothParticle> particles = physxtest::readParticles(*drape.cloth);
+    PxReal nearest = 1e9f;
+    for (const PxClothParticle& p : particles) {
+      nearest = std::min(nearest, physxtest::distanceToSegment(p.pos, physxtest::BarDrape::barEnd(0),
+                                                               physxtest::BarDrape::barEnd(1)));
+    }
+    char line[160];
+    std::snprintf(line, sizeof line, "cloth drape after %d frames: lowest %.9g mean strain %.17g", frames,
+                  static_cast<double>(physxtest::lowestPoint(particles)),
+                  physxtest::meanEdgeStrain(drape.grid, particles));
+    MGlobal::displayInfo(line);
+    std::snprintf(line, sizeof line, "cloth nearest the bar's axis: %.9g", static_cast<double>(nearest));
+    MGlobal::displayInfo(line);
+  }
+
+  void release() {
+    drape.release();
+    if (scene != nullptr) scene->release();
+    if (cooking != nullptr) cooking->release();
+    if (physics != nullptr) physics->release();
+    if (dispatcher != nullptr) dispatcher->release();
+    if (foundation != nullptr) foundation->release();
+    *this = World();
+  }
+};
+
+World gWorld;
+MCallbackId gTimeCallback = 0;
+
+void onTimeChange(MTime& time, void*) {
+  if (gWorld.scene == nullptr || gWorld.reported) return;
+  physxtest::BarDrape::frame(*gWorld.scene);
+  ++gWorld.frames;
+  if (time.value() >= kReportFrame) {
+    gWorld.reported = true;
+    gWorld.report();
+  }
+}
+
+}  // namespace
+
+PLUGIN_EXPORT MStatus initializePlugin(MObject object) {
+  MFnPlugin plugin(object, "Throng tests", "1.0", "Any");
+  if (!gWorld.build()) {
+    gWorld.release();
+    MGlobal::displayError("clothProbe: the cloth could not be built");
+    return MS::kFailure;
+  }
+  MStatus status;
+  gTimeCallback = MDGMessage::addTimeChangeCallback(onTimeChange, nullptr, &status);
+  if (!status) gWorld.release();
+  return status;
+}
+
+PLUGIN_EXPORT MStatus uninitializePlugin(MObject object) {
+  MFnPlugin plugin(object);
+  MMessage::removeCallback(gTimeCallback);
+  gWorld.release();
+  return MS::kSuccess;
+}

@@ -1,0 +1,42 @@
+#include "solver/SceneDecisionPass.h"
+
+#include "solver/DecisionEvaluation.h"
+#include "solver/DecisionPass.h"
+
+#include <algorithm>
+
+namespace throng {
+
+void runSceneDecisionPass(SimulationContext* context, const CompiledDecisionTable<MObject>& records,
+                          const std::vector<int32_t>& startGates, const std::vector<int32_t>& typeIds,
+                          const SensorChannel& sensors, std::vector<AgentSenseCache>* senseCaches, bool parallel) {
+  // Worker tasks must not build a mesh's accelerator: the main thread builds them all first.
+  context->warmMeshAccelerators(parallel);
+  DecisionPass pass;
+  pass.elapsedFrames = context->frameOffset;
+  pass.startGates = startGates;
+  const size_t agents = std::min<size_t>(context->agentTypeIds.length(), senseCaches->size());
+  pass.agentTypeIds.assign(context->agentTypeIds.vec().begin(), context->agentTypeIds.vec().begin() + agents);
+  pass.typeIds = typeIds;
+  for (size_t t = 0; t < typeIds.size(); ++t) {
+    const bool decisions = t < context->typeDecisions.size() && context->typeDecisions[t].length() > 0;
+    const bool defaults = t < context->defaultOutputNames.size() && context->defaultOutputNames[t].length() > 0;
+    pass.typeHasWork.push_back(decisions || defaults ? 1 : 0);
+  }
+  const MIntArray& muteDynamics = context->agentMuteDynamic;
+  pass.evaluate = [&](size_t agent, size_t type) {
+    // A type with default outputs only has no records: its agents get the defaults in the
+    // output phase.
+    if (type >= records.size() || !records[type]) return;
+    DecisionAgent who;
+    who.index = agent;
+    who.type = type;
+    who.muteDynamics = agent < muteDynamics.length() && muteDynamics[static_cast<unsigned>(agent)] == 1;
+    evaluateAgentDecisions(*records[type], who, sensors, &(*senseCaches)[agent].fired);
+  };
+  pass.spareLock = &context->spareLock;
+  pass.geometryLock = &context->geometryLock;
+  runDecisionPass(pass, parallel);
+}
+
+}  // namespace throng
