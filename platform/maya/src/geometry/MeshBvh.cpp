@@ -222,7 +222,7 @@ void MeshBvh::build(const MeshGeometry& mesh) {
   const size_t n = static_cast<size_t>(tris.count());
   items_.resize(n);
   triangles_.reserveEmpty(n);
-  nodes_.reserveEmpty(n / 2 + 1);  // every node but the lowest splits off at least two leaves
+  nodes_.reserveEmpty(n);  // a tree over n triangles has fewer inner nodes than leaves, at most n
   Centres centres;
   for (size_t g = 0; g < n; ++g) {
     double p[3][3];
