@@ -137,7 +137,7 @@ class SpaceFinder {
   /// findEnclosingSpaceUnlessJoined of the agent whose transform is `transform`.
   MObject spaceOf(const MObject& transform, bool* joined) {
     *joined = false;
-    if (hasTypeId(transform, kHrdSpaceTypeId)) return unlessJoined(transform, joined);
+    if (isSpace(transform)) return unlessJoined(transform, joined);
     const MObject above = parentOf(transform);
     if (above.isNull()) return MObject();
     const unsigned int key = MObjectHandle(above).hashCode();
@@ -149,7 +149,7 @@ class SpaceFinder {
       }
     }
     Entry entry{above, MObject(), false};
-    const MObject space = hasTypeId(above, kHrdSpaceTypeId) ? above : findEnclosingSpace(above);
+    const MObject space = isSpace(above) ? above : findEnclosingSpace(above);
     entry.space = space.isNull() ? MObject() : unlessJoined(space, &entry.joined);
     found_.emplace(key, entry);
     *joined = entry.joined;
@@ -161,6 +161,10 @@ class SpaceFinder {
     MObject from, space;
     bool joined;
   };
+  // Spaces are the plug-in's transforms: other nodes need no type id read.
+  static bool isSpace(const MObject& node) {
+    return node.apiType() == MFn::kPluginTransformNode && hasTypeId(node, kHrdSpaceTypeId);
+  }
   static MObject unlessJoined(const MObject& space, bool* joined) {
     *joined = plugBool(space, "joinWorld");
     return *joined ? MObject() : space;
@@ -169,14 +173,13 @@ class SpaceFinder {
 };
 
 // The agent's matrix: its world matrix when its space joins the world, else its transform's own.
-MMatrix agentMatrixOf(const MObject& agent, const MObject& transform, bool joined) {
+MMatrix agentMatrixOf(const MObject& agent, bool joined) {
   if (joined) {
     MMatrix world;
     inclusiveMatrixOf(agent, &world);
     return world;
   }
-  // The transform's own matrix as the host keeps it, composed from its components.
-  return plugMatrix(transform, "matrix");
+  return localMatrixOf(agent, true);
 }
 
 void appendAgent(SimulationContext* c, const MObject& agent, SpaceFinder* spaces, std::vector<int32_t>* startGates) {
@@ -186,7 +189,7 @@ void appendAgent(SimulationContext* c, const MObject& agent, SpaceFinder* spaces
   c->agentTransforms.append(transform);
   bool joined = false;
   c->agentSpaces.append(spaces->spaceOf(transform, &joined));
-  const MMatrix m = agentMatrixOf(agent, transform, joined);
+  const MMatrix m = agentMatrixOf(agent, joined);
   c->agentMatrices.append(m);
   c->agentInverseMatrices.append(m.inverse());
   c->agentDirections.append(
@@ -347,7 +350,7 @@ void avoidNeighbours(SimulationContext* c, const MObject& global, bool inSpace) 
     const MObject transform = c->agentTransforms[i];
     bool joined = false;
     spaces.spaceOf(transform, &joined);
-    const MMatrix m = agentMatrixOf(agent, transform, joined);
+    const MMatrix m = agentMatrixOf(agent, joined);
     c->agentMatrices[i] = m;
     c->agentInverseMatrices[i] = m.inverse();
     c->agentPositions[i] =
