@@ -1,5 +1,6 @@
 #include "agent/AgentMessages.h"
 
+#include "agent/AgentCacheRecord.h"
 #include "agent/AgentRecords.h"
 #include "agent/AgentRequests.h"
 #include "agent/AgentServices.h"
@@ -46,7 +47,11 @@ AgentPhysicsServices& agentPhysicsServices() {
   return services;
 }
 AgentCacheServices& agentCacheServices() {
-  static AgentCacheServices services;
+  static AgentCacheServices services = [] {
+    AgentCacheServices installed;
+    installed.syncAgentCacheRecord = syncAgentCacheRecord;
+    return installed;
+  }();
   return services;
 }
 AgentBrainServices& agentBrainServices() {

@@ -58,7 +58,8 @@ struct AgentPhysicsServices {
   void (*collectBoneWorldMatrices)(HrdAgent& agent, MMatrixArray* matrices) = nullptr;
 };
 
-/// The agent's caches and the poses of the original rigs.
+/// The agent's caches and the poses of the original rigs. syncAgentCacheRecord is installed from
+/// the start with the agent's record of agent/AgentCacheRecord.h.
 struct AgentCacheServices {
   /// Poses the original agent under `group` (may be null) like the agent, or appends the pose to
   /// `sharedDoubleArray` while `fetchActiveFlag` is set; `meshDrive` poses the rig of the agent's
@@ -81,7 +82,7 @@ struct AgentBrainServices {
   void (*evaluateFeedbackBrain)(HrdAgent& agent) = nullptr;
 };
 
-/// The installed services (all null until a layer installs its own).
+/// The installed services (null until a layer installs its own, but for the cache record).
 AgentPhysicsServices& agentPhysicsServices();
 AgentCacheServices& agentCacheServices();
 AgentBrainServices& agentBrainServices();

@@ -69,12 +69,14 @@ bool readClothMesh(CacheFloatReader* reader, CachedClothMesh* mesh) {
 
 }  // namespace
 
-void appendCacheRecord(const AgentCacheImage& image, const CacheRecordSwitches& switches, std::vector<float>* out) {
+void appendCacheRecord(const AgentCacheImage& image, const CacheRecordSwitches& switches,
+                       std::vector<float>* out) {
   out->push_back(static_cast<float>(image.cloth.size()));
   for (const CachedClothMesh& mesh : image.cloth) {
     out->push_back(static_cast<float>(mesh.indices.size() / 3 * 3));
     out->push_back(static_cast<float>(mesh.positions.size() / 3));
-    for (size_t i = 0; i < mesh.indices.size() / 3 * 3; ++i) out->push_back(static_cast<float>(mesh.indices[i]));
+    for (size_t i = 0; i < mesh.indices.size() / 3 * 3; ++i)
+      out->push_back(static_cast<float>(mesh.indices[i]));
     out->insert(out->end(), mesh.positions.begin(), mesh.positions.begin() + mesh.positions.size() / 3 * 3);
     for (size_t i = 0; i < mesh.positions.size() / 3 * 3; ++i)
       out->push_back(i < mesh.normals.size() ? mesh.normals[i] : 0.0f);
@@ -100,7 +102,8 @@ void appendCacheRecord(const AgentCacheImage& image, const CacheRecordSwitches& 
 
 size_t cacheRecordByteSize(const AgentCacheImage& image, const CacheRecordSwitches& switches) {
   size_t bytes = 4;
-  for (const CachedClothMesh& mesh : image.cloth) bytes += 8 + 4 * (mesh.indices.size() / 3 * 3) + 24 * (mesh.positions.size() / 3);
+  for (const CachedClothMesh& mesh : image.cloth)
+    bytes += 8 + 4 * (mesh.indices.size() / 3 * 3) + 24 * (mesh.positions.size() / 3);
   if (switches.agentScale) bytes += 4;
   bytes += switches.scaleChannels ? 36 : 24;
   if (image.bones.empty()) return bytes;
@@ -165,7 +168,8 @@ bool writeCacheFloat(std::FILE* file, float value) {
   uint32_t bits = 0;
   std::memcpy(&bits, &value, 4);
   const unsigned char bytes[4] = {static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8),
-                                  static_cast<unsigned char>(bits >> 16), static_cast<unsigned char>(bits >> 24)};
+                                  static_cast<unsigned char>(bits >> 16),
+                                  static_cast<unsigned char>(bits >> 24)};
   return file != nullptr && std::fwrite(bytes, 1, 4, file) == 4;
 }
 
@@ -174,12 +178,14 @@ bool writeCacheFloats(std::FILE* file, const std::vector<float>& values) {
   for (size_t i = 0; i < values.size(); ++i) {
     uint32_t bits = 0;
     std::memcpy(&bits, &values[i], 4);
-    for (int k = 0; k < 4; ++k) bytes[4 * i + static_cast<size_t>(k)] = static_cast<unsigned char>(bits >> (8 * k));
+    for (int k = 0; k < 4; ++k)
+      bytes[4 * i + static_cast<size_t>(k)] = static_cast<unsigned char>(bits >> (8 * k));
   }
   return file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
 }
 
-std::string cacheFileName(const std::string& folder, const std::string& name, int frame, const std::string& extension) {
+std::string cacheFileName(const std::string& folder, const std::string& name, int frame,
+                          const std::string& extension) {
   return folder + "/" + name + "." + std::to_string(frame) + "." + extension;
 }
 

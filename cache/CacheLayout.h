@@ -58,7 +58,8 @@ struct AgentCacheImage {
 };
 
 /// Appends the record of `image` to `out`.
-void appendCacheRecord(const AgentCacheImage& image, const CacheRecordSwitches& switches, std::vector<float>* out);
+void appendCacheRecord(const AgentCacheImage& image, const CacheRecordSwitches& switches,
+                       std::vector<float>* out);
 
 /// The record's size in bytes, as the re-cache's size pass adds it up (the bytes appendCacheRecord
 /// writes).
@@ -109,7 +110,8 @@ bool writeCacheFloat(std::FILE* file, float value);
 
 /// The name of one file of a frame: folder + "/" + name + "." + frame + "." + extension, the frame
 /// in plain decimal with a minus sign when negative ("/c/crowd.-3.mmc").
-std::string cacheFileName(const std::string& folder, const std::string& name, int frame, const std::string& extension);
+std::string cacheFileName(const std::string& folder, const std::string& name, int frame,
+                          const std::string& extension);
 
 /// The extensions of the agent, rigid-body and action files.
 constexpr const char* kAgentCacheExtension = "mmc";

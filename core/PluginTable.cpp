@@ -14,6 +14,7 @@
 #include "motion/StateNode.h"
 #include "motion/StoryListNode.h"
 #include "perception/DecisionNode.h"
+#include "solver/BrainPostNode.h"
 #include "physics/PhyJointNode.h"
 #include "world/BoundNode.h"
 #include "world/CrossroadNode.h"
@@ -241,7 +242,8 @@ RegistrationTable throngRegistrations() {
       // Node types 39 to 41.
       nodeTypeRow("HrdDecision", K::kTransform, 1140890, 201, HrdDecision::creator, HrdDecision::initialize),
       nodeTypeRow("HrdBrain", K::kDependency, 1140891, 202, nullptr, nullptr),
-      nodeTypeRow("HrdBrainPost", K::kDependency, 1140892, 203, nullptr, nullptr),
+      nodeTypeRow("HrdBrainPost", K::kDependency, 1140892, 203, HrdBrainPost::creator,
+                  HrdBrainPost::initialize),
       // Renderers, the tool, the callbacks.
       rendererRow("HrdTransitionMap", 301, nullptr,
                   "Failed to register OpenGL transition map renderer properly."),

@@ -55,11 +55,11 @@ Floats recordOf(const AgentCacheImage& image, const CacheRecordSwitches& switche
 
 TEST(CacheLayout, WithNoSwitchARootAndTwoBonesTakeTwentyTwoFloats) {
   const Floats record = recordOf(threeBones(), {});
-  EXPECT_EQ(record, (Floats{0,                      // no cloth
-                            1, 0, 0, 0, 0.5f, 0,    // transform
-                            0, 9, 0, 0, 0, 30, 0,   // root, no custom values
-                            10, 0, 0, 0,            // bone 1: rotation only
-                            0, -20, 0, 0}));        // bone 2
+  EXPECT_EQ(record, (Floats{0,                           // no cloth
+                            1,  0,   0, 0, 0.5f, 0,      // transform
+                            0,  9,   0, 0, 0,    30, 0,  // root, no custom values
+                            10, 0,   0, 0,               // bone 1: rotation only
+                            0,  -20, 0, 0}));            // bone 2
   EXPECT_EQ(throng::cacheRecordByteSize(threeBones(), {}), 88u);
 }
 
@@ -67,11 +67,11 @@ TEST(CacheLayout, EachSwitchAddsItsPartWhereTheLayoutPutsIt) {
   AgentCacheImage image = threeBones();
   image.agentScale = 2;
   const Floats record = recordOf(image, {true, true, true});
-  const Floats expected{0,  2,                                  // cloth, agent scale
-                        1,  0, 0, 0, 0.5f, 0, 1, 1, 1,          // transform with its scale
-                        0,  9, 0, 0, 0, 30, 1, 1, 1, 0,         // root with its scale
-                        10, 0, 0, 0, 0, 7, 1, 1, 1, 0,          // bone 1: rotate, translate, scale
-                        0,  -20, 0, 0, 0, 0, 1, 1, 1, 0};       // bone 2
+  const Floats expected{0,  2,                                 // cloth, agent scale
+                        1,  0,   0, 0, 0.5f, 0,  1, 1, 1,      // transform with its scale
+                        0,  9,   0, 0, 0,    30, 1, 1, 1, 0,   // root with its scale
+                        10, 0,   0, 0, 0,    7,  1, 1, 1, 0,   // bone 1: rotate, translate, scale
+                        0,  -20, 0, 0, 0,    0,  1, 1, 1, 0};  // bone 2
   EXPECT_EQ(record, expected);
 }
 
@@ -86,10 +86,10 @@ TEST(CacheLayout, TheSizeAlwaysMatchesTheFloatsWritten) {
 TEST(CacheLayout, AClothBlockHoldsCountsIndicesPositionsAndNormals) {
   const Floats record = recordOf(fullImage(), {});
   const Floats head(record.begin(), record.begin() + 3 + 6 + 12 + 12 + 2);
-  EXPECT_EQ(head, (Floats{2, 6, 4, 0, 1, 2, 2, 1, 3,            // mesh 0: 6 indices, 4 points
-                          0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 1,   // positions
-                          0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0,   // normals
-                          3, 3}));                              // mesh 1: 3 indices, 3 points
+  EXPECT_EQ(head, (Floats{2, 6, 4, 0, 1, 2, 2, 1, 3,           // mesh 0: 6 indices, 4 points
+                          0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 1,  // positions
+                          0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0,  // normals
+                          3, 3}));                             // mesh 1: 3 indices, 3 points
 }
 
 void expectSameImage(const AgentCacheImage& a, const AgentCacheImage& b) {
