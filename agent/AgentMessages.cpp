@@ -4,6 +4,7 @@
 #include "agent/AgentRecords.h"
 #include "agent/AgentRequests.h"
 #include "agent/AgentServices.h"
+#include "agent/RigMatch.h"
 #include "core/Mailboxes.h"
 #include "core/NodeMatrices.h"
 #include "core/PlugValues.h"
@@ -49,6 +50,7 @@ AgentPhysicsServices& agentPhysicsServices() {
 AgentCacheServices& agentCacheServices() {
   static AgentCacheServices services = [] {
     AgentCacheServices installed;
+    installed.matchOriginalAgent = matchOriginalAgent;
     installed.syncAgentCacheRecord = syncAgentCacheRecord;
     return installed;
   }();

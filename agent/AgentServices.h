@@ -56,10 +56,14 @@ struct AgentPhysicsServices {
   void (*createAgentCloth)(HrdAgent& agent) = nullptr;
   /// Appends every bone's world matrix, agent scale applied.
   void (*collectBoneWorldMatrices)(HrdAgent& agent, MMatrixArray* matrices) = nullptr;
+  /// The rig match of an agent in dynamics: poses the joints under `originalAgent` (or appends
+  /// them while fetching) from the ragdoll's bodies; false when it holds no joint.
+  bool (*poseRigFromRagdoll)(HrdAgent& agent, const MObject& originalAgent) = nullptr;
 };
 
-/// The agent's caches and the poses of the original rigs. syncAgentCacheRecord is installed from
-/// the start with the agent's record of agent/AgentCacheRecord.h.
+/// The agent's caches and the poses of the original rigs. matchOriginalAgent is installed from
+/// the start with the rig match of agent/RigMatch.h, syncAgentCacheRecord with the agent's record
+/// of agent/AgentCacheRecord.h.
 struct AgentCacheServices {
   /// Poses the original agent under `group` (may be null) like the agent, or appends the pose to
   /// `sharedDoubleArray` while `fetchActiveFlag` is set; `meshDrive` poses the rig of the agent's
@@ -82,7 +86,8 @@ struct AgentBrainServices {
   void (*evaluateFeedbackBrain)(HrdAgent& agent) = nullptr;
 };
 
-/// The installed services (null until a layer installs its own, but for the cache record).
+/// The installed services (null until a layer installs its own, but for the rig match and the
+/// cache record).
 AgentPhysicsServices& agentPhysicsServices();
 AgentCacheServices& agentCacheServices();
 AgentBrainServices& agentBrainServices();

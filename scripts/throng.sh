@@ -44,7 +44,10 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHRONG_SANITIZE
 cmake --build build -j "$jobs"
 
 if [[ "$mode" == test ]]; then
-  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+  # intercept_tls_get_addr=0: the Mesa driver's dynamic thread-local blocks confuse the
+  # sanitizer's tracking of that call, and at exit the leak checker's tracer crashes walking a
+  # bogus block. Thread-local storage is still scanned as the threads' own.
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"
   export UBSAN_OPTIONS="print_stacktrace=1"
   # Drawing tests need an X server: one Xvfb for the whole run, kept from resetting when its
   # last client leaves (test processes come and go in parallel). Without DISPLAY the host
