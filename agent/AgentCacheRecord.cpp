@@ -134,15 +134,22 @@ void clothOf(const HrdAgent& agent, AgentCacheImage* image) {
   }
 }
 
-// The bones in record order: the root, then the others depth first.
+// The bones in record order: the root, then the others depth first (a bone, its subtree, then
+// its next sibling). At most as many bones as the skeleton holds, so links that loop cannot hang
+// the walk.
 std::vector<BoneNode*> bonesInRecordOrder(const AgentSkeleton& skeleton) {
   std::vector<BoneNode*> bones;
   if (!skeleton.root) return bones;
-  forEachBoneDepthFirst(skeleton.root.get(), 0, skeletonVisitBudget(skeleton),
-                        [&](BoneNode& bone, int, int*) {
-                          bones.push_back(&bone);
-                          return true;
-                        });
+  const size_t budget = skeletonVisitBudget(skeleton);
+  bones.reserve(budget);
+  std::vector<BoneNode*> pending{skeleton.root.get()};
+  while (!pending.empty() && bones.size() < budget) {
+    BoneNode* bone = pending.back();
+    pending.pop_back();
+    bones.push_back(bone);
+    if (bone->nextSibling != nullptr && bone != skeleton.root.get()) pending.push_back(bone->nextSibling);
+    if (bone->firstChild != nullptr) pending.push_back(bone->firstChild);
+  }
   return bones;
 }
 
@@ -163,6 +170,41 @@ void setCloth(HrdAgent& agent, const AgentCacheImage& image) {
   }
 }
 
+// Poses the agent from the image; `bones` are the agent's bones in record order.
+void applyImage(HrdAgent& agent, const std::vector<BoneNode*>& bones, const AgentCacheImage& image,
+                const CacheRecordSwitches& switches) {
+  agent.releaseRunArrays();
+  setCloth(agent, image);
+  if (switches.agentScale) agentScalePlug(agent).setValue(image.agentScale);
+
+  const MObject transform = transformOf(agent);
+  if (!transform.isNull() && transform.hasFn(MFn::kTransform)) {
+    MFnTransform fn(transform);
+    fn.setTranslation(MVector(image.translate[0], image.translate[1], image.translate[2]),
+                      MSpace::kTransform);
+    fn.setRotation(MEulerRotation(image.rotate[0], image.rotate[1], image.rotate[2], MEulerRotation::kXYZ));
+    if (switches.scaleChannels) {
+      const double scale[3] = {image.scale[0], image.scale[1], image.scale[2]};
+      fn.setScale(scale);
+    }
+  }
+
+  for (size_t i = 0; i < bones.size() && i < image.bones.size(); ++i) {
+    BoneNode* bone = bones[i];
+    const CachedBone& cached = image.bones[i];
+    copyThree(cached.rotate, bone->rotate);
+    // The root always takes its translation; other bones only with bone translations and unless
+    // the rig blocks them.
+    const bool root = i == 0;
+    if (root || (switches.boneTranslates && bone->blockTranslate == 0))
+      copyThree(cached.translate, bone->translate);
+    if (switches.scaleChannels) copyThree(cached.scale, bone->scale);
+    readCustom(cached.custom, bone);
+  }
+  BoneNode* root = agent.skeleton().root.get();
+  if (switches.scaleChannels && root != nullptr && root->firstChild != nullptr) propagateInverseScale(root);
+}
+
 void writeRecord(HrdAgent& agent, AgentCacheStream* stream) {
   std::vector<float> record;
   appendCacheRecord(agentCacheImage(agent), cacheRecordSwitches(*stream), &record);
@@ -171,13 +213,14 @@ void writeRecord(HrdAgent& agent, AgentCacheStream* stream) {
 
 void readRecord(HrdAgent& agent, AgentCacheStream* stream) {
   const CacheRecordSwitches switches = cacheRecordSwitches(*stream);
+  const std::vector<BoneNode*> bones = bonesInRecordOrder(agent.skeleton());
   FileFloatReader reader(stream->file);
   AgentCacheImage image;
-  if (!readCacheRecord(&reader, bonesInRecordOrder(agent.skeleton()).size(), switches, &image)) {
+  if (!readCacheRecord(&reader, bones.size(), switches, &image)) {
     stream->failed = 1;
     return;
   }
-  applyAgentCacheImage(agent, image, switches);
+  applyImage(agent, bones, image, switches);
 }
 
 void sizeRecord(const HrdAgent& agent, const AgentCacheStream* stream) {
@@ -218,37 +261,7 @@ AgentCacheImage agentCacheImage(const HrdAgent& agent) {
 
 void applyAgentCacheImage(HrdAgent& agent, const AgentCacheImage& image,
                           const CacheRecordSwitches& switches) {
-  agent.releaseRunArrays();
-  setCloth(agent, image);
-  if (switches.agentScale) agentScalePlug(agent).setValue(image.agentScale);
-
-  const MObject transform = transformOf(agent);
-  if (!transform.isNull() && transform.hasFn(MFn::kTransform)) {
-    MFnTransform fn(transform);
-    fn.setTranslation(MVector(image.translate[0], image.translate[1], image.translate[2]),
-                      MSpace::kTransform);
-    fn.setRotation(MEulerRotation(image.rotate[0], image.rotate[1], image.rotate[2], MEulerRotation::kXYZ));
-    if (switches.scaleChannels) {
-      const double scale[3] = {image.scale[0], image.scale[1], image.scale[2]};
-      fn.setScale(scale);
-    }
-  }
-
-  const std::vector<BoneNode*> bones = bonesInRecordOrder(agent.skeleton());
-  for (size_t i = 0; i < bones.size() && i < image.bones.size(); ++i) {
-    BoneNode* bone = bones[i];
-    const CachedBone& cached = image.bones[i];
-    copyThree(cached.rotate, bone->rotate);
-    // The root always takes its translation; other bones only with bone translations and unless
-    // the rig blocks them.
-    const bool root = i == 0;
-    if (root || (switches.boneTranslates && bone->blockTranslate == 0))
-      copyThree(cached.translate, bone->translate);
-    if (switches.scaleChannels) copyThree(cached.scale, bone->scale);
-    readCustom(cached.custom, bone);
-  }
-  BoneNode* root = agent.skeleton().root.get();
-  if (switches.scaleChannels && root != nullptr && root->firstChild != nullptr) propagateInverseScale(root);
+  applyImage(agent, bonesInRecordOrder(agent.skeleton()), image, switches);
 }
 
 void syncAgentCacheRecord(HrdAgent& agent) {

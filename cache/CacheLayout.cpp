@@ -116,6 +116,16 @@ size_t cacheRecordByteSize(const AgentCacheImage& image, const CacheRecordSwitch
   return bytes;
 }
 
+// A record is read four bytes at a time from a file that only its reader uses at that moment, so
+// the unlocked read is enough where the C library has one.
+size_t readBytes(unsigned char* bytes, std::FILE* file) {
+#if defined(__GLIBC__)
+  return fread_unlocked(bytes, 1, 4, file);
+#else
+  return std::fread(bytes, 1, 4, file);
+#endif
+}
+
 bool MemoryFloatReader::next(float* value) {
   if (at_ >= count_) {
     *value = 0.0f;
@@ -127,7 +137,7 @@ bool MemoryFloatReader::next(float* value) {
 
 bool FileFloatReader::next(float* value) {
   unsigned char bytes[4];
-  if (file_ == nullptr || std::fread(bytes, 1, 4, file_) != 4) {
+  if (file_ == nullptr || readBytes(bytes, file_) != 4) {
     *value = 0.0f;
     return false;
   }

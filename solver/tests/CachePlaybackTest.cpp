@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -315,6 +316,32 @@ TEST_F(CachePlaybackTest, TheRecordComposesAdditiveChannelsKeepsBlockedTranslati
   EXPECT_NEAR(moved.translate[0], -99.0f, 1e-4f);
   EXPECT_NEAR(moved.translate[1], 2.0f, 1e-4f);
   EXPECT_NEAR(moved.translate[2], 8.0f, 1e-4f);
+}
+
+TEST_F(CachePlaybackTest, TheRecordListsTheBonesDepthFirst) {
+  buildCachedCrowd();
+  // R with children A (A1, A2) and B (B1): a bone, its subtree, then its next sibling.
+  throng::AgentSkeleton skeleton;
+  skeleton.root = std::make_unique<throng::BoneNode>();
+  auto bone = [&skeleton](throng::BoneNode* parent, float mark) {
+    skeleton.bones.push_back(std::make_unique<throng::BoneNode>());
+    throng::BoneNode* made = skeleton.bones.back().get();
+    made->rotate[0] = mark;
+    throng::BoneNode** slot = &parent->firstChild;
+    while (*slot != nullptr) slot = &(*slot)->nextSibling;
+    *slot = made;
+    return made;
+  };
+  throng::BoneNode* a = bone(skeleton.root.get(), 1);
+  throng::BoneNode* b = bone(skeleton.root.get(), 4);
+  bone(b, 5);
+  bone(a, 2);
+  bone(a, 3);
+  agent("HrdAgent1")->skeleton() = std::move(skeleton);
+  std::vector<float> order;
+  for (const throng::CachedBone& cached : throng::agentCacheImage(*agent("HrdAgent1")).bones)
+    order.push_back(cached.rotate[0]);
+  EXPECT_EQ(order, (std::vector<float>{0, 1, 2, 3, 4, 5}));
 }
 
 }  // namespace
