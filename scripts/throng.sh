@@ -21,6 +21,7 @@ packages=(
   libpng-dev zlib1g-dev
   libnanoflann-dev
   libbullet-dev
+  libembree-dev
 )
 
 missing=()

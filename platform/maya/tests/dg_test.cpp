@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -187,6 +188,15 @@ MStatus Chain::initialize() {
   return MS::kSuccess;
 }
 
+// A type whose only hold on its attribute is the type itself.
+struct ShortLived : public MPxNode {
+  static void* creator() { return new ShortLived; }
+  static MStatus initialize() {
+    MFnNumericAttribute n;
+    return addAttribute(n.create("count", "ct", MFnNumericData::kInt, 3));
+  }
+};
+
 class DgTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -329,6 +339,61 @@ TEST_F(DgTest, DynamicAttributesFollowTheStaticOnesAndCanBeRemoved) {
   ASSERT_TRUE(fn.removeAttribute(extra));
   EXPECT_EQ(fn.attributeCount(), before);
   EXPECT_TRUE(plug(node, "extraValue").isNull());
+}
+
+TEST_F(DgTest, ManyDynamicAttributesAnswerToBothNamesAroundARemoval) {
+  MObject node = create("KindsNode");
+  MFnDependencyNode fn(node);
+  MFnNumericAttribute n;
+  const int count = 40;  // enough names for the node's table to grow several times
+  for (int i = 0; i < count; ++i) {
+    const std::string longName = "setting" + std::to_string(i), shortName = "s" + std::to_string(i);
+    ASSERT_TRUE(fn.addAttribute(n.create(longName.c_str(), shortName.c_str(), MFnNumericData::kInt, i)));
+  }
+  ASSERT_TRUE(fn.removeAttribute(fn.attribute("setting7")));
+  ASSERT_TRUE(fn.removeAttribute(fn.attribute("s30")));
+  for (int i = 0; i < count; ++i) {
+    SCOPED_TRACE(i);
+    const std::string longName = "setting" + std::to_string(i), shortName = "s" + std::to_string(i);
+    const bool removed = i == 7 || i == 30;
+    MPlug byLong = plug(node, longName.c_str());
+    EXPECT_EQ(byLong.isNull(), removed);
+    EXPECT_EQ(plug(node, shortName.c_str()).isNull(), removed);
+    if (!removed) {
+      EXPECT_TRUE(byLong == plug(node, shortName.c_str()));
+      EXPECT_EQ(byLong.asInt(), i);
+    }
+  }
+  // The type's own names still come first, and a removed name can be taken again.
+  EXPECT_EQ(plug(node, "ct").asInt(), 7);
+  ASSERT_TRUE(fn.addAttribute(n.create("setting7", "s7", MFnNumericData::kInt, 70)));
+  EXPECT_EQ(plug(node, "s7").asInt(), 70);
+}
+
+TEST_F(DgTest, APlugOutlivesItsAttributeAndItsNodeType) {
+  // A plug kept across the removal of its dynamic attribute still reads without touching freed
+  // memory, and still names its attribute.
+  MObject node = create("KindsNode");
+  MFnDependencyNode fn(node);
+  ASSERT_TRUE(fn.addAttribute(MFnNumericAttribute().create("extraValue", "ev", MFnNumericData::kDouble, 4.0)));
+  MPlug kept = plug(node, "extraValue");
+  ASSERT_TRUE(fn.removeAttribute(fn.attribute("extraValue")));
+  EXPECT_EQ(kept.asDouble(), 4.0);
+  EXPECT_EQ(MFnAttribute(kept.attribute()).name(), "extraValue");
+
+  // A plug and an attribute handle kept while their node type goes away with its plug-in.
+  MObject owner = mhost::makeInProcessPlugin("shortLived");
+  ASSERT_TRUE(MFnPlugin(owner).registerNode("ShortLived", MTypeId(0x00071003), ShortLived::creator,
+                                                ShortLived::initialize));
+  MObject lived = create("ShortLived");
+  MPlug count = plug(lived, "count");
+  EXPECT_EQ(count.asInt(), 3);
+  MObject attribute = count.attribute();
+  mhost::retireInProcessPlugin(owner);
+  EXPECT_TRUE(lived.isNull());
+  EXPECT_TRUE(count.isNull());
+  EXPECT_EQ(count.asInt(), 0);
+  EXPECT_EQ(MFnAttribute(attribute).name(), "count");
 }
 
 TEST_F(DgTest, OutputsComputeOnceUntilAnInputChangesEvenToTheSameValue) {

@@ -150,6 +150,7 @@ MStatus MFnNumericData::getData(double& v0, double& v1, double& v2) const {
 MStatus MFnNumericData::getData(float& v0, float& v1, float& v2) const {
   double a, b, c;
   MStatus s = getData(a, b, c);
+  if (!s) return s;  // the outputs are left as they were, as the double form leaves them
   v0 = static_cast<float>(a);
   v1 = static_cast<float>(b);
   v2 = static_cast<float>(c);
@@ -158,6 +159,7 @@ MStatus MFnNumericData::getData(float& v0, float& v1, float& v2) const {
 MStatus MFnNumericData::getData(int& v0, int& v1, int& v2) const {
   double a, b, c;
   MStatus s = getData(a, b, c);
+  if (!s) return s;  // the outputs are left as they were, as the double form leaves them
   v0 = static_cast<int>(a);
   v1 = static_cast<int>(b);
   v2 = static_cast<int>(c);
