@@ -208,7 +208,7 @@ void collectAgentGroupSoundTables(MIntArray* colorIds, MIntArray* soundFreqs, MF
   }
 }
 
-MObjectArray collectBoundBoxJoints() {
+MObjectArray collectBoundBoxJoints(MObjectArray* groups) {
   MObjectArray joints;
   for (const MObject& group : allAgentGroups()) {
     const MObject original = originalAgentOf(group);
@@ -217,7 +217,9 @@ MObjectArray collectBoundBoxJoints() {
       MFnDagNode fn(n);
       return fn.childCount() > 0 && hasTypeId(fn.child(0), kHrdBoundBoxTypeId);
     });
-    if (!holder.isNull()) joints.append(holder);
+    if (holder.isNull()) continue;
+    joints.append(holder);
+    if (groups != nullptr) groups->append(group);
   }
   return joints;
 }

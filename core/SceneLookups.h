@@ -90,7 +90,8 @@ void collectAgentGroupSoundTables(MIntArray* colorIds, MIntArray* soundFreqs, MF
 /// For each group under "Throng_Contents" whose original agent holds a bound box: the first node
 /// of the original agent's depth-first walk whose first child is an HrdBoundBox. A group without
 /// one gives no entry, so this table can be shorter than the type list (joints are not required).
-MObjectArray collectBoundBoxJoints();
+/// `groups`, when given, receives the group of each entry.
+MObjectArray collectBoundBoxJoints(MObjectArray* groups = nullptr);
 
 /// For every HrdTerrain node (iterator order) that reaches a mesh upstream, the first mesh of the
 /// depth-first upstream walk from it.
