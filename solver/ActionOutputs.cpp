@@ -7,6 +7,7 @@
 #include "core/Messages.h"
 #include "core/NodeMatrices.h"
 #include "core/Random.h"
+#include "motion/ChannelInterface.h"
 #include "perception/SensorRequests.h"
 #include "solver/Defuzzify.h"
 #include "solver/OutputTargets.h"
@@ -231,8 +232,8 @@ void sendDirectActionChoice(const SimulationContext& context, size_t agent, size
              [&](int action) { return actionAt(*actions, action); });
 }
 
-void applyAimOutputs(SimulationContext* context, size_t agent, const std::vector<std::string>& words,
-                     const std::vector<float>& values) {
+void buildAimRequest(SimulationContext* context, const std::vector<std::string>& words,
+                     const std::vector<float>& values, ChannelData* request) {
   struct Entry {
     std::string bone;
     float weight;
@@ -263,20 +264,25 @@ void applyAimOutputs(SimulationContext* context, size_t agent, const std::vector
     else if (entry.value > listed->value)
       *listed = entry;
   }
-  ChannelData request;
-  request.code = 2;
-  request.intA = static_cast<int32_t>(entries.size());
-  request.intB = 0;
+  request->code = kChannelAim;
+  request->intA = static_cast<int32_t>(entries.size());
+  request->intB = 0;
   for (const Entry& e : entries) {
-    request.intList.append(0);
-    request.nameList.append(e.bone.c_str());
-    request.matrixList.append(e.target);
-    request.floatListA.append(e.weight);
-    request.floatListB.append(e.value);
-    request.intListB.append(e.aimAxis);
-    request.intListC.append(e.secondAxis);
-    request.intListD.append(e.planar);
+    request->intList.append(0);
+    request->nameList.append(e.bone.c_str());
+    request->matrixList.append(e.target);
+    request->floatListA.append(e.weight);
+    request->floatListB.append(e.value);
+    request->intListB.append(e.aimAxis);
+    request->intListC.append(e.secondAxis);
+    request->intListD.append(e.planar);
   }
+}
+
+void applyAimOutputs(SimulationContext* context, size_t agent, const std::vector<std::string>& words,
+                     const std::vector<float>& values) {
+  ChannelData request;
+  buildAimRequest(context, words, values, &request);
   sendChannelData(stepAgentNode(*context, agent), &request);
 }
 

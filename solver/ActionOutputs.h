@@ -49,9 +49,13 @@ void sendActionChoice(const SimulationContext& context, size_t agent, size_t typ
 void sendDirectActionChoice(const SimulationContext& context, size_t agent, size_t type,
                             const ActionCandidates& candidates, AgentActionState* state);
 
-/// Sends one aim request (channel code 2) built from the agent's aim words and their merged values:
-/// per bone the strongest word's target (found by name in the step's aim-target cache or the DAG,
-/// and cached), weight, value, axes and planar flag. Sent even when no word is usable.
+/// The aim request (channel code 2) of the agent's aim words and their merged values: per bone, in
+/// the order of first appearance, the target's world matrix, the weight, the value (clamped to
+/// [-1, 1]), the axes and the planar flag of its word of the largest value. Words whose target no
+/// DAG node is called are skipped; targets found are kept in the step's aim-target cache.
+void buildAimRequest(SimulationContext* context, const std::vector<std::string>& words,
+                     const std::vector<float>& values, ChannelData* request);
+/// Sends the aim request of buildAimRequest to agent `agent`, even when no word was usable.
 void applyAimOutputs(SimulationContext* context, size_t agent, const std::vector<std::string>& words,
                      const std::vector<float>& values);
 
