@@ -21,6 +21,7 @@ packages=(
   libpng-dev zlib1g-dev
   libnanoflann-dev
   libbullet-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()
