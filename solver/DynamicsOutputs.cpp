@@ -55,7 +55,8 @@ void moveKeepingWorldPlace(const MObject& transform, const MObject& parent) {
 }  // namespace
 
 void applyDynamicsOutput(SimulationContext* context, size_t agent, const OutputCommand& command, float value) {
-  if (mutesDynamics(*context, agent) || !(static_cast<double>(value) > 0.1)) return;
+  // Compared as the value is stored, so that a value written as 0.1 stays at the threshold.
+  if (mutesDynamics(*context, agent) || !(value > 0.1f)) return;
   const MObject node = stepAgentNode(*context, agent);
   DynamicsMessage request;
   switch (command.kind) {
