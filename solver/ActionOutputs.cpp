@@ -42,7 +42,8 @@ MObject actionAt(const AgentTypeActions& type, int action) {
 // The action at position `linked` of the type's state-linked actions.
 MObject linkedActionAt(const AgentTypeActions& type, int linked) {
   const std::vector<int>& actions = type.tables.linkedActions;
-  return linked >= 0 && static_cast<size_t>(linked) < actions.size() ? actionAt(type, actions[linked]) : MObject();
+  return linked >= 0 && static_cast<size_t>(linked) < actions.size() ? actionAt(type, actions[linked])
+                                                                     : MObject();
 }
 
 void addCandidate(std::vector<int>* ids, std::vector<float>* scores, int id, float value, float strength) {
@@ -53,9 +54,10 @@ void addCandidate(std::vector<int>* ids, std::vector<float>* scores, int id, flo
 // An action name of the type: an action candidate (among the state-linked actions or, with
 // `direct`, all actions). A "story:" word that names no action: a story candidate when it names a
 // story. False for any other word.
-bool applyNamedAction(const ActionWord& parsed, const std::string& word, const AgentTypeActions& type, bool direct,
-                      float value, float strength, ActionCandidates* candidates) {
-  const std::vector<std::string>& names = direct ? type.tables.typeActionNames : type.tables.linkedActionNames;
+bool applyNamedAction(const ActionWord& parsed, const std::string& word, const AgentTypeActions& type,
+                      bool direct, float value, float strength, ActionCandidates* candidates) {
+  const std::vector<std::string>& names =
+      direct ? type.tables.typeActionNames : type.tables.linkedActionNames;
   const int action = positionOf(word, names);
   if (action >= 0) {
     addCandidate(&candidates->actions, &candidates->actionScores, action, value, strength);
@@ -83,17 +85,20 @@ void applyActionRate(const ActionWord& parsed, const AgentTypeActions& type, boo
 
 // The members of shell group `group` that are state-linked actions: their positions there and
 // their weights, in member order.
-void linkedGroupMembers(const AgentTypeActions& type, int group, std::vector<int>* linked, std::vector<int>* weights) {
+void linkedGroupMembers(const AgentTypeActions& type, int group, std::vector<int>* linked,
+                        std::vector<int>* weights) {
   const ActionTables& tables = type.tables;
   if (group < 0 || static_cast<size_t>(group) >= tables.shellGroupActions.size()) return;
   const std::vector<int>& members = tables.shellGroupActions[group];
-  const std::vector<int>* memberWeights =
-      static_cast<size_t>(group) < tables.shellGroupWeights.size() ? &tables.shellGroupWeights[group] : nullptr;
+  const std::vector<int>* memberWeights = static_cast<size_t>(group) < tables.shellGroupWeights.size()
+                                              ? &tables.shellGroupWeights[group]
+                                              : nullptr;
   for (size_t m = 0; m < members.size(); ++m) {
     const int position = positionOf(members[m], tables.linkedActions);
     if (position < 0) continue;
     linked->push_back(position);
-    if (weights != nullptr) weights->push_back(memberWeights != nullptr && m < memberWeights->size() ? (*memberWeights)[m] : 1);
+    if (weights != nullptr)
+      weights->push_back(memberWeights != nullptr && m < memberWeights->size() ? (*memberWeights)[m] : 1);
   }
 }
 
@@ -110,11 +115,13 @@ template <class ActionOf>
 void sendChoice(const SimulationContext& context, size_t agent, size_t type, const AgentTypeActions& actions,
                 const ActionCandidates& candidates, AgentActionState* state, ActionOf actionOf) {
   const unsigned int t = static_cast<unsigned int>(type);
-  const MObject defaultAction = t < context.typeDefaultAction.length() ? context.typeDefaultAction[t] : MObject();
+  const MObject defaultAction =
+      t < context.typeDefaultAction.length() ? context.typeDefaultAction[t] : MObject();
   MObject target = defaultAction;
   if (!candidates.actions.empty()) {
-    const ActionChoice choice = pickWinningActions(candidates.actions, candidates.actionScores, candidates.stories,
-                                                   candidates.storyScores, actions.tables.storyLengths);
+    const ActionChoice choice =
+        pickWinningActions(candidates.actions, candidates.actionScores, candidates.stories,
+                           candidates.storyScores, actions.tables.storyLengths);
     if (!candidates.stories.empty()) {
       state->noStory = 0;
       state->storyChosen = choice.story >= 0 ? 1 : 0;
@@ -172,9 +179,12 @@ bool applyActionOutput(const std::string& word, const SimulationContext& context
       std::vector<int> linked, weights;
       linkedGroupMembers(actions, positionOf(parsed.name, tables.shellGroupNames), &linked, &weights);
       if (linked.empty()) return true;
-      const float constant = parsed.kind == ActionWordKind::kShellGroupSelect ? kGroupSelectDraw : context.currentTime;
-      const int chosen = pickGroupMember(weights, seededRandom(static_cast<uint32_t>(agent), constant, false));
-      if (chosen >= 0) addCandidate(&candidates->actions, &candidates->actionScores, linked[chosen], value, strength);
+      const float constant =
+          parsed.kind == ActionWordKind::kShellGroupSelect ? kGroupSelectDraw : context.currentTime;
+      const int chosen =
+          pickGroupMember(weights, seededRandom(static_cast<uint32_t>(agent), constant, false));
+      if (chosen >= 0)
+        addCandidate(&candidates->actions, &candidates->actionScores, linked[chosen], value, strength);
       return true;
     }
     case ActionWordKind::kShellGroupRate: {
@@ -192,7 +202,8 @@ bool applyActionOutput(const std::string& word, const SimulationContext& context
 }
 
 bool applyDirectActionOutput(const std::string& word, const SimulationContext& context, size_t, size_t type,
-                             float value, float strength, ActionCandidates* candidates, AgentActionState* state) {
+                             float value, float strength, ActionCandidates* candidates,
+                             AgentActionState* state) {
   static const AgentTypeActions kNoActions;
   const AgentTypeActions* found = typeActions(context, type);
   const AgentTypeActions& actions = found != nullptr ? *found : kNoActions;
@@ -215,7 +226,8 @@ void sendActionChoice(const SimulationContext& context, size_t agent, size_t typ
   if (actions == nullptr) return;
   bool takesChoice = actions->proxyEnabled == 1;
   if (!takesChoice && hasDefaultAction(context, type)) {
-    const int action = indexOfObject(context.typeDefaultAction[static_cast<unsigned int>(type)], actions->actions);
+    const int action =
+        indexOfObject(context.typeDefaultAction[static_cast<unsigned int>(type)], actions->actions);
     takesChoice = action >= 0 && positionOf(action, actions->tables.linkedActions) >= 0;
   }
   if (!takesChoice) return;
@@ -256,9 +268,15 @@ void buildAimRequest(SimulationContext* context, const std::vector<std::string>&
       context->aimTargetMatrices.append(world);
       target = static_cast<int>(context->aimTargetNames.length()) - 1;
     }
-    const Entry entry{aim.boneName,   aim.weight,      context->aimTargetMatrices[static_cast<unsigned int>(target)],
-                      std::clamp(values[i], -1.0f, 1.0f), aim.aimAxis, aim.secondAxis, aim.planar};
-    auto listed = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.bone == aim.boneName; });
+    const Entry entry{aim.boneName,
+                      aim.weight,
+                      context->aimTargetMatrices[static_cast<unsigned int>(target)],
+                      std::clamp(values[i], -1.0f, 1.0f),
+                      aim.aimAxis,
+                      aim.secondAxis,
+                      aim.planar};
+    auto listed =
+        std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.bone == aim.boneName; });
     if (listed == entries.end())
       entries.push_back(entry);
     else if (entry.value > listed->value)

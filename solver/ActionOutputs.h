@@ -37,8 +37,9 @@ bool applyActionOutput(const std::string& word, const SimulationContext& context
                        float value, float strength, ActionCandidates* candidates, AgentActionState* state);
 /// The same for the simple transitions: action names among all the type's actions, ":rate" words
 /// and "story:" words only.
-bool applyDirectActionOutput(const std::string& word, const SimulationContext& context, size_t agent, size_t type,
-                             float value, float strength, ActionCandidates* candidates, AgentActionState* state);
+bool applyDirectActionOutput(const std::string& word, const SimulationContext& context, size_t agent,
+                             size_t type, float value, float strength, ActionCandidates* candidates,
+                             AgentActionState* state);
 
 /// Chooses the winning action and story, fills the state's target, story and type and sends it
 /// with `_SetPoseMsg`, when the type may take an action request: its default action is one of its

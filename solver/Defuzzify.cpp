@@ -6,8 +6,8 @@
 
 namespace throng {
 
-float defuzzifyOutput(const std::vector<float>& values, const std::vector<float>& strengths, float defaultValue,
-                      int rule, float* strongest) {
+float defuzzifyOutput(const std::vector<float>& values, const std::vector<float>& strengths,
+                      float defaultValue, int rule, float* strongest) {
   float b = -1.0f;
   size_t best = 0;
   for (size_t i = 0; i < strengths.size(); ++i) {
@@ -54,7 +54,8 @@ ActionChoice pickWinningActions(const std::vector<int>& actionIds, const std::ve
   int story = -1;
   for (size_t i = 0; i < storyIds.size() && i < storyScores.size(); ++i) {
     const int id = storyIds[i];
-    const bool hasEntries = id >= 0 && static_cast<size_t>(id) < storyEntryCounts.size() && storyEntryCounts[id] != 0;
+    const bool hasEntries =
+        id >= 0 && static_cast<size_t>(id) < storyEntryCounts.size() && storyEntryCounts[id] != 0;
     if (hasEntries && storyScores[i] > storyScore) {
       storyScore = storyScores[i];
       story = id;

@@ -21,8 +21,8 @@ enum DefuzzRule : int {
 /// of equal ones). The weighted rule: with S the sum of the strengths, P the sum of value times
 /// strength, b the largest strength and D = S + 1 - b, (P + (1 - b) a) / D, or 0 when D is not
 /// above 0.01.
-float defuzzifyOutput(const std::vector<float>& values, const std::vector<float>& strengths, float defaultValue,
-                      int rule, float* strongest);
+float defuzzifyOutput(const std::vector<float>& values, const std::vector<float>& strengths,
+                      float defaultValue, int rule, float* strongest);
 
 /// The default value of a word that the type's default decision does not list: the type's sound
 /// range for "sound.a", colour for "color", sound frequency for "sound.f", -0.1 for an aim word

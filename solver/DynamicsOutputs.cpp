@@ -20,7 +20,8 @@ namespace throng {
 namespace {
 
 bool mutesDynamics(const SimulationContext& context, size_t agent) {
-  return agent < context.agentMuteDynamic.length() && context.agentMuteDynamic[static_cast<unsigned int>(agent)] == 1;
+  return agent < context.agentMuteDynamic.length() &&
+         context.agentMuteDynamic[static_cast<unsigned int>(agent)] == 1;
 }
 
 void sendDynamics(const MObject& agent, AgentMessage message, DynamicsMessage* request) {
@@ -54,7 +55,8 @@ void moveKeepingWorldPlace(const MObject& transform, const MObject& parent) {
 
 }  // namespace
 
-void applyDynamicsOutput(SimulationContext* context, size_t agent, const OutputCommand& command, float value) {
+void applyDynamicsOutput(SimulationContext* context, size_t agent, const OutputCommand& command,
+                         float value) {
   // Compared as the value is stored, so that a value written as 0.1 stays at the threshold.
   if (mutesDynamics(*context, agent) || !(value > 0.1f)) return;
   const MObject node = stepAgentNode(*context, agent);
@@ -90,7 +92,8 @@ void unparentAgent(SimulationContext* context, size_t agent, float value) {
 }
 
 void reparentAgent(SimulationContext* context, size_t agent, const std::string& targetName, float value) {
-  const MObject target = cachedDagNodeNamed(targetName, &context->parentTargetNames, &context->parentTargetNodes);
+  const MObject target =
+      cachedDagNodeNamed(targetName, &context->parentTargetNames, &context->parentTargetNodes);
   if (target.isNull() || !(value > 0.95f)) return;
   const MObject transform = stepAgentTransform(*context, agent);
   if (transform.isNull()) return;

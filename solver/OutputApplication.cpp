@@ -159,11 +159,10 @@ void applyAgentOutputs(SimulationContext* context, size_t agent, size_t type, Ag
   for (size_t i = 0; i < fired.size(); ++i) {
     if (merged[i] != 0) continue;
     const std::string& word = fired.words[i];
-    const bool actionWord =
-        direct ? applyDirectActionOutput(word, *context, agent, type, fired.values[i], fired.strengths[i],
-                                         &candidates, state)
-               : applyActionOutput(word, *context, agent, type, fired.values[i], fired.strengths[i], &candidates,
-                                   state);
+    const bool actionWord = direct ? applyDirectActionOutput(word, *context, agent, type, fired.values[i],
+                                                             fired.strengths[i], &candidates, state)
+                                   : applyActionOutput(word, *context, agent, type, fired.values[i],
+                                                       fired.strengths[i], &candidates, state);
     if (actionWord) continue;
 
     std::vector<float> values{fired.values[i]};
@@ -220,10 +219,13 @@ void applyAgentOutputs(SimulationContext* context, size_t agent, size_t type, Ag
   chooseMaster(collected.masters, follow);
 }
 
-void applyDefaultOutputs(SimulationContext* context, size_t agent, size_t type, bool apply, bool, OutputTrace* trace) {
+void applyDefaultOutputs(SimulationContext* context, size_t agent, size_t type, bool apply, bool,
+                         OutputTrace* trace) {
   const DefaultOutputs defaults(*context, type);
   for (size_t k = 0; k < defaults.words.size(); ++k) {
-    if (apply) applyOutputCommand(context, agent, defaults.words[k], defaults.values[k], defaults.addSwitches[k], type, -1.0f);
+    if (apply)
+      applyOutputCommand(context, agent, defaults.words[k], defaults.values[k], defaults.addSwitches[k], type,
+                         -1.0f);
     if (trace != nullptr) {
       trace->outputNames.push_back(defaults.words[k]);
       trace->outputValues.push_back(defaults.values[k]);

@@ -70,7 +70,8 @@ void sendVitals(const MObject& agent, bool hitPoints, float value, bool add) {
   sendChannelData(agent, &request);
 }
 
-void sendBoneRequest(const MObject& agent, int code, const std::string& bone, int channel, float value, bool add) {
+void sendBoneRequest(const MObject& agent, int code, const std::string& bone, int channel, float value,
+                     bool add) {
   ChannelData request;
   request.code = code;
   request.name = bone.c_str();

@@ -19,7 +19,8 @@ MObject firstDagNodeNamed(const std::string& name) {
 
 MObject cachedDagNodeNamed(const std::string& name, MStringArray* names, MObjectArray* nodes) {
   const int cached = indexOfString(MString(name.c_str()), *names);
-  if (cached >= 0 && static_cast<unsigned int>(cached) < nodes->length()) return (*nodes)[static_cast<unsigned int>(cached)];
+  if (cached >= 0 && static_cast<unsigned int>(cached) < nodes->length())
+    return (*nodes)[static_cast<unsigned int>(cached)];
   const MObject node = firstDagNodeNamed(name);
   if (!node.isNull()) {
     names->append(name.c_str());
@@ -29,12 +30,13 @@ MObject cachedDagNodeNamed(const std::string& name, MStringArray* names, MObject
 }
 
 MObject stepAgentNode(const SimulationContext& context, size_t agent) {
-  return agent < context.agentNodes.length() ? context.agentNodes[static_cast<unsigned int>(agent)] : MObject();
+  return agent < context.agentNodes.length() ? context.agentNodes[static_cast<unsigned int>(agent)]
+                                             : MObject();
 }
 
 MObject stepAgentTransform(const SimulationContext& context, size_t agent) {
   return agent < context.agentTransforms.length() ? context.agentTransforms[static_cast<unsigned int>(agent)]
-                                                   : MObject();
+                                                  : MObject();
 }
 
 }  // namespace throng

@@ -40,7 +40,8 @@ OutputCommand command(Kind kind, int channel = 0, std::string name = std::string
 }
 
 // A word that names something in piece `n` of its split: that command, or nothing without it.
-OutputCommand namedCommand(Kind kind, const std::string& word, const char* separator, size_t n, int channel = 0) {
+OutputCommand namedCommand(Kind kind, const std::string& word, const char* separator, size_t n,
+                           int channel = 0) {
   std::string name;
   if (!wordPiece(word, separator, n, &name)) return OutputCommand();
   return command(kind, channel, name);
@@ -56,8 +57,8 @@ int firstInside(const std::string& word, const char* const* texts, int count) {
 
 // The bone channel words: bone name before `marker`, the channel from the first of `suffixes`
 // (in the interpreter's order) with its channel numbers.
-OutputCommand boneChannel(Kind kind, const std::string& word, const char* marker, const char* const suffixes[3],
-                          const int channels[3]) {
+OutputCommand boneChannel(Kind kind, const std::string& word, const char* marker,
+                          const char* const suffixes[3], const int channels[3]) {
   const int k = firstInside(word, suffixes, 3);
   if (k < 0) return OutputCommand();
   return namedCommand(kind, word, marker, 0, channels[k]);
@@ -101,8 +102,10 @@ OutputCommand parseOutputCommand(const std::string& word) {
   if (word == "dynamics.active") return command(Kind::kDynamics);
   if (word == "dynamics.active.force") return command(Kind::kDynamicsForce);
   if (word == "bodyDynamics.active") return command(Kind::kBodyDynamics);
-  if (wordInside(word, ":dynamics.active")) return namedCommand(Kind::kBoneDynamics, word, ":dynamics.active", 0);
-  if (wordInside(word, ":dynamics.detach")) return namedCommand(Kind::kBoneDetach, word, ":dynamics.detach", 0);
+  if (wordInside(word, ":dynamics.active"))
+    return namedCommand(Kind::kBoneDynamics, word, ":dynamics.active", 0);
+  if (wordInside(word, ":dynamics.detach"))
+    return namedCommand(Kind::kBoneDetach, word, ":dynamics.detach", 0);
 
   // Before the bone channels, which would take any target name starting with r or t.
   if (wordBegins(word, "parent:")) {
@@ -147,7 +150,8 @@ bool parseTellChannel(const std::string& word, int* channel) {
     return true;
   }
   // Kept as the agent keeps it: a 16-bit channel.
-  const int16_t value = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(text::parseInt(piece))));
+  const int16_t value =
+      static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(text::parseInt(piece))));
   *channel = value < -1 ? -1 : value;
   return true;
 }
@@ -209,7 +213,8 @@ AttributeWord parseAttributeWord(const std::string& word) {
   if (!wordPiece(word, "=", 0, &left) || !wordPiece(word, "=", 1, &right)) return attribute;
   // For "attr:" + name the cut falls on the "tr:" inside "attr:"; the text needs something before
   // its "py:" ("maya.py:").
-  attribute.valid = wordPiece(left, "tr:", 1, &attribute.item) && wordPiece(right, "py:", 1, &attribute.pythonText);
+  attribute.valid =
+      wordPiece(left, "tr:", 1, &attribute.item) && wordPiece(right, "py:", 1, &attribute.pythonText);
   return attribute;
 }
 
@@ -278,8 +283,8 @@ AimWord parseAimWord(const std::string& word) {
 }
 
 bool isTransformOutput(const std::string& word) {
-  static const char* const kWords[] = {"tx", "ty", "tz", "rx", "ry", "rz", "dynamics.active", "dynamics.active.force",
-                                       "bodyDynamics.active"};
+  static const char* const kWords[] = {
+      "tx", "ty", "tz", "rx", "ry", "rz", "dynamics.active", "dynamics.active.force", "bodyDynamics.active"};
   for (const char* w : kWords) {
     if (word == w) return true;
   }
@@ -334,8 +339,10 @@ ActionWord parseActionWord(const std::string& word, bool direct) {
   if (wordInside(word, ":rate")) return rateWord(word);
   if (wordBegins(word, "actionGroup:") || wordBegins(word, "actionGroupRand:"))
     return namedActionWord(ActionWordKind::kShellGroup, word, ":", 1);
-  if (wordBegins(word, "actionGroupSelect:")) return namedActionWord(ActionWordKind::kShellGroupSelect, word, ":", 1);
-  if (wordBegins(word, "actionGroupRate:")) return namedActionWord(ActionWordKind::kShellGroupRate, word, ":", 1);
+  if (wordBegins(word, "actionGroupSelect:"))
+    return namedActionWord(ActionWordKind::kShellGroupSelect, word, ":", 1);
+  if (wordBegins(word, "actionGroupRate:"))
+    return namedActionWord(ActionWordKind::kShellGroupRate, word, ":", 1);
   if (wordBegins(word, "story:")) return namedActionWord(ActionWordKind::kStory, word, ":", 1);
   return ActionWord();
 }

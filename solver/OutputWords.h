@@ -45,22 +45,22 @@ enum class OutputCommandKind {
   kLimitTrace,   ///< a word with ":limit." inside and a piece after its first ":"
   kMuteVision,
   kMuteSound,
-  kTell,  ///< begins "tell": channel
-  kHear,  ///< begins "hear": channel
-  kScript,             ///< begins "maya."
-  kDynamics,           ///< "dynamics.active"
-  kDynamicsForce,      ///< "dynamics.active.force"
-  kBodyDynamics,       ///< "bodyDynamics.active"
-  kBoneDynamics,       ///< bone + ":dynamics.active"
-  kBoneDetach,         ///< bone + ":dynamics.detach"
-  kUnparent,           ///< "parent:0"
-  kReparent,           ///< "parent:" + target name
-  kBoneRotate,         ///< bone + ":rx" ":ry" ":rz": channel 3 to 5
-  kBoneTranslate,      ///< bone + ":tx" ":ty" ":tz": channel 0 to 2
-  kIkOffset,           ///< bone + ":ik." … "xOffset" "yOffset" "zOffset": component 0 to 2
-  kIkStep,             ///< bone + ":ik." … "tx" "ty" "tz": component 0 to 2
-  kAgentScale,         ///< "agentScale"
-  kMorph,              ///< "morph": the agent's joint diagnostic
+  kTell,           ///< begins "tell": channel
+  kHear,           ///< begins "hear": channel
+  kScript,         ///< begins "maya."
+  kDynamics,       ///< "dynamics.active"
+  kDynamicsForce,  ///< "dynamics.active.force"
+  kBodyDynamics,   ///< "bodyDynamics.active"
+  kBoneDynamics,   ///< bone + ":dynamics.active"
+  kBoneDetach,     ///< bone + ":dynamics.detach"
+  kUnparent,       ///< "parent:0"
+  kReparent,       ///< "parent:" + target name
+  kBoneRotate,     ///< bone + ":rx" ":ry" ":rz": channel 3 to 5
+  kBoneTranslate,  ///< bone + ":tx" ":ty" ":tz": channel 0 to 2
+  kIkOffset,       ///< bone + ":ik." … "xOffset" "yOffset" "zOffset": component 0 to 2
+  kIkStep,         ///< bone + ":ik." … "tx" "ty" "tz": component 0 to 2
+  kAgentScale,     ///< "agentScale"
+  kMorph,          ///< "morph": the agent's joint diagnostic
 };
 
 struct OutputCommand {
@@ -140,16 +140,16 @@ bool isTransformOutput(const std::string& word);
 
 /// What an action word asks for, in the order the action outputs test them.
 enum class ActionWordKind {
-  kOther,           ///< not one of the forms below: an action name, a "story:" word or no action word
-  kAim,             ///< holds "->" and "3d->", "2d->" or ")->": an aim word, not an action word
-  kBlendGroup,      ///< ">blendGroup:" + group: blend every member
-  kBlend,           ///< "…->" + action: blend the action
-  kGlobalRate,      ///< "*…:rate": a rate for every action
-  kActionRate,      ///< action + ":rate"
-  kShellGroup,      ///< "actionGroup:" or "actionGroupRand:" + group: a member drawn each frame
+  kOther,             ///< not one of the forms below: an action name, a "story:" word or no action word
+  kAim,               ///< holds "->" and "3d->", "2d->" or ")->": an aim word, not an action word
+  kBlendGroup,        ///< ">blendGroup:" + group: blend every member
+  kBlend,             ///< "…->" + action: blend the action
+  kGlobalRate,        ///< "*…:rate": a rate for every action
+  kActionRate,        ///< action + ":rate"
+  kShellGroup,        ///< "actionGroup:" or "actionGroupRand:" + group: a member drawn each frame
   kShellGroupSelect,  ///< "actionGroupSelect:" + group: the same member every frame
-  kShellGroupRate,  ///< "actionGroupRate:" + group: a rate for every member
-  kStory,           ///< "story:" + story
+  kShellGroupRate,    ///< "actionGroupRate:" + group: a rate for every member
+  kStory,             ///< "story:" + story
 };
 struct ActionWord {
   ActionWordKind kind = ActionWordKind::kOther;

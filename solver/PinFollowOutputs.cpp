@@ -50,7 +50,8 @@ bool formationTargetOf(const SimulationContext& context, size_t agent, MVector* 
   ChannelData request;
   request.code = kChannelFormationTarget;
   sendChannelData(stepAgentNode(context, agent), &request);
-  const int formation = request.objectA.isNull() ? -1 : indexOfObject(request.objectA, context.formationNodes);
+  const int formation =
+      request.objectA.isNull() ? -1 : indexOfObject(request.objectA, context.formationNodes);
   if (formation < 0 || static_cast<size_t>(formation) >= context.formationTargets.size()) return false;
   const MFloatPointArray& targets = context.formationTargets[static_cast<size_t>(formation)];
   if (request.intA < 0 || static_cast<unsigned int>(request.intA) >= targets.length()) return false;

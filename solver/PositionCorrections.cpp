@@ -51,16 +51,16 @@ void repelFromZones(SimulationContext* context, size_t agent) {
     const float length = d.length();
     if (!(length > kOnTheMesh && length < repel)) continue;
     const MFloatVector out = d * (repel / length);
-    const MFloatPoint pushed =
-        MFloatPoint(closest.x + out.x, closest.y + out.y, closest.z + out.z) *
-        matrixToFloatMatrix(context->zoneMatrices[i]);
+    const MFloatPoint pushed = MFloatPoint(closest.x + out.x, closest.y + out.y, closest.z + out.z) *
+                               matrixToFloatMatrix(context->zoneMatrices[i]);
     fn.findPlug("tx", false).setValue(static_cast<double>(pushed.x));
     fn.findPlug("tz", false).setValue(static_cast<double>(pushed.z));
   }
 }
 
 void pushApartNeighbours(SimulationContext* context, float strength, const std::vector<float>& agentScales) {
-  const size_t count = std::min<size_t>(context->agentNeighbours.agentCount(), context->agentPositions.length());
+  const size_t count =
+      std::min<size_t>(context->agentNeighbours.agentCount(), context->agentPositions.length());
   for (size_t i = 0; i < count; ++i) {
     const unsigned int a = static_cast<unsigned int>(i);
     if (a >= context->agentSoundRanges.length() || a >= context->agentInverseMatrices.length()) continue;
@@ -69,7 +69,8 @@ void pushApartNeighbours(SimulationContext* context, float strength, const std::
     MFloatVector sum(0.0f, 0.0f, 0.0f);
     bool close = false;
     for (const int32_t j : context->agentNeighbours.list(i)) {
-      if (j < 0 || static_cast<size_t>(j) == i || static_cast<unsigned int>(j) >= context->agentPositions.length())
+      if (j < 0 || static_cast<size_t>(j) == i ||
+          static_cast<unsigned int>(j) >= context->agentPositions.length())
         continue;
       const MFloatPoint& other = context->agentPositions[static_cast<unsigned int>(j)];
       const MFloatVector v(other.x - own.x, other.y - own.y, other.z - own.z);

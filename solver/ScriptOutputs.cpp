@@ -23,7 +23,8 @@ void setCustomItem(const MObject& agentNode, const std::string& item, float valu
 
 }  // namespace
 
-void setAgentVariable(const SimulationContext& context, size_t agent, const std::string& name, float value, bool add) {
+void setAgentVariable(const SimulationContext& context, size_t agent, const std::string& name, float value,
+                      bool add) {
   ChannelData request;
   request.code = kChannelSetBrainVariable;
   request.write = 1;
@@ -33,8 +34,8 @@ void setAgentVariable(const SimulationContext& context, size_t agent, const std:
   sendChannelData(stepAgentNode(context, agent), &request);
 }
 
-void applyAttributeOutputs(const SimulationContext& context, size_t agent, const std::vector<std::string>& words,
-                           const std::vector<float>& values,
+void applyAttributeOutputs(const SimulationContext& context, size_t agent,
+                           const std::vector<std::string>& words, const std::vector<float>& values,
                            const std::vector<float>& strengths) {
   for (size_t i = 0; i < words.size() && i < values.size() && i < strengths.size(); ++i) {
     if (!(strengths[i] >= 0.5f)) continue;

@@ -16,13 +16,14 @@ struct SimulationContext;
 
 /// Sets the agent's variable `name` to `value`, or adds `value` to it with `add`; a name the agent
 /// lacks is made with the value.
-void setAgentVariable(const SimulationContext& context, size_t agent, const std::string& name, float value, bool add);
+void setAgentVariable(const SimulationContext& context, size_t agent, const std::string& name, float value,
+                      bool add);
 
 /// The agent's fired "attr:" words with their merged values and strongest strengths; a word counts
 /// from strength 0.5 on. "attr:bone.item" stores the value in the bone's item; the scripted form
 /// "attr:bone.item=maya.py:TEXT" stores what TEXT returns (0 when it returns no number).
-void applyAttributeOutputs(const SimulationContext& context, size_t agent, const std::vector<std::string>& words,
-                           const std::vector<float>& values,
+void applyAttributeOutputs(const SimulationContext& context, size_t agent,
+                           const std::vector<std::string>& words, const std::vector<float>& values,
                            const std::vector<float>& strengths);
 
 /// The scripted form of one "attr:" word: TEXT with its "${…}" parts replaced by the agent's

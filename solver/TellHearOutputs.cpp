@@ -51,12 +51,14 @@ void hearNearestTeller(const SimulationContext& context, size_t hearer, float va
   const MObject hearerNode = context.agentNodes[static_cast<unsigned int>(hearer)];
   const int hearerType = typeIdOf(hearerNode);
   const float now = currentTimeValue();
-  const MFloatMatrix toHearer = matrixToFloatMatrix(context.agentInverseMatrices[static_cast<unsigned int>(hearer)]);
+  const MFloatMatrix toHearer =
+      matrixToFloatMatrix(context.agentInverseMatrices[static_cast<unsigned int>(hearer)]);
 
   MObject best;
   float bestDistance = 9999999.0f;
   for (const int32_t f : neighbours) {
-    if (f < 0 || static_cast<size_t>(f) == hearer || static_cast<unsigned int>(f) >= context.agentNodes.length() ||
+    if (f < 0 || static_cast<size_t>(f) == hearer ||
+        static_cast<unsigned int>(f) >= context.agentNodes.length() ||
         static_cast<unsigned int>(f) >= context.agentPositions.length())
       continue;
     const MObject teller = context.agentNodes[static_cast<unsigned int>(f)];

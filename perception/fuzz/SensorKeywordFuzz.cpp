@@ -31,14 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const throng::CompiledKeyword again = throng::classifyKeyword(keyword);
-  check(again.category == compiled.category && again.subcode == compiled.subcode && again.index == compiled.index &&
-        again.argument == compiled.argument);
+  check(again.category == compiled.category && again.subcode == compiled.subcode &&
+        again.index == compiled.index && again.argument == compiled.argument);
 
   throng::CompiledDecisionData record;
   uint8_t unknownText = 0;
   throng::compileInputKeyword(keyword, &record, &unknownText);
-  check(record.inputCategory.size() == 1 && record.inputSubcode.size() == 1 && record.inputIndex.size() == 1 &&
-        record.inputNumberA.size() == 1 && record.inputNumberB.size() == 1 && record.inputArgument.size() == 1);
+  check(record.inputCategory.size() == 1 && record.inputSubcode.size() == 1 &&
+        record.inputIndex.size() == 1 && record.inputNumberA.size() == 1 && record.inputNumberB.size() == 1 &&
+        record.inputArgument.size() == 1);
   check(record.inputCategory[0] == static_cast<int32_t>(compiled.category));
   check((unknownText != 0) == (compiled.category == throng::SensorCategory::kText));
 

@@ -90,8 +90,8 @@ void checkChoices(const uint8_t* data, size_t size) {
   strengths.resize(values.size());
   if (!values.empty()) {
     float strongest = 0;
-    const float merged = throng::defuzzifyOutput(values, strengths, numbers.back(), static_cast<int>(size % 3),
-                                                 &strongest);
+    const float merged =
+        throng::defuzzifyOutput(values, strengths, numbers.back(), static_cast<int>(size % 3), &strongest);
     (void)merged;
   }
   std::vector<int> weights;

@@ -25,7 +25,8 @@ class ActionOutputs : public OutputTest {
     a = addAgent("walker", MVector(0, 0, 0));
     context.allocateTypeTables(1);
     for (const char* name : {"walk", "run", "sit", "idle"}) {
-      const MObject node = MFnDependencyNode().create(HrdAction::typeName, (std::string(name) + "_action_1").c_str());
+      const MObject node =
+          MFnDependencyNode().create(HrdAction::typeName, (std::string(name) + "_action_1").c_str());
       MFnDependencyNode(node).findPlug("length", false).setValue(static_cast<short>(30));
       type().addAction(node);
     }
@@ -152,7 +153,7 @@ TEST_F(ActionOutputs, TheWinningActionAndStoryAreSentWithThePose) {
   struct Case {
     const char* what;
     std::vector<std::pair<const char*, float>> words;  // strength 1
-    int target;                                       // action number
+    int target;                                        // action number
     int noStory, storyChosen, storyIndex;
   };
   const Case cases[] = {
@@ -206,8 +207,9 @@ TEST_F(ActionOutputs, AimWordsMakeOneRequestPerBoneWithTheLargestValue) {
   const MObject door = MFnDagNode().create("transform", "door");
   MFnTransform(door).setTranslation(MVector(4, 1, 9), MSpace::kTransform);
   ChannelData request;
-  buildAimRequest(&context, {"Head:aimX(50)->door", "Head:aimXZ3d->door", "Spine:aimZX2d->door", "Neck:aimY->nowhere",
-                             "Spine:aimX->door"},
+  buildAimRequest(&context,
+                  {"Head:aimX(50)->door", "Head:aimXZ3d->door", "Spine:aimZX2d->door", "Neck:aimY->nowhere",
+                   "Spine:aimX->door"},
                   {0.4f, 0.9f, 2.0f, 1.0f, 0.5f}, &request);
   EXPECT_EQ(request.code, 2);
   ASSERT_EQ(request.intA, 2);

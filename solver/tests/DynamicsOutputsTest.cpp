@@ -99,8 +99,8 @@ TEST_F(DynamicsOutputs, DynamicsWordsActAbove01AndCarryTheirFields) {
 
 TEST_F(DynamicsOutputs, AnAgentThatMutesDynamicsIgnoresAllFiveWords) {
   context.agentMuteDynamic[static_cast<unsigned>(a)] = 1;
-  for (const char* word : {"dynamics.active", "dynamics.active.force", "bodyDynamics.active", "spine:dynamics.active",
-                           "spine:dynamics.detach"})
+  for (const char* word : {"dynamics.active", "dynamics.active.force", "bodyDynamics.active",
+                           "spine:dynamics.active", "spine:dynamics.detach"})
     apply(word, 1.0f, a);
   EXPECT_TRUE(received.empty());
 }

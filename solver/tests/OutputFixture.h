@@ -39,7 +39,8 @@ class OutputTest : public placementtest::PlacementTest {
   size_t addAgent(const std::string& name, const MVector& at, double headingDegrees = 0.0, int typeId = 1,
                   const MObject& parent = MObject()) {
     const MObject transform = MFnDagNode().create("transform", name.c_str(), parent);
-    const MObject shape = MFnDagNode().create(throng::HrdAgent::kTypeName, (name + "Shape").c_str(), transform);
+    const MObject shape =
+        MFnDagNode().create(throng::HrdAgent::kTypeName, (name + "Shape").c_str(), transform);
     MFnTransform fn(transform);
     fn.setTranslation(at, MSpace::kTransform);
     fn.setRotation(MEulerRotation(0.0, headingDegrees * kDegree, 0.0));
@@ -48,7 +49,8 @@ class OutputTest : public placementtest::PlacementTest {
     return context.agentNodes.length() - 1;
   }
   throng::HrdAgent* agent(size_t i) {
-    return static_cast<throng::HrdAgent*>(MFnDependencyNode(context.agentNodes[static_cast<unsigned>(i)]).userNode());
+    return static_cast<throng::HrdAgent*>(
+        MFnDependencyNode(context.agentNodes[static_cast<unsigned>(i)]).userNode());
   }
   MObject transform(size_t i) const { return context.agentTransforms[static_cast<unsigned>(i)]; }
   MVector translation(size_t i) const {

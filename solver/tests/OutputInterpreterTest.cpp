@@ -36,8 +36,9 @@ TEST_F(OutputInterpreter, SoundAndColourWordsWriteWholeNumbers) {
     double expected;
   };
   const Case cases[] = {
-      {"color", 2.99f, "colorIndex", 3},   {"color", -0.995f, "colorIndex", -1}, {"color", 0.5f, "colorIndex", 0},
-      {"sound.a", 2.7f, "soundRange", 2},  {"sound.f", 3.995f, "soundFreq", 4},  {"sound.f", 7.2f, "soundFreq", 7},
+      {"color", 2.99f, "colorIndex", 3},   {"color", -0.995f, "colorIndex", -1},
+      {"color", 0.5f, "colorIndex", 0},    {"sound.a", 2.7f, "soundRange", 2},
+      {"sound.f", 3.995f, "soundFreq", 4}, {"sound.f", 7.2f, "soundFreq", 7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.word) + " " + std::to_string(c.value));

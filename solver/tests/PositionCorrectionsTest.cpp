@@ -15,8 +15,9 @@ class PositionCorrections : public OutputTest {
  protected:
   // A flat 4 x 4 zone around `centre` with repel distance `repel`, in `space`.
   void addZone(const char* name, const MVector& centre, float repel, const MObject& space = MObject()) {
-    mel(std::string("polyPlane -w 4 -h 4 -sx 1 -sy 1 -n ") + name + ";\n" + "setAttr " + name + ".translate " +
-        std::to_string(centre.x) + " " + std::to_string(centre.y) + " " + std::to_string(centre.z) + ";\n");
+    mel(std::string("polyPlane -w 4 -h 4 -sx 1 -sy 1 -n ") + name + ";\n" + "setAttr " + name +
+        ".translate " + std::to_string(centre.x) + " " + std::to_string(centre.y) + " " +
+        std::to_string(centre.z) + ";\n");
     sensorfixture::appendZone(&context, named(std::string(name) + "Shape"), 1, space);
     context.zoneRepelDistances.append(repel);
   }

@@ -86,7 +86,8 @@ TEST_F(TellHear, TellersToTheSideOrOfTheHearersTypeOrOnTheHearerAreNotHeard) {
   };
   const Case cases[] = {
       {"90 degrees to the side", MVector(10, 0, 0), 2},
-      {"20 degrees off the forward axis", MVector(10 * std::sin(20 * kDegree), 0, 10 * std::cos(20 * kDegree)), 2},
+      {"20 degrees off the forward axis",
+       MVector(10 * std::sin(20 * kDegree), 0, 10 * std::cos(20 * kDegree)), 2},
       {"behind", MVector(0, 0, -10), 2},
       {"of the hearer's own type", MVector(0, 0, 10), 1},
       {"on the hearer itself", MVector(0, 3, 0), 2},
@@ -94,7 +95,8 @@ TEST_F(TellHear, TellersToTheSideOrOfTheHearersTypeOrOnTheHearerAreNotHeard) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     agent(hearer)->tell() = AgentTellRecord();
-    const size_t t = addTeller(std::string("teller") + std::to_string(context.agentNodes.length()), c.at, c.type);
+    const size_t t =
+        addTeller(std::string("teller") + std::to_string(context.agentNodes.length()), c.at, c.type);
     word(t, "tell:3");
     listen();
     EXPECT_EQ(heard().hearer, 0);

@@ -74,7 +74,8 @@ TEST(Defuzzify, WinningActionsAndStories) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const ActionChoice choice = pickWinningActions(c.actions, c.actionScores, c.stories, c.storyScores, entries);
+    const ActionChoice choice =
+        pickWinningActions(c.actions, c.actionScores, c.stories, c.storyScores, entries);
     EXPECT_EQ(choice.action, c.action);
     EXPECT_EQ(choice.story, c.story);
   }
