@@ -3,6 +3,7 @@
 #include "agent/AgentRecords.h"
 #include "agent/AgentRequests.h"
 #include "agent/AgentServices.h"
+#include "agent/RigMatch.h"
 #include "core/Mailboxes.h"
 #include "core/NodeMatrices.h"
 #include "core/PlugValues.h"
@@ -46,7 +47,11 @@ AgentPhysicsServices& agentPhysicsServices() {
   return services;
 }
 AgentCacheServices& agentCacheServices() {
-  static AgentCacheServices services;
+  static AgentCacheServices services = [] {
+    AgentCacheServices installed;
+    installed.matchOriginalAgent = matchOriginalAgent;
+    return installed;
+  }();
   return services;
 }
 AgentBrainServices& agentBrainServices() {

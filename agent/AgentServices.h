@@ -56,9 +56,13 @@ struct AgentPhysicsServices {
   void (*createAgentCloth)(HrdAgent& agent) = nullptr;
   /// Appends every bone's world matrix, agent scale applied.
   void (*collectBoneWorldMatrices)(HrdAgent& agent, MMatrixArray* matrices) = nullptr;
+  /// The rig match of an agent in dynamics: poses the joints under `originalAgent` (or appends
+  /// them while fetching) from the ragdoll's bodies; false when it holds no joint.
+  bool (*poseRigFromRagdoll)(HrdAgent& agent, const MObject& originalAgent) = nullptr;
 };
 
-/// The agent's caches and the poses of the original rigs.
+/// The agent's caches and the poses of the original rigs. matchOriginalAgent is installed from
+/// the start with the rig match of agent/RigMatch.h.
 struct AgentCacheServices {
   /// Poses the original agent under `group` (may be null) like the agent, or appends the pose to
   /// `sharedDoubleArray` while `fetchActiveFlag` is set; `meshDrive` poses the rig of the agent's
@@ -81,7 +85,7 @@ struct AgentBrainServices {
   void (*evaluateFeedbackBrain)(HrdAgent& agent) = nullptr;
 };
 
-/// The installed services (all null until a layer installs its own).
+/// The installed services (null until a layer installs its own, but for the rig match).
 AgentPhysicsServices& agentPhysicsServices();
 AgentCacheServices& agentCacheServices();
 AgentBrainServices& agentBrainServices();

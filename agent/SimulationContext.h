@@ -102,12 +102,15 @@ struct SimulationContext {
 
   // ---- World ----
   MObjectArray roadCurves, roadSpaces;
+  /// Per road curve: the matrix that brings a point of the agents' recorded frame into the curve's
+  /// object space (the inverse of where the curve stands); a curve without one sits at the identity.
+  MMatrixArray roadInverseMatrices;
   MIntArray roadFlowVisible, roadVisible;
   MFloatArray roadFlowWidths, roadFlowOrients, roadFlowEdges, roadWidths;
   MIntArray roadIds;
 
   MObjectArray pathCurves, pathSpaces;
-  MMatrixArray pathInverseMatrices;
+  MMatrixArray pathInverseMatrices;  ///< as roadInverseMatrices, per path curve
   MFloatArray pathFlowWidths, pathFlowOrients, pathFlowEdges;
   MIntArray pathIds;
 

@@ -23,3 +23,19 @@ function(throng_add_gtest name)
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT})
 endfunction()
+
+# throng_add_e2e_tests(<name> SOURCES ... [LIBS ...] [TIMEOUT seconds])
+# Tests that run the host program on whole scenes (ctest label `e2e`): the examples played as a
+# user plays them, through build/bin/throng-host and the host plug-in deliverable, which are built
+# before the tests. The tests find them, and the examples, through THRONG_BUILD_DIR and
+# THRONG_SOURCE_DIR. Several of them may run at once: each works in a folder of its own.
+function(throng_add_e2e_tests name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 600)
+  endif()
+  throng_add_gtest(${name} LABEL e2e TIMEOUT ${ARG_TIMEOUT} SOURCES ${ARG_SOURCES} LIBS ${ARG_LIBS})
+  if(TARGET ${name})
+    add_dependencies(${name} throng-host ThrongBriskForMaya2014)
+  endif()
+endfunction()

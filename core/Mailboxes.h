@@ -76,18 +76,21 @@ extern Mailbox<MFloatPointArray> formationPoints;
 /// The slot of sharedDoubleArray that receives the current agent's record size during the cache
 /// sizing pass; -1 when the pass starts.
 extern int sharedDoubleIndex;
-/// 1: the next `_FetchMsg` answers with translate, rotate and scale per joint instead of matrices;
-/// the answering agent sets it back to 0.
+/// 1: the next rig match or `_FetchMsg` ends with the cloth tail, and an agent in dynamics is
+/// fetched from its bones after taking the ragdoll's pose (agent/RigMatch.h); the answering agent
+/// sets it back to 0.
 extern unsigned char fetchModeFlag;
 /// 1: cache and fetch records carry scale channels.
 extern unsigned char cacheScaleFlag;
 /// 1 while an agent answers a `_FetchMsg`.
 extern unsigned char fetchActiveFlag;
-/// 1: `_FetchMsg` appends no agent id and type.
+/// 1: `_FetchMsg` appends no agent id and type, and the rig match answers 12 matrix values per
+/// bone instead of joint values (agent/RigMatch.h).
 extern unsigned char fetchNoHeaderFlag;
 /// 1: `_MatchADMsg` only counts record sizes.
 extern unsigned char cacheSizingFlag;
-/// Toggled together by channel code 16.
+/// Set together by channel code 16: `_DriveOneMsg` matches no rig, and fetched joint rotations
+/// come in each bone's rest rotate order.
 extern unsigned char skipRigMatchFlag;
 extern unsigned char fetchAltFormatFlag;
 /// Scale switch of the single-agent cache being read.

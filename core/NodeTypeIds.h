@@ -7,6 +7,7 @@ namespace throng {
 
 constexpr unsigned int kHrdGlobalTypeId = 1140864;
 constexpr unsigned int kHrdAgentTypeId = 1140865;
+constexpr unsigned int kHrdAgentInfoTypeId = 1140866;
 constexpr unsigned int kHrdBoundBoxTypeId = 1140867;
 constexpr unsigned int kHrdBoundTypeId = 1140868;
 constexpr unsigned int kHrdPlaceTypeId = 1140872;

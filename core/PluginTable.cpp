@@ -1,8 +1,11 @@
 #include "core/PluginTable.h"
 
+#include "agent/AgentMatchCmd.h"
 #include "agent/AgentNode.h"
+#include "agent/ClothCmd.h"
 #include "agent/CompanionNodes.h"
 #include "agent/OriginalAgentCmd.h"
+#include "agent/SmallAgentCmds.h"
 #include "core/FrameDriver.h"
 #include "core/GlobalNode.h"
 #include "core/PluginEntry.h"
@@ -13,7 +16,10 @@
 #include "motion/ActionShellNode.h"
 #include "motion/StateNode.h"
 #include "motion/StoryListNode.h"
+#include "perception/AgentInfoNode.h"
+#include "perception/DecisionFormulaCmd.h"
 #include "perception/DecisionNode.h"
+#include "physics/ClothNode.h"
 #include "physics/PhyJointNode.h"
 #include "world/BoundNode.h"
 #include "world/CrossroadNode.h"
@@ -165,7 +171,7 @@ RegistrationTable throngRegistrations() {
                   "Error when registering HrdGlobal."),
       nodeTypeRow("HrdAgent", K::kLocator, 1140865, 2, HrdAgent::creator, HrdAgent::initialize,
                   "registerNode"),
-      nodeTypeRow("HrdAgentInfo", K::kDependency, 1140866, 3, nullptr, nullptr),
+      nodeTypeRow("HrdAgentInfo", K::kDependency, 1140866, 3, HrdAgentInfo::creator, HrdAgentInfo::initialize),
       nodeTypeRow("HrdBakeGeo", K::kDependency, 1140905, 4, nullptr, nullptr),
       nodeTypeRow("HrdBoundBox", K::kLocator, 1140867, 9, HrdBoundBox::creator, emptyInitialize),
       nodeTypeRow("HrdBound", K::kLocator, 1140868, 10, HrdBound::creator, HrdBound::initialize),
@@ -190,7 +196,7 @@ RegistrationTable throngRegistrations() {
       nodeTypeRow("HrdVarGroup", K::kTransform, 1140904, 6, HrdVarGroup::creator, HrdVarGroup::initialize),
       nodeTypeRow("HrdVarHost", K::kTransform, 1140907, 7, HrdVarHost::creator, HrdVarHost::initialize),
       nodeTypeRow("HrdSpace", K::kTransform, 1140878, 8, HrdSpace::creator, HrdSpace::initialize),
-      nodeTypeRow("HrdCloth", K::kTransform, 1140879, 28, nullptr, nullptr),
+      nodeTypeRow("HrdCloth", K::kTransform, 1140879, 28, HrdCloth::creator, HrdCloth::initialize),
       nodeTypeRow("HrdActionShell", K::kTransform, 1140880, 22, HrdActionShell::creator,
                   HrdActionShell::initialize),
       nodeTypeRow("HrdSkin", K::kDependency, 1140881, 23, HrdSkin::creator, emptyInitialize),
@@ -212,22 +218,22 @@ RegistrationTable throngRegistrations() {
       nodeTypeRow("HrdGeoVisInfo", K::kDependency, 1140902, 38, HrdGeoVisInfo::creator,
                   HrdGeoVisInfo::initialize),
       // Commands 1 to 25.
-      commandRow("HrdThrongInfoCmd", false, 101, nullptr, nullptr),
+      commandRow("HrdThrongInfoCmd", false, 101, HrdThrongInfoCmd::creator, nullptr),
       commandRow("HrdSimpleCommand", true, 102, nullptr, nullptr),
       commandRow("HrdPlacementCmd", true, 103, HrdPlacementCmd::creator, HrdPlacementCmd::newSyntax),
       commandRow("HrdInvPlacementCmd", false, 104, HrdInvPlacementCmd::creator, nullptr),
       commandRow("HrdListPlaceAgentsCmd", true, 105, HrdListPlaceAgentsCmd::creator,
                  HrdListPlaceAgentsCmd::newSyntax),
-      commandRow("HrdCheckNodeActiveCmd", false, 106, nullptr, nullptr),
+      commandRow("HrdCheckNodeActiveCmd", false, 106, HrdCheckNodeActiveCmd::creator, nullptr),
       commandRow("HrdCreateActionCmd", false, 107, HrdCreateActionCmd::creator, nullptr),
       commandRow("HrdSetAgentDataCmd", false, 108, HrdSetAgentDataCmd::creator, nullptr),
       commandRow("HrdSetIKDataCmd", true, 109, HrdSetIKDataCmd::creator, HrdSetIKDataCmd::newSyntax),
       commandRow("HrdFixAgentDataCmd", true, 110, HrdFixAgentDataCmd::creator, HrdFixAgentDataCmd::newSyntax),
-      commandRow("HrdCreateClothCmd", false, 112, nullptr, nullptr),
+      commandRow("HrdCreateClothCmd", false, 112, HrdCreateClothCmd::creator, nullptr),
       commandRow("HrdCreateOAgentCmd", false, 111, HrdCreateOAgentCmd::creator, nullptr),
-      commandRow("HrdParseDecisionCmd", false, 113, nullptr, nullptr),
+      commandRow("HrdParseDecisionCmd", false, 113, HrdParseDecisionCmd::creator, nullptr),
       commandRow("HrdDispatchRenderCmd", false, 115, nullptr, nullptr),
-      commandRow("HrdAgentMatchCmd", true, 125, nullptr, nullptr),
+      commandRow("HrdAgentMatchCmd", true, 125, HrdAgentMatchCmd::creator, HrdAgentMatchCmd::newSyntax),
       commandRow("HrdMakeCacheCmd", false, 123, nullptr, nullptr),
       commandRow("HrdMakeJointCacheCmd", true, 124, nullptr, nullptr),
       commandRow("HrdRenderCmd", false, 116, nullptr, nullptr),

@@ -103,6 +103,14 @@ void countJointsBelow(const MObject& node, int* count) {
   for (unsigned int i = 0; i < fn.childCount(); ++i) countJointsBelow(fn.child(i), count);
 }
 
+void collectJointsDepthFirst(const MObject& node, MObjectArray* joints) {
+  joints->clear();
+  if (node.isNull() || !node.hasFn(MFn::kDagNode)) return;
+  MItDag it;
+  if (!it.reset(node, MItDag::kDepthFirst, MFn::kJoint)) return;
+  for (; !it.isDone(); it.next()) joints->append(it.currentItem());
+}
+
 bool isNodeVisible(const MObject& node) {
   if (isOff(plugOf(node, "visibility"))) return false;
   if (!isOn(plugOf(node, "overrideEnabled"))) return true;

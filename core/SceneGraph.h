@@ -33,6 +33,9 @@ MObject findEnclosingSpaceUnlessJoined(const MObject& node, bool* joined);
 
 /// Adds 1 to *count for the node when it is a joint and for every joint below it.
 void countJointsBelow(const MObject& node, int* count);
+/// Clears `joints` and appends the node when it is a joint, then every joint below it, depth first
+/// (a node before its children, children in child order), through nodes of any kind.
+void collectJointsDepthFirst(const MObject& node, MObjectArray* joints);
 
 /// False when the node's "visibility" is off; else true without an "overrideEnabled" or with it
 /// off; else false when "overrideVisibility" is off; else true.

@@ -4,8 +4,12 @@
 #include "agent/SimulationContext.h"
 #include "core/Random.h"
 #include "perception/AgentSensors.h"
+#include "perception/ContactSensors.h"
+#include "perception/CurveSensors.h"
+#include "perception/ForceSensors.h"
 #include "perception/GroundSensors.h"
 #include "perception/MarkerSensors.h"
+#include "perception/SensorClocks.h"
 #include "perception/SensorGatherBuffers.h"
 #include "perception/SensorGeometry.h"
 #include "perception/SensorKeyword.h"
@@ -276,6 +280,149 @@ void markerFamilies(const Call& c) {
   }
 }
 
+// The road subcodes: "road." names flow, x, ox; "road[n]." x, ox, flow.
+bool roadMember(int32_t subcode, bool indexed, RoadMember* member) {
+  static const RoadMember kPlain[] = {RoadMember::kFlow, RoadMember::kX, RoadMember::kOx};
+  static const RoadMember kIndexed[] = {RoadMember::kX, RoadMember::kOx, RoadMember::kFlow};
+  if (subcode < 1 || subcode > 3) return false;
+  *member = (indexed ? kIndexed : kPlain)[subcode - 1];
+  return true;
+}
+
+void curveFamilies(const Call& c) {
+  const Keyword& k = c.keyword;
+  const bool indexed = k.category == Category::kRoadIndexed || k.category == Category::kReverseRoadIndexed ||
+                       k.category == Category::kPathIndexed;
+  const int id = indexed ? k.index : kAnyCurveId;
+  switch (k.category) {
+    case Category::kRoad:
+    case Category::kRoadIndexed:
+    case Category::kReverseRoad:
+    case Category::kReverseRoadIndexed: {
+      const bool reverse = k.category == Category::kReverseRoad || k.category == Category::kReverseRoadIndexed;
+      RoadMember member;
+      if (roadMember(k.subcode, indexed, &member)) {
+        roadChannel(member, reverse ? RoadDirection::kReverse : RoadDirection::kAlong, id, c.context, c.cache, c.agent,
+                    c.reading);
+      }
+      break;
+    }
+    case Category::kPath:
+    case Category::kPathIndexed:
+      if (k.subcode == 1 || k.subcode == 2) {
+        pathChannel(k.subcode == 1 ? PathMember::kHeading : PathMember::kElevation, id, c.context, c.cache, c.agent,
+                    c.reading);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void forceFamilies(const Call& c) {
+  const Keyword& k = c.keyword;
+  static const ForceMember kMembers[] = {ForceMember::kAzimuth, ForceMember::kElevation, ForceMember::kStrength};
+  switch (k.category) {
+    case Category::kWindOx:
+      forceChannel(ForceSource::kWind, ForceMember::kAzimuth, c.context, c.cache, c.agent, c.reading);
+      break;
+    case Category::kWindOy:
+      forceChannel(ForceSource::kWind, ForceMember::kElevation, c.context, c.cache, c.agent, c.reading);
+      break;
+    case Category::kWindA:
+      forceChannel(ForceSource::kWind, ForceMember::kStrength, c.context, c.cache, c.agent, c.reading);
+      break;
+    case Category::kField:
+    case Category::kFluid:
+      if (k.subcode >= 1 && k.subcode <= 3) {
+        forceChannel(k.category == Category::kField ? ForceSource::kField : ForceSource::kFluid,
+                     kMembers[k.subcode - 1], c.context, c.cache, c.agent, c.reading);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void contactFamilies(const Call& c) {
+  const Keyword& k = c.keyword;
+  switch (k.category) {
+    case Category::kRiCollide:
+    case Category::kRiCollideAny:
+    case Category::kCollide:
+    case Category::kCollideAny:
+      collisionChannel(ContactKind::kAny, *k.argument, c.context, c.gathered, c.agent, c.reading);
+      break;
+    case Category::kRiCollideAt:
+    case Category::kCollideAt:
+      if (k.subcode == 1) collisionChannel(ContactKind::kAt, *k.argument, c.context, c.gathered, c.agent, c.reading);
+      break;
+    case Category::kRiCollideBy:
+    case Category::kCollideBy:
+      if (k.subcode == 1) collisionChannel(ContactKind::kBy, *k.argument, c.context, c.gathered, c.agent, c.reading);
+      break;
+    case Category::kRbdCollide:
+      emitterHitChannel(c.context, c.gathered, c.agent, c.reading);
+      break;
+    case Category::kBombIn:
+      bombChannel(c.context, c.agent, c.reading);
+      break;
+    default:
+      break;
+  }
+}
+
+// "noise.": subcodes 1, 2 by agent; 3, 4 gathered; 5 to 10 by time (numbers: none, a and b, a).
+void noiseFamily(const Call& c) {
+  const Keyword& k = c.keyword;
+  const float t = c.context.currentTime;
+  switch (k.subcode) {
+    case 1:
+      c.push(noiseIdValue(c.agent, 0.0f));
+      break;
+    case 2:
+      c.push(noiseIdValue(c.agent, k.a));
+      break;
+    case 3:
+    case 4:
+      c.pushGathered(c.gathered.noiseValues);
+      break;
+    case 5:
+      c.push(noiseTimeValue(t, 0.0f, 1.0f));
+      break;
+    case 6:
+      c.push(noiseTimeValue(t, k.a, k.b));
+      break;
+    case 7:
+      c.push(noiseTimeValue(t, k.a, 1.0f));
+      break;
+    case 8:
+      c.push(noiseAgentTimeValue(t, c.agent, 0.0f, 1.0f));
+      break;
+    case 9:
+      c.push(noiseAgentTimeValue(t, c.agent, k.a, k.b));
+      break;
+    case 10:
+      c.push(noiseAgentTimeValue(t, c.agent, k.a, 1.0f));
+      break;
+    default:
+      break;
+  }
+}
+
+// "timer": subcodes 1 to 6 per agent, 7 to 12 shared; in each run of six the first three ping-pong,
+// and within three the numbers are none, (offset, rate), (offset).
+void timerFamily(const Call& c) {
+  const Keyword& k = c.keyword;
+  if (k.subcode < 1 || k.subcode > 12) return;
+  const int form = (k.subcode - 1) % 3;
+  const float offset = form == 0 ? 0.0f : k.a;
+  const float rate = form == 1 ? k.b : 1.0f;
+  const bool pingPong = (k.subcode - 1) % 6 < 3;
+  const float t = c.context.currentTime;
+  c.push(k.subcode <= 6 ? agentTimerValue(t, c.agent, pingPong, offset, rate) : timerValue(t, pingPong, offset, rate));
+}
+
 void dispatch(const Call& c) {
   const Keyword& k = c.keyword;
   const SensorGatherBuffers& g = c.gathered;
@@ -341,7 +488,10 @@ void dispatch(const Call& c) {
       if (k.subcode == 1 || k.subcode == 2) pushNamed(c, g.scriptTexts, g.scriptResults);
       break;
     case Category::kNoise:
-      if (k.subcode == 3 || k.subcode == 4) c.pushGathered(g.noiseValues);
+      noiseFamily(c);
+      break;
+    case Category::kTimer:
+      timerFamily(c);
       break;
     case Category::kSine:
       sineChannel(c);
@@ -395,6 +545,9 @@ void dispatch(const Call& c) {
       break;
     default:
       markerFamilies(c);
+      curveFamilies(c);
+      forceFamilies(c);
+      contactFamilies(c);
       break;
   }
 }

@@ -3,7 +3,7 @@
 // sensor values. The dispatch reads the input's compiled keyword (category, subcode, bracket index,
 // numbers, argument) and either computes the value itself from the context and the gathered
 // buffers or hands the input to its sensor family (AgentSensors.h, GroundSensors.h,
-// MarkerSensors.h).
+// MarkerSensors.h, CurveSensors.h, ForceSensors.h, ContactSensors.h, SensorClocks.h).
 //
 // It runs in the decision tasks, up to 16 at once, each for its own agents: it reads the compiled
 // records, the context and the gathered buffers, writes only the agent's sense cache and the
@@ -15,11 +15,8 @@
 // "vision.z" squared; the angles of the agent families in radians; "rotate.x/y/z" in degrees;
 // "tx"/"ty"/"tz" per second (the gathered per-frame velocity x 24) and "rx"/"ry"/"rz" in degrees
 // per second. An agent in dynamics senses only "dynamics"; on the first step frame the master,
-// formation-target, sound and vision families and "sound.self.f" are silent.
-//
-// Not served yet (their families are built with the road, path, wind, field, fluid, collision,
-// bomb, noise and timer sensors): categories 3, 4, 26 to 30, 32 (but "noise.g"), 34, 36 to 39,
-// 41 to 44, 46, 63 to 66 and 68 leave the values empty.
+// formation-target, sound and vision families and "sound.self.f" are silent. The curve sensors
+// and the host's force queries share the context's geometryLock; nothing else takes a lock.
 
 #include "perception/CompiledDecision.h"
 #include "perception/SensorChannel.h"

@@ -63,6 +63,14 @@ std::vector<int32_t> heardNeighbours(const SimulationContext& context, size_t li
   return heard;
 }
 
+GeometryLockScope::GeometryLockScope(const SimulationContext& context) : lock_(context.geometryLock.get()) {
+  if (lock_) lock_->lock();
+}
+
+GeometryLockScope::~GeometryLockScope() {
+  if (lock_) lock_->unlock();
+}
+
 void plateauHit(float value, bool maximum, float k1, float k2, bool* hit) {
   if (maximum && value > k1 && value < k2) *hit = true;
 }

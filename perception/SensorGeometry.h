@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <vector>
 
+class MMutexLock;
+
 namespace throng {
 
 struct SimulationContext;
@@ -56,6 +58,20 @@ MFloatMatrix agentInverseFloatMatrix(const SimulationContext& context, size_t ag
 /// The heard neighbours of `listener`: the entries of its neighbour list other than itself, in
 /// the listener's space and not muted, in list order. None when the step built no neighbour lists.
 std::vector<int32_t> heardNeighbours(const SimulationContext& context, size_t listener);
+
+/// The context's geometryLock held for a scope, when the context has one (only the parallel
+/// decision region makes it): the shared host queries of the sensors (curves, fields, fluids) run
+/// inside such a scope and nothing else does.
+class GeometryLockScope {
+ public:
+  explicit GeometryLockScope(const SimulationContext& context);
+  ~GeometryLockScope();
+  GeometryLockScope(const GeometryLockScope&) = delete;
+  GeometryLockScope& operator=(const GeometryLockScope&) = delete;
+
+ private:
+  MMutexLock* lock_;
+};
 
 /// Sets the hit flag when max mode is on and `value` lies strictly between the term's inner
 /// breakpoints k1 and k2 (the plateau): the caller's membership would be full.

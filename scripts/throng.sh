@@ -45,7 +45,10 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHRONG_SANITIZE
 cmake --build build -j "$jobs"
 
 if [[ "$mode" == test ]]; then
-  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+  # intercept_tls_get_addr=0: the Mesa driver's dynamic thread-local blocks confuse the
+  # sanitizer's tracking of that call, and at exit the leak checker's tracer crashes walking a
+  # bogus block. Thread-local storage is still scanned as the threads' own.
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"
   export UBSAN_OPTIONS="print_stacktrace=1"
   # Drawing tests need an X server: one Xvfb for the whole run, kept from resetting when its
   # last client leaves (test processes come and go in parallel). Without DISPLAY the host
@@ -62,7 +65,8 @@ if [[ "$mode" == test ]]; then
   cmake --build build-tsan -j "$jobs" --target solver_pass_tsan_tests
   TSAN_OPTIONS="halt_on_error=1" ./build-tsan/tests/solver_pass_tsan_tests
 else
-  # The main job: until the crowd scene exists, load a plug-in into the host program, show
-  # what it registered and save a picture of its view.
-  ./build/bin/throng-host -p build/plug-ins/ThrongBriskForMaya2014.so --snapshot build/main-view.png
+  # The main job: the example script builds the crowd scene from nothing in the host program and
+  # plays it, printing each frame and saving a picture of the view every 30 frames.
+  ./build/bin/throng-host -p build/plug-ins/ThrongBriskForMaya2014.so -s examples/crowd/crowd.mel \
+    -c 'crowdMainJob "build/main-job" 120 30' --save build/main-job/crowd.ma
 fi

@@ -37,7 +37,10 @@ void buildClothBindingTable() {
     MObjectArray upstream;
     collectUpstreamNodes(cloths[i], &upstream);
     // The walk lists the node itself first: the nearest upstream node is the second.
-    if (upstream.length() > 1 && upstream[1].hasFn(MFn::kMesh)) clothBindingTable.clothNodes.append(cloths[i]);
+    if (upstream.length() > 1 && upstream[1].hasFn(MFn::kMesh)) {
+      clothBindingTable.clothNodes.append(cloths[i]);
+      clothBindingTable.records.push_back(readClothBinding(cloths[i]));
+    }
     for (unsigned k = 1; k < upstream.length(); ++k) {
       const MObject& node = upstream[k];
       if (MFnDependencyNode(node).typeName() != "skinCluster") continue;

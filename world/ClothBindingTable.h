@@ -6,9 +6,8 @@
 ///
 /// The envelopes placement switches off are remembered with their values, and de-placement puts
 /// them back, so a placement leaves the artist's skin clusters as it found them.
-///
-/// What waits: the per-node binding records (attach points, bone influences, bind pre-matrices)
-/// belong to the cloth set-up; the table lists the nodes they are to be read from.
+
+#include "core/ClothBinding.h"
 
 #include <maya/MObject.h>
 #include <maya/MObjectArray.h>
@@ -18,8 +17,11 @@
 namespace throng {
 
 struct ClothBindingTable {
-  /// The bound HrdCloth nodes, in the order of the records to come.
+  /// The bound HrdCloth nodes.
   MObjectArray clothNodes;
+  /// The binding of each, read when the table was built (core/ClothBinding.h): records[i] belongs
+  /// to clothNodes[i]. Later edits of a cloth node reach the table at the next placement.
+  std::vector<ClothBinding> records;
 };
 /// The one table of the process; rebuilt by every placement of a place node.
 extern ClothBindingTable clothBindingTable;

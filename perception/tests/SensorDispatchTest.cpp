@@ -246,11 +246,27 @@ TEST_F(SensorDispatch, EveryChannelReachesItsSensor) {
       {"zone[2].d2d", {0}, 1e-5f},
       {"zone[2].y", {-kPi / 2}, 1e-5f},
       {"zone[3].in", {}, 0},
-      // Families built with the road, path, wind, field, fluid, collision, bomb, timer and other
-      // noise sensors: nothing yet.
+      // No road, path, bomb, field or fluid in this world, no wind, no collision gathered.
       {"road.x", {}, 0},
-      {"timer", {}, 0},
-      {"noise.id", {}, 0},
+      {"rroad[2].ox", {}, 0},
+      {"path.oy", {}, 0},
+      {"bomb.in", {}, 0},
+      {"collide", {}, 0},
+      {"rbdCollide", {}, 0},
+      {"wind.a", {0}, 0},
+      {"wind.ox", {0}, 0},
+      {"field.a", {0}, 0},
+      {"fluid.oy", {0}, 0},
+      // Clocks at t = 30.5: d = 0.04167 x (t + offset) x rate.
+      {"timer", {0.270935f}, 1e-5f},
+      {"timer.bf", {0.729065f}, 1e-5f},
+      {"timer(10)", {0.687635f}, 1e-5f},
+      {"timer(10, 2)", {0.37527f}, 1e-5f},
+      {"noise.id", {seededRandom(0, 11.71f, false)}, 0},
+      {"noise.id(1)", {seededRandom(0, 12.71f, false)}, 0},
+      {"noise.time", {seededRandom(30, 17.17f, false)}, 0},
+      {"noise.time(2, 0.5)", {seededRandom(15, 19.17f, false)}, 0},
+      {"noise_agent.time", {seededRandom(30, 17.17f, false)}, 0},
   };
   for (const ChannelCase& c : cases) {
     SCOPED_TRACE(c.keyword);

@@ -45,7 +45,7 @@ TEST_F(PlacementTest, ThreePointsGiveHrdAgentOneToThreeWithSkeletonsFlagsAndTran
   EXPECT_EQ(placement(), 1);
   EXPECT_EQ(mhost::loggedTexts(mhost::MessageKind::Print), Lines({"placed hook\n"}));
   EXPECT_EQ(agentNames(), names({1, 2, 3}));
-  EXPECT_EQ(errors(), Lines({"line 1: Cannot find procedure \"HrdAgentMatchCmd\"."})) << "the missing command is only reported";
+  EXPECT_EQ(errors(), Lines()) << "the rest pose runs after placing";
 
   const PlaceRecords records = throng::readPlaceRecords(named("crowdShape"), 3);
   for (int i = 1; i <= 3; ++i) {
@@ -309,38 +309,20 @@ TEST_F(PlacementTest, ListingModes) {
   EXPECT_EQ(positions[1], 2);
 }
 
-// A stand-in of the agent-cloth node type, fed by a mesh.
-class TestClothNode : public MPxLocatorNode {
- public:
-  static void* creator() { return new TestClothNode; }
-  static MStatus initialize() {
-    MFnTypedAttribute t;
-    inMesh = t.create("clothMesh", "clm", MFnData::kMesh);
-    return addAttribute(inMesh);
-  }
-  static MObject inMesh;
-};
-MObject TestClothNode::inMesh;
-
 TEST_F(PlacementTest, ClothSkinClustersAreSwitchedOffAndComeBackAtDeplacement) {
-  MObject clothPlugin = mhost::makeInProcessPlugin("placementClothTests");
-  const MStatus registered = MFnPlugin(clothPlugin).registerNode("HrdCloth", MTypeId(1140879), TestClothNode::creator,
-                                                                 TestClothNode::initialize, MPxNode::kLocatorNode);
-  ASSERT_TRUE(registered) << registered.errorString().asChar();
   buildTypes({"a"});
   mel(placeMel("crowd", 1) + "createNode HrdCloth -n clothShape; createNode HrdCloth -n looseShape;");
   mel("polyPlane -n cape; skinCluster -n capeSkin hips_a cape;\n"
-      "setAttr capeSkin.envelope 0.75; connectAttr capeShape.outMesh clothShape.clothMesh;");
+      "setAttr capeSkin.envelope 0.75; connectAttr capeShape.outMesh clothShape.cloth;");
 
   ASSERT_EQ(placement(), 1);
   EXPECT_EQ(plugOf("capeSkin", "envelope").asFloat(), 0.0f);
   ASSERT_EQ(throng::clothBindingTable.clothNodes.length(), 1u);
   EXPECT_EQ(throng::clothBindingTable.clothNodes[0], named("clothShape"));
+  EXPECT_EQ(throng::clothBindingTable.records.size(), 1u);
   placement("-am 1");
   EXPECT_EQ(plugOf("capeSkin", "envelope").asFloat(), 0.75f);
   EXPECT_EQ(throng::rememberedClothEnvelopes(), 0u);
-  mhost::Scene::current().newScene();
-  mhost::retireInProcessPlugin(clothPlugin);
 }
 
 TEST_F(PlacementTest, PostPlacementStepsSendTheirChannelRequests) {

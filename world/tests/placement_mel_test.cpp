@@ -37,7 +37,7 @@ TEST_F(PlacementTest, AnArtistsScriptPlacesAWalkingCrowdAndTakesItAway) {
   ASSERT_FALSE(printed.empty());
   EXPECT_EQ(printed.back(), "placed: 1 agents: 40\n");
   // The only error is the cloth-matching command that this build does not have yet.
-  EXPECT_EQ(errors(), Lines({"line 1: Cannot find procedure \"HrdAgentMatchCmd\"."}));
+  EXPECT_EQ(errors(), Lines());
 
   for (int n = 1; n <= 40; ++n) {
     const std::string name = "HrdAgent" + std::to_string(n);

@@ -94,11 +94,11 @@ class ScriptedRenderer : public MViewportRenderer {
   MGLFunctionTable* gl_ = nullptr;
 };
 
-// White background, a red square from (-5, -5) to (5, 5) in the world XY plane.
-inline void drawRedSquare(MGLFunctionTable& gl, const MRenderingInfo&) {
+// White background, a square of that red from (-5, -5) to (5, 5) in the world XY plane.
+inline void drawSquareOnWhite(MGLFunctionTable& gl, float red) {
   gl.glClearColor(1, 1, 1, 0);
   gl.glClear(MGL_COLOR_BUFFER_BIT | MGL_DEPTH_BUFFER_BIT);
-  gl.glColor3f(1, 0, 0);
+  gl.glColor3f(red, 0, 0);
   gl.glBegin(MGL_QUADS);
   gl.glVertex3f(-5, -5, 0);
   gl.glVertex3f(5, -5, 0);
@@ -106,6 +106,8 @@ inline void drawRedSquare(MGLFunctionTable& gl, const MRenderingInfo&) {
   gl.glVertex3f(-5, 5, 0);
   gl.glEnd();
 }
+
+inline void drawRedSquare(MGLFunctionTable& gl, const MRenderingInfo&) { drawSquareOnWhite(gl, 1.0f); }
 
 class ViewportTest : public ::testing::Test {
  protected:

@@ -80,6 +80,26 @@ TEST_F(MelHostCommands, SetKeyframeTakesDegreesForRotations) {
   EXPECT_EQ(keys, 2);
 }
 
+TEST_F(MelHostCommands, SetKeyframeTangentTypes) {
+  // 0 at frame 1, 10 at 11, 0 at 21: a peak, which the default (clamped) tangents keep flat.
+  mel("createNode transform -n k;\n"
+      "setKeyframe -t 1 -v 0 -at tx k; setKeyframe -t 11 -v 10 -at tx k; setKeyframe -t 21 -v 0 -at tx k;\n"
+      "setKeyframe -t 1 -v 0 -itt linear -ott linear -at ty k;\n"
+      "setKeyframe -t 11 -v 10 -itt linear -ott linear -at ty k;\n"
+      "setKeyframe -t 21 -v 0 -itt linear -ott linear -at ty k;\n"
+      "setKeyframe -t 1 -v 2 -ott step -at tz k; setKeyframe -t 11 -v 8 -at tz k;");
+  mel("currentTime 6;");
+  EXPECT_NEAR(number("getAttr k.ty"), 5.0, 1e-9) << "linear: half way";
+  EXPECT_GT(std::fabs(number("getAttr k.tx") - 5.0), 0.1) << "clamped: not a straight line";
+  EXPECT_EQ(number("getAttr k.tz"), 2.0) << "a step holds until the next key";
+  // Keying an existing key again sets its tangents too.
+  mel("setKeyframe -t 1 -v 0 -ott linear -at tx k; setKeyframe -t 11 -v 10 -itt linear -at tx k;");
+  EXPECT_NEAR(number("getAttr k.tx"), 5.0, 1e-9);
+  EXPECT_EQ(failing("setKeyframe -t 1 -v 0 -itt plateau -at tx k;"),
+            "line 1: setKeyframe: The tangent type plateau is not available in this host (spline, linear, flat, "
+            "step, clamped).");
+}
+
 TEST_F(MelHostCommands, ConfirmDialogAnswersWithoutAUser) {
   EXPECT_EQ(text("confirmDialog -title \"Notice\" -message \"Saved.\""), "Confirm");
   EXPECT_EQ(text("confirmDialog -t Q -m \"Go?\" -b Yes -b No -db No -cb No"), "No");

@@ -72,6 +72,11 @@ void resetTimeState();
 /// kFailure for a plug fed by something other than an animation curve. The plug shows the new
 /// value at once when `time` is the current time.
 MStatus setKeyframe(const MPlug& plug, const MTime& time, double value, MObject* curve = nullptr);
+/// As above, with the key's in and out tangents (MFnAnimCurve::TangentType numbers; 0, the
+/// global type, keeps the host's default, and switches and enums keep their step keys). A key
+/// already at `time` takes the value and the tangents that are not the global type.
+MStatus setKeyframe(const MPlug& plug, const MTime& time, double value, int inTangent, int outTangent,
+                    MObject* curve = nullptr);
 
 /// The first node named "time1" of type "time" (null object when the scene has none).
 MObject timeNode();

@@ -30,6 +30,9 @@ struct ViewCamera {
   double farClipPlane = 10000.0;          ///< centimetres
 };
 
+/// The host condition that is true while the playblast command draws its frames.
+extern const char* const kPlayblastingCondition;
+
 /// The host's default perspective camera placement: at (28, 21, 28) turned by (-27.938, 45, 0)
 /// degrees, looking at the origin.
 ViewCamera defaultPerspectiveCamera();
@@ -69,6 +72,9 @@ MStatus drawView(std::string* error = nullptr);
 /// Draws the view and reads it back, opaque, rows bottom-up.
 MStatus grabView(Picture* out, std::string* error = nullptr);
 
+/// Draws the active view of the current scene at width x height pixels and reads it back, as
+/// grabView does. The view's own size is kept.
+MStatus grabActiveView(int width, int height, Picture* out, std::string* error = nullptr);
 /// Draws the active view of the current scene at width x height pixels and saves it as a PNG
 /// file. The view's own size is kept.
 MStatus snapshotActiveView(const std::string& pngPath, int width, int height, std::string* error = nullptr);

@@ -41,6 +41,7 @@ MFn::Type fnParent(MFn::Type type) {
       return MFn::kDagNode;
     case MFn::kJoint:
     case MFn::kPluginTransformNode:
+    case MFn::kField:  // a field is a transform of its own
       return MFn::kTransform;
     case MFn::kLocator:
     case MFn::kMesh:
@@ -48,7 +49,6 @@ MFn::Type fnParent(MFn::Type type) {
     case MFn::kNurbsSurface:
     case MFn::kLattice:
     case MFn::kParticle:
-    case MFn::kField:
     case MFn::kFluid:
     case MFn::kCamera:
     case MFn::kLight:

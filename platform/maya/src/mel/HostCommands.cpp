@@ -1,11 +1,12 @@
-// The host's commands on time, units, dialogs, plug-ins and scene files: currentTime,
+// The host's commands on time, units, dialogs, plug-ins and files: currentTime,
 // playbackOptions, play, setKeyframe, currentUnit, confirmDialog, loadPlugin, unloadPlugin,
-// requires, file.
+// requires, file, sysFile.
 
 #include "HostCommandSupport.h"
 
 #include <maya/MAngle.h>
 #include <maya/MDistance.h>
+#include <maya/MFnAnimCurve.h>
 #include <maya/MFnUnitAttribute.h>
 #include <maya/MPlug.h>
 #include <maya/MSelectionList.h>
@@ -17,6 +18,7 @@
 #include <mayahost/TimeControl.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace mhost {
@@ -145,9 +147,27 @@ MSyntax setKeyframeSyntax() {
   return s;
 }
 
+// The tangent a -itt/-ott flag names; the global type when the flag is not given.
+MFnAnimCurve::TangentType tangentFlag(const MArgDatabase& db, const char* flag) {
+  if (!db.isFlagSet(flag)) return MFnAnimCurve::kTangentGlobal;
+  MString name;
+  db.getFlagArgument(flag, 0, name);
+  static const std::pair<const char*, MFnAnimCurve::TangentType> kNames[] = {
+      {"spline", MFnAnimCurve::kTangentSmooth}, {"linear", MFnAnimCurve::kTangentLinear},
+      {"flat", MFnAnimCurve::kTangentFlat},     {"step", MFnAnimCurve::kTangentStep},
+      {"clamped", MFnAnimCurve::kTangentClamped}};
+  for (const auto& entry : kNames) {
+    if (name.str() == entry.first) return entry.second;
+  }
+  throw CommandError("setKeyframe: The tangent type " + name.str() +
+                     " is not available in this host (spline, linear, flat, step, clamped).");
+}
+
 // Keys plugs at the given times (or the current time) with the given value (in the UI's units:
-// degrees for angles) or the plug's own value.
+// degrees for angles) or the plug's own value, with the tangents -itt and -ott name.
 void setKeyframeCommand(const MArgDatabase& db, ScriptResult* out) {
+  const MFnAnimCurve::TangentType inTangent = tangentFlag(db, "-itt");
+  const MFnAnimCurve::TangentType outTangent = tangentFlag(db, "-ott");
   MStringArray objects;
   db.getObjects(objects);
   if (objects.length() == 0) activeSelection().getSelectionStrings(objects);
@@ -197,7 +217,7 @@ void setKeyframeCommand(const MArgDatabase& db, ScriptResult* out) {
       value = fromUiUnits(p.attr, v);
     }
     for (double t : times) {
-      if (!setKeyframe(plug, fromUiTime(t), value))
+      if (!setKeyframe(plug, fromUiTime(t), value, inTangent, outTangent))
         throw CommandError("setKeyframe: " + plugText(p) + " cannot be keyed.");
       ++keys;
     }
@@ -412,6 +432,26 @@ void fileCommand(const MArgDatabase& db, ScriptResult* out) {
   throw CommandError("file: Give -new, -open, -save, -rename or -q -sn.");
 }
 
+// ---- system files ----
+MSyntax sysFileSyntax() {
+  MSyntax s;
+  s.addFlag("-md", "-makeDir");
+  s.setObjectType(MSyntax::kStringObjects, 1, 1);
+  return s;
+}
+
+// sysFile -makeDir: makes the folder and every missing one above it; answers whether the folder
+// is there afterwards (an existing folder is success), as the host does, without an error.
+void sysFileCommand(const MArgDatabase& db, ScriptResult* out) {
+  MStringArray objects;
+  db.getObjects(objects);
+  if (!db.isFlagSet("-md")) throw CommandError("sysFile: Give -makeDir.");
+  std::error_code error;
+  const std::filesystem::path folder(objects[0].str());
+  std::filesystem::create_directories(folder, error);
+  out->setInt(!error && std::filesystem::is_directory(folder, error) ? 1 : 0);
+}
+
 const bool registered = [] {
   addHostCommand("currentTime", currentTimeSyntax, currentTimeCommand);
   addHostCommand("playbackOptions", playbackOptionsSyntax, playbackOptionsCommand);
@@ -423,6 +463,7 @@ const bool registered = [] {
   addHostCommand("unloadPlugin", unloadPluginSyntax, unloadPluginCommand);
   addHostCommand("requires", requiresSyntax, requiresCommand);
   addHostCommand("file", fileSyntax, fileCommand);
+  addHostCommand("sysFile", sysFileSyntax, sysFileCommand);
   return true;
 }();
 

@@ -237,7 +237,14 @@ void writeKeys(Node* node, const CurveAttrs& a, const std::vector<CurveKey>& key
 }
 
 MStatus setKeyframe(const MPlug& plug, const MTime& time, double value, MObject* curve) {
+  return setKeyframe(plug, time, value, MFnAnimCurve::kTangentGlobal, MFnAnimCurve::kTangentGlobal, curve);
+}
+
+MStatus setKeyframe(const MPlug& plug, const MTime& time, double value, int inTangent, int outTangent,
+                    MObject* curve) {
   if (plug.isNull() || !isSinglePlug(plug.ref())) return MS::kInvalidParameter;
+  if (inTangent < 0 || inTangent >= kKeyTangentCount || outTangent < 0 || outTangent >= kKeyTangentCount)
+    return MS::kInvalidParameter;
   const Attribute* attr = plug.ref().attr;
   if (curveTypeFor(attr) == MFnAnimCurve::kAnimCurveUnknown) return MS::kInvalidParameter;
   MFnAnimCurve fn;
@@ -251,13 +258,19 @@ MStatus setKeyframe(const MPlug& plug, const MTime& time, double value, MObject*
   }
   if (!s) return s;
   if (curve) *curve = fn.object();
+  const auto in = static_cast<MFnAnimCurve::TangentType>(inTangent);
+  const auto out = static_cast<MFnAnimCurve::TangentType>(outTangent);
   unsigned int index = 0;
-  if (fn.find(time, index)) return fn.setValue(index, value);
+  if (fn.find(time, index)) {
+    if (in != MFnAnimCurve::kTangentGlobal) fn.setInTangentType(index, in);
+    if (out != MFnAnimCurve::kTangentGlobal) fn.setOutTangentType(index, out);
+    return fn.setValue(index, value);
+  }
   // Interpolated booleans and enums mean nothing: their keys hold until the next one.
   bool stepped = attr->kind == AttrKind::Enum ||
                  (attr->kind == AttrKind::Numeric && attr->numericType == MFnNumericData::kBoolean);
-  MFnAnimCurve::TangentType tangent = stepped ? MFnAnimCurve::kTangentStep : MFnAnimCurve::kTangentGlobal;
-  fn.addKey(time, value, tangent, tangent, nullptr, &s);
+  fn.addKey(time, value, stepped ? MFnAnimCurve::kTangentStep : in, stepped ? MFnAnimCurve::kTangentStep : out,
+            nullptr, &s);
   return s;
 }
 

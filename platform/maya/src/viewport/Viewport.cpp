@@ -316,7 +316,7 @@ MStatus grabView(Picture* out, std::string* error) {
   return MS::kSuccess;
 }
 
-MStatus snapshotActiveView(const std::string& pngPath, int width, int height, std::string* error) {
+MStatus grabActiveView(int width, int height, Picture* out, std::string* error) {
   HostView& v = hostView();
   const int keepWidth = v.width, keepHeight = v.height;
   MStatus status = setViewSize(width, height);
@@ -324,10 +324,15 @@ MStatus snapshotActiveView(const std::string& pngPath, int width, int height, st
     if (error) *error = "not a picture size: " + std::to_string(width) + "x" + std::to_string(height);
     return status;
   }
-  Picture picture;
-  status = grabView(&picture, error);
+  status = grabView(out, error);
   v.width = keepWidth;
   v.height = keepHeight;
+  return status;
+}
+
+MStatus snapshotActiveView(const std::string& pngPath, int width, int height, std::string* error) {
+  Picture picture;
+  MStatus status = grabActiveView(width, height, &picture, error);
   if (!status) return status;
   std::string why;
   if (!writePictureFile(picture, PictureFormat::Png, pngPath, &why)) {

@@ -1,0 +1,39 @@
+#pragma once
+/// The rig match and the pose fetch of an agent: its type's original agent (the "OriginalAgent_"
+/// child of the agent group) posed like the agent, or the same pose appended to the sender's
+/// `sharedDoubleArray` while the agent answers a `_FetchMsg`. The agent's dispatcher reaches it
+/// through agentCacheServices().matchOriginalAgent (agent/AgentServices.h), installed from the
+/// start; it runs inside the agent's message pull, on the main thread.
+///
+/// Pairing: the agent's root bone with the original agent's first joint (depth first, any node
+/// kind on the way), then the bones below the root in depth-first pre-order with the joints below
+/// that joint in the same order, by position alone, until the joints run out.
+///
+/// What one fetch appends (every value a double), after the header the dispatcher writes (agent
+/// id and `tempTypeId`, left out while `fetchNoHeaderFlag` is on):
+/// - joint form (`fetchNoHeaderFlag` off), per paired joint: translate x, y, z; rotate x, y, z in
+///   degrees (XYZ, or the bone's rest rotate order while `fetchAltFormatFlag` is on); scale x, y,
+///   z; the bone's custom value count K and its K values;
+/// - matrix form (`fetchNoHeaderFlag` on), per paired bone: rows 0 to 3, columns 0 to 2 of the
+///   bone's world matrix (agent scale applied). The matrix form sets no joint, also on a match;
+/// - while `fetchModeFlag` is set, the cloth tail: 0 when the agent wears no cloth or its cloth
+///   meshes do not number its cloth buffers; otherwise the buffer count C, then per cloth mesh its
+///   vertex count P and P points x, y, z in the mesh's object space. The match clears the flag
+///   once it has reached the tail.
+/// A match (no fetch under way) writes the joints' translate, rotate and scale instead, and the
+/// simulated cloth positions into the cloth meshes.
+
+#include <maya/MObject.h>
+
+namespace throng {
+
+class HrdAgent;
+
+/// Poses the original agent under `group`, or with `useStoredSource` the mesh-drive source rig
+/// the agent was paired with, like the agent (see above). An agent in dynamics is posed from its
+/// ragdoll through the physics services; while `fetchModeFlag` is set its bones first take the
+/// ragdoll's pose (matchOriginalAgentDynamic) and are then fetched as usual. Nothing happens
+/// without an original agent or a joint under it.
+void matchOriginalAgent(HrdAgent& agent, const MObject& group, bool useStoredSource);
+
+}  // namespace throng
