@@ -1,6 +1,7 @@
 #include "solver/OutputApplication.h"
 
 #include "agent/SimulationContext.h"
+#include "perception/BrainTrace.h"
 #include "solver/ActionOutputs.h"
 #include "solver/Defuzzify.h"
 #include "solver/OutputInterpreter.h"
@@ -133,7 +134,7 @@ void chooseMaster(const std::vector<MasterEntry>& masters, FollowChoice* follow)
   std::copy(best->offsets.begin(), best->offsets.end(), follow->offsets);
 }
 
-void traceResult(OutputTrace* trace, const std::string& word, float value) {
+void traceResult(BrainTraceRecord* trace, const std::string& word, float value) {
   if (trace == nullptr || !isTransformOutput(word)) return;
   trace->resultNames.push_back(word);
   trace->resultValues.push_back(value);
@@ -147,7 +148,7 @@ T typeValue(const Array& values, size_t type, T fallback) {
 }  // namespace
 
 void applyAgentOutputs(SimulationContext* context, size_t agent, size_t type, AgentSenseCache* cache,
-                       AgentActionState* state, bool apply, bool, FollowChoice* follow, OutputTrace* trace) {
+                       AgentActionState* state, bool apply, bool, FollowChoice* follow, BrainTraceRecord* trace) {
   const FiredOutputs& fired = cache->fired;
   const bool direct = context->simpleTransitions != 0;
   const bool proxy = type < context->actionTypes.size() && context->actionTypes[type].proxyEnabled == 1;
@@ -220,7 +221,7 @@ void applyAgentOutputs(SimulationContext* context, size_t agent, size_t type, Ag
 }
 
 void applyDefaultOutputs(SimulationContext* context, size_t agent, size_t type, bool apply, bool,
-                         OutputTrace* trace) {
+                         BrainTraceRecord* trace) {
   const DefaultOutputs defaults(*context, type);
   for (size_t k = 0; k < defaults.words.size(); ++k) {
     if (apply)

@@ -14,11 +14,10 @@
 #include <maya/MString.h>
 
 #include <cstddef>
-#include <string>
-#include <vector>
 
 namespace throng {
 
+struct BrainTraceRecord;
 struct SimulationContext;
 
 /// What an agent's outputs say about following its master: the winning "master.follow" word.
@@ -28,29 +27,20 @@ struct FollowChoice {
   float offsets[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};  ///< translate x, y, z, rotate x, y, z
 };
 
-/// What the output phase lists for the brain viewer: the merged values of the transform and
-/// dynamics words (resultNames, resultVs) and, for a type applied from its default decision
-/// alone, every default output (outNsOfNds, outVsOfNds).
-struct OutputTrace {
-  std::vector<std::string> resultNames;
-  std::vector<float> resultValues;
-  std::vector<std::string> outputNames;
-  std::vector<float> outputValues;
-};
-
 /// Applies agent `agent`'s fired outputs (`cache->fired`) for its type `type`: each word once,
 /// merged with its later firings and its default output, then the action choice sent with
 /// `_SetPoseMsg` in `state`, the default outputs nothing used, the collected lists, and the master
 /// choice into `follow` (left as given without a master word above 0.501). With `apply` off nothing
-/// reaches the scene. `muteDynamics` (the agent's `muteDynamic`) has no effect here: the decision
+/// reaches the scene. A `trace` receives the merged values of the words isTransformOutput accepts
+/// (its result lists). `muteDynamics` (the agent's `muteDynamic`) has no effect here: the decision
 /// pass and the dynamics words already heed it.
 void applyAgentOutputs(SimulationContext* context, size_t agent, size_t type, AgentSenseCache* cache,
                        AgentActionState* state, bool apply, bool muteDynamics, FollowChoice* follow,
-                       OutputTrace* trace = nullptr);
+                       BrainTraceRecord* trace = nullptr);
 
 /// For a type without decisions: each default output of `type` applied to agent `agent` with its
-/// own value and the strength -1 (with `apply`), and listed in the trace.
+/// own value and the strength -1 (with `apply`), and listed in the trace's output lists.
 void applyDefaultOutputs(SimulationContext* context, size_t agent, size_t type, bool apply, bool muteDynamics,
-                         OutputTrace* trace = nullptr);
+                         BrainTraceRecord* trace = nullptr);
 
 }  // namespace throng

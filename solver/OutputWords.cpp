@@ -282,15 +282,6 @@ AimWord parseAimWord(const std::string& word) {
   return aim;
 }
 
-bool isTransformOutput(const std::string& word) {
-  static const char* const kWords[] = {
-      "tx", "ty", "tz", "rx", "ry", "rz", "dynamics.active", "dynamics.active.force", "bodyDynamics.active"};
-  for (const char* w : kWords) {
-    if (word == w) return true;
-  }
-  return wordInside(word, ":dynamics.active") || wordInside(word, ":dynamics.detach");
-}
-
 // ---- Actions ----
 
 namespace {

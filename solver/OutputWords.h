@@ -132,10 +132,6 @@ struct AimWord {
 };
 AimWord parseAimWord(const std::string& word);
 
-/// The words whose merged values the brain viewer lists: the transform channels, the dynamics
-/// switches and the per-bone dynamics words.
-bool isTransformOutput(const std::string& word);
-
 // ---- Action words ----
 
 /// What an action word asks for, in the order the action outputs test them.

@@ -121,7 +121,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (bool direct : {false, true}) (void)throng::parseActionWord(word, direct);
   (void)throng::parseMasterFollowWord(word);
   (void)throng::parseAttributeWord(word);
-  (void)throng::isTransformOutput(word);
   for (float value : {-1.0f, 0.5f, 0.51f, NAN}) checkScript(word, value);
   (void)throng::builtInOutputDefault(word, 1.0f, 2, 3);
   if (end != nullptr) checkChoices(end + 1, size - wordSize - 1);

@@ -3,6 +3,7 @@
 
 #include "solver/OutputApplication.h"
 
+#include "perception/BrainTrace.h"
 #include "solver/tests/OutputFixture.h"
 
 namespace outputtest {
@@ -25,7 +26,7 @@ class OutputApplication : public OutputTest {
     context.defaultDefuzzTypes[0].append(rule);
   }
   void fire(const char* word, float value, float strength) { cache.fired.append(word, value, strength, 0); }
-  void run(bool apply = true, OutputTrace* trace = nullptr) {
+  void run(bool apply = true, BrainTraceRecord* trace = nullptr) {
     applyAgentOutputs(&context, a, 0, &cache, &state, apply, false, &follow, trace);
   }
 
@@ -98,7 +99,7 @@ TEST_F(OutputApplication, WithoutApplicationOnlyTheTransformAndDynamicsWordsAreT
   fire("tx", 2.0f, 1.0f);
   fire("hp.set", 1.0f, 1.0f);
   fire("arm:dynamics.detach", 0.7f, 1.0f);
-  OutputTrace trace;
+  BrainTraceRecord trace;
   run(false, &trace);
   EXPECT_EQ(trace.resultNames, (std::vector<std::string>{"tx", "arm:dynamics.detach", "ry"}));
   EXPECT_EQ(trace.resultValues, (std::vector<float>{2.0f, 0.7f, 0.25f}));
@@ -110,7 +111,7 @@ TEST_F(OutputApplication, ATypeWithoutDecisionsAppliesEveryDefaultOutput) {
   addDefault("hp", 5.0f, 1);
   addDefault("hp.set", 1.0f);
   addDefault("tx", 0.5f);
-  OutputTrace trace;
+  BrainTraceRecord trace;
   applyDefaultOutputs(&context, a, 0, true, false, &trace);
   EXPECT_FLOAT_EQ(agent(a)->vitals().hitPoints, 15.0f);
   EXPECT_TRUE(translation(a).isEquivalent(MVector(0.5, 0, 0), 1e-6));

@@ -253,13 +253,5 @@ TEST(OutputWords, ScriptWordsChooseTheirTextByTheValue) {
   }
 }
 
-TEST(OutputWords, TransformOutputsAreTheTracedWords) {
-  for (const char* traced : {"tx", "ty", "tz", "rx", "ry", "rz", "dynamics.active", "dynamics.active.force",
-                             "bodyDynamics.active", "arm:dynamics.active", "arm:dynamics.detach"})
-    EXPECT_TRUE(isTransformOutput(traced)) << traced;
-  for (const char* other : {"hp", "walk", ":dynamics.active", "txx", "spine:ry"})
-    EXPECT_FALSE(isTransformOutput(other)) << other;
-}
-
 }  // namespace
 }  // namespace throng
