@@ -24,6 +24,12 @@ constexpr float kGroupSelectDraw = 21.37f;
 const AgentTypeActions* typeActions(const SimulationContext& context, size_t type) {
   return type < context.actionTypes.size() ? &context.actionTypes[type] : nullptr;
 }
+// The type's actions; none for a type the context has no tables for.
+const AgentTypeActions& actionsOrNone(const SimulationContext& context, size_t type) {
+  static const AgentTypeActions kNoActions;
+  const AgentTypeActions* found = typeActions(context, type);
+  return found != nullptr ? *found : kNoActions;
+}
 
 int positionOf(const std::string& name, const std::vector<std::string>& names) {
   const auto it = std::find(names.begin(), names.end(), name);
@@ -69,10 +75,14 @@ bool applyNamedAction(const ActionWord& parsed, const std::string& word, const A
   return true;
 }
 
-// A per-action ":rate" word: the named action's rate entry, unless a rate for every action came
-// first.
-void applyActionRate(const ActionWord& parsed, const AgentTypeActions& type, bool direct, float value,
-                     float strength, AgentActionState* state) {
+// A ":rate" word: "*" gives every action's rate; a per-action word the named action's rate entry,
+// unless a rate for every action came first.
+void applyRateWord(const ActionWord& parsed, const AgentTypeActions& type, bool direct, float value,
+                   float strength, AgentActionState* state) {
+  if (parsed.kind == ActionWordKind::kGlobalRate) {
+    state->addGlobalRate(value, strength);
+    return;
+  }
   if (state->useGlobalRate != 0 || !parsed.hasName) return;
   if (direct) {
     const int action = positionOf(parsed.name, type.tables.typeActionNames);
@@ -146,9 +156,7 @@ bool hasDefaultAction(const SimulationContext& context, size_t type) {
 
 bool applyActionOutput(const std::string& word, const SimulationContext& context, size_t agent, size_t type,
                        float value, float strength, ActionCandidates* candidates, AgentActionState* state) {
-  static const AgentTypeActions kNoActions;
-  const AgentTypeActions* found = typeActions(context, type);
-  const AgentTypeActions& actions = found != nullptr ? *found : kNoActions;
+  const AgentTypeActions& actions = actionsOrNone(context, type);
   const ActionTables& tables = actions.tables;
   const ActionWord parsed = parseActionWord(word, false);
   switch (parsed.kind) {
@@ -168,10 +176,8 @@ bool applyActionOutput(const std::string& word, const SimulationContext& context
       return true;
     }
     case ActionWordKind::kGlobalRate:
-      state->addGlobalRate(value, strength);
-      return true;
     case ActionWordKind::kActionRate:
-      applyActionRate(parsed, actions, false, value, strength, state);
+      applyRateWord(parsed, actions, false, value, strength, state);
       return true;
     case ActionWordKind::kShellGroup:
     case ActionWordKind::kShellGroupSelect: {
@@ -204,20 +210,13 @@ bool applyActionOutput(const std::string& word, const SimulationContext& context
 bool applyDirectActionOutput(const std::string& word, const SimulationContext& context, size_t, size_t type,
                              float value, float strength, ActionCandidates* candidates,
                              AgentActionState* state) {
-  static const AgentTypeActions kNoActions;
-  const AgentTypeActions* found = typeActions(context, type);
-  const AgentTypeActions& actions = found != nullptr ? *found : kNoActions;
+  const AgentTypeActions& actions = actionsOrNone(context, type);
   const ActionWord parsed = parseActionWord(word, true);
-  switch (parsed.kind) {
-    case ActionWordKind::kGlobalRate:
-      state->addGlobalRate(value, strength);
-      return true;
-    case ActionWordKind::kActionRate:
-      applyActionRate(parsed, actions, true, value, strength, state);
-      return true;
-    default:
-      return applyNamedAction(parsed, word, actions, true, value, strength, candidates);
+  if (parsed.kind == ActionWordKind::kGlobalRate || parsed.kind == ActionWordKind::kActionRate) {
+    applyRateWord(parsed, actions, true, value, strength, state);
+    return true;
   }
+  return applyNamedAction(parsed, word, actions, true, value, strength, candidates);
 }
 
 void sendActionChoice(const SimulationContext& context, size_t agent, size_t type,

@@ -102,6 +102,17 @@ void turnToward(MFnTransform& transform, MVector direction, float fraction) {
   transform.setRotation(turned);
 }
 
+// What a particle follow needs: the agent's particle, the largest value (from 0.001 on) and the
+// agent's transform; false when any is missing.
+bool particleStep(const SimulationContext& context, size_t agent, const std::vector<float>& values,
+                  MVector* target, float* largest, MObject* transform) {
+  if (!particleOf(context, agent, target)) return false;
+  *largest = largestValue(values);
+  if (*largest < 0.001f) return false;
+  *transform = stepAgentTransform(context, agent);
+  return !transform->isNull();
+}
+
 }  // namespace
 
 void pinToMeshUv(const MObject& agentTransform, const MObject& agentNode, const MObject& mesh, float value) {
@@ -180,11 +191,9 @@ void faceFormationTarget(SimulationContext* context, size_t agent, const std::ve
 
 void followParticle(SimulationContext* context, size_t agent, const std::vector<float>& values, bool planar) {
   MVector target;
-  if (!particleOf(*context, agent, &target)) return;
-  const float c = largestValue(values);
-  if (c < 0.001f) return;
-  const MObject transformNode = stepAgentTransform(*context, agent);
-  if (transformNode.isNull()) return;
+  float c = 0.0f;
+  MObject transformNode;
+  if (!particleStep(*context, agent, values, &target, &c, &transformNode)) return;
   MFnTransform transform(transformNode);
   const MVector place = transform.getTranslation(MSpace::kTransform);
   MVector next = place + static_cast<double>(std::min(c, 1.0f)) * (target - place);
@@ -194,11 +203,9 @@ void followParticle(SimulationContext* context, size_t agent, const std::vector<
 
 void faceParticle(SimulationContext* context, size_t agent, const std::vector<float>& values, bool planar) {
   MVector target;
-  if (!particleOf(*context, agent, &target)) return;
-  const float c = largestValue(values);
-  if (c < 0.001f) return;
-  const MObject transformNode = stepAgentTransform(*context, agent);
-  if (transformNode.isNull()) return;
+  float c = 0.0f;
+  MObject transformNode;
+  if (!particleStep(*context, agent, values, &target, &c, &transformNode)) return;
   MFnTransform transform(transformNode);
   MVector direction = target - transform.getTranslation(MSpace::kTransform);
   if (planar) direction.y = 0.0;
