@@ -1,9 +1,10 @@
 // One playback step of a crowd: every agent's `_SetPoseMsg` pulled with two full blend requests
-// (weights 0.5 and 0.5, blend rate 2, so most poses fall between two frames), 30 bones per agent,
-// root motion on every action. Beside it, in the same program, a plain loop that composes the
-// same bone matrices: per agent and bone the three clips sampled between their two frames, their
+// (weights 0.5 and 0.5, blend rate 2, so every other step falls between two frames), 30 bones per
+// agent, root motion on every action. Beside it, in the same program, a plain loop that composes
+// the same bone matrices: per agent and bone the three clips sampled between their two frames, their
 // local matrices built (translation, xyz rotation) and blended by weight, and composed down the
-// tree, and the agent moved by the blended root motion.
+// tree, and the agent moved by the blended root motion. Further runs of the step take the bones'
+// rotations fewer lanes at a time, as processors without AVX-512 or AVX2 do.
 
 #include "agent/AgentNode.h"
 #include "agent/AgentRecords.h"
@@ -13,6 +14,7 @@
 #include "core/Messages.h"
 #include "motion/ActionNode.h"
 #include "motion/ActionShellNode.h"
+#include "motion/RotationLanes.h"
 
 #include <maya/MDGModifier.h>
 #include <maya/MFnDagNode.h>
@@ -173,6 +175,17 @@ void BM_PlaybackStep(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_PlaybackStep)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The same with the bones' rotations worked at most 2 or 4 lanes at a time, as on processors without
+// AVX2 or without AVX-512 (the step above takes the widest this one has).
+void BM_PlaybackStepLanes(benchmark::State& state) {
+  limitRotationLanes(static_cast<int>(state.range(1)));
+  Crowd crowd(static_cast<int>(state.range(0)));
+  for (auto _ : state) crowd.step();
+  limitRotationLanes(0);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PlaybackStepLanes)->Args({1000, 2})->Args({1000, 4})->Unit(benchmark::kMillisecond);
 
 // ---- The plain loop ----
 

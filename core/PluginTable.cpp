@@ -23,6 +23,7 @@
 #include "physics/PhyJointNode.h"
 #include "world/BoundNode.h"
 #include "world/CrossroadNode.h"
+#include "world/FootMapCommand.h"
 #include "world/FormationNode.h"
 #include "world/PathNode.h"
 #include "world/PlaceNode.h"
@@ -241,7 +242,7 @@ RegistrationTable throngRegistrations() {
       commandRow("HrdRMPPExportCmd", false, 118, nullptr, nullptr),
       commandRow("HrdARPPExportCmd", true, 119, nullptr, nullptr),
       commandRow("HrdCharCacheCmd", true, 120, nullptr, nullptr),
-      commandRow("HrdGenFootMapCmd", false, 121, nullptr, nullptr),
+      commandRow("HrdGenFootMapCmd", false, 121, HrdGenFootMapCmd::creator, nullptr),
       commandRow("HrdGetRenderGeoCmd", true, 122, nullptr, nullptr),
       commandRow("HrdParseRandTexCmd", false, 114, nullptr, nullptr),
       // Node types 39 to 41.

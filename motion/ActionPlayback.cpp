@@ -11,6 +11,7 @@
 #include "motion/InverseKinematics.h"
 #include "motion/PlaybackStep.h"
 #include "motion/PoseBlend.h"
+#include "motion/RootMotion.h"
 #include "motion/SceneActionTables.h"
 
 #include <maya/MAnimControl.h>
@@ -22,11 +23,16 @@
 #include <maya/MFnTransform.h>
 #include <maya/MIntArray.h>
 #include <maya/MItDependencyGraph.h>
+#include <maya/MObjectHandle.h>
 #include <maya/MPlug.h>
+#include <maya/MPxTransform.h>
+#include <maya/MQuaternion.h>
 #include <maya/MTime.h>
+#include <maya/MTransformationMatrix.h>
 #include <maya/MVector.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +68,30 @@ std::vector<PoseBone>& poseOrder(HrdAgent* agent) {
   return playback.poseBones;
 }
 
+// What one step of an action collects; kept from step to step (one set per thread, a step holds
+// it until it returns and none runs inside another), so that a step allocates nothing.
+struct StepScratch {
+  StepBlends blends;
+  std::vector<MObject> fullActions;
+  std::vector<MObject> partialActions;
+  std::vector<PlannedPose> poses;
+
+  void clear() {
+    blends.requested = false;
+    blends.fullRates.clear();
+    blends.fullWeights.clear();
+    blends.partialWeights.clear();
+    fullActions.clear();
+    partialActions.clear();
+    poses.clear();
+  }
+};
+
+StepScratch& stepScratch() {
+  thread_local StepScratch scratch;
+  return scratch;
+}
+
 // The action's `blendList`, one switch per slot.
 void readBlendList(const MObject& action, int slots, std::vector<unsigned char>* out) {
   out->assign(static_cast<size_t>(std::max(slots, 0)), 0);
@@ -92,6 +122,98 @@ bool isZero(const double* v) {
   return v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0;
 }
 
+// The transform that places the agent: its first DAG parent (none under the world).
+MObject agentTransform(HrdAgent* agent) {
+  const MObject parent = MFnDagNode(agent->thisMObject()).parent(0);
+  return parent.isNull() || parent.hasFn(MFn::kWorld) ? MObject() : parent;
+}
+
+// The agent's transform as the poses of one pull move it: read at the first move, moved by the
+// host-free RootMotionMoves (what the host's object-space translateBy and rotateBy do), written back
+// once at the end of the pull or before anything reads the agent's matrix. A joint (whose
+// orientation the host folds into its rotation) or a rotate order other than xyz is moved through
+// MFnTransform directly.
+class AgentMover {
+ public:
+  explicit AgentMover(const MObject& transform) : transform_(transform) {}
+  ~AgentMover() { flush(); }
+  AgentMover(const AgentMover&) = delete;
+  AgentMover& operator=(const AgentMover&) = delete;
+
+  bool present() const { return !transform_.isNull(); }
+
+  void translateBy(const double move[3]) {
+    if (!begin()) {
+      MFnTransform(transform_).translateBy(MVector(move[0], move[1], move[2]), MSpace::kObject);
+      return;
+    }
+    moves_->translateBy(move);
+    translated_ = true;
+  }
+
+  // `turn`: xyz radians.
+  void rotateBy(const double turn[3]) {
+    if (!begin()) {
+      MFnTransform(transform_).rotateBy(MEulerRotation(turn[0], turn[1], turn[2]), MSpace::kObject);
+      return;
+    }
+    moves_->rotateBy(turn);
+    rotated_ = true;
+  }
+
+  // Writes the moves made so far.
+  void flush() {
+    if (translated_ || rotated_) {
+      MFnTransform fn(transform_);
+      if (translated_) {
+        const double* t = moves_->translation();
+        fn.setTranslation(MVector(t[0], t[1], t[2]), MSpace::kTransform);
+      }
+      if (rotated_) {
+        double r[3];
+        moves_->rotation(r);
+        fn.setRotation(r, MTransformationMatrix::kXYZ);  // the order it was read with
+      }
+    }
+    translated_ = rotated_ = false;
+    read_ = false;
+  }
+
+ private:
+  // False when the moves go straight to the node. Reads only what the moves depend on: the
+  // translation, rotation, scale, shear and rotate axis (the pivots move nothing here).
+  bool begin() {
+    if (read_) return moves_.has_value();
+    read_ = true;
+    moves_.reset();
+    if (transform_.hasFn(MFn::kJoint)) return false;
+    MFnTransform fn(transform_);
+    MEulerRotation rotation;
+    fn.getRotation(rotation);
+    if (rotation.order != MEulerRotation::kXYZ) return false;
+    const MVector t = fn.getTranslation(MSpace::kTransform);
+    const double translation[3] = {t.x, t.y, t.z};
+    const double angles[3] = {rotation.x, rotation.y, rotation.z};
+    double scale[3];
+    double shear[3];
+    fn.getScale(scale);
+    fn.getShear(shear);
+    const MQuaternion axis = MEulerRotation(MPlug(transform_, MPxTransform::rotateAxisX).asDouble(),
+                                            MPlug(transform_, MPxTransform::rotateAxisY).asDouble(),
+                                            MPlug(transform_, MPxTransform::rotateAxisZ).asDouble())
+                                 .asQuaternion();
+    const double rotateAxis[4] = {axis.x, axis.y, axis.z, axis.w};
+    moves_.emplace(translation, angles, scale, shear, rotateAxis);
+    return true;
+  }
+
+  MObject transform_;
+  std::optional<RootMotionMoves> moves_;
+  bool read_ = false;
+  bool translated_ = false;
+  bool rotated_ = false;
+};
+
 // Poses of one agent within one pull, with what every pose shares.
 class AgentPoser : public PlaybackPoser {
  public:
@@ -103,9 +225,15 @@ class AgentPoser : public PlaybackPoser {
         context_(context),
         type_(context != nullptr && state != nullptr && state->agentType < context->actionTypes.size()
                   ? &context->actionTypes[state->agentType]
-                  : nullptr) {
-    const MObject parent = MFnDagNode(agent->thisMObject()).parent(0);
-    if (!parent.isNull() && !parent.hasFn(MFn::kWorld)) transform_ = parent;
+                  : nullptr),
+        mover_(agentTransform(agent)) {
+    // A crowd's bones do not stay in the cache from one step to the next, and the first pose reads
+    // each bone's skip flag and custom values: ask for them now, the host work before that pose
+    // hides the wait.
+    for (const PoseBone& bone : poseOrder(agent)) {
+      __builtin_prefetch(bone.skip);
+      __builtin_prefetch(bone.custom);
+    }
   }
 
   ActionTiming timing(PlaybackSlot slot) override { return settingsOf(actionOf(slot)).timing; }
@@ -125,24 +253,23 @@ class AgentPoser : public PlaybackPoser {
     request.weight = step.weight;
     request.additive = step.additive;
     request.crossFade = step.crossFade;
-    StepBlends blends;
-    std::vector<MObject> fullActions;
-    std::vector<MObject> partialActions;
+    StepScratch& scratch = stepScratch();
+    scratch.clear();
+    StepBlends& blends = scratch.blends;
     blends.requested = state_ != nullptr && state_->hasBlendGroup != 0 && state_->blendActions.length() > 0;
-    if (blends.requested) collectBlendActions(action, &blends, &fullActions, &partialActions);
-    std::vector<PlannedPose> poses;
-    *rate = planStepPoses(request, blends, &poses);
-    for (const PlannedPose& pose : poses) {
+    if (blends.requested) collectBlendActions(action, &blends, &scratch.fullActions, &scratch.partialActions);
+    *rate = planStepPoses(request, blends, &scratch.poses);
+    for (const PlannedPose& pose : scratch.poses) {
       const size_t j = static_cast<size_t>(pose.index);
       switch (pose.source) {
         case PoseSource::kMain:
           applyPose(action, pose);
           break;
         case PoseSource::kFullBlend:
-          applyPose(fullActions[j], pose);
+          applyPose(scratch.fullActions[j], pose);
           break;
         case PoseSource::kPartialBlend:
-          applyPose(partialActions[j], pose);
+          applyPose(scratch.partialActions[j], pose);
           break;
       }
     }
@@ -152,11 +279,10 @@ class AgentPoser : public PlaybackPoser {
   void applyPose(const MObject& action, const PlannedPose& pose) {
     AgentSkeleton& skeleton = agent_->skeleton();
     if (!skeleton.root) return;
-    ActionClipData answer;
-    fetchActionClip(action, static_cast<short>(skeleton.boneCount()), &answer);
-    const ActionClipCache* clip = answer.clip;
+    const int boneCount = skeleton.boneCount();
+    const ActionClipCache* clip = clipOf(action, static_cast<short>(boneCount));
     if (clip == nullptr || clip->frameCount < 1) return;
-    const int slots = answer.sharedBoneCount();
+    const int slots = std::min(boneCount + 1, clip->boneCount());  // what an answer's sharedBoneCount gives
     if (slots < 1) return;
 
     const float position = posePosition(playback_, pose.frameOffset, pose.outgoing);
@@ -172,8 +298,7 @@ class AgentPoser : public PlaybackPoser {
     mode.partialFactor = pose.partialFactor;
     mode.withScale = withScale;
     if (pose.partial) {
-      readBlendList(action, slots, &blendList_);
-      mode.blendList = &blendList_;
+      mode.blendList = &blendListOf(action, slots);
     } else {
       moveAgent(*clip, frames, pose.rate, pose.weight);
     }
@@ -202,21 +327,16 @@ class AgentPoser : public PlaybackPoser {
   }
 
   const ActionPlaybackSettings& settingsOf(const MObject& action) {
-    const int a = type_ != nullptr ? indexOfObject(action, type_->actions) : -1;
-    if (a < 0) {
+    AgentTypeActions::PlaybackReads* reads = readsOf(action);
+    if (reads == nullptr) {
       loose_ = readActionPlaybackSettings(action);
       return loose_;
     }
-    const size_t count = type_->actions.length();
-    if (type_->settingsRead.size() != count) {
-      type_->settingsRead.assign(count, 0);
-      type_->settings.assign(count, ActionPlaybackSettings());
+    if (!reads->settingsRead) {
+      reads->settings = readActionPlaybackSettings(action);
+      reads->settingsRead = true;
     }
-    if (type_->settingsRead[static_cast<size_t>(a)] == 0) {
-      type_->settings[static_cast<size_t>(a)] = readActionPlaybackSettings(action);
-      type_->settingsRead[static_cast<size_t>(a)] = 1;
-    }
-    return type_->settings[static_cast<size_t>(a)];
+    return reads->settings;
   }
 
   SimulationContext* context() const { return context_; }
@@ -227,9 +347,45 @@ class AgentPoser : public PlaybackPoser {
     return slot == PlaybackSlot::kCurrent ? playback_.currentActionNode : playback_.nextActionNode;
   }
 
+  // The step's reads of `action`; null for an action that is not one of the type's.
+  AgentTypeActions::PlaybackReads* readsOf(const MObject& action) {
+    if (type_ == nullptr) return nullptr;
+    const int a = indexOfObject(action, type_->actions);
+    if (a < 0) return nullptr;
+    if (type_->playbackReads.size() != type_->actions.length())
+      type_->playbackReads.assign(type_->actions.length(), AgentTypeActions::PlaybackReads());
+    return &type_->playbackReads[static_cast<size_t>(a)];
+  }
+
+  // The clip of `action` for an agent with `agentBones` bones below its root: fetched by message
+  // the first time in the step, then the same clip for as long as the node holds it.
+  const ActionClipCache* clipOf(const MObject& action, short agentBones) {
+    AgentTypeActions::PlaybackReads* reads = readsOf(action);
+    if (reads != nullptr && reads->clip != nullptr && MObjectHandle(action).isAlive() && reads->clip->cached)
+      return reads->clip;
+    ActionClipData answer;
+    fetchActionClip(action, agentBones, &answer);
+    if (reads != nullptr) reads->clip = answer.clip;
+    return answer.clip;
+  }
+
+  // The action's `blendList` for `slots` bone slots, read once in the step.
+  const std::vector<unsigned char>& blendListOf(const MObject& action, int slots) {
+    AgentTypeActions::PlaybackReads* reads = readsOf(action);
+    if (reads == nullptr) {
+      readBlendList(action, slots, &blendList_);
+      return blendList_;
+    }
+    if (!reads->blendListRead) {
+      readBlendList(action, slots, &reads->blendList);
+      reads->blendListRead = true;
+    }
+    return reads->blendList;
+  }
+
   // Moves the agent's transform by the pose's share of the clip's root motion, in its own space.
   void moveAgent(const ActionClipCache& clip, const PoseFrameChoice& frames, float rate, float weight) {
-    if (transform_.isNull()) return;
+    if (!mover_.present()) return;
     double m[6];
     rootMotionOf(clip, frames, m);
     const double share = static_cast<double>(rate) * weight;
@@ -238,9 +394,8 @@ class AgentPoser : public PlaybackPoser {
     // The turn is the clip's whatever the agent's size: a scaled agent turns as fast wherever the
     // pose position falls between two frames.
     const double turn[3] = {m[3] * share, m[4] * share, m[5] * share};
-    MFnTransform fn(transform_);
-    if (!isZero(move)) fn.translateBy(MVector(move[0], move[1], move[2]), MSpace::kObject);
-    if (!isZero(turn)) fn.rotateBy(MEulerRotation(turn[0], turn[1], turn[2]), MSpace::kObject);
+    if (!isZero(move)) mover_.translateBy(move);
+    if (!isZero(turn)) mover_.rotateBy(turn);
   }
 
   static PoseClipFrame clipFrame(const ActionClipCache& clip, int frame, bool withScale) {
@@ -254,7 +409,8 @@ class AgentPoser : public PlaybackPoser {
     return out;
   }
 
-  AgentMotionContext motionContext() const {
+  AgentMotionContext motionContext() {
+    mover_.flush();  // the inverse kinematics reads the agent's matrix
     AgentMotionContext motion;
     MDagPath path;
     if (MDagPath::getAPathTo(agent_->thisMObject(), path)) motion.worldMatrix = path.inclusiveMatrix();
@@ -299,19 +455,11 @@ class AgentPoser : public PlaybackPoser {
   // The actions whose shells feed the shell of `action`, by action number; null when the action
   // has no shell in the type's graph.
   const std::vector<int>* blendSourcesOf(const MObject& action) {
-    const int a = indexOfObject(action, type_->actions);
-    const size_t count = type_->actions.length();
-    if (a >= 0) {
-      if (type_->blendSourcesRead.size() != count) {
-        type_->blendSourcesRead.assign(count, 0);
-        type_->blendSources.assign(count, std::vector<int>());
-      }
-      const size_t at = static_cast<size_t>(a);
-      if (type_->blendSourcesRead[at] == 0)
-        type_->blendSourcesRead[at] = walkBlendSources(action, &type_->blendSources[at]) ? 1 : 2;
-      return type_->blendSourcesRead[at] == 1 ? &type_->blendSources[at] : nullptr;
-    }
-    return walkBlendSources(action, &looseSources_) ? &looseSources_ : nullptr;
+    AgentTypeActions::PlaybackReads* reads = readsOf(action);
+    if (reads == nullptr) return walkBlendSources(action, &looseSources_) ? &looseSources_ : nullptr;
+    if (reads->blendSourcesRead == 0)
+      reads->blendSourcesRead = walkBlendSources(action, &reads->blendSources) ? 1 : 2;
+    return reads->blendSourcesRead == 1 ? &reads->blendSources : nullptr;
   }
 
   // Walks upstream from the action's shell; every node reached through an ".output" plug whose
@@ -350,7 +498,7 @@ class AgentPoser : public PlaybackPoser {
   const AgentActionState* state_;
   SimulationContext* context_;
   AgentTypeActions* type_;
-  MObject transform_;
+  AgentMover mover_;
   ActionPlaybackSettings loose_;
   std::vector<int> looseSources_;
   std::vector<unsigned char> blendList_;

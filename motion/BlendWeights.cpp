@@ -60,11 +60,10 @@ void appendPartialPoses(const StepRequest& request, const std::vector<float>& we
   }
 }
 
-}  // namespace
-
-BlendWeights computeBlendWeights(const std::vector<float>& rates, const std::vector<float>& requestWeights,
-                                 float weight, float rate) {
-  BlendWeights blends;
+// computeBlendWeights into `blends`, whose lists keep their room from one call to the next.
+void fillBlendWeights(const std::vector<float>& rates, const std::vector<float>& requestWeights, float weight,
+                      float rate, BlendWeights* out) {
+  BlendWeights& blends = *out;
   const size_t n = std::min(rates.size(), requestWeights.size());
   float wmax = 0.0f;
   float sum = 0.0f;
@@ -88,6 +87,14 @@ BlendWeights computeBlendWeights(const std::vector<float>& rates, const std::vec
     for (size_t j = 0; j < n; ++j) blends.weights[j] = (requestWeights[j] / sum) * c * weight;
     sequentialFactors(&blends, e, false);
   }
+}
+
+}  // namespace
+
+BlendWeights computeBlendWeights(const std::vector<float>& rates, const std::vector<float>& requestWeights,
+                                 float weight, float rate) {
+  BlendWeights blends;
+  fillBlendWeights(rates, requestWeights, weight, rate, &blends);
   return blends;
 }
 
@@ -110,8 +117,9 @@ float planStepPoses(const StepRequest& request, const StepBlends& blends, std::v
     appendPartialPoses(request, blends.partialWeights, out);
     return request.rate;
   }
-  BlendWeights weights =
-      computeBlendWeights(blends.fullRates, blends.fullWeights, request.weight, request.rate);
+  // One set per thread, so that a step allocates nothing once the lists have grown.
+  thread_local BlendWeights weights;
+  fillBlendWeights(blends.fullRates, blends.fullWeights, request.weight, request.rate, &weights);
   if (request.crossFade) crossFadeBlendFactors(&weights, request.weight, request.additive);
   PlannedPose main = mainPose(request, weights.rate);
   main.weight = weights.mainWeight;

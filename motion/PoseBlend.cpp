@@ -1,6 +1,7 @@
 #include "motion/PoseBlend.h"
 
 #include "core/Numeric.h"
+#include "motion/RotationLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,46 +33,107 @@ int truncatedFrame(float position) {
   return static_cast<int>(std::min(whole, 32767.0));
 }
 
-struct SlotValues {
-  float translate[3];
-  float rotate[3];
-  float scale[3];
-};
-
 // W times the frame's value j of the slot's custom values (0 past the frame's end).
 float customValue(const PoseClipFrame& frame, size_t at) {
   return at < frame.customSize ? frame.custom[at] : 0.0f;
 }
 
+// The rotations a pose turns, gathered bone by bone during the walk and worked out together in
+// lanes afterwards. One set per thread, reused from pose to pose (it only grows).
+struct TurnedBones {
+  std::vector<float*> rotate;  ///< the bones' rotations, in lane order
+  std::vector<int> slots;
+  size_t count = 0;
+  DegreeLanes rotations;  ///< the bones' rotations while they turn
+  DegreeLanes slotDegrees;
+  QuaternionLanes first, second;  ///< the slots' rotations in the two frames
+
+  // Room for `bones` bones, none noted yet.
+  void start(size_t bones) {
+    if (rotate.size() < bones) {
+      rotate.resize(bones);
+      slots.resize(bones);
+    }
+    count = 0;
+  }
+  void add(float* boneRotation, int slot) {
+    rotate[count] = boneRotation;
+    slots[count] = slot;
+    ++count;
+  }
+};
+
+TurnedBones& turnedBones() {
+  thread_local TurnedBones turned;
+  return turned;
+}
+
 class BonePoser {
  public:
-  BonePoser(const PoseClipFrame& a, const PoseClipFrame* b, float t, const PoseMode& mode)
-      : a_(a), b_(b), t_(t), u_(1.0f - t), mode_(mode) {}
+  BonePoser(const PoseClipFrame& a, const PoseClipFrame* b, float t, const PoseMode& mode,
+            TurnedBones* turned)
+      : a_(a), b_(b), t_(t), u_(1.0f - t), w_(mode.weight), mode_(mode), turned_(turned) {}
 
-  // Poses `bone` from slot k with its custom values at `customAt`.
-  void pose(PoseBone& bone, int k, size_t customAt, size_t customCount) const {
+  // Poses `bone` from slot k with its custom values at `customAt`; a rotation that needs the
+  // quaternion arithmetic is only noted, for turnBones.
+  __attribute__((always_inline)) void pose(PoseBone& bone, int k, size_t customAt, size_t customCount) const {
     if (mode_.additive && mode_.partial) {
-      if (selected(k)) turnTowardsSlot(bone, k, nullptr, mode_.partialFactor);
+      if (selected(k)) turned_->add(bone.rotate, k);
       return;
     }
-    SlotValues v;
-    slotValues(k, &v);
-    const float w = mode_.weight;
+    const float* ca = a_.channels + 6 * k;
+    float translate[3];
+    if (b_ == nullptr) {
+      for (int i = 0; i < 3; ++i) translate[i] = w_ * ca[i];
+    } else {
+      const float* cb = b_->channels + 6 * k;
+      for (int i = 0; i < 3; ++i) translate[i] = w_ * (u_ * ca[i] + t_ * cb[i]);
+    }
     if (!mode_.additive) {
-      for (int i = 0; i < 3; ++i) {
-        bone.translate[i] = v.translate[i];
-        bone.rotate[i] = v.rotate[i];
-      }
-      if (mode_.withScale)
-        for (int i = 0; i < 3; ++i) bone.scale[i] = v.scale[i];
-      writeCustom(bone, customAt, customCount, false);
-      return;
+      for (int i = 0; i < 3; ++i) bone.translate[i] = translate[i];
+      if (b_ == nullptr)
+        std::copy(ca + 3, ca + 6, bone.rotate);
+      else
+        turned_->add(bone.rotate, k);
+    } else {
+      for (int i = 0; i < 3; ++i) bone.translate[i] += translate[i];
+      turned_->add(bone.rotate, k);
     }
-    for (int i = 0; i < 3; ++i) bone.translate[i] += v.translate[i];
-    if (mode_.withScale)
-      for (int i = 0; i < 3; ++i) bone.scale[i] += v.scale[i];
-    turnTowardsSlot(bone, k, v.rotate, mode_.useFactor ? mode_.factor : w);
-    writeCustom(bone, customAt, customCount, true);
+    if (mode_.withScale) {
+      float scale[3];
+      slotScale(k, scale);
+      for (int i = 0; i < 3; ++i) bone.scale[i] = mode_.additive ? bone.scale[i] + scale[i] : scale[i];
+    }
+    if (bone.custom != nullptr && !bone.custom->empty())
+      writeCustom(bone, customAt, customCount, mode_.additive);
+  }
+
+  // The noted rotations. Set mode: the slot's rotation between the two frames. Additive and
+  // partial modes: the bone's rotation turned by the factor towards the slot's (one frame: the
+  // clip's quaternion; two frames: the degrees of the slerp between them, as a quaternion again).
+  void turnBones() const {
+    TurnedBones& lanes = *turned_;
+    const size_t n = lanes.count;
+    if (n == 0) return;
+    lanes.rotations.reserveLanes(n);
+    lanes.slotDegrees.reserveLanes(n);
+    lanes.first.reserveLanes(n);
+    lanes.second.reserveLanes(n);
+    slotQuaternions(a_, &lanes.first);
+    if (b_ != nullptr) {
+      slotQuaternions(*b_, &lanes.second);
+      DegreeLanes& between = mode_.additive ? lanes.slotDegrees : lanes.rotations;
+      slerpToDegrees(lanes.first, lanes.second, t_, n, &between);
+    }
+    if (mode_.additive) {
+      for (size_t i = 0; i < n; ++i) lanes.rotations.set(i, lanes.rotate[i]);
+      const float f = mode_.partial ? mode_.partialFactor : mode_.useFactor ? mode_.factor : mode_.weight;
+      if (b_ != nullptr)
+        turnDegreesTowards(&lanes.rotations, lanes.slotDegrees, f, n);
+      else
+        turnDegreesTowards(&lanes.rotations, lanes.first, f, n);
+    }
+    for (size_t i = 0; i < n; ++i) lanes.rotations.get(i, lanes.rotate[i]);
   }
 
  private:
@@ -80,67 +142,39 @@ class BonePoser {
     return list != nullptr && static_cast<size_t>(k) < list->size() && (*list)[static_cast<size_t>(k)] != 0;
   }
 
-  // The bone's rotation turned by `f` towards the slot's (its degrees in `slotDegrees` when already
-  // worked out; a one-frame slot's quaternion comes from the clip).
-  void turnTowardsSlot(PoseBone& bone, int k, const float* slotDegrees, float f) const {
-    PoseQuaternion target;
-    if (b_ == nullptr) {
-      target = slotQuaternion(a_, k);
-    } else {
-      float degrees[3];
-      if (slotDegrees == nullptr) {
-        slotRotation(k, degrees);
-        slotDegrees = degrees;
-      }
-      target = quaternionFromDegrees(slotDegrees);
-    }
-    degreesFromQuaternion(slerpQuaternion(quaternionFromDegrees(bone.rotate), target, f), bone.rotate);
-  }
-
-  static PoseQuaternion slotQuaternion(const PoseClipFrame& frame, int k) {
-    return frame.rotations != nullptr ? frame.rotations[k]
-                                      : quaternionFromDegrees(frame.channels + 6 * k + 3);
-  }
-
-  void slotRotation(int k, float out[3]) const {
-    const float* ra = a_.channels + 6 * k + 3;
-    if (b_ == nullptr) {
-      std::copy(ra, ra + 3, out);
+  // The noted slots' rotations in `frame` as quaternions: the clip's own when it keeps them.
+  void slotQuaternions(const PoseClipFrame& frame, QuaternionLanes* out) const {
+    const TurnedBones& lanes = *turned_;
+    const size_t n = lanes.count;
+    if (frame.rotations != nullptr) {
+      for (size_t i = 0; i < n; ++i) out->set(i, frame.rotations[lanes.slots[i]]);
       return;
     }
-    degreesFromQuaternion(slerpQuaternion(slotQuaternion(a_, k), slotQuaternion(*b_, k), t_), out);
+    for (size_t i = 0; i < n; ++i) turned_->slotDegrees.set(i, frame.channels + 6 * lanes.slots[i] + 3);
+    quaternionsFromDegrees(turned_->slotDegrees, n, out);
   }
 
-  void slotValues(int k, SlotValues* v) const {
-    const float w = mode_.weight;
-    const float* ca = a_.channels + 6 * k;
+  // W times the slot's scale (1 where the frame keeps none).
+  void slotScale(int k, float scale[3]) const {
     const float* sa = a_.scales != nullptr ? a_.scales + 3 * k : nullptr;
     if (b_ == nullptr) {
-      for (int i = 0; i < 3; ++i) {
-        v->translate[i] = w * ca[i];
-        v->scale[i] = sa != nullptr ? w * sa[i] : w;
-      }
-    } else {
-      const float* cb = b_->channels + 6 * k;
-      const float* sb = b_->scales != nullptr ? b_->scales + 3 * k : nullptr;
-      for (int i = 0; i < 3; ++i) {
-        v->translate[i] = w * (u_ * ca[i] + t_ * cb[i]);
-        v->scale[i] = w * (u_ * (sa != nullptr ? sa[i] : 1.0f) + t_ * (sb != nullptr ? sb[i] : 1.0f));
-      }
+      for (int i = 0; i < 3; ++i) scale[i] = sa != nullptr ? w_ * sa[i] : w_;
+      return;
     }
-    slotRotation(k, v->rotate);
+    const float* sb = b_->scales != nullptr ? b_->scales + 3 * k : nullptr;
+    for (int i = 0; i < 3; ++i)
+      scale[i] = w_ * (u_ * (sa != nullptr ? sa[i] : 1.0f) + t_ * (sb != nullptr ? sb[i] : 1.0f));
   }
 
   // The bone's custom value j takes W x the slot's value j (j below the slot's count), else 0.
   void writeCustom(PoseBone& bone, size_t at, size_t count, bool add) const {
     if (bone.custom == nullptr) return;
     std::vector<float>& values = *bone.custom;
-    const float w = mode_.weight;
     for (size_t j = 0; j < values.size(); ++j) {
       float value = 0.0f;
       if (j < count) {
-        value = b_ == nullptr ? w * customValue(a_, at + j)
-                              : w * (u_ * customValue(a_, at + j) + t_ * customValue(*b_, at + j));
+        value = b_ == nullptr ? w_ * customValue(a_, at + j)
+                              : w_ * (u_ * customValue(a_, at + j) + t_ * customValue(*b_, at + j));
       }
       values[j] = add ? values[j] + value : value;
     }
@@ -150,7 +184,9 @@ class BonePoser {
   const PoseClipFrame* b_;
   float t_;
   float u_;
+  float w_;
   const PoseMode& mode_;
+  TurnedBones* turned_;
 };
 
 }  // namespace
@@ -246,7 +282,9 @@ void slerpDegrees(const float from[3], const float to[3], float t, float out[3])
 void poseBones(PoseBone* bones, size_t count, const PoseClipSlots& slots, const PoseClipFrame& a,
                const PoseClipFrame* b, float t, const PoseMode& mode) {
   if (count == 0 || slots.slotCount < 1 || a.channels == nullptr) return;
-  const BonePoser poser(a, b, t, mode);
+  TurnedBones& turned = turnedBones();
+  turned.start(count);
+  const BonePoser poser(a, b, t, mode, &turned);
   auto customCount = [&slots](int k) -> size_t {
     return slots.customCounts != nullptr ? static_cast<size_t>(std::max<short>(slots.customCounts[k], 0)) : 0;
   };
@@ -265,6 +303,7 @@ void poseBones(PoseBone* bones, size_t count, const PoseClipSlots& slots, const 
     customAt += c;
     ++k;
   }
+  poser.turnBones();
 }
 
 }  // namespace throng

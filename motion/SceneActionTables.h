@@ -35,13 +35,24 @@ struct AgentTypeActions {
   /// of `actions` ("_action_").
   ActionTables tables;
 
-  // What playback reads of the actions, read on first need during the step (the scene does not
-  // change within one): per action number, its playback attributes and the actions whose shells
-  // feed its shell's `blends` (blend candidates, in the order of the upstream walk).
-  std::vector<unsigned char> settingsRead;
-  std::vector<ActionPlaybackSettings> settings;
-  std::vector<unsigned char> blendSourcesRead;
-  std::vector<std::vector<int>> blendSources;
+  /// What playback reads of one action, read on first need during the step (the scene does not
+  /// change within one).
+  struct PlaybackReads {
+    bool settingsRead = false;
+    ActionPlaybackSettings settings;
+    /// 0: not walked yet; 1: the action has a shell; 2: it has none.
+    unsigned char blendSourcesRead = 0;
+    /// The actions whose shells feed its shell's `blends` (blend candidates, in the order of the
+    /// upstream walk).
+    std::vector<int> blendSources;
+    bool blendListRead = false;
+    std::vector<unsigned char> blendList;  ///< `blendList`, up to its last element
+    /// The clip its node answered to the first fetch of the step; used while the node holds it
+    /// (`cached`), in place of a fetch by message per pose.
+    const ActionClipCache* clip = nullptr;
+  };
+  /// Per action number; sized to `actions` on first need.
+  std::vector<PlaybackReads> playbackReads;
 
   /// Appends an action node with its base name.
   void addAction(const MObject& action);

@@ -2,12 +2,6 @@
 
 namespace throng {
 
-Float3 transformTarget(const Float3& p, const FloatMatrix44& m) {
-  Float3 out{0.0f, 0.0f, 0.0f};
-  for (int c = 0; c < 3; ++c) out[c] = p[0] * m[0][c] + p[1] * m[1][c] + p[2] * m[2][c] + m[3][c];
-  return out;
-}
-
 std::vector<Float3> latticeTargets(int sDivisions, int tDivisions, int uDivisions, const LatticePointQuery& point,
                                    const FloatMatrix44& world) {
   std::vector<Float3> targets;

@@ -16,7 +16,11 @@ using FloatMatrix44 = std::array<std::array<float, 4>, 4>;
 
 /// The point (x, y, z, 1) times the matrix, in single precision (w is not divided out: world
 /// matrices keep it 1).
-Float3 transformTarget(const Float3& point, const FloatMatrix44& matrix);
+inline Float3 transformTarget(const Float3& p, const FloatMatrix44& m) {
+  Float3 out{0.0f, 0.0f, 0.0f};
+  for (int c = 0; c < 3; ++c) out[c] = p[0] * m[0][c] + p[1] * m[1][c] + p[2] * m[2][c] + m[3][c];
+  return out;
+}
 
 /// The lattice point (s, t, u) in the lattice's own space.
 using LatticePointQuery = std::function<Float3(int s, int t, int u)>;

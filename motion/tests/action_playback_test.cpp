@@ -25,6 +25,7 @@
 #include <maya/MFnMatrixData.h>
 #include <maya/MFnPlugin.h>
 #include <maya/MFnTransform.h>
+#include <maya/MMatrix.h>
 #include <maya/MPlug.h>
 #include <maya/MPxTransformationMatrix.h>
 #include <maya/MQuaternion.h>
@@ -33,8 +34,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -399,6 +403,44 @@ TEST_F(ActionPlayback, RootMotionMovesTheAgentByTheClipTimesItsScaleAndTurnsItBy
   (void)agent;
 }
 
+// The poses move the agent's transform on a copy that is written once per pull; a transform with
+// its own scale, shear, rotate axis and rotation ends where the host's object-space moves take a
+// twin transform, pose after pose.
+TEST_F(ActionPlayback, RootMotionEndsWhereTheHostsObjectSpaceMovesTakeATwinTransform) {
+  makeAgent();
+  plugOf(agentNode, "agentScale").setValue(1.5f);
+  ActionSpec stepSpec;
+  stepSpec.length = 10;
+  const float root[6] = {0.25f, -0.1f, 0.5f, 0.05f, 0.1f, -0.02f};
+  std::copy(root, root + 6, stepSpec.root);
+  context.typeDefaultAction[0] = makeAction("step", stepSpec);
+  const double scale[3] = {1.5, 0.8, 1.2};
+  const double shear[3] = {0.1, -0.2, 0.05};
+  MFnTransform twin;
+  const MObject twinNode = twin.create();
+  for (const MObject& node : {transform, twinNode}) {
+    MFnTransform fn(node);
+    fn.setTranslation(MVector(1, 2, 3), MSpace::kTransform);
+    fn.setRotation(MEulerRotation(0.3, -0.4, 0.5));
+    fn.setScale(scale);
+    fn.setShear(shear);
+    plugOf(node, "rotateAxisX").setValue(0.2);
+    plugOf(node, "rotateAxisY").setValue(-0.1);
+    plugOf(node, "rotateAxisZ").setValue(0.3);
+  }
+  AgentActionState state;
+  for (int n = 0; n < 3; ++n) {
+    pose(state);
+    twin.translateBy(MVector(root[0] * 1.5, root[1] * 1.5, root[2] * 1.5), MSpace::kObject);
+    twin.rotateBy(MEulerRotation(root[3], root[4], root[5]), MSpace::kObject);
+  }
+  const MVector want = twin.getTranslation(MSpace::kTransform);
+  EXPECT_NEAR((position() - want).length(), 0.0, 1e-9);
+  MEulerRotation wantTurn;
+  twin.getRotation(wantTurn);
+  EXPECT_NEAR((rotation() - wantTurn.asVector()).length(), 0.0, 1e-9);
+}
+
 TEST_F(ActionPlayback, AScaledAgentTurnsAsFastWhereverThePoseFallsBetweenFrames) {
   makeAgent();
   plugOf(agentNode, "agentScale").setValue(2.0f);
@@ -581,5 +623,72 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostRotations,
                                            RotationCase{{170, 0, -170}, {-170, 0, 170}, 0.75f},
                                            RotationCase{{5, 5, 5}, {5, 5, 5}, 0.5f},  // equal: linear path
                                            RotationCase{{0, 0, 0}, {180, 0, 0}, 0.5f}));
+
+// The poses turn their bones in lanes with polynomial sines and arc tangents (RotationLanes.h).
+// Against the host's own chain on random rotations, frames and factors: the slot's rotation is the
+// Euler angles of the host's slerp between the two frames, and an added pose slerps the bone's
+// rotation towards that (degrees x 0.01745 in, radians x 57.2958 out). The angles agree within
+// 1e-4 degrees wherever the middle angle is not within 1 degree of gimbal lock (where the first
+// and last angles are ill-conditioned); every rotation agrees within 1e-6 per matrix element.
+TEST(PoseBonesAgainstTheHost, SetAndAddedPosesTurnTheBonesAsTheHostsArithmeticDoes) {
+  constexpr int kBones = 23;
+  std::mt19937 random(77u);
+  std::uniform_real_distribution<float> angle(-180.0f, 180.0f);
+  std::uniform_real_distribution<float> fraction(0.0f, 1.0f);
+  const double in = 0.01745;
+  const double out = 57.2958;
+  auto host = [in](const float* d) { return MEulerRotation(d[0] * in, d[1] * in, d[2] * in).asQuaternion(); };
+  auto hostDegrees = [out](const MQuaternion& q, float* d) {
+    const MEulerRotation e = q.asEulerRotation();
+    d[0] = static_cast<float>(e.x * out);
+    d[1] = static_cast<float>(e.y * out);
+    d[2] = static_cast<float>(e.z * out);
+  };
+  auto expectSameTurn = [in](const float* got, const float* want, int bone) {
+    const MMatrix a = MEulerRotation(got[0] * in, got[1] * in, got[2] * in).asMatrix();
+    const MMatrix b = MEulerRotation(want[0] * in, want[1] * in, want[2] * in).asMatrix();
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(a(r, c), b(r, c), 1e-6) << "bone " << bone;
+    if (std::fabs(want[1]) < 89.0f) {
+      for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], 1e-4) << "bone " << bone << " axis " << i;
+    }
+  };
+  for (int round = 0; round < 40; ++round) {
+    std::vector<float> frameA(6 * kBones, 0.0f), frameB(6 * kBones, 0.0f);
+    std::vector<float> rotations(3 * kBones);
+    for (int k = 0; k < kBones; ++k)
+      for (int i = 3; i < 6; ++i) {
+        frameA[6 * k + i] = angle(random);
+        frameB[6 * k + i] = angle(random);
+        rotations[3 * k + i - 3] = angle(random);
+      }
+    if (round == 0) frameB = frameA;  // equal frames: the straight blend
+    std::vector<float> translate(3 * kBones, 0.0f), scale(3 * kBones, 1.0f);
+    std::vector<PoseBone> bones(kBones);
+    for (int k = 0; k < kBones; ++k) {
+      bones[k].translate = &translate[3 * k];
+      bones[k].rotate = &rotations[3 * k];
+      bones[k].scale = &scale[3 * k];
+    }
+    PoseClipSlots slots;
+    slots.slotCount = kBones;
+    const PoseClipFrame a{frameA.data(), nullptr, nullptr, 0};
+    const PoseClipFrame b{frameB.data(), nullptr, nullptr, 0};
+    const float t = fraction(random);
+    PoseMode mode;
+    mode.additive = round % 2 == 1;
+    mode.useFactor = true;
+    mode.factor = fraction(random);
+    const std::vector<float> before = rotations;
+    poseBones(bones.data(), bones.size(), slots, a, &b, t, mode);
+    for (int k = 0; k < kBones; ++k) {
+      float slot[3];
+      hostDegrees(slerp(host(&frameA[6 * k + 3]), host(&frameB[6 * k + 3]), t), slot);
+      float want[3] = {slot[0], slot[1], slot[2]};
+      if (mode.additive) hostDegrees(slerp(host(&before[3 * k]), host(slot), mode.factor), want);
+      expectSameTurn(&rotations[3 * k], want, k);
+    }
+  }
+}
 
 }  // namespace

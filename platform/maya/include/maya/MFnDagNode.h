@@ -72,7 +72,9 @@ class MFnDagNode : public MFnDependencyNode {
   /// There is no underworld here.
   bool inUnderWorld(MStatus* status = nullptr) const;
   bool inModel(MStatus* status = nullptr) const;
-  /// The sets the node (or its components) belongs to. No set kind exists yet: always empty.
+  /// The sets that hold the node's instance `instanceNumber` (the shading groups only, with
+  /// `renderableSetsOnly`), in the order it joined them; `comps` gets a null component per set (the
+  /// whole object is the member).
   MStatus getConnectedSetsAndMembers(unsigned int instanceNumber, MObjectArray& sets, MObjectArray& comps,
                                      bool renderableSetsOnly) const;
 

@@ -63,6 +63,7 @@ class MGlobal {
   static MStatus clearSelectionList();
   static MStatus selectByName(const MString& name, ListAdjustment mode = kAddToList);
   static MStatus getSelectionListByName(const MString& name, MSelectionList& list);
+  /// The sets (shading groups among them) that hold the listed objects, each once, in list order.
   static MStatus getAssociatedSets(const MSelectionList& list, MObjectArray& setArray);
   static MStatus viewFrame(const MTime& time);
   static MStatus viewFrame(double time);

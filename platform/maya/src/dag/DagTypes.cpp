@@ -4,6 +4,7 @@
 #include <maya/MEulerRotation.h>
 #include <maya/MFnEnumAttribute.h>
 #include <maya/MFnMatrixAttribute.h>
+#include <maya/MFnMessageAttribute.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnUnitAttribute.h>
 #include <maya/MPoint.h>
@@ -270,6 +271,12 @@ void dagNodeAttributes(NodeClass& cls) {
   cls.addAffects(attrs.parentMatrix, attrs.worldInverseMatrix);
   cls.addAffects(attrs.parentMatrix, attrs.parentInverseMatrix);
   cls.addAffects(attrs.worldMatrix, attrs.worldInverseMatrix);
+  // Set membership of each instance: connected into the sets' dagSetMembers (mayahost/Shading.h).
+  MFnMessageAttribute groups;
+  MObject instObjGroups = groups.create("instObjGroups", "iog");
+  groups.setArray(true);
+  groups.setIndexMatters(false);
+  add(cls, instObjGroups);
   cls.host.compute = computeDagPlug;
   cls.host.spread = spreadDagDirt;
   cls.host.outputs.push_back(attrs.parentMatrix);

@@ -5,6 +5,7 @@
 #include <mayahost/Dag.h>
 #include <mayahost/NodeClass.h>
 #include <mayahost/Scene.h>
+#include <mayahost/Shading.h>
 
 #include "DagInternal.h"
 
@@ -243,9 +244,15 @@ bool MFnDagNode::inModel(MStatus* status) const {
   return n && (mhost::isWorld(n) || mhost::dagParent(n) != nullptr);
 }
 
-MStatus MFnDagNode::getConnectedSetsAndMembers(unsigned int, MObjectArray& sets, MObjectArray& comps,
-                                               bool) const {
+MStatus MFnDagNode::getConnectedSetsAndMembers(unsigned int instanceNumber, MObjectArray& sets, MObjectArray& comps,
+                                               bool renderableSetsOnly) const {
   sets.clear();
   comps.clear();
-  return dagNode() ? MS::kSuccess : MS::kFailure;
+  Node* n = dagNode();
+  if (!n) return MS::kFailure;
+  for (Node* set : mhost::setsHolding(n, static_cast<int>(instanceNumber), renderableSetsOnly)) {
+    sets.append(handleOf(set));
+    comps.append(MObject());
+  }
+  return MS::kSuccess;
 }

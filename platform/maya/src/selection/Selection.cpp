@@ -2,12 +2,15 @@
 
 #include <mayahost/Selection.h>
 
+#include <maya/MDagPath.h>
 #include <maya/MGlobal.h>
 #include <maya/MObjectArray.h>
 #include <mayahost/Callbacks.h>
 #include <mayahost/NodeClass.h>
 #include <mayahost/Scene.h>
+#include <mayahost/Shading.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace mhost {
@@ -135,7 +138,24 @@ MStatus MGlobal::selectByName(const MString& name, ListAdjustment mode) {
   return setActiveSelectionList(list, mode);
 }
 
-MStatus MGlobal::getAssociatedSets(const MSelectionList&, MObjectArray& setArray) {
+MStatus MGlobal::getAssociatedSets(const MSelectionList& list, MObjectArray& setArray) {
   setArray.clear();
+  std::vector<mhost::Node*> found;
+  for (unsigned int i = 0; i < list.length(); ++i) {
+    MDagPath path;
+    MObject object;
+    int instance = 0;
+    if (list.getDagPath(i, path)) {
+      object = path.node();
+      instance = static_cast<int>(path.instanceNumber());
+    } else {
+      list.getDependNode(i, object);
+    }
+    for (mhost::Node* set : mhost::setsHolding(mhost::nodeOf(object), instance, false)) {
+      if (std::find(found.begin(), found.end(), set) != found.end()) continue;
+      found.push_back(set);
+      setArray.append(MObject(set->shared_from_this()));
+    }
+  }
   return MS::kSuccess;
 }
