@@ -22,6 +22,7 @@ packages=(
   libnanoflann-dev
   libbullet-dev
   libembree-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()
