@@ -12,8 +12,10 @@
 #include "solver/Defuzzify.h"
 #include "solver/OutputTargets.h"
 #include "solver/OutputWords.h"
+#include "solver/SolverStep.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace throng {
 namespace {
@@ -115,8 +117,12 @@ void linkedGroupMembers(const AgentTypeActions& type, int group, std::vector<int
 void sendPose(const SimulationContext& context, size_t agent, AgentActionState* state) {
   const MObject node = stepAgentNode(context, agent);
   if (node.isNull()) return;
-  MailboxScope<AgentActionState> request(actionStateMailbox, state);
-  pullPlug(node, HrdAgent::messageName(AgentMessage::kSetPose));
+  const auto began = std::chrono::steady_clock::now();
+  {
+    MailboxScope<AgentActionState> request(actionStateMailbox, state);
+    pullPlug(node, HrdAgent::attribute(AgentMessage::kSetPose));
+  }
+  solverStepProfile().poseSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 }
 
 // Fills the state's story fields and target from the candidates and sends it; `actionOf` turns a

@@ -11,7 +11,7 @@
 //   6. gathers the environment (solver/EnvironmentGathering.h) and the agents' sensor data;
 //   7. evaluates every due agent's decisions (in 16 tasks of the host's pool with `tbbEnable`);
 //   8. agent by agent on the main thread: smooths the fired outputs, applies them
-//      (solver/AgentOutputs.h), follows, repels from zones and adapts to the terrain;
+//      (solver/OutputApplication.h, solver/PositionCorrections.h), follows, repels from zones and adapts to the terrain;
 //   9. moves the followers, asks the marked agent for its brain feedback, records the geometry
 //      visibility ranges, runs the avoidance pass and the solved-frame and end hooks.
 // Nothing of the context outlives the step; what the brain keeps lives in the brain node.
