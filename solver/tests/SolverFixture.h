@@ -1,6 +1,7 @@
 #pragma once
-// The whole plug-in loaded into the test process (world/tests/PlacementFixture.h), with the node
-// types it does not build yet played by small doubles from a second test plug-in:
+// The whole plug-in loaded into the test process (world/tests/PlacementFixture.h), with two node
+// types played by small doubles from a second test plug-in (the plug-in's own post node is
+// deregistered for the test and registered again after it):
 //   - HrdBrainPost, which prints the brain's messages to the script editor as it gets them
 //     ("<node> break", "<node> reset", "<node> unbreak") and, for its post step (`output`, pulled
 //     by the frame driver after every time change), runs `gPostStep` when a test set it;
@@ -11,6 +12,7 @@
 #include "core/Mailboxes.h"
 #include "core/NodeTypeIds.h"
 #include "solver/BrainNode.h"
+#include "solver/BrainPostNode.h"
 #include "world/tests/PlacementFixture.h"
 
 #include <maya/MDataBlock.h>
@@ -102,6 +104,7 @@ class SolverTest : public placementtest::PlacementTest {
     PlacementTest::SetUp();
     gBombNumbers.clear();
     gPostStep = nullptr;
+    ASSERT_TRUE(MFnPlugin(plugin_).deregisterNode(MTypeId(throng::kHrdBrainPostTypeId)));
     doubles_ = mhost::makeInProcessPlugin("solverDoubles");
     MFnPlugin fn(doubles_);
     ASSERT_TRUE(fn.registerNode("HrdBrainPost", MTypeId(throng::kHrdBrainPostTypeId), PostDouble::creator,
@@ -114,6 +117,8 @@ class SolverTest : public placementtest::PlacementTest {
     throng::setAgentCachePlayer(nullptr);
     mhost::Scene::current().newScene();
     mhost::retireInProcessPlugin(doubles_);
+    MFnPlugin(plugin_).registerNode("HrdBrainPost", MTypeId(throng::kHrdBrainPostTypeId),
+                                    throng::HrdBrainPost::creator, throng::HrdBrainPost::initialize);
     PlacementTest::TearDown();
   }
 
