@@ -1,5 +1,6 @@
 #include "agent/AgentMessages.h"
 
+#include "agent/AgentCacheRecord.h"
 #include "agent/AgentRecords.h"
 #include "agent/AgentRequests.h"
 #include "agent/AgentServices.h"
@@ -50,6 +51,7 @@ AgentCacheServices& agentCacheServices() {
   static AgentCacheServices services = [] {
     AgentCacheServices installed;
     installed.matchOriginalAgent = matchOriginalAgent;
+    installed.syncAgentCacheRecord = syncAgentCacheRecord;
     return installed;
   }();
   return services;

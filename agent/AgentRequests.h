@@ -3,7 +3,9 @@
 /// mailboxes (core/Mailboxes.h), and what the agent keeps of them between requests:
 ///   MeshDriveRequest     -> meshDriveRequest, pulled with `_MeshDriveMsg` (the post step's mesh
 ///                           drive, the render-geometry command);
-///   SingleAgentCacheList -> singleAgentCacheList, pulled with `_SetOneMsg` (render export).
+///   SingleAgentCacheList -> singleAgentCacheList, pulled with `_SetOneMsg` (render export);
+///   AgentCacheStream     -> agentCacheStream, pulled with `_MatchADMsg` (the agent cache files of
+///                           a frame, cache/AgentCacheFiles.h; the record is agent/AgentCacheRecord.h).
 /// Main thread only.
 
 #include "core/Mailboxes.h"
@@ -14,6 +16,7 @@
 #include <maya/MStringArray.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 namespace throng {
@@ -37,7 +40,19 @@ struct SingleAgentCacheList {
   unsigned char scaleSwitch = 0;    ///< the records begin with the agent scale
 };
 
+/// The agent file of a frame being written or read, or the size pass of a re-cache: each agent
+/// appends, reads or sizes its own record when `_MatchADMsg` is pulled on it, in the agent order.
+struct AgentCacheStream {
+  std::FILE* file = nullptr;      ///< the open agent file; null during a size pass
+  unsigned char readMode = 0;     ///< 1 read, 0 write
+  unsigned char cacheTrans = 0;   ///< the settings node's `cacheTrans` when the file was made
+  unsigned char cacheScale = 0;   ///< the settings node's `cacheScale` when the file was made
+  /// Set by an agent whose record could not be written, or that the file does not hold whole.
+  unsigned char failed = 0;
+};
+
 extern Mailbox<MeshDriveRequest> meshDriveRequest;
+extern Mailbox<AgentCacheStream> agentCacheStream;
 extern Mailbox<SingleAgentCacheList> singleAgentCacheList;
 
 /// What an agent keeps of its requests from one to the next: its type as the resets read it, the

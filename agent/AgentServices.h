@@ -62,7 +62,8 @@ struct AgentPhysicsServices {
 };
 
 /// The agent's caches and the poses of the original rigs. matchOriginalAgent is installed from
-/// the start with the rig match of agent/RigMatch.h.
+/// the start with the rig match of agent/RigMatch.h, syncAgentCacheRecord with the agent's record
+/// of agent/AgentCacheRecord.h.
 struct AgentCacheServices {
   /// Poses the original agent under `group` (may be null) like the agent, or appends the pose to
   /// `sharedDoubleArray` while `fetchActiveFlag` is set; `meshDrive` poses the rig of the agent's
@@ -85,7 +86,8 @@ struct AgentBrainServices {
   void (*evaluateFeedbackBrain)(HrdAgent& agent) = nullptr;
 };
 
-/// The installed services (null until a layer installs its own, but for the rig match).
+/// The installed services (null until a layer installs its own, but for the rig match and the
+/// cache record).
 AgentPhysicsServices& agentPhysicsServices();
 AgentCacheServices& agentCacheServices();
 AgentBrainServices& agentBrainServices();

@@ -63,8 +63,8 @@ struct SimulationContext {
   unsigned char firstStepFrame = 0;
 
   // ---- Name caches of the output commands: a node found by name, and the name ----
-  MObjectArray namedNodesA, namedNodesB, namedNodesC;
-  MStringArray namedNodesAText, namedNodesBText, namedNodesCText;
+  MObjectArray parentTargetNodes, pinTargetNodes;  ///< of "parent:" and "uvpin:" words
+  MStringArray parentTargetNames, pinTargetNames;
 
   // ---- Per agent ----
   MObjectArray agentNodes;

@@ -1,6 +1,7 @@
 // The price of a new agent: placement makes one agent node per placement point, and each builds
 // its skeleton from the original agent's joints (one attribute look-up per bone setting). The rig
-// here is a 40-joint biped-sized tree whose joints carry the set-up's bone attributes.
+// here is a 40-joint biped-sized tree whose joints carry the set-up's bone attributes. A round of
+// 1,000 agents reports the time and the heap per agent.
 
 #include "FortyJointRig.h"
 #include "agent/AgentNode.h"
@@ -17,6 +18,7 @@
 #include <mayahost/Scene.h>
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <string>
 #include <vector>
@@ -82,20 +84,26 @@ void BM_BuildSkeleton(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildSkeleton);
 
-// Whole agent nodes as placement makes them, 1,000 per round, deleted between rounds.
+// Whole agent nodes as placement makes them, 1,000 per round, deleted between rounds. Besides the
+// time, the heap the round leaves in use, per agent (node, transform, plugs, skeleton).
 void BM_PlaceAgents(benchmark::State& state) {
+  constexpr unsigned kAgents = 1000;
   Scene scene;
   throng::agentCreationTemplate.rootJoint = scene.root();
   std::vector<MObject> made;
+  made.reserve(kAgents);
+  double bytesPerAgent = 0.0;
   for (auto _ : state) {
+    const size_t before = mallinfo2().uordblks;
     {
       throng::AgentCreationArming arming;
-      for (unsigned i = 1; i <= 1000; ++i) {
+      for (unsigned i = 1; i <= kAgents; ++i) {
         throng::agentCreationTemplate.agentNumber = i;
         made.push_back(MFnDagNode().create(throng::HrdAgent::kTypeName));
       }
     }
     state.PauseTiming();
+    bytesPerAgent = (static_cast<double>(mallinfo2().uordblks) - static_cast<double>(before)) / kAgents;
     MDGModifier modifier;
     for (const MObject& transform : made) modifier.deleteNode(transform);
     modifier.doIt();
@@ -103,6 +111,10 @@ void BM_PlaceAgents(benchmark::State& state) {
     state.ResumeTiming();
   }
   throng::resetAgentCreationTemplate();
+  state.SetItemsProcessed(state.iterations() * kAgents);
+  state.counters["bytes/agent"] = bytesPerAgent;
+  state.counters["us/agent"] = benchmark::Counter(static_cast<double>(state.iterations() * kAgents),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PlaceAgents)->Unit(benchmark::kMillisecond);
 

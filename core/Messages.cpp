@@ -24,6 +24,13 @@ void pullPlug(const MObject& node, const MString& name) {
   plug.getValue(ignored);
 }
 
+void pullPlug(const MObject& node, const MObject& attribute) {
+  MPlug plug(node, attribute);
+  if (plug.isNull()) return;
+  bool ignored = false;
+  plug.getValue(ignored);
+}
+
 void flipEntryMessage(const MObject& node, const MString& entry) {
   MPlug plug = messagePlug(node, entry);
   if (plug.isNull()) return;

@@ -15,6 +15,9 @@ namespace throng {
 /// the host runs the node's compute for it before this returns. A node without such an attribute,
 /// or a null object, is left alone; nothing is reported either way.
 void pullPlug(const MObject& node, const MString& name);
+/// The same through the attribute object of the node's type (no look-up by name), for senders
+/// that pull one message on many nodes of one type.
+void pullPlug(const MObject& node, const MObject& attribute);
 
 /// Makes a message that its node marks clean run again at the next pull: reads the entry message
 /// `entry` of `node` and writes its negation, which dirties the messages it affects. Does nothing

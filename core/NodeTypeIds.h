@@ -22,9 +22,13 @@ constexpr unsigned int kHrdZoneTypeId = 1140886;
 constexpr unsigned int kHrdDecisionTypeId = 1140890;
 constexpr unsigned int kHrdBrainTypeId = 1140891;
 constexpr unsigned int kHrdBrainPostTypeId = 1140892;
+constexpr unsigned int kHrdRBDEmitterTypeId = 1140895;
+constexpr unsigned int kHrdAgentParticleEmitterTypeId = 1140896;
 constexpr unsigned int kHrdMeshDriveTypeId = 1140899;
 constexpr unsigned int kHrdFormationTypeId = 1140900;
 constexpr unsigned int kHrdCrossroadTypeId = 1140901;
+constexpr unsigned int kHrdGeoVisInfoTypeId = 1140902;
+constexpr unsigned int kHrdVarGroupTypeId = 1140904;
 constexpr unsigned int kHrdPathTypeId = 1140906;
 constexpr unsigned int kHrdVarHostTypeId = 1140907;
 

@@ -21,6 +21,8 @@
 #include "perception/DecisionNode.h"
 #include "physics/ClothNode.h"
 #include "physics/PhyJointNode.h"
+#include "solver/BrainNode.h"
+#include "solver/BrainPostNode.h"
 #include "world/BoundNode.h"
 #include "world/CrossroadNode.h"
 #include "world/FootMapCommand.h"
@@ -247,8 +249,9 @@ RegistrationTable throngRegistrations() {
       commandRow("HrdParseRandTexCmd", false, 114, nullptr, nullptr),
       // Node types 39 to 41.
       nodeTypeRow("HrdDecision", K::kTransform, 1140890, 201, HrdDecision::creator, HrdDecision::initialize),
-      nodeTypeRow("HrdBrain", K::kDependency, 1140891, 202, nullptr, nullptr),
-      nodeTypeRow("HrdBrainPost", K::kDependency, 1140892, 203, nullptr, nullptr),
+      nodeTypeRow("HrdBrain", K::kDependency, 1140891, 202, HrdBrain::creator, HrdBrain::initialize),
+      nodeTypeRow("HrdBrainPost", K::kDependency, 1140892, 203, HrdBrainPost::creator,
+                  HrdBrainPost::initialize),
       // Renderers, the tool, the callbacks.
       rendererRow("HrdTransitionMap", 301, nullptr,
                   "Failed to register OpenGL transition map renderer properly."),

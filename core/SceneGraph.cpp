@@ -166,6 +166,20 @@ void collectConnectedNodesOfType(const MObject& node, const MString& plugName, b
   }
 }
 
+MObject findMasterAgent(const MObject& agent) {
+  MStatus status;
+  MObject root = agent;
+  MItDependencyGraph walk(root, MFn::kDagNode, MItDependencyGraph::kUpstream, MItDependencyGraph::kDepthFirst,
+                          MItDependencyGraph::kNodeLevel, &status);
+  if (!status) return MObject();
+  for (; !walk.isDone(); walk.next()) {
+    const MObject node = walk.thisNode();
+    if (node == agent) continue;
+    if (hasTypeId(node, kHrdAgentTypeId)) return node;
+  }
+  return MObject();
+}
+
 void collectUpstreamNodes(const MObject& node, MObjectArray* nodes) {
   collectGraph(node, MItDependencyGraph::kUpstream, nodes);
 }

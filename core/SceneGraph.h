@@ -59,6 +59,10 @@ bool readDefaultFlag(const MObject& node);
 /// Nothing happens when the node has no such plug.
 void collectConnectedNodesOfType(const MObject& node, const MString& plugName, bool downstream,
                                  const MString& typeName, MObjectArray* nodes);
+/// The master of an agent: the first HrdAgent of the depth-first, node-level upstream walk from
+/// the agent, the agent itself left out (an agent is never its own master); null when there is
+/// none.
+MObject findMasterAgent(const MObject& agent);
 /// Clears `nodes` and appends every node of the depth-first, node-level upstream walk from
 /// `node` (the node first), in visiting order.
 void collectUpstreamNodes(const MObject& node, MObjectArray* nodes);

@@ -90,8 +90,11 @@ MObject firstNodeOfType(unsigned int typeId, MFn::Type filter) {
 }
 
 std::vector<AgentTypeEntry> collectAgentTypes() {
+  return collectAgentTypes(allAgentGroups());
+}
+
+std::vector<AgentTypeEntry> collectAgentTypes(const std::vector<MObject>& groups) {
   std::vector<AgentTypeEntry> types;
-  const std::vector<MObject> groups = allAgentGroups();
   for (std::size_t position = 0; position < groups.size(); ++position) {
     const MObject original = originalAgentOf(groups[position]);
     if (original.isNull()) continue;
@@ -205,7 +208,7 @@ void collectAgentGroupSoundTables(MIntArray* colorIds, MIntArray* soundFreqs, MF
   }
 }
 
-MObjectArray collectBoundBoxJoints() {
+MObjectArray collectBoundBoxJoints(MObjectArray* groups) {
   MObjectArray joints;
   for (const MObject& group : allAgentGroups()) {
     const MObject original = originalAgentOf(group);
@@ -214,7 +217,9 @@ MObjectArray collectBoundBoxJoints() {
       MFnDagNode fn(n);
       return fn.childCount() > 0 && hasTypeId(fn.child(0), kHrdBoundBoxTypeId);
     });
-    if (!holder.isNull()) joints.append(holder);
+    if (holder.isNull()) continue;
+    joints.append(holder);
+    if (groups != nullptr) groups->append(group);
   }
   return joints;
 }

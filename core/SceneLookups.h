@@ -40,6 +40,10 @@ struct AgentTypeEntry {
 
 /// The agent types in agent-type-number order.
 std::vector<AgentTypeEntry> collectAgentTypes();
+/// The same from the scene's HrdAgentGroup nodes as a caller already found them, in the
+/// dependency-node order (step 1 of the header), for callers that walk the scene once for many
+/// kinds of node.
+std::vector<AgentTypeEntry> collectAgentTypes(const std::vector<MObject>& agentGroups);
 
 /// The first node met by the dependency-node iterator under `filter` (kInvalid: every node) whose
 /// type id is `typeId`; null when there is none. The walk stops there.
@@ -86,7 +90,8 @@ void collectAgentGroupSoundTables(MIntArray* colorIds, MIntArray* soundFreqs, MF
 /// For each group under "Throng_Contents" whose original agent holds a bound box: the first node
 /// of the original agent's depth-first walk whose first child is an HrdBoundBox. A group without
 /// one gives no entry, so this table can be shorter than the type list (joints are not required).
-MObjectArray collectBoundBoxJoints();
+/// `groups`, when given, receives the group of each entry.
+MObjectArray collectBoundBoxJoints(MObjectArray* groups = nullptr);
 
 /// For every HrdTerrain node (iterator order) that reaches a mesh upstream, the first mesh of the
 /// depth-first upstream walk from it.

@@ -38,15 +38,14 @@ std::string joinWithUnderscore(const std::string& text, const std::string& separ
   return joined;
 }
 
-namespace {
-
-/// True when the text starts, after blanks, with an optional sign and a digit.
 bool startsWithInteger(const std::string& text) {
   std::size_t i = text.find_first_not_of(" \t\n\r\f\v");
   if (i == std::string::npos) return false;
   if (text[i] == '+' || text[i] == '-') ++i;
   return i < text.size() && text[i] >= '0' && text[i] <= '9';
 }
+
+namespace {
 
 /// The text between the first `open` and the first `close`; false when either is missing or
 /// they stand the wrong way round.

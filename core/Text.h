@@ -18,6 +18,9 @@ std::vector<std::string> splitString(const std::string& separator, const std::st
 
 /// The integer that the text starts with (blanks and a sign allowed); 0 when there is none.
 int parseInt(const std::string& text);
+/// True when the text starts, after blanks, with an optional sign and a digit: parseInt reads a
+/// number from it rather than answering 0 for want of one.
+bool startsWithInteger(const std::string& text);
 /// The float that the text starts with; 0 when there is none.
 float parseFloat(const std::string& text);
 

@@ -426,4 +426,22 @@ ExitDecision chooseActionExit(const ExitChoices& exits, const std::vector<std::s
   return decision;
 }
 
+void copyStateTables(const ActionTables& from, ActionTables* to) {
+  to->typeStates = from.typeStates;
+  to->feedNodes = from.feedNodes;
+  to->feedNames = from.feedNames;
+  to->feedStates = from.feedStates;
+  to->cycleNodes = from.cycleNodes;
+  to->cycleNames = from.cycleNames;
+  to->pairFromStates = from.pairFromStates;
+  to->pairToStates = from.pairToStates;
+  to->statePaths = from.statePaths;
+  to->linkedActions = from.linkedActions;
+  to->linkedActionNames = from.linkedActionNames;
+  to->linkedActionStates = from.linkedActionStates;
+  to->cycleActions = from.cycleActions;
+  to->cycleActionNames = from.cycleActionNames;
+  to->actionPaths = from.actionPaths;
+}
+
 }  // namespace throng

@@ -67,6 +67,12 @@ struct ActionTables {
   std::vector<std::vector<std::vector<int>>> storyBranches, storyBranchWeights;  ///< per story, per entry
 };
 
+/// Copies what collectActionTables and matchActionNameLists filled (the state, feed, cycle and
+/// pair tables, the linked and cycle actions and the per-pair lists) from `from` into `to`, so a
+/// step can reuse tables built by an earlier one; the names, sequence, groups and stories of `to`
+/// stay as they are.
+void copyStateTables(const ActionTables& from, ActionTables* to);
+
 /// Base names of graph nodes ("_actionShell_"), actions ("_action_") and stories ("_story_").
 std::string shellBaseName(const std::string& nodeName);
 std::string actionNodeBaseName(const std::string& nodeName);

@@ -23,6 +23,8 @@ class SceneActionGraph : public GraphWalker {
   MObject node(int id) const;
   /// The nodes behind numbers (-1 gives the null object).
   MObjectArray nodes(const std::vector<int>& ids) const;
+  /// How many numbers were given: the nodes are numbered 0 to size() - 1.
+  size_t size() const { return nodes_.size(); }
 
   const std::vector<int>& walk(int node, bool downstream) override;
   std::string name(int node) override;

@@ -87,6 +87,10 @@ void buildActionTables(SceneActionGraph* graph, std::vector<AgentTypeActions>* t
     const int pairs = matchActionNameLists(*graph, &type.tables);
     if (matchedPairCounts) matchedPairCounts->push_back(pairs);
   }
+  buildActionGroupsAndStories(types);
+}
+
+void buildActionGroupsAndStories(std::vector<AgentTypeActions>* types) {
   for (AgentTypeActions& type : *types) {
     std::vector<std::string> shellNames;
     std::vector<ActionShellSettings> shells;

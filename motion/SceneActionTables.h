@@ -71,6 +71,10 @@ void readActionProxies(std::vector<AgentTypeActions>* types);
 void buildActionTables(SceneActionGraph* graph, std::vector<AgentTypeActions>* types,
                        std::vector<int>* pairCounts, std::vector<int>* matchedPairCounts);
 
+/// Per type: the shell groups, blend groups and story lists (the last part of buildActionTables),
+/// for a step that reuses the state tables of an earlier one.
+void buildActionGroupsAndStories(std::vector<AgentTypeActions>* types);
+
 /// Appends the nodes that lie on a cycle through any of `nodes` to `outNodes`, and their base
 /// names ("_actionShell_") to `outNames` (for the brain view).
 void collectActionShells(const MObjectArray& nodes, MObjectArray* outNodes, MStringArray* outNames);

@@ -15,7 +15,6 @@
 #include <maya/MFnDependencyNode.h>
 #include <maya/MGlobal.h>
 #include <maya/MItDag.h>
-#include <maya/MItDependencyGraph.h>
 
 #include <limits>
 
@@ -35,22 +34,6 @@ int indexOfObject(const MObjectArray& objects, const MObject& object) {
     if (objects[i] == object) return static_cast<int>(i);
   }
   return -1;
-}
-
-// The first HrdAgent upstream of the agent, the agent itself left out: an agent is never its own
-// master.
-MObject findMasterAgent(const MObject& agent) {
-  MStatus status;
-  MObject root = agent;
-  MItDependencyGraph walk(root, MFn::kDagNode, MItDependencyGraph::kUpstream, MItDependencyGraph::kDepthFirst,
-                          MItDependencyGraph::kNodeLevel, &status);
-  if (!status) return MObject();
-  for (; !walk.isDone(); walk.next()) {
-    const MObject node = walk.thisNode();
-    if (node == agent) continue;
-    if (hasTypeId(node, kHrdAgentTypeId)) return node;
-  }
-  return MObject();
 }
 
 // One agent's turn in the gathering.

@@ -19,13 +19,21 @@ namespace throng {
 
 namespace {
 
-// Calls visit(node) for every HrdDecision among the scene's DAG nodes, in iterator order, until it
-// answers false.
-template <class Visit>
-void forEachDecisionNode(Visit visit) {
+// The scene's HrdDecision nodes, in iterator order.
+MObjectArray sceneDecisionNodes() {
+  MObjectArray decisions;
   for (MItDependencyNodes it(MFn::kDagNode); !it.isDone(); it.next()) {
     const MObject node = it.thisNode();
-    if (hasTypeId(node, kHrdDecisionTypeId) && !visit(node)) return;
+    if (hasTypeId(node, kHrdDecisionTypeId)) decisions.append(node);
+  }
+  return decisions;
+}
+
+// Calls visit(node) for every decision node of the list, in order, until it answers false.
+template <class Visit>
+void forEachDecisionNode(const MObjectArray& decisions, Visit visit) {
+  for (unsigned int i = 0; i < decisions.length(); ++i) {
+    if (hasTypeId(decisions[i], kHrdDecisionTypeId) && !visit(decisions[i])) return;
   }
 }
 
@@ -65,8 +73,12 @@ bool hasUpstreamNode(const MObject& decision) {
 }  // namespace
 
 bool scanSoundInputs() {
+  return scanSoundInputs(sceneDecisionNodes());
+}
+
+bool scanSoundInputs(const MObjectArray& decisions) {
   bool found = false;
-  forEachDecisionNode([&found](const MObject& node) {
+  forEachDecisionNode(decisions, [&found](const MObject& node) {
     if (readDefaultFlag(node)) return true;
     for (const std::string& input : scannedInputs(node)) {
       if (input.find("sound") != std::string::npos) {
@@ -91,8 +103,12 @@ bool needs3DNeighbourSearch(const SimulationContext& context) {
 }
 
 bool collectGeoAndAimTargets(MStringArray* geoNames, MStringArray* aimNames) {
+  return collectGeoAndAimTargets(sceneDecisionNodes(), geoNames, aimNames);
+}
+
+bool collectGeoAndAimTargets(const MObjectArray& decisions, MStringArray* geoNames, MStringArray* aimNames) {
   bool recompile = false;
-  forEachDecisionNode([&](const MObject& node) {
+  forEachDecisionNode(decisions, [&](const MObject& node) {
     if (!recompile) recompile = hasUpstreamNode(node);
     if (readDefaultFlag(node)) return true;
     std::string name;

@@ -8,6 +8,7 @@
 //
 // Each scan reads at most the first 33 leading active inputs (or outputs) of a decision node.
 
+#include <maya/MObjectArray.h>
 #include <maya/MStringArray.h>
 
 namespace throng {
@@ -20,6 +21,9 @@ constexpr unsigned int kScannedDecisionElements = 33;
 /// True when some decision node of the scene that is not a default decision has, among its
 /// leading active inputs, one whose text holds "sound".
 bool scanSoundInputs();
+/// The same over the scene's HrdDecision nodes as a caller already found them (in the scene's
+/// node order), for a caller that walks the scene once for many kinds of node.
+bool scanSoundInputs(const MObjectArray& decisions);
 
 /// True when some agent stands higher or lower than agent 0 by more than 1.4 times agent 0's
 /// sound range; false without agents.
@@ -31,6 +35,8 @@ bool needs3DNeighbourSearch(const SimulationContext& context);
 /// when some decision node, default decisions included, has something connected upstream of it
 /// (the node itself does not count).
 bool collectGeoAndAimTargets(MStringArray* geoNames, MStringArray* aimNames);
+/// The same over the scene's HrdDecision nodes as a caller already found them.
+bool collectGeoAndAimTargets(const MObjectArray& decisions, MStringArray* geoNames, MStringArray* aimNames);
 
 /// For each name, every mesh shape of the scene whose partial path name equals it goes into the
 /// context's geometry-sensor tables: the mesh, the name, its world matrix and inverse, accelerator

@@ -21,6 +21,8 @@ packages=(
   libpng-dev zlib1g-dev
   libnanoflann-dev
   libbullet-dev
+  libembree-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -22,12 +22,14 @@ MString script(const MObject& global, unsigned int index) {
   return element.isNull() ? MString() : element.asString();
 }
 
-void runHook(const MObject& global, unsigned int pythonElement, unsigned int melElement) {
-  if (global.isNull()) return;
+// Answers whether a script ran.
+bool runHook(const MObject& global, unsigned int pythonElement, unsigned int melElement) {
+  if (global.isNull()) return false;
   const MString python = script(global, pythonElement);
   if (python.length() > 0) MGlobal::executePythonCommand(python, false, false);
   const MString mel = script(global, melElement);
   if (mel.length() > 0) MGlobal::executeCommand(mel, false, false);
+  return python.length() > 0 || mel.length() > 0;
 }
 
 bool hooksOn(const MObject& global) {
@@ -53,10 +55,11 @@ void runEndFrameHook(const MObject& global) {
   runHook(global, kCmdMasterPythonEndOfRange, kCmdMasterMelEndOfRange);
 }
 
-void runHooksBeforeFrame(const MObject& global, bool firstStep) {
-  if (!hooksOn(global)) return;
-  if (firstStep) runStartFrameHook(global);
-  runPreFrameHook(global);
+bool runHooksBeforeFrame(const MObject& global, bool firstStep) {
+  if (!hooksOn(global)) return false;
+  bool ran = false;
+  if (firstStep) ran = runHook(global, kCmdMasterPythonStartFrame, kCmdMasterMelStartFrame);
+  return runHook(global, kCmdMasterPythonBeforeFrame, kCmdMasterMelBeforeFrame) || ran;
 }
 
 void runHooksAfterFrame(const MObject& global) {

@@ -19,7 +19,8 @@ void runEndFrameHook(const MObject& global);
 
 /// Before a solver step reads the scene: while `boolMaster` element 5 is on, the start-frame hook
 /// when `firstStep` (the first step after the brain's start time), then the pre-frame hook.
-void runHooksBeforeFrame(const MObject& global, bool firstStep);
+/// Answers whether some script ran (and so may have changed the scene).
+bool runHooksBeforeFrame(const MObject& global, bool firstStep);
 /// After all outputs of a step: while `boolMaster` element 5 is on, the solved-frame hook, then the
 /// end hook when the whole current frame is that of the last frame of the playback range
 /// (int(current time) equals int(maximum time + 0.01)).

@@ -249,6 +249,35 @@ TEST(TransformationMatrix, ReorderRotationKeepsTheMatrix) {
   EXPECT_EQ(m.rotationOrder(), MTransformationMatrix::kXZY);
 }
 
+TEST(TransformationMatrix, ProductsOfRotationsAnswerTheirAnglesInTheStoredOrder) {
+  MTransformationMatrix m;
+  const double zero[3] = {0, 0, 0};
+  m.setRotation(zero, MTransformationMatrix::kYZX);
+  const double a[3] = {0.3, -1.1, 0.7};
+  const double b[3] = {2.0, 0.4, -0.9};
+  ASSERT_TRUE(m.addRotation(a, MTransformationMatrix::kXYZ, MSpace::kPreTransform));
+  ASSERT_TRUE(m.addRotation(b, MTransformationMatrix::kZYX, MSpace::kTransform));
+  const MMatrix expected = rotX(0.3) * rotY(-1.1) * rotZ(0.7) * (rotZ(-0.9) * rotY(0.4) * rotX(2.0));
+  EXPECT_MATRIX_NEAR(m.asMatrix(), expected, 1e-15);
+  const MEulerRotation angles = m.eulerRotation();
+  EXPECT_EQ(angles.order, MEulerRotation::kYZX);
+  EXPECT_MATRIX_NEAR(angles.asMatrix(), expected, 1e-14);
+  double out[3];
+  MTransformationMatrix::RotationOrder order;
+  m.getRotation(out, order);
+  EXPECT_EQ(order, MTransformationMatrix::kYZX);
+  EXPECT_EQ(MVector(out[0], out[1], out[2]), MVector(angles.x, angles.y, angles.z));
+
+  // Copies and a new order keep the orientation; the angles follow the order.
+  const MTransformationMatrix copy = m;
+  EXPECT_TRUE(copy == m);
+  ASSERT_TRUE(m.reorderRotation(MTransformationMatrix::kZXY));
+  EXPECT_MATRIX_NEAR(m.asMatrix(), expected, 1e-15);
+  EXPECT_EQ(m.eulerRotation().order, MEulerRotation::kZXY);
+  EXPECT_MATRIX_NEAR(m.eulerRotation().asMatrix(), expected, 1e-14);
+  EXPECT_MATRIX_NEAR(copy.asMatrix(), expected, 1e-15);
+}
+
 TEST(TransformationMatrix, SetRotationKeepsAnglesAsGiven) {
   MTransformationMatrix m;
   const double angles[3] = {4.0, -7.5, 0.25};

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -140,6 +141,11 @@ struct Chain : public MPxNode {
       block.setClean(p);
       return MS::kSuccess;
     }
+    if (p == sinceFrames) {
+      block.outputValue(sinceFrames).set(block.inputValue(since).asTime().as(MTime::uiUnit()));
+      block.setClean(p);
+      return MS::kSuccess;
+    }
     if (p == outList) {
       ++listComputes;
       int n = block.inputValue(size).asInt();
@@ -152,10 +158,10 @@ struct Chain : public MPxNode {
     }
     return MS::kUnknownParameter;
   }
-  static MObject in, mid, out, outVec, outVecX, outVecY, outVecZ, size, outList, listIn;
+  static MObject in, mid, out, outVec, outVecX, outVecY, outVecZ, size, outList, listIn, since, sinceFrames;
 };
 MObject Chain::in, Chain::mid, Chain::out, Chain::outVec, Chain::outVecX, Chain::outVecY, Chain::outVecZ,
-    Chain::size, Chain::outList, Chain::listIn;
+    Chain::size, Chain::outList, Chain::listIn, Chain::since, Chain::sinceFrames;
 
 MStatus Chain::initialize() {
   MFnNumericAttribute n;
@@ -183,9 +189,25 @@ MStatus Chain::initialize() {
   attributeAffects(in, mid);
   attributeAffects(mid, out);
   attributeAffects(in, outVec);
+  MFnUnitAttribute u;
+  since = u.create("since", "snc", MFnUnitAttribute::kTime, 12.0);
+  addAttribute(since);
+  sinceFrames = n.create("sinceFrames", "sncf", MFnNumericData::kDouble, 0.0);
+  n.setStorable(false);
+  addAttribute(sinceFrames);
   attributeAffects(size, outList);
+  attributeAffects(since, sinceFrames);
   return MS::kSuccess;
 }
+
+// A type whose only hold on its attribute is the type itself.
+struct ShortLived : public MPxNode {
+  static void* creator() { return new ShortLived; }
+  static MStatus initialize() {
+    MFnNumericAttribute n;
+    return addAttribute(n.create("count", "ct", MFnNumericData::kInt, 3));
+  }
+};
 
 class DgTest : public ::testing::Test {
  protected:
@@ -331,6 +353,61 @@ TEST_F(DgTest, DynamicAttributesFollowTheStaticOnesAndCanBeRemoved) {
   EXPECT_TRUE(plug(node, "extraValue").isNull());
 }
 
+TEST_F(DgTest, ManyDynamicAttributesAnswerToBothNamesAroundARemoval) {
+  MObject node = create("KindsNode");
+  MFnDependencyNode fn(node);
+  MFnNumericAttribute n;
+  const int count = 40;  // enough names for the node's table to grow several times
+  for (int i = 0; i < count; ++i) {
+    const std::string longName = "setting" + std::to_string(i), shortName = "s" + std::to_string(i);
+    ASSERT_TRUE(fn.addAttribute(n.create(longName.c_str(), shortName.c_str(), MFnNumericData::kInt, i)));
+  }
+  ASSERT_TRUE(fn.removeAttribute(fn.attribute("setting7")));
+  ASSERT_TRUE(fn.removeAttribute(fn.attribute("s30")));
+  for (int i = 0; i < count; ++i) {
+    SCOPED_TRACE(i);
+    const std::string longName = "setting" + std::to_string(i), shortName = "s" + std::to_string(i);
+    const bool removed = i == 7 || i == 30;
+    MPlug byLong = plug(node, longName.c_str());
+    EXPECT_EQ(byLong.isNull(), removed);
+    EXPECT_EQ(plug(node, shortName.c_str()).isNull(), removed);
+    if (!removed) {
+      EXPECT_TRUE(byLong == plug(node, shortName.c_str()));
+      EXPECT_EQ(byLong.asInt(), i);
+    }
+  }
+  // The type's own names still come first, and a removed name can be taken again.
+  EXPECT_EQ(plug(node, "ct").asInt(), 7);
+  ASSERT_TRUE(fn.addAttribute(n.create("setting7", "s7", MFnNumericData::kInt, 70)));
+  EXPECT_EQ(plug(node, "s7").asInt(), 70);
+}
+
+TEST_F(DgTest, APlugOutlivesItsAttributeAndItsNodeType) {
+  // A plug kept across the removal of its dynamic attribute still reads without touching freed
+  // memory, and still names its attribute.
+  MObject node = create("KindsNode");
+  MFnDependencyNode fn(node);
+  ASSERT_TRUE(fn.addAttribute(MFnNumericAttribute().create("extraValue", "ev", MFnNumericData::kDouble, 4.0)));
+  MPlug kept = plug(node, "extraValue");
+  ASSERT_TRUE(fn.removeAttribute(fn.attribute("extraValue")));
+  EXPECT_EQ(kept.asDouble(), 4.0);
+  EXPECT_EQ(MFnAttribute(kept.attribute()).name(), "extraValue");
+
+  // A plug and an attribute handle kept while their node type goes away with its plug-in.
+  MObject owner = mhost::makeInProcessPlugin("shortLived");
+  ASSERT_TRUE(MFnPlugin(owner).registerNode("ShortLived", MTypeId(0x00071003), ShortLived::creator,
+                                                ShortLived::initialize));
+  MObject lived = create("ShortLived");
+  MPlug count = plug(lived, "count");
+  EXPECT_EQ(count.asInt(), 3);
+  MObject attribute = count.attribute();
+  mhost::retireInProcessPlugin(owner);
+  EXPECT_TRUE(lived.isNull());
+  EXPECT_TRUE(count.isNull());
+  EXPECT_EQ(count.asInt(), 0);
+  EXPECT_EQ(MFnAttribute(attribute).name(), "count");
+}
+
 TEST_F(DgTest, OutputsComputeOnceUntilAnInputChangesEvenToTheSameValue) {
   MObject node = create("ChainNode");
   MPlug out = plug(node, "out");
@@ -347,6 +424,13 @@ TEST_F(DgTest, OutputsComputeOnceUntilAnInputChangesEvenToTheSameValue) {
   EXPECT_EQ(plug(node, "mid").asDouble(), 5.0);
   EXPECT_EQ(out.asDouble(), 50.0);
   EXPECT_EQ(midComputes, 3);
+}
+
+TEST_F(DgTest, AComputeReadsAnUnsetTimeAttributeAsItsDefault) {
+  MObject node = MFnDependencyNode().create("ChainNode");
+  EXPECT_EQ(MPlug(node, Chain::sinceFrames).asDouble(), 12.0);
+  MPlug(node, Chain::since).setMTime(MTime(30.0, MTime::uiUnit()));
+  EXPECT_EQ(MPlug(node, Chain::sinceFrames).asDouble(), 30.0);
 }
 
 TEST_F(DgTest, AChildPlugThatComputeDoesNotAnswerIsComputedThroughItsParent) {

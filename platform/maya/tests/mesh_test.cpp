@@ -370,6 +370,78 @@ TEST_F(MeshTest, TerrainRaysAgreeWithBruteForce) {
   EXPECT_LT(hits, kRays);
 }
 
+// The accelerated answer must be the every-triangle answer to the last bit, also for rays that
+// graze the hierarchy's boxes: sources on the terrain's vertex lines, directions with zero or
+// tiny components, wide tolerances, both directions, and after the points change (the rebuild
+// reuses the old hierarchy's memory).
+TEST_F(MeshTest, AcceleratedRaysAnswerBitForBitAsEveryTriangle) {
+  mhost::NodePtr node = mhost::makeMesh("terrain", geomtest::terrainGeometry());
+  MFnMesh fn(pathOf(objectOf(node)));
+  std::mt19937 random(77);
+  std::uniform_int_distribution<int> vertexLine(-50, 50);  // the grid's vertices are 2 apart
+  std::uniform_real_distribution<float> across(-105.0f, 105.0f), height(-15.0f, 15.0f), unit(-1.0f, 1.0f);
+  auto sameHit = [](const RayResult& a, const RayResult& b) {
+    return a.hit == b.hit && (!a.hit || (a.param == b.param && a.face == b.face && a.triangle == b.triangle &&
+                                         a.b1 == b.b1 && a.b2 == b.b2 && a.point == b.point));
+  };
+  for (int round = 0; round < 2; ++round) {
+    int hits = 0;
+    for (int i = 0; i < 600; ++i) {
+      MFloatPoint source;
+      MFloatVector dir;
+      switch (i % 6) {
+        case 0:  // straight down onto vertex lines
+          source = MFloatPoint(2.0f * vertexLine(random), 50.0f, 2.0f * vertexLine(random));
+          dir = MFloatVector(0, -1, 0);
+          break;
+        case 1:  // level, along an axis, through the hills
+          source = MFloatPoint(-120.0f, height(random), 2.0f * vertexLine(random));
+          dir = i % 2 ? MFloatVector(1, 0, 0) : MFloatVector(0, 0, 1);
+          if (i % 2 == 0) source = MFloatPoint(2.0f * vertexLine(random), height(random), -120.0f);
+          break;
+        case 2:  // in a vertical plane through vertex lines
+          source = MFloatPoint(2.0f * vertexLine(random), 30.0f, across(random));
+          dir = MFloatVector(0, -1, unit(random));
+          break;
+        case 3:  // nearly down, with components too small for single precision to hold their reciprocals
+          source = MFloatPoint(across(random), 40.0f, 2.0f * vertexLine(random));
+          dir = MFloatVector(1e-30f * unit(random), -1, 1e-25f);
+          break;
+        default:
+          source = MFloatPoint(across(random), height(random) + 10.0f, across(random));
+          dir = MFloatVector(unit(random), unit(random) - 0.5f, unit(random));
+      }
+      const bool both = i % 3 == 0;
+      const float tolerance = i % 4 == 0 ? 0.05f : (i % 4 == 1 ? 0.0f : 1e-6f);
+      const RayResult fast = cast(fn, source, dir, both, 1000, true, MSpace::kObject, tolerance);
+      const RayResult slow = cast(fn, source, dir, both, 1000, false, MSpace::kObject, tolerance);
+      if (!sameHit(fast, slow)) {
+        ADD_FAILURE() << "round " << round << " ray " << i << ": accelerated " << fast.hit << " " << fast.param
+                      << " face " << fast.face << ", every triangle " << slow.hit << " " << slow.param << " face "
+                      << slow.face;
+        return;
+      }
+      hits += fast.hit ? 1 : 0;
+      if (i % 10 == 0) {
+        MMeshIsectAccelParams accel = MFnMesh::autoUniformGridParams();
+        MFloatPointArray fastPoints, slowPoints;
+        MIntArray fastFaces, slowFaces;
+        fn.allIntersections(source, dir, nullptr, nullptr, false, MSpace::kObject, 1000, both, &accel, true,
+                            fastPoints, nullptr, &fastFaces, nullptr, nullptr, nullptr, tolerance);
+        fn.allIntersections(source, dir, nullptr, nullptr, false, MSpace::kObject, 1000, both, nullptr, true,
+                            slowPoints, nullptr, &slowFaces, nullptr, nullptr, nullptr, tolerance);
+        EXPECT_EQ(mhost::itemsOf(fastFaces), mhost::itemsOf(slowFaces)) << "round " << round << " ray " << i;
+      }
+    }
+    EXPECT_GT(hits, 150);
+    // New heights: the next accelerated ray rebuilds over them.
+    MPointArray points;
+    fn.getPoints(points);
+    for (unsigned k = 0; k < points.length(); ++k) points[k].y = 0.5 * points[k].y + 0.01 * points[k].x;
+    fn.setPoints(points);
+  }
+}
+
 TEST_F(MeshTest, ConcurrentReadersShareOneAcceleratorBuiltOnFirstUse) {
   mhost::NodePtr node = mhost::makeMesh("terrain", geomtest::terrainGeometry());
   MDagPath path = pathOf(objectOf(node));

@@ -7,6 +7,7 @@
 #include <maya/MObject.h>
 #include <maya/MStatus.h>
 
+#include <cstddef>
 #include <memory>
 
 class MItDependencyNodes {
@@ -26,4 +27,5 @@ class MItDependencyNodes {
   MFn::Type filter_;
   std::shared_ptr<mhost::Object> current_;
   unsigned long long serial_ = 0;
+  size_t position_ = 0;  ///< where the current node stood in the scene's list when it was met
 };

@@ -128,9 +128,18 @@ class MTransformationMatrix {
  private:
   /// S x SH x RA x R: the object's axes, used by kPreTransform translations.
   MMatrix linearPart() const;
+  /// The rotation's angles: as set, or read from the rotation matrix in the rotation's order.
+  MEulerRotation angles() const;
+  /// Takes the rotation from rotation_'s angles.
+  void rotationFromAngles();
+  /// Takes the rotation from a product of rotations; the angles are read from it when asked.
+  void rotationFromMatrix(const double (&rotation)[3][3]);
 
   MVector translation_;
-  MEulerRotation rotation_;
+  MEulerRotation rotation_;  ///< the order always; the angles while anglesCurrent_
+  /// R, kept current: compositions use it directly, with no read-back of angles between steps.
+  double rotationMatrix_[3][3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
+  bool anglesCurrent_ = true;
   double scale_[3] = {1.0, 1.0, 1.0};
   double shear_[3] = {0.0, 0.0, 0.0};
   MPoint scalePivot_;

@@ -19,6 +19,8 @@ enum class AttrKind { Numeric, Typed, Enum, Compound, Matrix, Unit, Message, Lig
 class Attribute : public Object {
  public:
   MFn::Type apiType() const override { return fnType; }
+  bool hasFn(MFn::Type type) const override { return type == MFn::kAttribute || Object::hasFn(type); }
+  Attribute* asAttribute() override { return this; }
 
   MFn::Type fnType = MFn::kAttribute;
   AttrKind kind = AttrKind::Numeric;
@@ -79,6 +81,9 @@ class Attribute : public Object {
 using AttributePtr = std::shared_ptr<Attribute>;
 
 /// The attribute behind an MObject, or null when the object is not an attribute.
-Attribute* attributeOf(const MObject& object);
+inline Attribute* attributeOf(const MObject& object) {
+  Object* o = object.impl();
+  return o ? o->asAttribute() : nullptr;
+}
 
 }  // namespace mhost

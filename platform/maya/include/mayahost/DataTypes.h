@@ -8,6 +8,7 @@
 #include <maya/MIntArray.h>
 #include <maya/MMatrix.h>
 #include <maya/MStringArray.h>
+#include <maya/MVectorArray.h>
 #include <mayahost/Attribute.h>
 #include <mayahost/Value.h>
 
@@ -53,6 +54,7 @@ using DoubleArrayData = ValueData<MDoubleArray, MFn::kDoubleArrayData, MFnData::
 using IntArrayData = ValueData<MIntArray, MFn::kIntArrayData, MFnData::kIntArray>;
 using FloatArrayData = ValueData<MFloatArray, MFn::kFloatArrayData, MFnData::kFloatArray>;
 using MatrixData = ValueData<MMatrix, MFn::kMatrixData, MFnData::kMatrix>;
+using VectorArrayData = ValueData<MVectorArray, MFn::kVectorArrayData, MFnData::kVectorArray>;
 
 /// A pair or triple of numbers (MFnNumericData).
 class NumericData : public Data {

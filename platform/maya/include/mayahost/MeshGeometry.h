@@ -121,7 +121,11 @@ class MeshGeometry {
   /// The shading normal at a point of a triangle (normals interpolated, then made unit length).
   MVector normalAt(int globalTriangle, double bary1, double bary2) const;
 
-  const MeshTriangles& triangles() const;
+  const MeshTriangles& triangles() const {
+    // Asked by every ray: once built, one load.
+    if (const MeshTriangles* ready = triangles_.load(std::memory_order_acquire)) return *ready;
+    return buildTriangles();
+  }
   MBoundingBox bounds() const;
 
   // ---- queries (object space) ----
@@ -143,6 +147,9 @@ class MeshGeometry {
 
  private:
   void dropDerived(bool topologyToo);
+  const MeshTriangles& buildTriangles() const;
+  /// The hierarchy behind the queries, built on first use.
+  const MeshBvh& accelerator() const;
 
   std::vector<MPoint> points_;
   std::vector<int> faceCounts_;
@@ -155,6 +162,8 @@ class MeshGeometry {
   mutable std::atomic<std::vector<MVector>*> faceNormals_{nullptr};
   mutable std::atomic<std::vector<MVector>*> normals_{nullptr};
   mutable std::atomic<MeshBvh*> bvh_{nullptr};
+  /// The accelerator of points since changed, kept so that the next build reuses its memory.
+  mutable std::unique_ptr<MeshBvh> spareBvh_;
 
   friend class MeshBvh;
 };

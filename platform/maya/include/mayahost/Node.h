@@ -1,6 +1,7 @@
 #pragma once
 /// A node of the scene: its type, its name, its plug storage and its connections.
 
+#include <maya/MObject.h>
 #include <mayahost/Attribute.h>
 #include <mayahost/NodeClass.h>
 
@@ -90,7 +91,7 @@ struct Connection {
   unsigned long long serial = 0;  ///< creation order
 };
 
-class Node : public Object {
+class Node final : public Object {
  public:
   Node(NodeClass* cls, std::string name);
   ~Node() override;
@@ -98,6 +99,7 @@ class Node : public Object {
   MFn::Type apiType() const override;
   bool hasFn(MFn::Type type) const override;
   bool isAlive() const override { return alive_; }
+  Node* asNode() override { return this; }
 
   NodeClass* cls() const { return cls_; }
   const std::string& name() const { return name_; }
@@ -108,17 +110,46 @@ class Node : public Object {
   void setSerial(unsigned long long s) { serial_ = s; }
 
   /// Attribute by long or short name: the type's, then this node's dynamic ones.
-  Attribute* findAttribute(const std::string& name) const;
+  Attribute* findAttribute(std::string_view name) const;
   int attributeCount() const;
   Attribute* attributeAt(int i) const;
   const std::vector<AttributePtr>& dynamicAttributes() const { return dynamic_; }
   MStatus addDynamicAttribute(const AttributePtr& attribute);
+  /// Takes the attribute off the node. Its record lives on with the node's, so that plugs still
+  /// naming it stay safe to ask.
   MStatus removeDynamicAttribute(Attribute* attribute);
-  bool isOutput(const Attribute* attribute) const;
+  /// True when the attribute is the type's (inherited ones included) or one of this node's
+  /// dynamic attributes, present or removed: the node record keeps it alive.
+  bool owns(const Attribute* attribute) const {
+    if (!attribute) return false;
+    if (attribute->dynamicOwner) return attribute->dynamicOwner == this;
+    if (attribute->index >= 0 && attribute->index < cls_->attributeCount() &&
+        cls_->attributes[static_cast<size_t>(attribute->index)].get() == attribute)
+      return true;
+    return ownsRemoved(attribute);
+  }
+  bool isOutput(const Attribute* attribute) const {
+    if (!attribute || attribute->dynamicOwner) return false;
+    const size_t i = static_cast<size_t>(attribute->index);
+    return i < cls_->isOutput.size() && cls_->isOutput[i];
+  }
   const std::vector<Attribute*>& dirtyTargets(const Attribute* attribute) const;
 
   /// Store of a plug; null when it does not exist and `create` is false.
-  PlugStore* store(const Attribute* attr, const Indices& indices, bool create);
+  PlugStore* store(const Attribute* attr, const Indices& indices, bool create) {
+    // A top-level attribute that is no array is its own store: the common case, kept in line.
+    if (attr && !attr->parent && !attr->array) return topStore(attr);
+    return storeOnPath(attr, indices, create);
+  }
+  /// Store of a top-level attribute of this node; null when the attribute is not the node's.
+  PlugStore* topStore(const Attribute* attr) {
+    if (!attr || attr->index < 0) return nullptr;
+    if (attr->dynamicOwner ? attr->dynamicOwner != this : attr->index >= cls_->attributeCount()) return nullptr;
+    size_t i = static_cast<size_t>(attr->index);
+    if (i < typeStoreCount_) return &typeStores_[i];
+    i -= typeStoreCount_;
+    return i < dynamicStores_.size() ? &dynamicStores_[i] : nullptr;
+  }
   /// Calls fn for every existing store that the plug pattern names (-1 before the last array
   /// level stands for every element).
   template <class Fn>
@@ -140,15 +171,23 @@ class Node : public Object {
   void destroyUser();
 
  private:
-  PlugStore* topStore(const Attribute* attr);
+  PlugStore* storeOnPath(const Attribute* attr, const Indices& indices, bool create);
+  bool ownsRemoved(const Attribute* attribute) const;
 
   NodeClass* cls_;
+  std::shared_ptr<const NodeClass> keepClass_;  ///< the type outlives its node records
   std::string name_;
   MPxNode* user_ = nullptr;
   unsigned long long serial_ = 0;
   bool alive_ = true;
-  std::deque<PlugStore> stores_;  ///< by attribute index (top-level attributes only)
+  /// By attribute index (top-level attributes only): the type's in one block made with the node,
+  /// never moved; dynamic ones after them in a deque, so that adding one moves no store.
+  std::unique_ptr<PlugStore[]> typeStores_;
+  size_t typeStoreCount_ = 0;
+  std::deque<PlugStore> dynamicStores_;
   std::vector<AttributePtr> dynamic_;
+  NameTable dynamicNames_;
+  std::vector<AttributePtr> removed_;  ///< dynamic attributes taken off, kept for plugs naming them
   std::vector<Connection*> incoming_;
   std::vector<Connection*> outgoing_;
   std::vector<Node*> parents_;
@@ -157,8 +196,20 @@ class Node : public Object {
 
 using NodePtr = std::shared_ptr<Node>;
 
-/// The node behind an MObject, or null.
-Node* nodeOf(const MObject& object);
+/// The node behind an MObject, or null (also for a deleted node).
+inline Node* nodeOf(const MObject& object) {
+  Object* o = object.impl();
+  Node* node = o ? o->asNode() : nullptr;
+  return node && node->isAlive() ? node : nullptr;
+}
+
+/// What a plug of `attribute` on `node` holds to keep the attribute alive: nothing of its own (a
+/// pointer that owns nothing) when the attribute is one of the node's, which the node record
+/// keeps alive as long as it lives; else a share of the attribute.
+inline std::shared_ptr<Object> attributeHold(const Node* node, Attribute* attribute) {
+  if (node && node->owns(attribute)) return std::shared_ptr<Object>(std::shared_ptr<Object>(), attribute);
+  return attribute->shared_from_this();
+}
 
 template <class Fn>
 void Node::forEachStore(const Attribute* attr, const Indices& indices, Fn&& fn) {

@@ -5,6 +5,7 @@
 #include <maya/MString.h>
 #include <maya/MTypeId.h>
 #include <mayahost/Attribute.h>
+#include <mayahost/NameTable.h>
 
 #include <functional>
 #include <memory>
@@ -42,7 +43,9 @@ struct HostHooks {
   std::vector<Attribute*> outputs;
 };
 
-class NodeClass {
+/// Shared, so that node records (and through them the plugs of the type's attributes) keep the
+/// type alive after it is deregistered.
+class NodeClass : public std::enable_shared_from_this<NodeClass> {
  public:
   std::string name;
   MTypeId id;
@@ -62,7 +65,7 @@ class NodeClass {
 
   /// Every attribute in the order the type added it; inherited ones first.
   std::vector<AttributePtr> attributes;
-  std::unordered_map<std::string, Attribute*> lookup;  ///< long and short names
+  NameTable lookup;  ///< long and short names
   /// affects[i]: attributes that attribute i affects directly.
   std::vector<std::vector<Attribute*>> affects;
 
@@ -70,10 +73,9 @@ class NodeClass {
   std::vector<std::vector<Attribute*>> dirtyTargets;  ///< what a change of attribute i dirties
   std::vector<char> isOutput;                         ///< something affects the attribute
 
-  Attribute* find(const std::string& name) const {
-    auto it = lookup.find(name);
-    return it == lookup.end() ? nullptr : it->second;
-  }
+  Attribute* find(std::string_view name) const { return lookup.find(name); }
+  /// As find(name), with `hash` = nameHash(name).
+  Attribute* find(std::string_view name, std::uint64_t hash) const { return lookup.find(name, hash); }
   int attributeCount() const { return static_cast<int>(attributes.size()); }
 
   /// Adds an attribute (and its children) to this type. Fails on a name clash.
@@ -115,7 +117,7 @@ class Registry {
   NodeClass* initializing = nullptr;
 
  private:
-  std::vector<std::unique_ptr<NodeClass>> classes_;
+  std::vector<std::shared_ptr<NodeClass>> classes_;
   std::unordered_map<std::string, NodeClass*> byName_;
   std::unordered_map<unsigned int, NodeClass*> byId_;
   std::vector<std::unique_ptr<CommandRecord>> commands_;

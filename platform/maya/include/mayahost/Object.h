@@ -7,6 +7,9 @@
 
 namespace mhost {
 
+class Node;
+class Attribute;
+
 /// The kind above `type` in the host's kind tree (kBase for the top).
 MFn::Type fnParent(MFn::Type type);
 /// True when `type` is `wanted` or lies below it in the kind tree.
@@ -21,6 +24,10 @@ class Object : public std::enable_shared_from_this<Object> {
   virtual bool hasFn(MFn::Type type) const { return fnIsA(apiType(), type); }
   /// False once a node has been deleted.
   virtual bool isAlive() const { return true; }
+  /// The node this object is (alive or not), or null: one call where kind tests would take several.
+  virtual Node* asNode() { return nullptr; }
+  /// The attribute this object is, or null.
+  virtual Attribute* asAttribute() { return nullptr; }
 };
 
 }  // namespace mhost

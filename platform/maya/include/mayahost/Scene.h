@@ -4,6 +4,8 @@
 
 #include <mayahost/Node.h>
 
+class MPlug;
+
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -39,9 +41,11 @@ class Scene {
 
   // ---- plugs ----
   /// Brings the plug up to date: pulls connected sources and runs compute for dirty outputs.
-  void evaluate(const PlugRef& plug);
+  /// `asked`, when given, is the caller's MPlug of this very plug: a compute of the plug gets it
+  /// as it is rather than a new one.
+  void evaluate(const PlugRef& plug, const MPlug* asked = nullptr);
   /// The leaf value of a plug after evaluation (null when the instance does not exist).
-  const Value* valueOf(const PlugRef& plug);
+  const Value* valueOf(const PlugRef& plug, const MPlug* asked = nullptr);
   /// Writes a leaf value from outside a compute and propagates dirtiness. Fails for compound and
   /// array plugs and for plugs that are the destination of a connection.
   MStatus setValue(const PlugRef& plug, const Value& value);
@@ -75,7 +79,7 @@ class Scene {
   unsigned long long computeCount() const { return computeCount_; }
 
  private:
-  void runCompute(const PlugRef& plug);
+  void runCompute(const PlugRef& plug, const MPlug* asked);
   void pullConnection(Connection* connection, const PlugRef& plug);
   void dirtyAndSpread(const PlugRef& plug);
   void removeConnection(Connection* connection, bool keepValue);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <sstream>
 
@@ -23,6 +24,7 @@ struct MFnMesh::Source {
   std::shared_ptr<MeshData> data;
   Node* shape = nullptr;
   MMatrix world;  ///< placement for kWorld
+  bool wantWorld = true;  ///< false: the caller works in object space and `world` is left unset
   const MeshGeometry& geometry() const { return data->geometry(); }
 };
 
@@ -48,6 +50,33 @@ std::vector<int> toVector(const MIntArray& a) {
   std::vector<int> out(a.length());
   for (unsigned int i = 0; i < a.length(); ++i) out[i] = a[i];
   return out;
+}
+
+const MMatrix kIdentity;
+
+// True when the matrix is the identity bit for bit (a negative zero makes it another matrix).
+bool isIdentity(const MMatrix& m) {
+  return std::memcmp(&m.matrix, &kIdentity.matrix, sizeof m.matrix) == 0;
+}
+
+// p x m and v x m worked out as MPoint's and MVector's products do, term for term, in line.
+inline MPoint placedPoint(const MPoint& p, const MMatrix& m) {
+  const auto& a = m.matrix;
+  return MPoint(p.x * a[0][0] + p.y * a[1][0] + p.z * a[2][0] + p.w * a[3][0],
+                p.x * a[0][1] + p.y * a[1][1] + p.z * a[2][1] + p.w * a[3][1],
+                p.x * a[0][2] + p.y * a[1][2] + p.z * a[2][2] + p.w * a[3][2],
+                p.x * a[0][3] + p.y * a[1][3] + p.z * a[2][3] + p.w * a[3][3]);
+}
+inline MVector placedVector(const MVector& v, const MMatrix& m) {
+  const auto& a = m.matrix;
+  return MVector(v.x * a[0][0] + v.y * a[1][0] + v.z * a[2][0], v.x * a[0][1] + v.y * a[1][1] + v.z * a[2][1],
+                 v.x * a[0][2] + v.y * a[1][2] + v.z * a[2][2]);
+}
+
+// The inverse of a placement; the identity's is itself (bit for bit), so the common case of
+// object space skips the elimination.
+MMatrix inverseOf(const MMatrix& m) {
+  return isIdentity(m) ? m : m.inverse();
 }
 
 bool knownUVSet(const MeshGeometry& g, const MString* set) {
@@ -88,8 +117,8 @@ MStatus MFnMesh::setObject(const MDagPath& path) {
 
 bool MFnMesh::read(Source* source) const {
   if (MeshData* d = mhost::meshDataOf(object_)) {
-    source->data = std::static_pointer_cast<MeshData>(d->shared_from_this());
-    source->world = d->matrix;
+    source->data = std::static_pointer_cast<MeshData>(object_.shared());  // a share of the one held
+    if (source->wantWorld) source->world = d->matrix;
     return true;
   }
   Node* shape = mhost::nodeOf(object_);
@@ -97,7 +126,7 @@ bool MFnMesh::read(Source* source) const {
   source->data = mhost::meshOutput(shape);
   if (!source->data) return false;
   source->shape = shape;
-  source->world = hasPath_ ? path_.inclusiveMatrix() : mhost::worldMatrixOf(shape);
+  if (source->wantWorld) source->world = hasPath_ ? path_.inclusiveMatrix() : mhost::worldMatrixOf(shape);
   return true;
 }
 
@@ -496,7 +525,7 @@ MStatus MFnMesh::getClosestPointAndNormal(const MPoint& toThisPoint, MPoint& the
   if (!read(&s)) return MS::kFailure;
   MMatrix m = worldMatrixFor(space, s);
   mhost::MeshClosestPoint c;
-  if (!s.geometry().closestPoint(toThisPoint * m.inverse(), std::numeric_limits<double>::infinity(), &c))
+  if (!s.geometry().closestPoint(toThisPoint * inverseOf(m), std::numeric_limits<double>::infinity(), &c))
     return MS::kFailure;
   theClosestPoint = c.point * m;
   theNormal = s.geometry().normalAt(c.globalTriangle, c.bary1, c.bary2).transformAsNormal(m);
@@ -706,8 +735,8 @@ namespace {
 struct ObjectRay {
   ObjectRay(const MFloatPoint& source, const MFloatVector& direction, const MIntArray* faceIds,
             const MMatrix& inverse, float maxParam, bool bothDirections, float tolerance) {
-    ray.source = toPoint(source) * inverse;
-    ray.direction = MVector(direction.x, direction.y, direction.z) * inverse;
+    ray.source = placedPoint(toPoint(source), inverse);
+    ray.direction = placedVector(MVector(direction.x, direction.y, direction.z), inverse);
     ray.maxParam = maxParam;
     ray.bothDirections = bothDirections;
     ray.tolerance = tolerance;
@@ -739,13 +768,18 @@ bool MFnMesh::intersect(const MFloatPoint& raySource, const MFloatVector& rayDir
                         MFloatPoint& hitPoint, float* hitRayParam, int* hitFace, int* hitTriangle,
                         float* hitBary1, float* hitBary2, float tolerance, MStatus* status) {
   Source s;
+  s.wantWorld = isWorld(space);
   if (!read(&s)) {
     setStatus(status, MS::kFailure);
     return false;
   }
   setStatus(status, MS::kSuccess);
-  MMatrix m = worldMatrixFor(space, s);
-  ObjectRay r(raySource, rayDirection, faceIds, m.inverse(), maxParam, testBothDirections, tolerance);
+  // Object space (or a placement that is the identity) needs no inverse.
+  const MMatrix& m = isWorld(space) ? s.world : kIdentity;
+  const bool identity = &m == &kIdentity || isIdentity(m);
+  const MMatrix inverse = identity ? MMatrix() : m.inverse();
+  ObjectRay r(raySource, rayDirection, faceIds, identity ? kIdentity : inverse, maxParam, testBothDirections,
+              tolerance);
   mhost::MeshRayHit hit;
   bool found = false;
   if (faceIds && triIds && triIds->length() == faceIds->length()) {
@@ -758,7 +792,7 @@ bool MFnMesh::intersect(const MFloatPoint& raySource, const MFloatVector& rayDir
     found = s.geometry().intersect(r.ray, accelParams != nullptr, &hit);
   }
   if (!found) return false;
-  hitPoint = toFloatPoint(hit.point * m);
+  hitPoint = toFloatPoint(placedPoint(hit.point, m));
   if (hitRayParam) *hitRayParam = static_cast<float>(hit.param);
   if (hitFace) *hitFace = hit.face;
   if (hitTriangle) *hitTriangle = hit.triangle;
@@ -804,7 +838,7 @@ bool MFnMesh::allIntersections(const MFloatPoint& raySource, const MFloatVector&
   }
   setStatus(status, MS::kSuccess);
   MMatrix m = worldMatrixFor(space, s);
-  ObjectRay r(raySource, rayDirection, faceIds, m.inverse(), maxParam, testBothDirections, tolerance);
+  ObjectRay r(raySource, rayDirection, faceIds, inverseOf(m), maxParam, testBothDirections, tolerance);
   for (const mhost::MeshRayHit& h : s.geometry().allIntersections(r.ray, accelParams != nullptr, sortHits)) {
     if (!listedTriangle(faceIds, triIds, h)) continue;
     hitPoints.append(toFloatPoint(h.point * m));

@@ -68,7 +68,12 @@ MeshGeometry::~MeshGeometry() {
 }
 
 void MeshGeometry::dropDerived(bool topologyToo) {
-  dropSlot(bvh_);
+  if (topologyToo) {
+    dropSlot(bvh_);
+    spareBvh_.reset();
+  } else if (MeshBvh* old = bvh_.exchange(nullptr, std::memory_order_acq_rel)) {
+    spareBvh_.reset(old);
+  }
   dropSlot(faceNormals_);
   dropSlot(normals_);
   if (topologyToo) dropSlot(triangles_);
@@ -144,7 +149,7 @@ void MeshGeometry::setSmoothNormals(bool smooth) {
   smooth_ = smooth;
 }
 
-const MeshTriangles& MeshGeometry::triangles() const {
+const MeshTriangles& MeshGeometry::buildTriangles() const {
   return lazy(triangles_, lock_, [this] {
     MeshTriangles t;
     t.faceFirst.reserve(faceCounts_.size() + 1);
@@ -271,8 +276,7 @@ bool MeshGeometry::intersect(const MeshRay& ray, bool useAccelerator, MeshRayHit
   bool any = false;
   MeshRayTest test(*this, ray);
   if (useAccelerator && !ray.faces) {
-    warm();
-    bvh_.load(std::memory_order_acquire)->nearestHit(test, &best, &any);
+    accelerator().nearestHit(test, &best, &any);
   } else {
     testTriangles(*this, ray, test, [&](const MeshRayHit& h) {
       if (!any || rayHitNearer(h, best)) {
@@ -282,7 +286,9 @@ bool MeshGeometry::intersect(const MeshRay& ray, bool useAccelerator, MeshRayHit
     });
   }
   if (any && hit) {
-    best.point = ray.source + ray.direction * best.param;
+    // source + direction x param, as MPoint and MVector work it out
+    best.point = MPoint(ray.source.x + ray.direction.x * best.param, ray.source.y + ray.direction.y * best.param,
+                        ray.source.z + ray.direction.z * best.param, ray.source.w);
     *hit = best;
   }
   return any;
@@ -293,8 +299,7 @@ std::vector<MeshRayHit> MeshGeometry::allIntersections(const MeshRay& ray, bool 
   std::vector<MeshRayHit> hits;
   MeshRayTest test(*this, ray);
   if (useAccelerator && !ray.faces) {
-    warm();
-    bvh_.load(std::memory_order_acquire)->allHits(test, &hits);
+    accelerator().allHits(test, &hits);
   } else {
     testTriangles(*this, ray, test, [&](const MeshRayHit& h) { hits.push_back(h); });
   }
@@ -321,10 +326,9 @@ std::vector<MeshRayHit> MeshGeometry::allIntersections(const MeshRay& ray, bool 
 
 bool MeshGeometry::closestPoint(const MPoint& query, double maxDistance, MeshClosestPoint* result) const {
   if (triangles().count() == 0) return false;
-  warm();
   MeshClosestPoint best;
   best.distance = std::numeric_limits<double>::infinity();
-  bvh_.load(std::memory_order_acquire)->closest(query, maxDistance, &best);
+  accelerator().closest(query, maxDistance, &best);
   if (best.globalTriangle < 0) return false;
   if (result) *result = best;
   return true;
@@ -334,11 +338,22 @@ void MeshGeometry::warm() const {
   triangles();
   faceNormals();
   normals();
-  lazy(bvh_, lock_, [this] { return MeshBvh(*this); });
+  accelerator();
+}
+
+const MeshBvh& MeshGeometry::accelerator() const {
+  if (const MeshBvh* ready = bvh_.load(std::memory_order_acquire)) return *ready;
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  if (const MeshBvh* ready = bvh_.load(std::memory_order_relaxed)) return *ready;
+  std::unique_ptr<MeshBvh> made = spareBvh_ ? std::move(spareBvh_) : std::make_unique<MeshBvh>();
+  made->build(*this);
+  bvh_.store(made.get(), std::memory_order_release);
+  return *made.release();
 }
 
 void MeshGeometry::freeAccelerator() {
   dropSlot(bvh_);
+  spareBvh_.reset();
 }
 
 bool MeshGeometry::sameAs(const MeshGeometry& other) const {

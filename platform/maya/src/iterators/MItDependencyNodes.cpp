@@ -19,6 +19,7 @@ MItDependencyNodes::MItDependencyNodes(MFn::Type filter, MStatus* status) : filt
 }
 
 MStatus MItDependencyNodes::reset() {
+  current_.reset();
   seek(0);
   return MS::kSuccess;
 }
@@ -30,14 +31,18 @@ MStatus MItDependencyNodes::reset(MFn::Type filter) {
 
 // The scene keeps its nodes in creation order, so the walk resumes after the current node's
 // serial even when nodes were added or deleted meanwhile.
+// A walk that nothing disturbs finds the current node where it left it and goes on from there.
 void MItDependencyNodes::seek(unsigned long long afterSerial) {
   const auto& nodes = mhost::Scene::current().nodes();
-  auto it = std::upper_bound(nodes.begin(), nodes.end(), afterSerial,
-                             [](unsigned long long s, const mhost::NodePtr& n) { return s < n->serial(); });
+  auto it = current_ && position_ < nodes.size() && nodes[position_]->serial() == afterSerial
+                ? nodes.begin() + static_cast<std::ptrdiff_t>(position_ + 1)
+                : std::upper_bound(nodes.begin(), nodes.end(), afterSerial,
+                                   [](unsigned long long s, const mhost::NodePtr& n) { return s < n->serial(); });
   for (; it != nodes.end(); ++it) {
     if (wanted(**it, filter_)) {
       current_ = *it;
       serial_ = (*it)->serial();
+      position_ = static_cast<size_t>(it - nodes.begin());
       return;
     }
   }

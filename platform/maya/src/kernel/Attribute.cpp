@@ -22,11 +22,6 @@ void Attribute::rebuildPath() {
   for (auto& child : children) child->rebuildPath();
 }
 
-Attribute* attributeOf(const MObject& object) {
-  Object* o = object.impl();
-  if (!o || !o->hasFn(MFn::kAttribute)) return nullptr;
-  return static_cast<Attribute*>(o);
-}
 
 bool valuesEqual(const Value& a, const Value& b) {
   if (a.index() != b.index()) return false;

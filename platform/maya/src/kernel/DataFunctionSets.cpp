@@ -5,6 +5,7 @@
 #include <maya/MFnNumericData.h>
 #include <maya/MFnStringArrayData.h>
 #include <maya/MFnStringData.h>
+#include <maya/MFnVectorArrayData.h>
 #include <mayahost/DataTypes.h>
 #include <mayahost/Strings.h>
 
@@ -64,6 +65,7 @@ MHOST_ARRAY_DATA_SET(MFnStringArrayData, mhost::StringArrayData, MFnData::kStrin
 MHOST_ARRAY_DATA_SET(MFnDoubleArrayData, mhost::DoubleArrayData, MFnData::kDoubleArray, MDoubleArray, double)
 MHOST_ARRAY_DATA_SET(MFnIntArrayData, mhost::IntArrayData, MFnData::kIntArray, MIntArray, int)
 MHOST_ARRAY_DATA_SET(MFnFloatArrayData, mhost::FloatArrayData, MFnData::kFloatArray, MFloatArray, float)
+MHOST_ARRAY_DATA_SET(MFnVectorArrayData, mhost::VectorArrayData, MFnData::kVectorArray, MVectorArray, MVector)
 #undef MHOST_ARRAY_DATA_SET
 
 // ---- strings ----
@@ -151,6 +153,7 @@ MStatus MFnNumericData::getData(double& v0, double& v1, double& v2) const {
 MStatus MFnNumericData::getData(float& v0, float& v1, float& v2) const {
   double a, b, c;
   MStatus s = getData(a, b, c);
+  if (!s) return s;  // the outputs are left as they were, as the double form leaves them
   v0 = static_cast<float>(a);
   v1 = static_cast<float>(b);
   v2 = static_cast<float>(c);
@@ -159,6 +162,7 @@ MStatus MFnNumericData::getData(float& v0, float& v1, float& v2) const {
 MStatus MFnNumericData::getData(int& v0, int& v1, int& v2) const {
   double a, b, c;
   MStatus s = getData(a, b, c);
+  if (!s) return s;  // the outputs are left as they were, as the double form leaves them
   v0 = static_cast<int>(a);
   v1 = static_cast<int>(b);
   v2 = static_cast<int>(c);

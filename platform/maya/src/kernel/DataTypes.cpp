@@ -30,6 +30,8 @@ DataPtr defaultDataFor(const Attribute* attr) {
       return std::make_shared<FloatArrayData>();
     case MFnData::kMatrix:
       return std::make_shared<MatrixData>();
+    case MFnData::kVectorArray:
+      return std::make_shared<VectorArrayData>();
     default:
       return nullptr;
   }

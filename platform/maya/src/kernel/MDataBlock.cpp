@@ -29,49 +29,36 @@ PlugRef plugFor(mhost::Node* node, const MObject& attribute) {
 
 bool usable(const PlugRef& r) { return r.node && r.attr && r.node->isAlive(); }
 
-}  // namespace
-
 // ---- MDataBlock ----
 
-MDataHandle MDataBlock::inputValue(const MPlug& plug, MStatus* status) {
-  PlugRef r = plug.ref();
-  if (!usable(r) || r.node != node_) {
+// The handle of a plug of the block's node, brought up to date first when `evaluate`.
+MDataHandle handleOf(mhost::Node* node, const PlugRef& r, bool evaluate, MStatus* status) {
+  if (!usable(r) || r.node != node) {
     setStatus(status, MS::kInvalidParameter);
     return MDataHandle();
   }
-  Scene::current().evaluate(r);
-  PlugStore* s = node_->store(r.attr, r.indices, true);
+  if (evaluate) Scene::current().evaluate(r);
+  PlugStore* s = node->store(r.attr, r.indices, true);
   setStatus(status, s ? MS::kSuccess : MS::kFailure);
-  return MDataHandle(node_, r.attr, s);
+  return MDataHandle(node, r.attr, s);
+}
+
+}  // namespace
+
+MDataHandle MDataBlock::inputValue(const MPlug& plug, MStatus* status) {
+  return handleOf(node_, plug.ref(), true, status);
 }
 
 MDataHandle MDataBlock::inputValue(const MObject& attribute, MStatus* status) {
-  PlugRef r = plugFor(node_, attribute);
-  if (!usable(r)) {
-    setStatus(status, MS::kInvalidParameter);
-    return MDataHandle();
-  }
-  return inputValue(MPlug(r), status);
+  return handleOf(node_, plugFor(node_, attribute), true, status);
 }
 
 MDataHandle MDataBlock::outputValue(const MPlug& plug, MStatus* status) {
-  PlugRef r = plug.ref();
-  if (!usable(r) || r.node != node_) {
-    setStatus(status, MS::kInvalidParameter);
-    return MDataHandle();
-  }
-  PlugStore* s = node_->store(r.attr, r.indices, true);
-  setStatus(status, s ? MS::kSuccess : MS::kFailure);
-  return MDataHandle(node_, r.attr, s);
+  return handleOf(node_, plug.ref(), false, status);
 }
 
 MDataHandle MDataBlock::outputValue(const MObject& attribute, MStatus* status) {
-  PlugRef r = plugFor(node_, attribute);
-  if (!usable(r)) {
-    setStatus(status, MS::kInvalidParameter);
-    return MDataHandle();
-  }
-  return outputValue(MPlug(r), status);
+  return handleOf(node_, plugFor(node_, attribute), false, status);
 }
 
 MArrayDataHandle MDataBlock::inputArrayValue(const MPlug& plug, MStatus* status) {

@@ -127,6 +127,11 @@ MTime MDataHandle::asTime() const {
     if (const auto* t = std::get_if<mhost::TimeValue>(&store_->value))
       return MTime(t->value, static_cast<MTime::Unit>(t->unit));
   }
+  // Never set: the attribute's default, in the unit it was given in.
+  if (attr_ && (!store_ || std::holds_alternative<std::monostate>(store_->value))) {
+    if (const auto* t = std::get_if<mhost::TimeValue>(&attr_->defaultValue))
+      return MTime(t->value, static_cast<MTime::Unit>(t->unit));
+  }
   return MTime(number(), MTime::uiUnit());
 }
 

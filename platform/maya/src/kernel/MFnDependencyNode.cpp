@@ -112,11 +112,9 @@ MPlug MFnDependencyNode::findPlug(const MString& attrName, bool, MStatus* status
     return MPlug();
   }
   setStatus(status, MS::kSuccess);
-  mhost::PlugRef r;
-  r.node = n;
-  r.attr = a;
-  r.indices.resize(a->arrayDepth, -1);
-  return MPlug(r);
+  // The plug shares the hold this function set has on the node, which keeps the node's own
+  // attributes alive: no new reference is taken for either.
+  return MPlug(object_, MObject(mhost::attributeHold(n, a)));
 }
 
 MPlug MFnDependencyNode::findPlug(const MString& attrName, MStatus* status) const {

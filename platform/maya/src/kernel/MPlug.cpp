@@ -60,7 +60,7 @@ MPlug::MPlug(const MObject& node, const MObject& attribute) {
 
 MPlug::MPlug(const PlugRef& ref) : ref_(ref) {
   if (ref_.node) keep_ = ref_.node->shared_from_this();
-  if (ref_.attr) keepAttr_ = ref_.attr->shared_from_this();
+  if (ref_.attr) keepAttr_ = mhost::attributeHold(ref_.node, ref_.attr);
   if (ref_.attr && ref_.indices.size() < ref_.attr->arrayDepth) ref_.indices.resize(ref_.attr->arrayDepth, -1);
 }
 
@@ -76,7 +76,10 @@ MObject MPlug::node(MStatus* status) const {
 
 MObject MPlug::attribute(MStatus* status) const {
   setStatus(status, isNull() ? MS::kFailure : MS::kSuccess);
-  return isNull() ? MObject() : MObject(keepAttr_);
+  if (isNull()) return MObject();
+  // A plug of one of its node's own attributes holds it through the node; the caller gets a
+  // handle that owns it.
+  return MObject(keepAttr_.use_count() > 0 ? keepAttr_ : ref_.attr->shared_from_this());
 }
 
 MString MPlug::name(MStatus* status) const {
@@ -320,13 +323,15 @@ const mhost::Value* MPlug::read(MStatus* status) const {
   setStatus(status, MS::kSuccess);
   Scene& scene = Scene::current();
   if (scene.plugReadObserver) scene.plugReadObserver(ref_);
-  return scene.valueOf(ref_);
+  return scene.valueOf(ref_, this);
 }
 
 double MPlug::readNumber(MStatus* status) const {
-  const mhost::Value* v = read(status);
+  // A value comes back only from a live plug; without one, a live plug reads its default.
+  if (const mhost::Value* v = read(status)) return mhost::numberValue(*v, ref_.attr);
   if (isNull()) return 0.0;
-  return mhost::numberValue(v ? *v : mhost::Value(), ref_.attr);
+  static const mhost::Value kEmpty;
+  return mhost::numberValue(kEmpty, ref_.attr);
 }
 
 MStatus MPlug::getValue(bool& value) const {

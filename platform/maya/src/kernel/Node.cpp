@@ -68,8 +68,10 @@ bool PlugRef::fullyIndexed() const {
   return true;
 }
 
-Node::Node(NodeClass* cls, std::string name) : cls_(cls), name_(std::move(name)) {
-  stores_.resize(cls_->attributes.size());
+Node::Node(NodeClass* cls, std::string name)
+    : cls_(cls), keepClass_(cls->weak_from_this().lock()), name_(std::move(name)) {
+  typeStoreCount_ = cls_->attributes.size();
+  typeStores_.reset(new PlugStore[typeStoreCount_]);
 }
 
 Node::~Node() { destroyUser(); }
@@ -83,6 +85,8 @@ void Node::destroyUser() {
 MFn::Type Node::apiType() const { return cls_->fnType; }
 
 bool Node::hasFn(MFn::Type type) const {
+  // Asked on every function set attached to a node.
+  if (type == MFn::kDependencyNode) return true;
   if (fnIsA(cls_->fnType, type)) return true;
   // Plug-in types are also what their base is (a plug-in transform is a transform).
   for (const NodeClass* c = cls_->base; c; c = c->base) {
@@ -91,12 +95,10 @@ bool Node::hasFn(MFn::Type type) const {
   return false;
 }
 
-Attribute* Node::findAttribute(const std::string& name) const {
-  if (Attribute* a = cls_->find(name)) return a;
-  for (const AttributePtr& a : dynamic_) {
-    if (a->longName == name || a->shortName == name) return a.get();
-  }
-  return nullptr;
+Attribute* Node::findAttribute(std::string_view name) const {
+  const std::uint64_t hash = nameHash(name);
+  if (Attribute* a = cls_->find(name, hash)) return a;
+  return dynamicNames_.find(name, hash);
 }
 
 int Node::attributeCount() const { return cls_->attributeCount() + static_cast<int>(dynamic_.size()); }
@@ -118,7 +120,7 @@ MStatus Node::addDynamicAttribute(const AttributePtr& attribute) {
     if (findAttribute(a->longName) || (!a->shortName.empty() && findAttribute(a->shortName))) return MS::kFailure;
   }
   // Dynamic attributes get indices past every index used so far, never reused.
-  int next = static_cast<int>(stores_.size());
+  int next = static_cast<int>(typeStoreCount_ + dynamicStores_.size());
   std::vector<Attribute*> added;
   std::vector<AttributePtr> owned{attribute};
   for (size_t i = 0; i < owned.size(); ++i) {
@@ -128,9 +130,12 @@ MStatus Node::addDynamicAttribute(const AttributePtr& attribute) {
     a->dynamicOwner = this;
     a->index = next++;
     dynamic_.push_back(a);
+    // The first attribute to take a name keeps it, as a search in adding order would find.
+    dynamicNames_.set(a->longName, a.get(), false);
+    if (!a->shortName.empty()) dynamicNames_.set(a->shortName, a.get(), false);
   }
   attribute->rebuildPath();
-  stores_.resize(static_cast<size_t>(next));
+  dynamicStores_.resize(static_cast<size_t>(next) - typeStoreCount_);
   return MS::kSuccess;
 }
 
@@ -140,12 +145,13 @@ MStatus Node::removeDynamicAttribute(Attribute* attribute) {
   for (size_t i = 0; i < doomed.size(); ++i) {
     for (auto& c : doomed[i]->children) doomed.push_back(c.get());
   }
-  if (static_cast<size_t>(attribute->index) < stores_.size()) stores_[static_cast<size_t>(attribute->index)] = PlugStore();
-  dynamic_.erase(std::remove_if(dynamic_.begin(), dynamic_.end(),
-                                [&](const AttributePtr& a) {
-                                  return std::find(doomed.begin(), doomed.end(), a.get()) != doomed.end();
-                                }),
-                 dynamic_.end());
+  if (PlugStore* store = topStore(attribute)) *store = PlugStore();
+  auto kept = std::stable_partition(dynamic_.begin(), dynamic_.end(), [&](const AttributePtr& a) {
+    return std::find(doomed.begin(), doomed.end(), a.get()) == doomed.end();
+  });
+  removed_.insert(removed_.end(), kept, dynamic_.end());
+  dynamic_.erase(kept, dynamic_.end());
+  dynamicNames_.eraseAttributes(doomed);
   for (Attribute* a : doomed) {
     a->dynamicOwner = nullptr;
     a->index = -1;
@@ -153,10 +159,11 @@ MStatus Node::removeDynamicAttribute(Attribute* attribute) {
   return MS::kSuccess;
 }
 
-bool Node::isOutput(const Attribute* attribute) const {
-  if (!attribute || attribute->dynamicOwner) return false;
-  size_t i = static_cast<size_t>(attribute->index);
-  return i < cls_->isOutput.size() && cls_->isOutput[i];
+bool Node::ownsRemoved(const Attribute* attribute) const {
+  for (const AttributePtr& a : removed_) {
+    if (a.get() == attribute) return true;
+  }
+  return false;
 }
 
 const std::vector<Attribute*>& Node::dirtyTargets(const Attribute* attribute) const {
@@ -166,16 +173,7 @@ const std::vector<Attribute*>& Node::dirtyTargets(const Attribute* attribute) co
   return i < cls_->dirtyTargets.size() ? cls_->dirtyTargets[i] : none;
 }
 
-PlugStore* Node::topStore(const Attribute* attr) {
-  if (!attr || attr->index < 0) return nullptr;
-  if (attr->dynamicOwner && attr->dynamicOwner != this) return nullptr;
-  if (!attr->dynamicOwner && attr->index >= cls_->attributeCount()) return nullptr;
-  size_t i = static_cast<size_t>(attr->index);
-  if (i >= stores_.size()) return nullptr;
-  return &stores_[i];
-}
-
-PlugStore* Node::store(const Attribute* attr, const Indices& indices, bool create) {
+PlugStore* Node::storeOnPath(const Attribute* attr, const Indices& indices, bool create) {
   if (!attr || attr->path.empty()) return nullptr;
   PlugStore* s = topStore(attr->path.front());
   if (!s) return nullptr;
@@ -210,10 +208,5 @@ PlugStore* Node::store(const Attribute* attr, const Indices& indices, bool creat
   return s;
 }
 
-Node* nodeOf(const MObject& object) {
-  Object* o = object.impl();
-  if (!o || !o->isAlive() || !o->hasFn(MFn::kDependencyNode)) return nullptr;
-  return static_cast<Node*>(o);
-}
 
 }  // namespace mhost

@@ -20,8 +20,8 @@ MStatus NodeClass::addAttribute(const AttributePtr& attribute) {
     attr->index = attributeCount();
     attributes.push_back(attribute);
     affects.emplace_back();
-    lookup[attr->longName] = attr;
-    if (!attr->shortName.empty()) lookup[attr->shortName] = attr;
+    lookup.set(attr->longName, attr, true);
+    if (!attr->shortName.empty()) lookup.set(attr->shortName, attr, true);
   }
   // A compound brings its children; a child added earlier on its own is adopted as it is.
   for (const AttributePtr& child : attr->children) {
@@ -118,7 +118,7 @@ MStatus Registry::addClass(std::unique_ptr<NodeClass> cls) {
   if (findClass(cls->name) || findClass(cls->id)) return MS::kFailure;
   byName_[cls->name] = cls.get();
   byId_[cls->id.id()] = cls.get();
-  classes_.push_back(std::move(cls));
+  classes_.push_back(std::shared_ptr<NodeClass>(std::move(cls)));
   return MS::kSuccess;
 }
 
@@ -137,7 +137,7 @@ MStatus Registry::removeClass(const std::string& name) {
   byName_.erase(cls->name);
   byId_.erase(cls->id.id());
   classes_.erase(std::remove_if(classes_.begin(), classes_.end(),
-                                [cls](const std::unique_ptr<NodeClass>& c) { return c.get() == cls; }),
+                                [cls](const std::shared_ptr<NodeClass>& c) { return c.get() == cls; }),
                  classes_.end());
   return MS::kSuccess;
 }

@@ -28,11 +28,25 @@ int32_t toInt32(double v) {
 }
 
 // A compute that reads its own output must not recurse forever: the inner read keeps the value.
+// The computes running on a thread are chained through frames on its stack.
 struct ComputeFrame {
   const Node* node;
   const Attribute* attr;
+  const ComputeFrame* outer;
 };
-thread_local std::vector<ComputeFrame> computeStack;
+// The host library is loaded with the program, never opened later, so its thread-locals can sit
+// in the static block (no look-up call per access).
+thread_local const ComputeFrame* innermostCompute __attribute__((tls_model("initial-exec"))) = nullptr;
+
+struct ComputeScope {
+  ComputeFrame frame;
+  ComputeScope(const Node* node, const Attribute* attr) : frame{node, attr, innermostCompute} {
+    innermostCompute = &frame;
+  }
+  ~ComputeScope() { innermostCompute = frame.outer; }
+  ComputeScope(const ComputeScope&) = delete;
+  ComputeScope& operator=(const ComputeScope&) = delete;
+};
 
 bool isArrayPlug(const PlugRef& p) {
   if (!p.attr->array) return false;
@@ -139,6 +153,7 @@ double numberValue(const Value& value, const Attribute* attr) {
   if (const std::string* s = std::get_if<std::string>(&value)) return std::strtod(s->c_str(), nullptr);
   if (std::holds_alternative<std::monostate>(value) && attr) {
     if (const double* d = std::get_if<double>(&attr->defaultValue)) return *d;
+    if (const TimeValue* t = std::get_if<TimeValue>(&attr->defaultValue)) return t->value;
   }
   return 0.0;
 }
@@ -289,7 +304,7 @@ void Scene::newScene() {
 // ---------------------------------------------------------------------------------------------
 // Reading
 
-void Scene::evaluate(const PlugRef& plug) {
+void Scene::evaluate(const PlugRef& plug, const MPlug* asked) {
   if (!plug.valid() || !plug.node->isAlive()) return;
   Node* n = plug.node;
   if (!n->incoming().empty()) {
@@ -304,7 +319,7 @@ void Scene::evaluate(const PlugRef& plug) {
     bool whole = plug.attr->isCompound() || isArrayPlug(plug);
     bool dirty = !s || (whole ? s->anyDirty() : s->dirty);
     if (dirty) {
-      runCompute(plug);
+      runCompute(plug, asked);
       computed = true;
     }
   }
@@ -319,8 +334,21 @@ void Scene::evaluate(const PlugRef& plug) {
   (void)computed;
 }
 
-const Value* Scene::valueOf(const PlugRef& plug) {
-  evaluate(plug);
+const Value* Scene::valueOf(const PlugRef& plug, const MPlug* asked) {
+  // The common read, kept short: a top-level leaf attribute of a node that no connection feeds.
+  Node* n = plug.node;
+  const Attribute* a = plug.attr;
+  if (n && a && !a->parent && !a->array && !a->isCompound() && n->incoming().empty()) {
+    if (!n->Node::isAlive()) return nullptr;
+    PlugStore* s = n->topStore(a);
+    if ((!s || s->dirty) && n->isOutput(a)) {
+      runCompute(plug, asked);
+      if (!n->Node::isAlive()) return nullptr;
+      s = n->topStore(a);
+    }
+    return s ? &s->value : nullptr;
+  }
+  evaluate(plug, asked);
   if (!plug.node->isAlive()) return nullptr;
   PlugStore* s = plug.node->store(plug.attr, plug.indices, false);
   return s ? &s->value : nullptr;
@@ -341,36 +369,45 @@ void Scene::pullConnection(Connection* c, const PlugRef&) {
   ds->markCleanTree();
 }
 
-void Scene::runCompute(const PlugRef& plug) {
+namespace {
+
+// One call of a node's compute; an exception is reported and counts as a failure.
+MStatus callCompute(MPxNode* user, const MPlug& plug, MDataBlock& block) {
+  try {
+    return user->compute(plug, block);
+  } catch (...) {
+    const PlugRef& p = plug.ref();
+    logMessage(MessageKind::Error, "The compute of " + p.node->name() + "." + p.attr->longName + " failed");
+    return MS::kFailure;
+  }
+}
+
+}  // namespace
+
+void Scene::runCompute(const PlugRef& plug, const MPlug* asked) {
   Node* n = plug.node;
   MPxNode* user = n->user();
   if (!user) return;
-  for (const ComputeFrame& f : computeStack) {
-    if (f.node == n && f.attr == plug.attr) return;
+  for (const ComputeFrame* f = innermostCompute; f; f = f->outer) {
+    if (f->node == n && f->attr == plug.attr) return;
   }
-  computeStack.push_back({n, plug.attr});
+  ComputeScope scope(n, plug.attr);
   if (n->cls()->host.compute && n->cls()->host.compute(plug)) {
     ++computeCount_;
-    computeStack.pop_back();
     return;
   }
   MDataBlock block(n);
+  ++computeCount_;
+  MStatus st = asked ? callCompute(user, *asked, block) : callCompute(user, MPlug(plug), block);
+  if (st != MS::kUnknownParameter) return;
+  // An element or child the node does not answer for is asked again through its array or compound.
   PlugRef p = plug;
-  while (true) {
-    ++computeCount_;
-    MStatus st;
-    try {
-      st = user->compute(MPlug(p), block);
-    } catch (...) {
-      logMessage(MessageKind::Error, "The compute of " + n->name() + "." + p.attr->longName + " failed");
-      st = MS::kFailure;
-    }
-    if (st != MS::kUnknownParameter || !n->isAlive()) break;
-    PlugRef up;
-    if (!parentPlug(p, &up)) break;
+  PlugRef up;
+  while (st == MS::kUnknownParameter && n->isAlive() && parentPlug(p, &up)) {
     p = up;
+    ++computeCount_;
+    st = callCompute(user, MPlug(p), block);
   }
-  computeStack.pop_back();
 }
 
 // ---------------------------------------------------------------------------------------------

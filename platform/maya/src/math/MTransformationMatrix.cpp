@@ -40,6 +40,13 @@ Mat3 rotationOf(const MEulerRotation& r) {
   return mhost::math::eulerToMatrix(r.x, r.y, r.z, static_cast<int>(r.order));
 }
 
+Mat3 asMat3(const double (&m)[3][3]) {
+  Mat3 r;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) r.m[i][j] = m[i][j];
+  return r;
+}
+
 Mat3 rotationOf(const MQuaternion& q) {
   return mhost::math::quaternionToMatrix(q.x, q.y, q.z, q.w);
 }
@@ -64,10 +71,28 @@ MMatrix affine(const Mat3& linear, const MVector& translation) {
 
 }  // namespace
 
+MEulerRotation MTransformationMatrix::angles() const {
+  return anglesCurrent_ ? rotation_ : eulerOf(asMat3(rotationMatrix_), rotation_.order);
+}
+
+void MTransformationMatrix::rotationFromAngles() {
+  const Mat3 r = rotationOf(rotation_);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) rotationMatrix_[i][j] = r.m[i][j];
+  anglesCurrent_ = true;
+}
+
+void MTransformationMatrix::rotationFromMatrix(const double (&rotation)[3][3]) {
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) rotationMatrix_[i][j] = rotation[i][j];
+  anglesCurrent_ = false;
+}
+
 MTransformationMatrix::MTransformationMatrix(const MMatrix& matrix) {
   Mat3 rotation;
   mhost::math::decomposeLinear(mhost::math::upper3(matrix), scale_, shear_, rotation);
-  rotation_ = eulerOf(rotation, MEulerRotation::kXYZ);
+  rotation_.order = MEulerRotation::kXYZ;
+  rotationFromMatrix(rotation.m);
   translation_ = MVector(matrix.matrix[3][0], matrix.matrix[3][1], matrix.matrix[3][2]);
 }
 
@@ -75,7 +100,7 @@ MMatrix MTransformationMatrix::asMatrix() const {
   // Same product as SP^-1 S SH SP ST RP^-1 RA R RP RT T, multiplied out: the pivots only move the
   // translation row.
   const Mat3 ls = scaleShear(scale_, shear_);
-  const Mat3 lr = mhost::math::multiply3(rotationOf(rotateAxis_), rotationOf(rotation_));
+  const Mat3 lr = mhost::math::multiply3(rotationOf(rotateAxis_), asMat3(rotationMatrix_));
   const MVector sp = asVector(scalePivot_);
   const MVector rp = asVector(rotatePivot_);
   const MVector t = times(times(-sp, ls) + sp + scalePivotTranslation_ - rp, lr) + rp +
@@ -93,7 +118,7 @@ MMatrix MTransformationMatrix::asMatrix(double percent) const {
     part.shear_[i] = shear_[i] * percent;
   }
   const MQuaternion r = slerp(MQuaternion::identity, rotation(), percent);
-  part.rotation_ = eulerOf(rotationOf(r), rotation_.order);
+  part.rotationFromMatrix(rotationOf(r).m);
   part.rotateAxis_ = slerp(MQuaternion::identity, rotateAxis_, percent);
   return part.asMatrix();
 }
@@ -109,13 +134,13 @@ MMatrix MTransformationMatrix::asScaleMatrix() const {
 }
 
 MMatrix MTransformationMatrix::asRotateMatrix() const {
-  const Mat3 lr = mhost::math::multiply3(rotationOf(rotateAxis_), rotationOf(rotation_));
+  const Mat3 lr = mhost::math::multiply3(rotationOf(rotateAxis_), asMat3(rotationMatrix_));
   const MVector rp = asVector(rotatePivot_);
   return affine(lr, times(-rp, lr) + rp);
 }
 
 MMatrix MTransformationMatrix::linearPart() const {
-  const Mat3 lr = mhost::math::multiply3(rotationOf(rotateAxis_), rotationOf(rotation_));
+  const Mat3 lr = mhost::math::multiply3(rotationOf(rotateAxis_), asMat3(rotationMatrix_));
   return mhost::math::toMatrix(mhost::math::multiply3(scaleShear(scale_, shear_), lr));
 }
 
@@ -148,10 +173,11 @@ MStatus MTransformationMatrix::addTranslation(const MVector& vector, MSpace::Spa
 // ---- rotation
 
 MStatus MTransformationMatrix::getRotation(double rotation[3], RotationOrder& order) const {
-  rotation[0] = rotation_.x;
-  rotation[1] = rotation_.y;
-  rotation[2] = rotation_.z;
-  order = static_cast<RotationOrder>(static_cast<int>(rotation_.order) + 1);
+  const MEulerRotation r = angles();
+  rotation[0] = r.x;
+  rotation[1] = r.y;
+  rotation[2] = r.z;
+  order = static_cast<RotationOrder>(static_cast<int>(r.order) + 1);
   return MS::kSuccess;
 }
 
@@ -164,6 +190,7 @@ MStatus MTransformationMatrix::getRotation(double rotation[3], RotationOrder& or
 MStatus MTransformationMatrix::setRotation(const double rotation[3], RotationOrder order) {
   if (!validOrder(order)) return MS::kInvalidParameter;
   rotation_ = MEulerRotation(rotation[0], rotation[1], rotation[2], toEulerOrder(order));
+  rotationFromAngles();
   return MS::kSuccess;
 }
 
@@ -188,12 +215,12 @@ MStatus MTransformationMatrix::addRotation(const double rotation[3], RotationOrd
                                            MSpace::Space space) {
   if (!validOrder(order) || !validSpace(space)) return MS::kInvalidParameter;
   const Mat3 added = rotationOf(MEulerRotation(rotation[0], rotation[1], rotation[2], toEulerOrder(order)));
-  rotation_ = eulerOf(combine(rotationOf(rotation_), added, space), rotation_.order);
+  rotationFromMatrix(combine(asMat3(rotationMatrix_), added, space).m);
   return MS::kSuccess;
 }
 
 MQuaternion MTransformationMatrix::rotation() const {
-  return rotation_.asQuaternion();
+  return angles().asQuaternion();
 }
 
 MStatus MTransformationMatrix::getRotationQuaternion(double& x, double& y, double& z, double& w) const {
@@ -212,7 +239,7 @@ MStatus MTransformationMatrix::getRotationQuaternion(double& x, double& y, doubl
 }
 
 MStatus MTransformationMatrix::setRotationQuaternion(double x, double y, double z, double w) {
-  rotation_ = eulerOf(rotationOf(MQuaternion(x, y, z, w)), rotation_.order);
+  rotationFromMatrix(rotationOf(MQuaternion(x, y, z, w)).m);
   return MS::kSuccess;
 }
 
@@ -225,17 +252,17 @@ MStatus MTransformationMatrix::setRotationQuaternion(double x, double y, double 
 MStatus MTransformationMatrix::addRotationQuaternion(double x, double y, double z, double w,
                                                      MSpace::Space space) {
   if (!validSpace(space)) return MS::kInvalidParameter;
-  rotation_ =
-      eulerOf(combine(rotationOf(rotation_), rotationOf(MQuaternion(x, y, z, w)), space), rotation_.order);
+  rotationFromMatrix(combine(asMat3(rotationMatrix_), rotationOf(MQuaternion(x, y, z, w)), space).m);
   return MS::kSuccess;
 }
 
 MEulerRotation MTransformationMatrix::eulerRotation() const {
-  return rotation_;
+  return angles();
 }
 
 MTransformationMatrix& MTransformationMatrix::rotateTo(const MEulerRotation& rotation) {
   rotation_ = rotation;
+  rotationFromAngles();
   return *this;
 }
 
@@ -250,7 +277,7 @@ MTransformationMatrix& MTransformationMatrix::rotateBy(const MEulerRotation& rot
     setStatus(status, MS::kInvalidParameter);
     return *this;
   }
-  rotation_ = eulerOf(combine(rotationOf(rotation_), rotationOf(rotation), space), rotation_.order);
+  rotationFromMatrix(combine(asMat3(rotationMatrix_), rotationOf(rotation), space).m);
   setStatus(status, MS::kSuccess);
   return *this;
 }
@@ -263,7 +290,7 @@ MTransformationMatrix& MTransformationMatrix::rotateBy(const MQuaternion& rotati
 
 MStatus MTransformationMatrix::setToRotationAxis(const MVector& axis, double rotation) {
   if (axis.length() == 0.0) return MS::kInvalidParameter;
-  rotation_ = eulerOf(rotationOf(MQuaternion(rotation, axis)), rotation_.order);
+  rotationFromMatrix(rotationOf(MQuaternion(rotation, axis)).m);
   return MS::kSuccess;
 }
 
@@ -274,7 +301,13 @@ MTransformationMatrix::RotationOrder MTransformationMatrix::rotationOrder(MStatu
 
 MStatus MTransformationMatrix::reorderRotation(const RotationOrder& order) {
   if (!validOrder(order)) return MS::kInvalidParameter;
-  rotation_ = rotation_.reorder(toEulerOrder(order));
+  if (anglesCurrent_) {
+    rotation_ = rotation_.reorder(toEulerOrder(order));
+    rotationFromAngles();
+  } else {
+    // The matrix already is the orientation; the angles are read from it in the new order.
+    rotation_.order = toEulerOrder(order);
+  }
   return MS::kSuccess;
 }
 
@@ -356,7 +389,7 @@ MStatus MTransformationMatrix::setRotatePivot(const MPoint& point, MSpace::Space
   const MPoint pivot(point.x, point.y, point.z);
   if (balance) {
     const MVector d = asVector(rotatePivot_) - asVector(pivot);
-    const Mat3 lr = mhost::math::multiply3(rotationOf(rotateAxis_), rotationOf(rotation_));
+    const Mat3 lr = mhost::math::multiply3(rotationOf(rotateAxis_), asMat3(rotationMatrix_));
     rotatePivotTranslation_ += d - times(d, lr);
   }
   rotatePivot_ = pivot;
@@ -382,9 +415,9 @@ MStatus MTransformationMatrix::setRotationOrientation(const MQuaternion& orienta
   const MQuaternion unit = orientation.normal();
   if (balance) {
     // RA' R' = RA R  =>  R' = RA'^-1 RA R.
-    const Mat3 keep = mhost::math::multiply3(rotationOf(rotateAxis_), rotationOf(rotation_));
+    const Mat3 keep = mhost::math::multiply3(rotationOf(rotateAxis_), asMat3(rotationMatrix_));
     const Mat3 r = mhost::math::multiply3(mhost::math::transpose3(rotationOf(unit)), keep);
-    rotation_ = eulerOf(r, rotation_.order);
+    rotationFromMatrix(r.m);
   }
   rotateAxis_ = unit;
   return MS::kSuccess;

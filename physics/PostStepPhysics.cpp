@@ -1,0 +1,10 @@
+#include "physics/PostStepPhysics.h"
+
+namespace throng {
+
+PostStepPhysics& postStepPhysics() {
+  static PostStepPhysics services;
+  return services;
+}
+
+}  // namespace throng

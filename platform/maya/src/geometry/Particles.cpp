@@ -1,0 +1,149 @@
+// Particle shapes as far as the plug-in reads them: their positions and count. Nothing here
+// simulates: particles stay where they were emitted.
+
+#include <maya/MDataBlock.h>
+#include <maya/MDataHandle.h>
+#include <maya/MDagPath.h>
+#include <maya/MFnNumericAttribute.h>
+#include <maya/MFnParticleSystem.h>
+#include <maya/MFnTypedAttribute.h>
+#include <maya/MFnVectorArrayData.h>
+#include <maya/MPlug.h>
+#include <maya/MPxNode.h>
+#include <mayahost/Dag.h>
+#include <mayahost/Geometry.h>
+#include <mayahost/NodeClass.h>
+#include <mayahost/Scene.h>
+
+namespace {
+
+using mhost::Node;
+using mhost::NodeClass;
+using mhost::NodePtr;
+using mhost::Registry;
+
+struct ParticleAttributes {
+  MObject position;
+  MObject count;
+} gParticle;
+
+void setStatus(MStatus* status, MStatus value) {
+  if (status) *status = value;
+}
+
+MVectorArray positionsOf(const MObject& shape) {
+  MVectorArray out;
+  const MPlug plug(shape, gParticle.position);
+  if (plug.isNull()) return out;
+  MFnVectorArrayData(plug.asMObject()).copyTo(out);
+  return out;
+}
+
+class ParticleShape : public MPxNode {
+ public:
+  MStatus compute(const MPlug& plug, MDataBlock& block) override {
+    if (plug != gParticle.count) return MS::kUnknownParameter;
+    MFnVectorArrayData positions(block.inputValue(gParticle.position).data());
+    block.outputValue(gParticle.count).set(static_cast<int>(positions.length()));
+    block.setClean(plug);
+    return MS::kSuccess;
+  }
+};
+
+void particleAttributes(NodeClass& cls) {
+  MFnTypedAttribute typed;
+  MObject position = typed.create("position", "pos", MFnData::kVectorArray);
+  typed.setStorable(false);
+  MFnNumericAttribute numeric;
+  MObject count = numeric.create("count", "cnt", MFnNumericData::kInt, 0);
+  numeric.setStorable(false);
+  numeric.setWritable(false);
+  cls.addAttribute(std::static_pointer_cast<mhost::Attribute>(position.shared()));
+  cls.addAttribute(std::static_pointer_cast<mhost::Attribute>(count.shared()));
+  cls.addAffects(mhost::attributeOf(position), mhost::attributeOf(count));
+  gParticle.position = position;
+  gParticle.count = count;
+}
+
+Node* particleShapeOf(Node* node) {
+  if (!node || !node->isAlive()) return nullptr;
+  if (node->hasFn(MFn::kParticle)) return node;
+  if (!node->hasFn(MFn::kTransform)) return nullptr;
+  for (Node* child : node->children())
+    if (child->isAlive() && child->hasFn(MFn::kParticle)) return child;
+  return nullptr;
+}
+
+const bool registered = [] {
+  mhost::registerBuiltinModule(30, [] {
+    NodeClass* particle = mhost::defineBuiltinType(
+        "particle", MFn::kParticle, "shape", [] { return static_cast<MPxNode*>(new ParticleShape); },
+        particleAttributes);
+    if (particle) particle->isDag = true;
+  });
+  return true;
+}();
+
+}  // namespace
+
+MFnParticleSystem::MFnParticleSystem(const MObject& object, MStatus* status) {
+  setStatus(status, setObject(object));
+}
+
+MFnParticleSystem::MFnParticleSystem(const MDagPath& path, MStatus* status) {
+  setStatus(status, setObject(path));
+}
+
+MStatus MFnParticleSystem::setObject(const MObject& object) {
+  Node* shape = particleShapeOf(mhost::nodeOf(object));
+  if (!shape) {
+    object_ = MObject();
+    return MS::kInvalidParameter;
+  }
+  object_ = MObject(shape->shared_from_this());
+  return MS::kSuccess;
+}
+
+MStatus MFnParticleSystem::setObject(const MDagPath& path) {
+  return setObject(path.node());
+}
+
+MObject MFnParticleSystem::create(MStatus* status) {
+  NodeClass* transform = Registry::instance().findClass("transform");
+  NodeClass* particle = Registry::instance().findClass("particle");
+  if (!transform || !particle) {
+    setStatus(status, MS::kFailure);
+    return MObject();
+  }
+  NodePtr top = mhost::createDagNode(transform, "particle1", nullptr);
+  NodePtr shape = top ? mhost::createDagNode(particle, mhost::shapeNameFor(top->name()), top.get()) : nullptr;
+  if (!shape) {
+    setStatus(status, MS::kFailure);
+    return MObject();
+  }
+  object_ = MObject(shape);
+  setStatus(status, MS::kSuccess);
+  return MObject(top);
+}
+
+MStatus MFnParticleSystem::emit(const MPoint& position) {
+  return emit(MPointArray(1, position));
+}
+
+MStatus MFnParticleSystem::emit(const MPointArray& positions) {
+  if (object_.isNull()) return MS::kFailure;
+  MVectorArray all = positionsOf(object_);
+  for (unsigned int i = 0; i < positions.length(); ++i)
+    all.append(MVector(positions[i].x, positions[i].y, positions[i].z));
+  MPlug plug(object_, gParticle.position);
+  return plug.setMObject(MFnVectorArrayData().create(all));
+}
+
+unsigned int MFnParticleSystem::count() const {
+  if (object_.isNull()) return 0;
+  return static_cast<unsigned int>(MPlug(object_, gParticle.count).asInt());
+}
+
+void MFnParticleSystem::position(MVectorArray& positions) const {
+  positions = object_.isNull() ? MVectorArray() : positionsOf(object_);
+}

@@ -1,0 +1,206 @@
+#include "solver/OutputInterpreter.h"
+
+#include "agent/AgentNode.h"
+#include "agent/AgentRecords.h"
+#include "agent/SimulationContext.h"
+#include "core/Mailboxes.h"
+#include "core/Messages.h"
+#include "core/ScriptPrint.h"
+#include "motion/ChannelInterface.h"
+#include "perception/SensorRequests.h"
+#include "solver/DynamicsOutputs.h"
+#include "solver/OutputTargets.h"
+#include "solver/OutputWords.h"
+#include "solver/PinFollowOutputs.h"
+#include "solver/ScriptOutputs.h"
+#include "solver/TellHearOutputs.h"
+
+#include <win32crt/CrtConvert.h>
+
+#include <maya/MEulerRotation.h>
+#include <maya/MFnTransform.h>
+#include <maya/MPlug.h>
+#include <maya/MVector.h>
+
+namespace throng {
+namespace {
+
+using Kind = OutputCommandKind;
+
+// A step of the IK goal words' "t" forms: 1/24, a frame's worth of a unit per second.
+constexpr float kIkStepFactor = 0.04167f;
+constexpr double kScaleStepFactor = 0.04167;
+
+MPlug agentPlug(const MObject& agent, AgentSetting setting) {
+  return MPlug(agent, HrdAgent::attribute(setting));
+}
+
+// The transform words: a move along or a turn about the transform's own axis, then the value
+// recorded as the agent's motion channel.
+void moveAgent(const SimulationContext& context, size_t agent, int channel, float value) {
+  const MObject transformNode = stepAgentTransform(context, agent);
+  if (!transformNode.isNull()) {
+    MFnTransform transform(transformNode);
+    double step[3] = {0.0, 0.0, 0.0};
+    step[channel % 3] = value;
+    if (channel < 3)
+      transform.translateBy(MVector(step[0], step[1], step[2]), MSpace::kObject);
+    else
+      transform.rotateBy(MEulerRotation(step[0], step[1], step[2]), MSpace::kObject);
+  }
+  ChannelData request;
+  request.code = kChannelSetMotion;
+  request.index = channel;
+  request.valueC = value;
+  sendChannelData(stepAgentNode(context, agent), &request);
+}
+
+void sendVitals(const MObject& agent, bool hitPoints, float value, bool add) {
+  ChannelData request;
+  request.code = kChannelVitals;
+  request.write = 1;
+  request.add = add ? 1 : 0;
+  if (hitPoints) {
+    request.found = 1;
+    request.valueA = value;
+  } else {
+    request.second = 1;
+    request.valueB = value;
+  }
+  sendChannelData(agent, &request);
+}
+
+void sendBoneRequest(const MObject& agent, int code, const std::string& bone, int channel, float value,
+                     bool add) {
+  ChannelData request;
+  request.code = code;
+  request.name = bone.c_str();
+  request.index = channel;
+  request.valueC = value;
+  request.add = add ? 1 : 0;
+  sendChannelData(agent, &request);
+}
+
+void scaleAgent(const MObject& agent, float value) {
+  const float factor = static_cast<float>(static_cast<double>(value) * kScaleStepFactor + 1.0);
+  if (factor > 0.999f && factor < 1.001f) return;
+  MPlug scale = agentPlug(agent, AgentSetting::kAgentScale);
+  scale.setValue(scale.asFloat() * factor);
+}
+
+// The agent's joint diagnostic: it prints and changes nothing.
+void testJoints(const MObject& agent, float value) {
+  ChannelData request;
+  request.valueC = value;
+  MailboxScope<ChannelData> scope(channelDataMailbox, &request);
+  pullPlug(agent, HrdAgent::messageName(AgentMessage::kJointTest));
+}
+
+bool isDynamic(const SimulationContext& context, size_t agent) {
+  return agent < context.agentDynamic.length() && context.agentDynamic[static_cast<unsigned int>(agent)] == 1;
+}
+
+}  // namespace
+
+void applyOutputCommand(SimulationContext* context, size_t agent, const std::string& word, float value,
+                        int addSwitch, size_t, float strength) {
+  const MObject node = stepAgentNode(*context, agent);
+  if (node.isNull()) return;
+  const OutputCommand command = parseOutputCommand(word);
+  const bool add = addSwitch != 0;
+  const double v = value;
+
+  // Sound and colour reach even a dynamic agent.
+  switch (command.kind) {
+    case Kind::kSoundFreq:
+      agentPlug(node, AgentSetting::kSoundFreq).setValue(crtToInt16(v + 0.01));
+      return;
+    case Kind::kColor:
+      agentPlug(node, AgentSetting::kColorIndex).setValue(crtToInt16(v > -0.01 ? v + 0.02 : v - 0.02));
+      return;
+    case Kind::kSoundRange:
+      agentPlug(node, AgentSetting::kSoundRange).setValue(static_cast<float>(crtToInt32(v + 0.01)));
+      return;
+    default:
+      break;
+  }
+  if (isDynamic(*context, agent)) return;
+
+  switch (command.kind) {
+    case Kind::kTranslate:
+    case Kind::kRotate:
+      moveAgent(*context, agent, command.channel, value);
+      break;
+    case Kind::kHp:
+    case Kind::kMp:
+      sendVitals(node, command.kind == Kind::kHp, value, add);
+      break;
+    case Kind::kHpSet:
+    case Kind::kMpSet:
+      if (strength > 0.99f) sendVitals(node, command.kind == Kind::kHpSet, value, false);
+      break;
+    case Kind::kVariable:
+      setAgentVariable(*context, agent, command.name, value, add);
+      break;
+    case Kind::kVariableSet:
+      if (strength > 0.99f) setAgentVariable(*context, agent, command.name, value, false);
+      break;
+    case Kind::kUvPin:
+      pinAgentToNamedMesh(context, agent, command.name, value);
+      break;
+    case Kind::kLimitTrace:
+      if (context->firstStepFrame != 0) {
+        melPrint("----------", true);
+        printFloat(value, true);
+      }
+      break;
+    case Kind::kMuteVision:
+      agentPlug(node, AgentSetting::kMuteVision).setValue(value > 0.5f);
+      break;
+    case Kind::kMuteSound:
+      agentPlug(node, AgentSetting::kMuteSound).setValue(value > 0.5f);
+      break;
+    case Kind::kTell:
+      sendTell(node, value, command.channel);
+      break;
+    case Kind::kHear:
+      hearNearestTeller(*context, agent, value, command.channel);
+      break;
+    case Kind::kScript:
+      runScriptOutput(*context, agent, word, value);
+      break;
+    case Kind::kDynamics:
+    case Kind::kDynamicsForce:
+    case Kind::kBodyDynamics:
+    case Kind::kBoneDynamics:
+    case Kind::kBoneDetach:
+      applyDynamicsOutput(context, agent, command, value);
+      break;
+    case Kind::kUnparent:
+      unparentAgent(context, agent, value);
+      break;
+    case Kind::kReparent:
+      reparentAgent(context, agent, command.name, value);
+      break;
+    case Kind::kBoneRotate:
+    case Kind::kBoneTranslate:
+      sendBoneRequest(node, kChannelBoneAdditive, command.name, command.channel, value, false);
+      break;
+    case Kind::kIkOffset:
+      sendBoneRequest(node, kChannelGoalOffset, command.name, command.channel, value, false);
+      break;
+    case Kind::kIkStep:
+      sendBoneRequest(node, kChannelGoalOffset, command.name, command.channel, value * kIkStepFactor, true);
+      break;
+    case Kind::kAgentScale:
+      scaleAgent(node, value);
+      break;
+    case Kind::kMorph:
+      testJoints(node, value);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace throng

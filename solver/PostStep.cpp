@@ -1,0 +1,253 @@
+#include "solver/PostStep.h"
+
+#include "agent/AgentRequests.h"
+#include "core/Messages.h"
+#include "core/NodeTypeIds.h"
+#include "core/PlugValues.h"
+#include "core/SceneGraph.h"
+#include "core/SceneLookups.h"
+#include "physics/PhysicsManager.h"
+#include "physics/PostStepPhysics.h"
+#include "solver/SceneIkLocks.h"
+#include "solver/StartFrameReset.h"
+#include "solver/TexturePins.h"
+
+#include <PxScene.h>
+#include <maya/MFn.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnMesh.h>
+#include <maya/MGlobal.h>
+#include <maya/MItDependencyGraph.h>
+#include <maya/MItDependencyNodes.h>
+#include <maya/MPlug.h>
+#include <maya/MProgressWindow.h>
+
+#include <algorithm>
+
+namespace throng {
+namespace {
+
+constexpr const char* kProgressBusyError = "Progress window already in use.";
+constexpr const char* kMeshDriveTitle = "Updating:";
+
+// Calls an installed physics function; an absent one does nothing.
+template <class Function, class... Args>
+void callPhysics(Function function, Args&&... args) {
+  if (function != nullptr) function(std::forward<Args>(args)...);
+}
+
+void setBool(const MObject& node, const char* name, bool value) {
+  MPlug plug = namedPlug(node, name);
+  if (!plug.isNull()) plug.setValue(value);
+}
+
+MObjectArray sceneAgents() {
+  MObjectArray agents;
+  for (MItDependencyNodes it(MFn::kLocator); !it.isDone(); it.next())
+    if (hasTypeId(it.item(), kHrdAgentTypeId)) agents.append(it.item());
+  return agents;
+}
+
+void resetAgents() {
+  const AgentTypeSettings settings = buildAgentTypeSettings();
+  ResetChoice choice(scanCollisionInputs());
+  const MObjectArray agents = sceneAgents();
+  for (unsigned i = 0; i < agents.length(); ++i) {
+    const MObject& agent = agents[i];
+    applyTypeSettingsToAgent(agent, settings);
+    MPlug gate = namedPlug(agent, "startGate");
+    if (!gate.isNull()) gate.setValue(plugShort(agent, "startDelay"));
+    setBool(agent, "muteVision", false);
+    setBool(agent, "muteSound", false);
+    pullPlug(agent, choice.withDynamics(agent) ? "_ResetWithDynMsg" : "_ResetMsg");
+  }
+}
+
+void resetWindsAndEmitters() {
+  for (MItDependencyNodes it(MFn::kLocator); !it.isDone(); it.next()) {
+    const MObject node = it.item();
+    if (hasTypeId(node, kHrdWindTypeId)) {
+      MPlug noise = namedPlug(node, "noiseResult");
+      if (!noise.isNull()) noise.setValue(0.0f);
+    } else if (hasTypeId(node, kHrdRBDEmitterTypeId)) {
+      pullPlug(node, "_ResetMsg");
+    }
+  }
+}
+
+// The first mesh of the depth-first upstream walk from `node` that `taken` does not hold yet.
+MObject firstNewMeshUpstream(const MObject& node, const MObjectArray& taken) {
+  MStatus status;
+  MObject root = node;
+  MItDependencyGraph it(root, MFn::kMesh, MItDependencyGraph::kUpstream, MItDependencyGraph::kDepthFirst,
+                        MItDependencyGraph::kNodeLevel, &status);
+  if (!status) return MObject();
+  for (; !it.isDone(); it.next()) {
+    const MObject mesh = it.currentItem();
+    bool seen = false;
+    for (unsigned i = 0; i < taken.length() && !seen; ++i) seen = taken[i] == mesh;
+    if (!seen) return mesh;
+  }
+  return MObject();
+}
+
+void copyFloatAttribute(MFnDependencyNode& node, const char* from, const char* to) {
+  MPlug source = node.findPlug(from, false);
+  MPlug target = node.findPlug(to, false);
+  if (!source.isNull() && !target.isNull()) target.setValue(source.asFloat());
+}
+
+void zeroFloatAttribute(MFnDependencyNode& node, const char* name) {
+  MPlug plug = node.findPlug(name, false);
+  if (!plug.isNull()) plug.setValue(0.0f);
+}
+
+// Pulls `_MeshDriveMsg` on the agents from position `first` to `last` of the list; with the progress
+// window, each advances it and a cancel by the user ends the drive.
+void driveRange(const MObjectArray& agents, int first, int last, bool withProgress) {
+  for (unsigned i = 0; i < agents.length(); ++i) {
+    const int at = static_cast<int>(i);
+    if (at < first) continue;
+    if (at > last) break;
+    pullPlug(agents[i], "_MeshDriveMsg");
+    if (!withProgress) continue;
+    MProgressWindow::advanceProgress(1);
+    if (MProgressWindow::isCancelled()) break;
+  }
+}
+
+}  // namespace
+
+void runStartFrameReset() {
+  resetAgents();
+  computeActionIkLocks();
+  const PostStepPhysics& physics = postStepPhysics();
+  const int terrains = physics.rebuildTerrainActors != nullptr ? physics.rebuildTerrainActors() : 0;
+  if (terrains == 0) callPhysics(physics.resetGroundPlane);
+  callPhysics(physics.rebuildKinematicPrimitives);
+  resetWindsAndEmitters();
+}
+
+void runPostFrameStep() {
+  const MObject global = findGlobalNode();
+  const bool cacheOn = plugBool(global, "enableCache");
+  MObjectArray agents, particleEmitters;
+  bool hasCloth = false;
+  for (MItDependencyNodes it; !it.isDone(); it.next()) {
+    const MObject node = it.item();
+    const unsigned id = MFnDependencyNode(node).typeId().id();
+    if (id == kHrdAgentTypeId) {
+      pullPlug(node, "_KinematicDynMsg");
+      agents.append(node);
+    } else if (id == kHrdClothTypeId) {
+      hasCloth = true;
+    } else if (id == kHrdRBDEmitterTypeId) {
+      // A cached run replays the emitters' bodies instead of emitting them.
+      if (!cacheOn) pullPlug(node, "_EmitMsg");
+    } else if (id == kHrdAgentParticleEmitterTypeId) {
+      particleEmitters.append(node);
+    }
+  }
+
+  const PostStepPhysics& physics = postStepPhysics();
+  callPhysics(physics.updateTerrain);
+  callPhysics(physics.applyFieldForces);
+  callPhysics(physics.updateKinematicPrimitives, plugBool(global, "updKPShape"));
+  callPhysics(physics.sendFieldForcesToAgents);
+  stepPhysicsWorld(global);
+  callPhysics(physics.emitAgentParticles, agents, particleEmitters);
+  if (hasCloth)
+    for (unsigned i = 0; i < agents.length(); ++i) pullPlug(agents[i], "_FillClothInfo");
+  applyTexturePins(agents);
+  if (plugBool(global, "enableMeshDrv")) driveAgentMeshes(global, agents);
+}
+
+void stepPhysicsWorld(const MObject& global) {
+  float gravity[3] = {0.0f, -9.81f, 0.0f};
+  int substeps = 1;
+  float stepTime = 0.1f;
+  if (!global.isNull()) {
+    gravity[0] = plugFloat(global, "gravityX");
+    gravity[1] = plugFloat(global, "gravityY", -9.81f);
+    gravity[2] = plugFloat(global, "gravityZ");
+    substeps = std::max<int>(plugShort(global, "substep", 3), 1);
+    stepTime = plugFloat(global, "stepTime", 0.1f);
+  }
+  PhysicsManager* manager = getPhysicsManager();
+  physx::PxScene* scene = manager != nullptr ? manager->scene() : nullptr;
+  if (scene == nullptr) return;
+  const physx::PxVec3 wanted(gravity[0], gravity[1], gravity[2]);
+  const physx::PxVec3 current = scene->getGravity();
+  if (current.x != wanted.x || current.y != wanted.y || current.z != wanted.z) scene->setGravity(wanted);
+
+  const PostStepPhysics& physics = postStepPhysics();
+  const float dt = stepTime / static_cast<float>(substeps);
+  for (int i = 0; i < substeps; ++i) {
+    callPhysics(physics.interpolateKinematicBodies, static_cast<float>(i + 1) / static_cast<float>(substeps));
+    manager->stepScene(dt);
+  }
+  callPhysics(physics.clearKinematicBodies);
+}
+
+void driveAgentMeshes(const MObject& global, const MObjectArray& agents) {
+  const int first = plugShort(global, "startAgent", 0);
+  const int last = plugShort(global, "endAgent", 1000);
+  const bool withProgress = plugBool(global, "meshDrvFB", true);
+  MeshDriveRequest request;
+  request.mode = 0;
+  // The scope withdraws the request however this ends.
+  MailboxScope<MeshDriveRequest> published(meshDriveRequest, &request);
+  const int count = static_cast<int>(agents.length());
+  if (first >= count) return;
+  if (withProgress) {
+    if (!MProgressWindow::reserve()) {
+      MGlobal::displayError(kProgressBusyError);
+      return;
+    }
+    MProgressWindow::setProgressRange(0, std::max(0, std::min(last, count - 1) - first + 1));
+    MProgressWindow::setTitle(kMeshDriveTitle);
+    MProgressWindow::setProgressStatus(kMeshDriveTitle);
+    MProgressWindow::setInterruptable(true);
+    MProgressWindow::setProgress(0);
+    MProgressWindow::startProgress();
+    driveRange(agents, first, last, true);
+    MProgressWindow::endProgress();
+  } else {
+    driveRange(agents, first, last, false);
+  }
+  restoreOriginalAgents();
+}
+
+void restoreOriginalAgents() {
+  for (MItDependencyNodes it(MFn::kJoint); !it.isDone(); it.next()) {
+    MFnDependencyNode joint(it.item());
+    if (!joint.hasAttribute("orgTranslateX")) continue;
+    copyFloatAttribute(joint, "orgTranslateX", "translateX");
+    copyFloatAttribute(joint, "orgTranslateY", "translateY");
+    copyFloatAttribute(joint, "orgTranslateZ", "translateZ");
+    zeroFloatAttribute(joint, "rx");
+    zeroFloatAttribute(joint, "ry");
+    zeroFloatAttribute(joint, "rz");
+    copyFloatAttribute(joint, "orgScaleX", "scaleX");
+    copyFloatAttribute(joint, "orgScaleY", "scaleY");
+    copyFloatAttribute(joint, "orgScaleZ", "scaleZ");
+  }
+  MObjectArray clothMeshes;
+  for (MItDependencyNodes it; !it.isDone(); it.next()) {
+    if (!hasTypeId(it.item(), kHrdClothTypeId)) continue;
+    const MObject mesh = firstNewMeshUpstream(it.item(), clothMeshes);
+    if (!mesh.isNull()) clothMeshes.append(mesh);
+  }
+  for (unsigned m = 0; m < clothMeshes.length(); ++m) {
+    const MObject& mesh = clothMeshes[m];
+    const int vertices = MFnMesh(mesh).numVertices();
+    const MPlug tweaks = MFnDependencyNode(mesh).findPlug("pnts", false);
+    if (tweaks.isNull()) continue;
+    for (int j = 0; j < vertices; ++j) {
+      MPlug tweak = tweaks.elementByLogicalIndex(static_cast<unsigned>(j));
+      for (unsigned c = 0; c < 3; ++c) tweak.child(c).setValue(0.0f);
+    }
+  }
+}
+
+}  // namespace throng

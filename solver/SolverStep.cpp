@@ -1,0 +1,547 @@
+#include "solver/SolverStep.h"
+
+#include "agent/AgentNode.h"
+#include "agent/AgentRecords.h"
+#include "agent/SimulationContext.h"
+#include "core/Mailboxes.h"
+#include "core/Messages.h"
+#include "core/NodeMatrices.h"
+#include "core/NodeTypeIds.h"
+#include "core/Numeric.h"
+#include "core/GlobalNode.h"
+#include "core/PlugValues.h"
+#include "core/SceneGraph.h"
+#include "core/SceneLookups.h"
+#include "motion/ActionNode.h"
+#include "motion/ActionProxyNode.h"
+#include "motion/ActionShellNode.h"
+#include "motion/ChannelInterface.h"
+#include "motion/StateNode.h"
+#include "motion/StoryListNode.h"
+#include "perception/DecisionScene.h"
+#include "perception/SensorDispatch.h"
+#include "perception/SensorGatherBuffers.h"
+#include "perception/SensorGathering.h"
+#include "perception/SensorScans.h"
+#include "solver/AgentBookkeeping.h"
+#include "solver/OutputApplication.h"
+#include "solver/PositionCorrections.h"
+#include "solver/BrainNode.h"
+#include "solver/EnvironmentGathering.h"
+#include "solver/FrameHooks.h"
+#include "solver/SceneDecisionPass.h"
+
+#include <maya/MDagPath.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MItDag.h>
+#include <maya/MItDependencyNodes.h>
+#include <maya/MObjectHandle.h>
+#include <maya/MPlug.h>
+
+#include <chrono>
+#include <unordered_map>
+
+namespace throng {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+SolverStepProfile gProfile;
+
+double secondsSince(Clock::time_point began) {
+  return std::chrono::duration<double>(Clock::now() - began).count();
+}
+
+// ---- The brain's own attributes, read by name (the brain is one node) ----
+
+int32_t startFrameOf(const MObject& brain) {
+  const MPlug plug = namedPlug(brain, "startTime");
+  return plug.isNull() ? 1 : static_cast<int32_t>(plug.asMTime().as(MTime::uiUnit()));
+}
+
+// ---- The agent walk ----
+
+MPlug agentPlug(const MObject& agent, AgentSetting setting) {
+  return MPlug(agent, HrdAgent::attribute(setting));
+}
+
+// Everything the step looks for by type, met in one walk of the scene's dependency nodes: the
+// order is the same under every filter of the host's iterator, so these are the lists that
+// separate walks would give.
+struct StepScene {
+  MObjectArray agents;  ///< HrdAgent locators
+  MObjectArray variationGroups;
+  std::vector<MObject> agentGroups;
+  MObjectArray decisions;
+  MObjectArray environment;  ///< the nodes the environment gathering may take
+};
+
+bool isEnvironmentKind(const MObject& node, unsigned int typeId) {
+  switch (typeId) {
+    case kHrdRoadTypeId:
+    case kHrdPathTypeId:
+    case kHrdTerrainTypeId:
+    case kHrdBoundTypeId:
+    case kHrdSpotTypeId:
+    case kHrdWindTypeId:
+    case kHrdZoneTypeId:
+    case kHrdFormationTypeId:
+    case kHrdCrossroadTypeId:
+    case kHrdGeoVisInfoTypeId:
+    case kHrdRBDEmitterTypeId:
+      return true;
+    default:
+      return node.hasFn(MFn::kField) || node.hasFn(MFn::kFluid) || node.hasFn(MFn::kParticle);
+  }
+}
+
+bool isPluginNode(MFn::Type kind) {
+  return kind == MFn::kPluginLocatorNode || kind == MFn::kPluginDependNode || kind == MFn::kPluginTransformNode;
+}
+
+StepScene walkScene() {
+  StepScene found;
+  for (MItDependencyNodes it; !it.isDone(); it.next()) {
+    const MObject node = it.item();
+    // Most nodes of a crowd scene are the agents' transforms: only the plug-in's own nodes need
+    // their type id read.
+    if (!isPluginNode(node.apiType())) {
+      if (isEnvironmentKind(node, 0)) found.environment.append(node);
+      continue;
+    }
+    const unsigned int typeId = MFnDependencyNode(node).typeId().id();
+    switch (typeId) {
+      case kHrdAgentTypeId:
+        if (node.hasFn(MFn::kLocator)) found.agents.append(node);
+        break;
+      case kHrdVarGroupTypeId:
+        found.variationGroups.append(node);
+        break;
+      case kHrdAgentGroupTypeId:
+        if (node.hasFn(MFn::kDagNode)) found.agentGroups.push_back(node);
+        break;
+      case kHrdDecisionTypeId:
+        if (node.hasFn(MFn::kDagNode)) found.decisions.append(node);
+        break;
+      default:
+        if (isEnvironmentKind(node, typeId)) found.environment.append(node);
+        break;
+    }
+  }
+  return found;
+}
+
+// The enclosing space of each agent, found once per parent above the agent's transform: agents
+// mostly share the group they stand in.
+class SpaceFinder {
+ public:
+  /// findEnclosingSpaceUnlessJoined of the agent whose transform is `transform`.
+  MObject spaceOf(const MObject& transform, bool* joined) {
+    *joined = false;
+    if (isSpace(transform)) return unlessJoined(transform, joined);
+    const MObject above = parentOf(transform);
+    if (above.isNull()) return MObject();
+    const unsigned int key = MObjectHandle(above).hashCode();
+    auto range = found_.equal_range(key);
+    for (auto it = range.first; it != range.second; ++it) {
+      if (it->second.from == above) {
+        *joined = it->second.joined;
+        return it->second.space;
+      }
+    }
+    Entry entry{above, MObject(), false};
+    const MObject space = isSpace(above) ? above : findEnclosingSpace(above);
+    entry.space = space.isNull() ? MObject() : unlessJoined(space, &entry.joined);
+    found_.emplace(key, entry);
+    *joined = entry.joined;
+    return entry.space;
+  }
+
+ private:
+  struct Entry {
+    MObject from, space;
+    bool joined;
+  };
+  // Spaces are the plug-in's transforms: other nodes need no type id read.
+  static bool isSpace(const MObject& node) {
+    return node.apiType() == MFn::kPluginTransformNode && hasTypeId(node, kHrdSpaceTypeId);
+  }
+  static MObject unlessJoined(const MObject& space, bool* joined) {
+    *joined = plugBool(space, "joinWorld");
+    return *joined ? MObject() : space;
+  }
+  std::unordered_multimap<unsigned int, Entry> found_;
+};
+
+// The agent's matrix: its world matrix when its space joins the world, else its transform's own.
+MMatrix agentMatrixOf(const MObject& agent, bool joined) {
+  if (joined) {
+    MMatrix world;
+    inclusiveMatrixOf(agent, &world);
+    return world;
+  }
+  return localMatrixOf(agent, true);
+}
+
+void appendAgent(SimulationContext* c, const MObject& agent, SpaceFinder* spaces, std::vector<int32_t>* startGates) {
+  startGates->push_back(agentPlug(agent, AgentSetting::kStartGate).asShort());
+  c->agentNodes.append(agent);
+  const MObject transform = parentOf(agent);
+  c->agentTransforms.append(transform);
+  bool joined = false;
+  c->agentSpaces.append(spaces->spaceOf(transform, &joined));
+  const MMatrix m = agentMatrixOf(agent, joined);
+  c->agentMatrices.append(m);
+  c->agentInverseMatrices.append(m.inverse());
+  c->agentDirections.append(
+      MFloatVector(static_cast<float>(m[2][0]), static_cast<float>(m[2][1]), static_cast<float>(m[2][2])));
+  c->agentPositions.append(
+      MFloatPoint(static_cast<float>(m[3][0]), static_cast<float>(m[3][1]), static_cast<float>(m[3][2]), 1.0f));
+  c->agentTypeIds.append(agentPlug(agent, AgentSetting::kTempTypeId).asShort());
+  c->agentSoundRanges.append(agentPlug(agent, AgentSetting::kSoundRange).asFloat());
+  c->agentSoundFreqs.append(agentPlug(agent, AgentSetting::kSoundFreq).asShort());
+  // Half the field of view, in radians; worked out in double precision.
+  c->agentVisionX.append(
+      static_cast<float>(agentPlug(agent, AgentSetting::kVisionX).asShort() * kDegreesToRadians * 0.5));
+  c->agentVisionY.append(
+      static_cast<float>(agentPlug(agent, AgentSetting::kVisionY).asShort() * kDegreesToRadians * 0.5));
+  c->agentColorIndices.append(agentPlug(agent, AgentSetting::kColorIndex).asShort());
+  c->agentRoadProbes.append(agentPlug(agent, AgentSetting::kRoadProbe).asFloat());
+  c->agentDynamic.append(agentPlug(agent, AgentSetting::kDynamic).asBool() ? 1 : 0);
+  c->agentMuteDynamic.append(agentPlug(agent, AgentSetting::kMuteDynamic).asBool() ? 1 : 0);
+  c->agentMuteVision.append(agentPlug(agent, AgentSetting::kMuteVision).asBool() ? 1 : 0);
+  c->agentMuteSound.append(agentPlug(agent, AgentSetting::kMuteSound).asBool() ? 1 : 0);
+}
+
+// ---- Agent types ----
+
+struct StepTypes {
+  std::vector<AgentTypeEntry> entries;
+  std::vector<int32_t> typeIds;                   ///< each group's `tid`
+  std::unordered_map<int32_t, int32_t> indexOf;  ///< type id -> first type index with it
+  MObjectArray groups;
+
+  /// The type index of an agent's `tempTypeId`; -1 when no type has it.
+  int32_t typeIndexOf(int32_t typeId) const {
+    const auto found = indexOf.find(typeId);
+    return found == indexOf.end() ? -1 : found->second;
+  }
+};
+
+StepTypes readAgentTypes(SimulationContext* c, const std::vector<MObject>& agentGroups) {
+  StepTypes types;
+  types.entries = collectAgentTypes(agentGroups);
+  for (size_t t = 0; t < types.entries.size(); ++t) {
+    const MObject& group = types.entries[t].group;
+    const int32_t id = plugShort(group, "tid");
+    types.typeIds.push_back(id);
+    types.indexOf.emplace(id, static_cast<int32_t>(t));
+    types.groups.append(group);
+    c->typeColorIds.append(plugShort(group, "colorId"));
+    c->typeSoundFreqs.append(plugShort(group, "soundFreq"));
+    c->typeSoundRanges.append(plugFloat(group, "soundRange"));
+  }
+  return types;
+}
+
+// Sorts what lies below each type's group (the group included, depth first) into the type's
+// tables: states, shells, actions, stories, the decision roots with the default decision, and the
+// last enabled action proxy.
+void sortTypeNodes(SimulationContext* c, const StepTypes& types) {
+  for (size_t t = 0; t < types.entries.size(); ++t) {
+    AgentTypeActions& actions = c->actionTypes[t];
+    MObjectArray& decisions = c->typeDecisions[t];
+    bool defaultFound = false;
+    MItDag it;
+    it.reset(types.entries[t].group, MItDag::kDepthFirst);
+    for (; !it.isDone(); it.next()) {
+      const MObject node = it.currentItem();
+      const unsigned int id = MFnDependencyNode(node).typeId().id();
+      if (id == HrdState::kTypeIdValue) {
+        actions.states.append(node);
+      } else if (id == HrdActionShell::kTypeIdValue) {
+        actions.shells.append(node);
+      } else if (id == HrdAction::id.id()) {
+        actions.addAction(node);
+        c->allActions.append(node);
+      } else if (id == HrdStoryList::kTypeIdValue) {
+        actions.addStory(node);
+      } else if (id == kHrdDecisionTypeId) {
+        // Child decisions are reached through their parents.
+        if (isDecisionNode(node)) continue;
+        if (!defaultFound && readDefaultFlag(node)) {
+          c->typeDefaultDecision[static_cast<unsigned int>(t)] = node;
+          defaultFound = true;
+        } else {
+          decisions.append(node);
+        }
+      } else if (id == HrdActionProxy::kTypeIdValue) {
+        if (plugBool(node, "enable")) actions.actionProxy = node;
+      }
+    }
+  }
+}
+
+void compileDecisions(HrdBrain* brain, const SimulationContext& c, size_t typeCount) {
+  std::vector<std::vector<MObject>> roots(typeCount);
+  for (size_t t = 0; t < typeCount; ++t) {
+    const MObjectArray& decisions = c.typeDecisions[t];
+    for (unsigned int i = 0; i < decisions.length(); ++i) roots[t].push_back(decisions[i]);
+  }
+  brain->compiledDecisions = std::make_unique<CompiledDecisionTable<MObject>>();
+  compileBrainDecisions(roots, brain->compiledDecisions.get(), &brain->textInputTypeFlags, sceneDecisionAccess());
+  brain->compiledTypeCount = static_cast<uint16_t>(typeCount);
+}
+
+// ---- Action tables: built, recorded, replayed ----
+
+void recordActionTables(HrdBrain* brain, const SimulationContext& c, const std::vector<int>& pairCounts,
+                        const std::vector<int>& matchedPairCounts) {
+  RecordedActionTables& recorded = brain->recordedActionTables;
+  recorded.types.clear();
+  for (const AgentTypeActions& type : c.actionTypes) recorded.types.push_back(type.tables);
+  recorded.graphNodes.clear();
+  for (size_t id = 0; id < c.actionGraph.size(); ++id) recorded.graphNodes.push_back(c.actionGraph.node(static_cast<int>(id)));
+  recorded.pairCounts = pairCounts;
+  recorded.matchedPairCounts = matchedPairCounts;
+  recorded.recorded = true;
+}
+
+void replayActionTables(const HrdBrain& brain, SimulationContext* c) {
+  const RecordedActionTables& recorded = brain.recordedActionTables;
+  // The graph numbers its nodes as the Record step's graph did, so the recorded numbers name the
+  // same nodes.
+  for (const MObject& node : recorded.graphNodes) c->actionGraph.idOf(node);
+  for (size_t t = 0; t < c->actionTypes.size() && t < recorded.types.size(); ++t)
+    copyStateTables(recorded.types[t], &c->actionTypes[t].tables);
+}
+
+void sendTerrainAdaptation(SimulationContext* c, size_t agent) {
+  ChannelData request;
+  request.code = kChannelTerrain;
+  request.index = static_cast<int32_t>(agent);
+  MailboxScope<SimulationContext> published(currentSimulationContext, c);
+  MailboxScope<ChannelData> scope(channelDataMailbox, &request);
+  pullPlug(c->agentNodes[static_cast<unsigned int>(agent)], HrdAgent::attribute(AgentMessage::kChannelData));
+}
+
+std::vector<AgentPosition> positionsOf(const SimulationContext& c) {
+  std::vector<AgentPosition> positions(c.agentPositions.length());
+  for (unsigned int i = 0; i < c.agentPositions.length(); ++i)
+    positions[i] = {c.agentPositions[i].x, c.agentPositions[i].y, c.agentPositions[i].z};
+  return positions;
+}
+
+void buildNeighbourLists(SimulationContext* c, bool inSpace) {
+  const std::vector<AgentPosition> positions = positionsOf(*c);
+  std::vector<float> ranges(c->agentSoundRanges.length());
+  for (unsigned int i = 0; i < c->agentSoundRanges.length(); ++i) ranges[i] = c->agentSoundRanges[i];
+  if (inSpace)
+    buildNeighbourLists3D(positions, ranges, &c->neighbourTree, &c->agentNeighbours);
+  else
+    buildNeighbourLists2D(positions, ranges, &c->neighbourTree, &c->agentNeighbours);
+}
+
+// The avoidance pass: positions and ranges of this moment, then every agent pushed apart.
+void avoidNeighbours(SimulationContext* c, const MObject& global, bool inSpace) {
+  const float strength = plugFloat(global, "avdSpd");
+  std::vector<float> scales;
+  SpaceFinder spaces;
+  for (unsigned int i = 0; i < c->agentNodes.length(); ++i) {
+    const MObject agent = c->agentNodes[i];
+    const MObject transform = c->agentTransforms[i];
+    bool joined = false;
+    spaces.spaceOf(transform, &joined);
+    const MMatrix m = agentMatrixOf(agent, joined);
+    c->agentMatrices[i] = m;
+    c->agentInverseMatrices[i] = m.inverse();
+    c->agentPositions[i] =
+        MFloatPoint(static_cast<float>(m[3][0]), static_cast<float>(m[3][1]), static_cast<float>(m[3][2]), 1.0f);
+    c->agentSoundRanges[i] *= agentPlug(agent, AgentSetting::kSmRRatio).asFloat();
+    scales.push_back(agentPlug(agent, AgentSetting::kAgentScale).asFloat());
+  }
+  buildNeighbourLists(c, inSpace);
+  pushApartNeighbours(c, strength, scales);
+  c->neighbourTree.clear();
+}
+
+bool globalElement(const MObject& global, const char* array, unsigned int index) {
+  return plugElementBool(global, array, index);
+}
+
+}  // namespace
+
+SolverStepProfile& solverStepProfile() {
+  return gProfile;
+}
+
+void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
+  const Clock::time_point began = Clock::now();
+  gProfile = SolverStepProfile();
+  const MObject brainNode = brain->thisMObject();
+
+  StepScene scene = walkScene();
+  applyVariationGroups(scene.agents, scene.variationGroups);
+
+  const int32_t startFrame = startFrameOf(brainNode);
+  const bool parallel = plugBool(brainNode, "tbbEnable", true);
+  SimulationContext context;
+  context.firstStepFrame = isFirstStepFrame(startFrame) ? 1 : 0;
+
+  const MObject global = findGlobalNode();
+  // The scene author's scripts may change the scene: what the step reads is looked for again.
+  if (!global.isNull() && runHooksBeforeFrame(global, context.firstStepFrame != 0)) scene = walkScene();
+
+  context.simpleTransitions = plugBool(global, "smpTrans") ? 1 : 0;
+  context.currentTime = static_cast<float>(time.as(MTime::uiUnit()));
+  context.frameOffset = elapsedFramesAt(context.currentTime, startFrame);
+
+  TableMode mode = chooseTableMode(plugBool(global, "enableIDCM"), plugBool(brainNode, "recordClean"));
+  const bool feedbackWanted = !plugBool(global, "selectionCallback");
+
+  const StepTypes types = readAgentTypes(&context, scene.agentGroups);
+  const size_t typeCount = types.entries.size();
+  if (typeCount == 0) return;
+  // Replayed tables and kept decisions are read only for the types they were made for.
+  if (mode == TableMode::kReplay &&
+      (brain->recordedActionTables.typeCount() != typeCount || brain->compiledTypeCount != typeCount))
+    mode = TableMode::kRecord;
+  if (mode == TableMode::kRecord) {
+    releaseSolverArrays(brain);
+    brain->recompileDecisions = true;
+    namedPlug(brainNode, "recordClean").setValue(true);
+  } else if (mode == TableMode::kBuild) {
+    brain->recompileDecisions = true;
+  }
+  const bool compileNow = brain->recompileDecisions;
+  if (compileNow) freeCompiledDecisions(&brain->compiledDecisions);
+  gProfile.mode = mode;
+  gProfile.compiled = compileNow;
+  gProfile.types = typeCount;
+
+  std::vector<int32_t> startGates;
+  {
+    SpaceFinder spaces;
+    for (unsigned int i = 0; i < scene.agents.length(); ++i)
+      appendAgent(&context, scene.agents[i], &spaces, &startGates);
+  }
+  const size_t agentCount = context.agentNodes.length();
+  gProfile.agents = agentCount;
+  if (agentCount == 0) return;
+
+  // Neighbour lists, only for decisions that listen.
+  const bool listens = scanSoundInputs(scene.decisions);
+  const bool inSpace = needs3DNeighbourSearch(context);
+  if (listens) buildNeighbourLists(&context, inSpace);
+
+  MStringArray geoNames, aimNames;
+  brain->recompileDecisions = collectGeoAndAimTargets(scene.decisions, &geoNames, &aimNames);
+  loadGeoSensorMeshes(&context, geoNames);
+  loadAimTargets(&context, aimNames);
+  context.allocateTypeTables(static_cast<unsigned int>(typeCount));
+
+  sortTypeNodes(&context, types);
+  compileDecisionOutputs(&context, static_cast<unsigned int>(typeCount));
+  if (compileNow) compileDecisions(brain, context, typeCount);
+  readActionProxies(&context);
+  if (mode == TableMode::kReplay) {
+    brain->compiledTypeCount = static_cast<uint16_t>(typeCount);
+    replayActionTables(*brain, &context);
+    buildActionGroupsAndStories(&context.actionTypes);
+  } else {
+    std::vector<int> pairCounts, matchedPairCounts;
+    buildActionTables(&context, &pairCounts, &matchedPairCounts);
+    if (mode == TableMode::kRecord) {
+      brain->compiledTypeCount = static_cast<uint16_t>(typeCount);
+      recordActionTables(brain, context, pairCounts, matchedPairCounts);
+    }
+  }
+  gProfile.sceneSeconds = secondsSince(began);
+
+  Clock::time_point stage = Clock::now();
+  const EnvironmentWalk environment = gatherEnvironment(&context, scene.environment);
+  if (context.firstStepFrame) {
+    for (unsigned int i = 0; i < context.crossroadNodes.length(); ++i)
+      pullPlug(context.crossroadNodes[i], "_ParseRoadMsg");
+  }
+  gProfile.environmentSeconds = secondsSince(stage);
+
+  MailboxScope<SimulationContext> published(currentSimulationContext, &context);
+  const bool terrain = context.terrainMeshes.length() > 0;
+
+  stage = Clock::now();
+  SensorGatherBuffers gathered;
+  {
+    MIntArray typeIds, textInputs;
+    for (int32_t id : types.typeIds) typeIds.append(id);
+    for (int32_t flag : brain->textInputTypeFlags) textInputs.append(flag);
+    gatherSensorData(context, types.groups, typeIds, textInputs, &gathered, -1);
+  }
+  gProfile.sensorSeconds = secondsSince(stage);
+
+  brain->outputFilterMemory.resize(agentCount);
+  std::vector<AgentSenseCache> senseCaches(agentCount);
+  std::vector<AgentActionState> actionStates(agentCount);
+
+  stage = Clock::now();
+  {
+    const CompiledDecisionTable<MObject> none;
+    const CompiledDecisionTable<MObject>& records = brain->compiledDecisions ? *brain->compiledDecisions : none;
+    const SceneSensorChannel sensors(context, gathered, &senseCaches);
+    runSceneDecisionPass(&context, records, startGates, types.typeIds, sensors, &senseCaches, parallel);
+  }
+  gProfile.decisionSeconds = secondsSince(stage);
+
+  // The output phase, agent by agent in index order.
+  stage = Clock::now();
+  MObject marked;
+  std::vector<FollowRequest> followers;
+  for (size_t j = 0; j < agentCount; ++j) {
+    const unsigned int a = static_cast<unsigned int>(j);
+    const MObject agent = context.agentNodes[a];
+    // Only the brain feedback asks for the marked agent.
+    if (feedbackWanted && agentPlug(agent, AgentSetting::kFMark).asBool()) marked = agent;
+    const int32_t t = types.typeIndexOf(context.agentTypeIds[a]);
+    if (!isAgentDue(startGates[j], context.frameOffset) || t < 0) continue;
+    const size_t type = static_cast<size_t>(t);
+    const bool muteDynamics = context.agentMuteDynamic[a] == 1;
+    if (context.typeDecisions[type].length() == 0) {
+      if (context.defaultOutputNames[type].length() == 0) continue;
+      applyDefaultOutputs(&context, j, type, true, muteDynamics);
+    }
+    if (!senseCaches[j].fired.empty()) ++gProfile.fired;
+    smoothFiredStrengths(&senseCaches[j].fired, &brain->outputFilterMemory[j]);
+    FollowChoice follow;
+    applyAgentOutputs(&context, j, type, &senseCaches[j], &actionStates[j], true, muteDynamics, &follow);
+    ++gProfile.steered;
+    if (follow.follow) {
+      const MObject master = findMasterAgent(agent);
+      if (!master.isNull()) {
+        FollowRequest request;
+        request.agent = agent;
+        request.master = master;
+        request.boneName = follow.boneName;
+        std::copy(follow.offsets, follow.offsets + 6, request.offsets);
+        followers.push_back(request);
+      }
+    }
+    if (environment.zoneRepel) repelFromZones(&context, j);
+    if (terrain) sendTerrainAdaptation(&context, j);
+  }
+  gProfile.outputSeconds = secondsSince(stage);
+
+  stage = Clock::now();
+  applyFollowRequests(followers);
+  std::vector<AgentSenseCache>().swap(senseCaches);
+  std::vector<AgentActionState>().swap(actionStates);
+  context.releaseTypeTables();
+  if (feedbackWanted && !marked.isNull()) pullPlug(marked, HrdAgent::attribute(AgentMessage::kFeedback));
+  updateGeoVisibility(environment.geoVisInfoNodes, context);
+  if (listens) context.neighbourTree.clear();
+  if (globalElement(global, "boolMaster", kBoolMasterExtraPass)) avoidNeighbours(&context, global, inSpace);
+  if (!global.isNull()) runHooksAfterFrame(global);
+  gProfile.finishSeconds = secondsSince(stage);
+  gProfile.totalSeconds = secondsSince(began);
+}
+
+}  // namespace throng

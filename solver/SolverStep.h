@@ -1,0 +1,55 @@
+#pragma once
+// The solver step: one simulated frame of every agent of the scene. The brain node
+// (solver/BrainNode.h) runs it for a frame exactly one after the previous one. In this order it:
+//   1. hands the variation groups' variables to their agents (solver/AgentBookkeeping.h);
+//   2. runs the scene author's start and pre-frame hooks (solver/FrameHooks.h);
+//   3. chooses the table mode (solver/StepRules.h) and reads the agent types;
+//   4. copies every agent (matrices, ranges, switches) into a fresh SimulationContext, builds the
+//      neighbour lists when some decision listens, loads the sensed meshes and aim targets;
+//   5. sorts each type's states, shells, actions, stories, decisions and proxy out of its group,
+//      compiles the decisions (or keeps them) and builds the action tables (or replays them);
+//   6. gathers the environment (solver/EnvironmentGathering.h) and the agents' sensor data;
+//   7. evaluates every due agent's decisions (in 16 tasks of the host's pool with `tbbEnable`);
+//   8. agent by agent on the main thread: smooths the fired outputs, applies them
+//      (solver/OutputApplication.h, solver/PositionCorrections.h), follows, repels from zones and adapts to the terrain;
+//   9. moves the followers, asks the marked agent for its brain feedback, records the geometry
+//      visibility ranges, runs the avoidance pass and the solved-frame and end hooks.
+// Nothing of the context outlives the step; what the brain keeps lives in the brain node.
+// Main thread only: the step pulls messages.
+
+#include "solver/StepRules.h"
+
+#include <maya/MTime.h>
+
+#include <cstddef>
+
+namespace throng {
+
+class HrdBrain;
+
+/// Runs one step of `brain` for the time `time`.
+void stepCrowdSolver(HrdBrain* brain, const MTime& time);
+
+/// Where the last step's time went (wall seconds), for the benchmarks and for tests that ask how
+/// a step ran. Reset at the start of every step.
+struct SolverStepProfile {
+  TableMode mode = TableMode::kBuild;
+  size_t agents = 0;     ///< agents of the step
+  size_t types = 0;      ///< agent types of the step
+  size_t fired = 0;      ///< agents whose decisions fired some output
+  size_t steered = 0;    ///< agents that went through the output phase
+  bool compiled = false;  ///< the decisions were compiled in this step
+  double sceneSeconds = 0;      ///< hooks, agent walk, type tables, compilation, action tables
+  double environmentSeconds = 0;  ///< environment walk and its preparations
+  double sensorSeconds = 0;     ///< the agents' sensor data
+  double decisionSeconds = 0;   ///< the decision pass
+  double outputSeconds = 0;     ///< the output phase, poses included
+  double poseSeconds = 0;       ///< of the output phase: the agents' `_SetPoseMsg`
+  double finishSeconds = 0;     ///< followers, feedback, visibility, avoidance, closing hooks
+  double totalSeconds = 0;
+};
+
+/// The profile of the step under way or of the last one.
+SolverStepProfile& solverStepProfile();
+
+}  // namespace throng
