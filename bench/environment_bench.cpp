@@ -31,7 +31,7 @@ MObject terrainData() {
   static MObject data = [] {
     mhost::Scene::current().newScene();
     MObject d = MFnMeshData().create();
-    static_cast<mhost::MeshData*>(d.impl())->writableGeometry() = geomtest::terrainGeometry();
+    static_cast<mhost::MeshData*>(mhost::objectOf(d))->writableGeometry() = geomtest::terrainGeometry();
     return d;
   }();
   return data;

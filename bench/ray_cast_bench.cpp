@@ -36,7 +36,7 @@ struct Terrain {
   Terrain() {
     mhost::Scene::current().newScene();
     data = MFnMeshData().create();
-    static_cast<mhost::MeshData*>(data.impl())->writableGeometry() = geomtest::terrainGeometry();
+    static_cast<mhost::MeshData*>(mhost::objectOf(data))->writableGeometry() = geomtest::terrainGeometry();
     std::mt19937 random(7);
     std::uniform_real_distribution<float> across(-100.0f, 100.0f), height(-20.0f, 40.0f), unit(-1.0f, 1.0f);
     for (int i = 0; i < 10000; ++i) {
@@ -101,7 +101,8 @@ void BM_BuildOnFirstRay(benchmark::State& state) {
 void BM_RebuildAfterPointsChange(benchmark::State& state) {
   MFnMesh fn(terrain().data);
   MMeshIsectAccelParams accel = MFnMesh::autoUniformGridParams();
-  mhost::MeshGeometry& geometry = static_cast<mhost::MeshData*>(terrain().data.impl())->writableGeometry();
+  mhost::MeshGeometry& geometry =
+      static_cast<mhost::MeshData*>(mhost::objectOf(terrain().data))->writableGeometry();
   const std::vector<MPoint> points = geometry.points();
   const Ray& r = terrain().down.front();
   for (auto _ : state) {
@@ -130,7 +131,8 @@ struct EmbreeTerrain {
   }
 
   RTCScene build() {
-    const mhost::MeshGeometry& mesh = static_cast<mhost::MeshData*>(terrain().data.impl())->geometry();
+    const mhost::MeshGeometry& mesh =
+        static_cast<mhost::MeshData*>(mhost::objectOf(terrain().data))->geometry();
     const mhost::MeshTriangles& tris = mesh.triangles();
     RTCScene made = rtcNewScene(device);
     RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);

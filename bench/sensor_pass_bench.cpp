@@ -36,7 +36,8 @@ using namespace throng;
 using namespace throng::testing_trees;
 
 MObject placedPlane(const char* name, double size, int divisions, const MVector& at, bool bumpy) {
-  const MObject transform(mhost::makePolyPlane(name, {size, size, divisions, divisions}));
+  const MObject transform =
+      mhost::objectHandle(mhost::makePolyPlane(name, {size, size, divisions, divisions}));
   MFnTransform(transform).setTranslation(at, MSpace::kTransform);
   const MObject shape = MFnDagNode(transform).child(0);
   if (bumpy) {

@@ -11,6 +11,8 @@ function(throng_add_gtest name)
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/SanitizerDefaults.cpp)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  # Helpers every folder's tests share (running the build's programs).
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/testsupport)
   throng_set_warnings(${name})
   # Where the tests find the build's programs, plug-ins and the source tree's fixtures.
   target_compile_definitions(${name} PRIVATE

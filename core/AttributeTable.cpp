@@ -517,7 +517,8 @@ std::vector<std::string> compareWithTable(const MObject& node, const AttrTable& 
     MFnAttribute attr(attribute);
     std::string shortName = row.shortName ? row.shortName : "";
     if (attr.shortName().asChar() != shortName) {
-      out.push_back(name + ": short name " + quoted(attr.shortName().asChar()) + ", table " + quoted(shortName));
+      out.push_back(name + ": short name " + quoted(attr.shortName().asChar()) + ", table " +
+                    quoted(shortName));
     }
     std::string wanted;
     if (!kindMatches(row, attribute, &wanted)) {

@@ -9,7 +9,8 @@ namespace throng {
 
 void splitString(const MString& separator, const MString& text, MStringArray* pieces) {
   pieces->clear();
-  for (const std::string& piece : text::splitString(separator.asChar(), text.asChar())) pieces->append(piece.c_str());
+  for (const std::string& piece : text::splitString(separator.asChar(), text.asChar()))
+    pieces->append(piece.c_str());
 }
 
 int parseInt(const MString& text) {
@@ -70,7 +71,8 @@ bool isValidName(const MString& text) {
 
 MString expandEnvPath(const MString& path) {
   MString expanded;
-  const MStatus status = MGlobal::executePythonCommand(text::envPathExpansionCommand(path.asChar()).c_str(), expanded);
+  const MStatus status =
+      MGlobal::executePythonCommand(text::envPathExpansionCommand(path.asChar()).c_str(), expanded);
   return status ? expanded : path;
 }
 

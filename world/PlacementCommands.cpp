@@ -85,8 +85,8 @@ std::vector<MObject> collectSelectedPlaceNodes() {
 // The first node of the type met on the depth-first walk of DAG nodes upstream of the place.
 MObject firstUpstream(const MObject& place, unsigned typeId, MFn::Type kind) {
   MObject root = place;
-  for (MItDependencyGraph it(root, MFn::kDagNode, MItDependencyGraph::kUpstream, MItDependencyGraph::kDepthFirst,
-                             MItDependencyGraph::kNodeLevel);
+  for (MItDependencyGraph it(root, MFn::kDagNode, MItDependencyGraph::kUpstream,
+                             MItDependencyGraph::kDepthFirst, MItDependencyGraph::kNodeLevel);
        !it.isDone(); it.next()) {
     const MObject node = it.currentItem();
     if (node == place) continue;

@@ -258,7 +258,7 @@ TEST_F(AgentNode, AReopenedSceneGivesItsAgentsTheDefaults) {
 
   mhost::Node* found = mhost::Scene::current().findNode(name);
   ASSERT_NE(found, nullptr);
-  const MObject reopened(found->shared_from_this());
+  const MObject reopened = mhost::objectHandle(found->shared_from_this());
   EXPECT_EQ(throng::compareWithTable(reopened, HrdAgent::attributeTable()), Lines());
   MFnDependencyNode fn(reopened);
   for (const throng::AttrRow& row : HrdAgent::attributeTable()) {

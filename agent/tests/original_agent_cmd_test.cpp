@@ -138,7 +138,8 @@ class OriginalAgentSetup : public ::testing::Test {
   static Lines childrenOf(const std::string& name) {
     Lines out;
     MFnDagNode fn(walker::named(name));
-    for (unsigned i = 0; i < fn.childCount(); ++i) out.push_back(mhost::str(MFnDependencyNode(fn.child(i)).name()));
+    for (unsigned i = 0; i < fn.childCount(); ++i)
+      out.push_back(mhost::str(MFnDependencyNode(fn.child(i)).name()));
     return out;
   }
   static std::string sourceOf(const std::string& node, const char* attribute) {
@@ -182,7 +183,8 @@ TEST_F(OriginalAgentSetup, MirrorsTheRigsJointsIntoNamedBonesWithCubesAndPhysics
   for (const auto& [node, children] : tree) EXPECT_EQ(childrenOf(node), children) << node;
   EXPECT_EQ(mhost::str(MFnDependencyNode(walker::named("hips_ogb_walker")).typeName()), "joint");
   EXPECT_EQ(mhost::str(MFnDependencyNode(walker::named("hips_dummyShape_walkerShape")).typeName()), "mesh");
-  EXPECT_EQ(mhost::str(MFnDependencyNode(walker::named("shin_phyJointShape_walker")).typeName()), "HrdPhyJoint");
+  EXPECT_EQ(mhost::str(MFnDependencyNode(walker::named("shin_phyJointShape_walker")).typeName()),
+            "HrdPhyJoint");
   EXPECT_EQ(mhost::str(MFnDependencyNode(walker::named("shin_phyJoint_walker")).typeName()), "transform");
   EXPECT_TRUE(walker::named("stray_ogb_walker").isNull());
 

@@ -25,6 +25,7 @@
 #include <mayahost/Strings.h>
 #include <mayahost/TimeControl.h>
 
+#include <HostLookups.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -114,12 +115,7 @@ class SceneHelpers : public ::testing::Test {
     return MFnDependencyNode(node).findPlug(name, false);
   }
   /// The node of that name; null when there is none.
-  static MObject named(const char* name) {
-    MSelectionList list;
-    MObject found;
-    if (list.add(name)) list.getDependNode(0, found);
-    return found;
-  }
+  static MObject named(const char* name) { return throngtest::named(name); }
   static std::string nameOf(const MObject& node) {
     return node.isNull() ? std::string("(null)") : mhost::str(MFnDependencyNode(node).name());
   }

@@ -120,7 +120,8 @@ TEST_F(MessagePulls, UnknownNamesAndNullNodesDoNothing) {
   EXPECT_EQ(mhost::itemsOf(send(MObject(), "_AppendMsg")), std::vector<double>());
   throng::flipEntryMessage(MObject(), "_EntryMsg");
   throng::flipEntryMessage(node_, "_NoEntry");
-  EXPECT_EQ(mhost::itemsOf(send(node_, "_AppendMsg")), (std::vector<double>{1.0})) << "the handler ran for none of them";
+  EXPECT_EQ(mhost::itemsOf(send(node_, "_AppendMsg")), (std::vector<double>{1.0}))
+      << "the handler ran for none of them";
 }
 
 TEST_F(MessagePulls, APullThatNoSenderMadeFindsNoRecord) {

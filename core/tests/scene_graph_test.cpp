@@ -21,7 +21,8 @@ using Names = std::vector<std::string>;
 
 Names namesOf(const MObjectArray& nodes) {
   Names names;
-  for (unsigned int i = 0; i < nodes.length(); ++i) names.push_back(mhost::str(MFnDependencyNode(nodes[i]).name()));
+  for (unsigned int i = 0; i < nodes.length(); ++i)
+    names.push_back(mhost::str(MFnDependencyNode(nodes[i]).name()));
   return names;
 }
 

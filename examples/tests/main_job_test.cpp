@@ -29,9 +29,10 @@
 #include <mayahost/SceneFile.h>
 #include <mayahost/Viewport.h>
 
+#include <HostLookups.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
+#include <ProgramRuns.h>
 #include <unistd.h>
 
 #include <array>
@@ -67,15 +68,7 @@ struct Cycle {
 };
 const Cycle kCycles[] = {{"walk_action_1", 24, 3.0 / 24}, {"run_action_1", 16, 4.0 / 16}, {"idle_action_1", 40, 0.0}};
 
-int runCommand(const std::string& command, std::string* output) {
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return -1;
-  std::array<char, 4096> buffer{};
-  size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output->append(buffer.data(), n);
-  const int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using throngtest::runCommand;
 
 Names lines(const std::string& text) {
   Names out;
@@ -84,12 +77,7 @@ Names lines(const std::string& text) {
   return out;
 }
 
-MObject named(const char* name) {
-  MSelectionList list;
-  MObject node;
-  if (list.add(name)) list.getDependNode(0, node);
-  return node;
-}
+using throngtest::named;
 
 std::string nameOf(const MObject& node) { return MFnDependencyNode(node).name().asChar(); }
 
@@ -158,10 +146,10 @@ class MainJob : public ::testing::Test {
 
   // The host program, as the README's main command runs it, saving the scene at the end.
   void runMainJob() {
-    const std::string command = std::string(THRONG_BUILD_DIR) + "/bin/throng-host -p " + library() + " -s " +
-                                THRONG_SOURCE_DIR + "/examples/crowd/crowd.mel -c 'crowdMainJob \"" + folder_ +
-                                "/pictures\" " + std::to_string(kFrames) + " " + std::to_string(kPictureEvery) +
-                                "' -c '" + kPrintAgents + "' --save " + folder_ + "/crowd.ma";
+    const std::string command =
+        std::string(THRONG_BUILD_DIR) + "/bin/throng-host -p " + library() + " -s " + THRONG_SOURCE_DIR +
+        "/examples/crowd/crowd.mel -c 'crowdMainJob \"" + folder_ + "/pictures\" " + std::to_string(kFrames) +
+        " " + std::to_string(kPictureEvery) + "' -c '" + kPrintAgents + "' --save " + folder_ + "/crowd.ma";
     ASSERT_EQ(runCommand(command, &output_), 0) << output_;
     for (const std::string& line : lines(output_)) {
       std::istringstream in(line);
@@ -333,7 +321,8 @@ class MainJob : public ::testing::Test {
       }
       EXPECT_GE(inView, static_cast<int>(standing.size()) * 9 / 10) << "the camera sees the crowd";
       EXPECT_EQ(shown, inView) << "everything that stands in view shows";
-      EXPECT_FALSE(pixelDiffersNear(saved, empty, 320, 470, 3)) << "the ground in front of the crowd is empty";
+      EXPECT_FALSE(pixelDiffersNear(saved, empty, 320, 470, 3))
+          << "the ground in front of the crowd is empty";
     }
   }
 

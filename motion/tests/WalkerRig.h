@@ -24,6 +24,7 @@
 #include <maya/MSelectionList.h>
 #include <maya/MTime.h>
 
+#include <HostLookups.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -150,12 +151,7 @@ inline ::testing::AssertionResult matricesNear(const MMatrix& a, const MMatrix& 
 }
 
 // The node of that name; null when there is none.
-inline MObject named(const std::string& name) {
-  MSelectionList list;
-  MObject node;
-  if (list.add(name.c_str())) list.getDependNode(0, node);
-  return node;
-}
+using throngtest::named;
 
 // Makes the named nodes the active selection, in order.
 inline void selectNamed(const std::vector<std::string>& names) {

@@ -114,7 +114,7 @@ class ActionAuthoring : public ::testing::Test {
   static size_t actionCount() {
     size_t count = 0;
     for (const auto& node : mhost::Scene::current().nodes())
-      count += MFnDependencyNode(MObject(node)).typeId() == HrdAction::id;
+      count += MFnDependencyNode(mhost::objectHandle(node)).typeId() == HrdAction::id;
     return count;
   }
 

@@ -9,6 +9,7 @@
 #include <maya/MFnPlugin.h>
 #include <maya/MPlug.h>
 #include <maya/MPxTransformationMatrix.h>
+#include <mayahost/Access.h>
 #include <mayahost/Host.h>
 #include <mayahost/Scene.h>
 
@@ -125,7 +126,7 @@ TEST_F(ActionNode, AClipFetchedByTwoAgentsIsBuiltOnceAndShared) {
   MObject node = twoBoneClip();
   std::map<std::string, int> reads;
   mhost::Scene::current().plugReadObserver = [&reads](const mhost::PlugRef& p) {
-    reads[MPlug(p).partialName(false, false, false, false, false, true).asChar()]++;
+    reads[mhost::plugFor(p).partialName(false, false, false, false, false, true).asChar()]++;
   };
   ActionClipData first, second;
   throng::fetchActionClip(node, 1, &first);

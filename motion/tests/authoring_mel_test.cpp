@@ -123,7 +123,8 @@ TEST_F(AuthoringInTheHost, AWalkerScriptBuildsTheOriginalAgentAndItsWalk) {
   EXPECT_EQ(plug("walk_action_1", "length").asShort(), 24);
   const char* const bones[] = {"hips", "spine", "head", "thigh", "shin"};
   for (unsigned k = 0; k < 5; ++k)
-    EXPECT_EQ(mhost::str(plug("walk_action_1", "boneNameList").elementByLogicalIndex(k).asString()), bones[k]);
+    EXPECT_EQ(mhost::str(plug("walk_action_1", "boneNameList").elementByLogicalIndex(k).asString()),
+              bones[k]);
   // The shin's swing at the last frame: 60 degrees, written as radians x 57.2958.
   EXPECT_NEAR(frameValue("actionDataArray", 23, 4 * 6 + 3), 60.0 * M_PI / 180.0 * 57.2958, 1e-3);
 

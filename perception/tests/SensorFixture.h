@@ -10,12 +10,13 @@
 #include "perception/tests/SensorWorld.h"
 
 #include <maya/MFnDagNode.h>
+#include <maya/MFnDependencyNode.h>
 #include <maya/MFnMesh.h>
+#include <maya/MFnPlugin.h>
 #include <maya/MFnTransform.h>
 #include <maya/MMeshIntersector.h>
-#include <maya/MFnDependencyNode.h>
-#include <maya/MFnPlugin.h>
 #include <maya/MPxTransformationMatrix.h>
+#include <mayahost/Access.h>
 #include <mayahost/Geometry.h>
 #include <mayahost/Host.h>
 #include <mayahost/Log.h>
@@ -109,7 +110,7 @@ class SensorSceneTest : public ::testing::Test {
   /// A flat square mesh of side `size` in the XZ plane facing +Y, its transform at `at` turned by
   /// `turn` (radians about x, y, z). Answers the mesh shape.
   static MObject plane(const char* name, double size, const MVector& at, const MVector& turn = MVector()) {
-    const MObject transform(mhost::makePolyPlane(name, {size, size, 1, 1}));
+    const MObject transform = mhost::objectHandle(mhost::makePolyPlane(name, {size, size, 1, 1}));
     MFnTransform fn(transform);
     fn.setTranslation(at, MSpace::kTransform);
     const double angles[3] = {turn.x, turn.y, turn.z};
@@ -136,7 +137,8 @@ class SensorSceneTest : public ::testing::Test {
   void countMessagePulls() {
     pulls.clear();
     mhost::Scene::current().plugReadObserver = [this](const mhost::PlugRef& p) {
-      const std::string name = MPlug(p).partialName(false, false, false, false, false, true).asChar();
+      const std::string name =
+          mhost::plugFor(p).partialName(false, false, false, false, false, true).asChar();
       if (!name.empty() && name[0] == '_') pulls[name]++;
     };
   }

@@ -95,7 +95,7 @@ TEST_F(SensorScans, GeometryAndAimNamesAreCollectedOnceAndConnectionsAskForAReco
 
 TEST_F(SensorScans, GeometryMeshesAreFoundByTheirShapeNameInTheirObjectSpace) {
   mhost::NodePtr floor = mhost::makePolyPlane("floor", {10.0, 10.0, 1, 1});
-  MFnTransform(MObject(floor)).setTranslation(MVector(0, 2, 0), MSpace::kTransform);
+  MFnTransform(mhost::objectHandle(floor)).setTranslation(MVector(0, 2, 0), MSpace::kTransform);
   MStringArray names;
   names.append("floorShape");
   names.append("nothingHere");

@@ -25,7 +25,7 @@ MObject curveShape(const char* name, const std::vector<MPoint>& cvs) {
   std::string error;
   mhost::NodePtr top = mhost::makeCurve(name, cvs, {0, 1, 2}, 1, 1, &error);
   EXPECT_TRUE(top) << error;
-  return top ? MObject(mhost::curveShapeOf(top.get())->shared_from_this()) : MObject();
+  return top ? mhost::objectHandle(mhost::curveShapeOf(top.get())->shared_from_this()) : MObject();
 }
 
 MObjectArray everyNode() {

@@ -28,6 +28,7 @@
 #include <mayahost/TimeControl.h>
 #include <mayahost/Viewport.h>
 
+#include <HostLookups.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,12 +38,7 @@ namespace placementtest {
 
 using Lines = std::vector<std::string>;
 
-inline MObject named(const std::string& name) {
-  MSelectionList list;
-  MObject node;
-  if (list.add(name.c_str())) list.getDependNode(0, node);
-  return node;
-}
+using throngtest::named;
 inline MPlug plugOf(const std::string& node, const char* attribute) {
   return MFnDependencyNode(named(node)).findPlug(attribute, false);
 }

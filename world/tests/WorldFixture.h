@@ -110,8 +110,8 @@ class WorldTest : public ::testing::Test {
   }
   static MObject parentOf(const MObject& node) { return MFnDagNode(node).parent(0); }
   static void connect(const MObject& from, const char* fromPlug, const MObject& to, const char* toPlug) {
-    const std::string cmd = "connectAttr " + mhost::str(MFnDependencyNode(from).name()) + "." + fromPlug + " " +
-                            mhost::str(MFnDependencyNode(to).name()) + "." + toPlug + ";";
+    const std::string cmd = "connectAttr " + mhost::str(MFnDependencyNode(from).name()) + "." + fromPlug +
+                            " " + mhost::str(MFnDependencyNode(to).name()) + "." + toPlug + ";";
     ASSERT_TRUE(MGlobal::executeCommand(cmd.c_str())) << cmd;
   }
   static void mel(const std::string& text) { ASSERT_TRUE(MGlobal::executeCommand(text.c_str())) << text; }
@@ -122,7 +122,7 @@ class WorldTest : public ::testing::Test {
     std::string error;
     mhost::NodePtr top = mhost::makeCurve(name, cvs, knots, degree, 1, &error);
     EXPECT_TRUE(top) << error;
-    return top ? MObject(mhost::curveShapeOf(top.get())->shared_from_this()) : MObject();
+    return top ? mhost::objectHandle(mhost::curveShapeOf(top.get())->shared_from_this()) : MObject();
   }
 
   // ---- the view ----

@@ -61,7 +61,7 @@ TEST_F(FormationNode, MeshVerticesInOrderFollowTheMesh) {
   plane.subdivisionsX = 2;
   plane.subdivisionsY = 1;
   mhost::NodePtr mesh = mhost::makePolyPlane("ground", plane);
-  const MObject shape(mhost::meshShapeOf(mesh.get())->shared_from_this());
+  const MObject shape = mhost::objectHandle(mhost::meshShapeOf(mesh.get())->shared_from_this());
   const MObject formation = create("HrdFormation", "formation");
   connect(shape, "visibility", formation, "inEntity");
   MFloatPointArray before;
@@ -70,7 +70,7 @@ TEST_F(FormationNode, MeshVerticesInOrderFollowTheMesh) {
   ASSERT_EQ(before.length(), vertices.size());
   for (unsigned i = 0; i < before.length(); ++i) expectPoint(before[i], vertices[i].x, vertices[i].y, vertices[i].z);
 
-  MFnTransform(MObject(mesh)).setTranslation(MVector(10, 0, 0), MSpace::kTransform);
+  MFnTransform(mhost::objectHandle(mesh)).setTranslation(MVector(10, 0, 0), MSpace::kTransform);
   MFloatPointArray after;
   readFormationTargets(formation, &after);
   ASSERT_EQ(after.length(), before.length());
@@ -87,7 +87,7 @@ TEST_F(FormationNode, WithoutASourceTheTargetsStayAsTheyWere) {
 
   // A curve first on the way upstream ends the walk with no targets, though a mesh lies beyond.
   mhost::NodePtr mesh = mhost::makePolyPlane("ground");
-  const MObject meshShape(mhost::meshShapeOf(mesh.get())->shared_from_this());
+  const MObject meshShape = mhost::objectHandle(mhost::meshShapeOf(mesh.get())->shared_from_this());
   const MObject line = curve("line", {MPoint(0, 0, 0), MPoint(1, 0, 0)}, {0, 1});
   const MObject viaCurve = create("HrdFormation", "viaCurve");
   connect(meshShape, "visibility", line, "visibility");

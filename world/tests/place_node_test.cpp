@@ -173,7 +173,7 @@ TEST_F(PlaceNode, PolygonPlacementStaysOnTheMeshAndWarnsWithoutOne) {
                                  {0, 5, 4, 3, 2, 1}, &error))
       << error;
   mhost::NodePtr ground = mhost::makeMesh("lGround", lShape);
-  const MObject groundShape(mhost::meshShapeOf(ground.get())->shared_from_this());
+  const MObject groundShape = mhost::objectHandle(mhost::meshShapeOf(ground.get())->shared_from_this());
 
   const MObject shape = place("onMesh", 40, HrdPlace::kPolygon);
   plug(shape, "distance").setValue(0.0f);  // no spacing: the points stay where the rays met
@@ -243,7 +243,8 @@ TEST_F(PlaceNode, APlaceGroupIsSpacedTogetherAndSetOnItsTerrain) {
   for (MPoint& p : points) p.y = p.x / 2;
   g.setPoints(points);
   mhost::NodePtr ground = mhost::makeMesh("ground", g);
-  connect(MObject(mhost::meshShapeOf(ground.get())->shared_from_this()), "outMesh", b, "inTerrain");
+  connect(mhost::objectHandle(mhost::meshShapeOf(ground.get())->shared_from_this()), "outMesh", b,
+          "inTerrain");
   plug(b, "localPositionX").setValue(0.5);
   update(alone);
 

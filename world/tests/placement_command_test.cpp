@@ -360,7 +360,8 @@ TEST_F(PlacementTest, PostPlacementStepsSendTheirChannelRequests) {
   std::vector<Sent> sent;
   const throng::ChannelSender record = [&sent](const MObject& agent, throng::ChannelData& request) {
     Sent s{mhost::str(MFnDependencyNode(MFnDagNode(agent).parent(0)).name()), request.code, {}, {}};
-    for (unsigned i = 0; i < request.nameList.length(); ++i) s.names.push_back(mhost::str(request.nameList[i]));
+    for (unsigned i = 0; i < request.nameList.length(); ++i)
+      s.names.push_back(mhost::str(request.nameList[i]));
     if (request.code == throng::kChannelPlacedVariables) {
       for (unsigned i = 0; i < throng::agentCreationTemplate.variableNames.length(); ++i)
         s.names.push_back(mhost::str(throng::agentCreationTemplate.variableNames[i]));

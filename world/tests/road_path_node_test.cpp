@@ -105,7 +105,7 @@ TEST_F(RoadNode, TerrainCarriesTheRoadAndMissesKeepTheirHeight) {
   for (MPoint& p : points) p.y = p.x / 2 + 1;
   g.setPoints(points);
   mhost::NodePtr ground = mhost::makeMesh("ground", g);
-  const MObject groundShape(mhost::meshShapeOf(ground.get())->shared_from_this());
+  const MObject groundShape = mhost::objectHandle(mhost::meshShapeOf(ground.get())->shared_from_this());
   connect(groundShape, "outMesh", road_, "inTerrain");
   MFnNurbsCurve(input_).setCV(0, MPoint(30, 1, 0));  // beyond the ground
 
@@ -178,7 +178,7 @@ TEST_F(TerrainNode, ReadersFindItsMeshOnlyWhenConnected) {
   const MObject terrain = create("HrdTerrain", "groundInfo");
   EXPECT_EQ(collectTerrainMeshes().length(), 0u);
   mhost::NodePtr ground = mhost::makePolyPlane("ground");
-  const MObject shape(mhost::meshShapeOf(ground.get())->shared_from_this());
+  const MObject shape = mhost::objectHandle(mhost::meshShapeOf(ground.get())->shared_from_this());
   connect(shape, "outMesh", terrain, "terrain");
   const MObjectArray meshes = collectTerrainMeshes();
   ASSERT_EQ(meshes.length(), 1u);

@@ -2,11 +2,11 @@
 // builds, the way the renderer loads it.
 #include <gtest/gtest.h>
 
+#include <ProgramRuns.h>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
@@ -17,27 +17,11 @@ std::string tempPath(const std::string& name) {
   return testing::TempDir() + "ai_" + info->name() + "_" + name;
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using throngtest::readFile;
 
-struct HarnessRun {
-  int status = -1;
-  std::string out, err;
-};
-
-HarnessRun runHarness(const std::string& arguments) {
-  const std::string out = tempPath("stdout"), err = tempPath("stderr");
-  std::string command = std::string(THRONG_BUILD_DIR) + "/bin/throng-ai " + arguments + " >" + out + " 2>" + err;
-  HarnessRun run;
-  int raw = std::system(command.c_str());
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  run.out = readFile(out);
-  run.err = readFile(err);
-  return run;
+throngtest::ProgramRun runHarness(const std::string& arguments) {
+  return throngtest::runSeparatingStreams(throngtest::buildProgram("throng-ai") + " " + arguments,
+                                          tempPath("stdout"), tempPath("stderr"));
 }
 
 // A procedural block as the export writes it, with the test procedural's parameters.
@@ -81,7 +65,7 @@ TEST(AiHarness, PlaysAHandWrittenSceneAndDumpsTheMeshes) {
                                        block("aiTestProcedural", 2, 1, 0.5f, 0, 0) +
                                        "\nstandard\n{\n name skin\n Kd 0.7\n}\n");
   const std::string dump = tempPath("dump.txt");
-  HarnessRun run = runHarness(scene + " --dump " + dump);
+  throngtest::ProgramRun run = runHarness(scene + " --dump " + dump);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "throng-ai: procedural nodes 3, nodes made 4, other blocks passed over 1, problems 0\n");
   // The product's way of writing normals is taken with one warning per array.
@@ -124,7 +108,7 @@ TEST(AiHarness, PlaysAHandWrittenSceneAndDumpsTheMeshes) {
 TEST(AiHarness, RefusesAProceduralBuiltForAnotherVersion) {
   const std::string scene = writeScene(block("aiTestProceduralOld.dll", 0, 1, 1.0f, 0, 0) +
                                        block("aiTestProcedural.dll", 1, 1, 1.0f, 0, 0));
-  HarnessRun run = runHarness(scene);
+  throngtest::ProgramRun run = runHarness(scene);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "throng-ai: procedural nodes 2, nodes made 1, other blocks passed over 0, problems 1\n");
   EXPECT_NE(run.err.find("throng-ai: procedural \"quad0\": " + kPlugins +
@@ -140,7 +124,7 @@ TEST(AiHarness, SixteenThreadsPlayEveryNodeOnce) {
   for (int id = 0; id < kNodes; ++id) text += block("aiTestProcedural.dll", id, 1, 1.0f, 0, 2);
   const std::string scene = writeScene(text);
   const std::string dump = tempPath("dump.txt");
-  HarnessRun run = runHarness(scene + " --threads 16 --dump " + dump);
+  throngtest::ProgramRun run = runHarness(scene + " --threads 16 --dump " + dump);
   EXPECT_EQ(run.status, 0) << run.err;
   int polymeshes = 0;
   std::map<std::string, std::string> nodes = nodesByName(readFile(dump), &polymeshes);
@@ -158,10 +142,10 @@ TEST(AiHarness, SixteenThreadsPlayEveryNodeOnce) {
 TEST(AiHarness, RefusesBadArgumentsAndFiles) {
   EXPECT_EQ(runHarness("").status, 2);
   EXPECT_EQ(runHarness("a.ass --threads x").status, 2);
-  HarnessRun missing = runHarness(tempPath("missing.ass"));
+  throngtest::ProgramRun missing = runHarness(tempPath("missing.ass"));
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("cannot be read"), std::string::npos);
-  HarnessRun noLibrary = runHarness(writeScene(block("noSuchProcedural.dll", 0, 1, 1.0f, 0, 0)));
+  throngtest::ProgramRun noLibrary = runHarness(writeScene(block("noSuchProcedural.dll", 0, 1, 1.0f, 0, 0)));
   EXPECT_EQ(noLibrary.status, 1);
   EXPECT_NE(noLibrary.err.find("cannot load " + kPlugins + "/noSuchProcedural.so"), std::string::npos);
 }

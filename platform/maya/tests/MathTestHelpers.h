@@ -11,6 +11,14 @@
 
 namespace mathtest {
 
+/// Each of x, y and z within `tolerance` of the value given (points and vectors alike).
+template <class Xyz>
+void expectXyz(const Xyz& actual, double x, double y, double z, double tolerance = 1e-12) {
+  EXPECT_NEAR(actual.x, x, tolerance);
+  EXPECT_NEAR(actual.y, y, tolerance);
+  EXPECT_NEAR(actual.z, z, tolerance);
+}
+
 constexpr double kPi = 3.14159265358979323846;
 inline double deg(double d) {
   return d * kPi / 180.0;

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "HostTestSupport.h"
+#include "MathTestHelpers.h"
 
 namespace {
 
@@ -20,11 +21,7 @@ class CurveTest : public ::testing::Test {
   void SetUp() override { hosttest::freshScene(); }
 };
 
-void expectPoint(const MPoint& actual, double x, double y, double z, double tolerance = 1e-12) {
-  EXPECT_NEAR(actual.x, x, tolerance);
-  EXPECT_NEAR(actual.y, y, tolerance);
-  EXPECT_NEAR(actual.z, z, tolerance);
-}
+using mathtest::expectXyz;
 
 // Degree 2, CVs (0,0) (1,2) (3,2) (4,0), host knots 0 0 1 2 2 (padded: 0 0 0 1 2 2 2), domain [0, 2].
 MObject archData() {
@@ -58,7 +55,7 @@ TEST_F(CurveTest, PointsAndDerivativesMatchHandWorkedDeBoor) {
     MPoint p;
     ASSERT_TRUE(fn.getPointAtParam(c.t, p));
     SCOPED_TRACE(c.t);
-    expectPoint(p, c.x, c.y, 0);
+    expectXyz(p, c.x, c.y, 0);
   }
   MPoint outside;
   EXPECT_EQ(fn.getPointAtParam(2.5, outside), MS::kInvalidParameter);
@@ -101,7 +98,7 @@ TEST_F(CurveTest, ClosestPointsAndTheirParameters) {
     double param = -1;
     MPoint p = fn.closestPoint(c.query, &param, 0.01);
     EXPECT_NEAR(param, c.param, 1e-9);
-    expectPoint(p, c.point.x, c.point.y, c.point.z, 1e-9);
+    expectXyz(p, c.point.x, c.point.y, c.point.z, 1e-9);
   }
 }
 
@@ -154,7 +151,7 @@ TEST_F(CurveTest, RationalQuarterCircleStaysOnTheCircle) {
   }
   MPoint middle;
   fn.getPointAtParam(0.5, middle);
-  expectPoint(middle, w, w, 0);
+  expectXyz(middle, w, w, 0);
   EXPECT_NEAR(fn.length(1e-9), M_PI / 2, 1e-8);
 }
 
@@ -164,22 +161,22 @@ TEST_F(CurveTest, CurveShapeInTheGraphAndBadInput) {
       mhost::makeCurve("road", {MPoint(0, 0, 0), MPoint(1, 2, 0), MPoint(3, 2, 0), MPoint(4, 0, 0)},
                        {0, 0, 1, 2, 2}, 2, mhost::CurveGeometry::kOpen, &error);
   ASSERT_TRUE(road) << error;
-  EXPECT_EQ(MFnDagNode(MObject(road)).child(0).apiType(), MFn::kNurbsCurve);
-  MFnTransform(MObject(road)).setTranslation(MVector(0, 0, 10), MSpace::kTransform);
+  EXPECT_EQ(MFnDagNode(mhost::objectHandle(road)).child(0).apiType(), MFn::kNurbsCurve);
+  MFnTransform(mhost::objectHandle(road)).setTranslation(MVector(0, 0, 10), MSpace::kTransform);
   MDagPath path;
-  MDagPath::getAPathTo(MObject(road), path);
+  MDagPath::getAPathTo(mhost::objectHandle(road), path);
   MFnNurbsCurve fn(path);
   MPoint p;
   fn.getPointAtParam(0.5, p, MSpace::kWorld);
-  expectPoint(p, 1, 1.5, 10);
+  expectXyz(p, 1, 1.5, 10);
   double param = -1;
   fn.closestPoint(MPoint(2, 5, 10), &param, 0.01, MSpace::kWorld);
   EXPECT_NEAR(param, 1.0, 1e-9);
   // worldSpace[0] carries the placement.
-  MObject shape = MFnDagNode(MObject(road)).child(0);
+  MObject shape = MFnDagNode(mhost::objectHandle(road)).child(0);
   MObject world = hosttest::plug(shape, "worldSpace").elementByLogicalIndex(0).asMObject();
   MFnNurbsCurve(world).getPointAtParam(0.5, p, MSpace::kWorld);
-  expectPoint(p, 1, 1.5, 10);
+  expectXyz(p, 1, 1.5, 10);
   // Moving a CV reaches the outputs.
   MPointArray cvs;
   fn.getCVs(cvs);
@@ -187,7 +184,7 @@ TEST_F(CurveTest, CurveShapeInTheGraphAndBadInput) {
   ASSERT_TRUE(fn.setCVs(cvs));
   ASSERT_TRUE(fn.updateCurve());
   fn.getPointAtParam(0.5, p);
-  expectPoint(p, 1.0, 2.75, 0);  // 0.625 * (1,4) + 0.125 * (3,2)
+  expectXyz(p, 1.0, 2.75, 0);  // 0.625 * (1,4) + 0.125 * (3,2)
 
   struct Bad {
     const char* what;

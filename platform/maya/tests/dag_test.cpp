@@ -75,7 +75,9 @@ void setTriple(const MObject& node, const char* attr, double x, double y, double
   p.child(2).setValue(z);
 }
 
-unsigned int worldChildCount() { return MFnDagNode(MObject(mhost::worldNode()->shared_from_this())).childCount(); }
+unsigned int worldChildCount() {
+  return MFnDagNode(mhost::objectHandle(mhost::worldNode()->shared_from_this())).childCount();
+}
 
 MMatrix worldOf(const MObject& node) {
   MDagPath path;

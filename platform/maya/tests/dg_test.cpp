@@ -18,6 +18,7 @@
 #include <maya/MPlugArray.h>
 #include <maya/MPxNode.h>
 #include <maya/MTime.h>
+#include <mayahost/Access.h>
 
 #include <gtest/gtest.h>
 
@@ -456,7 +457,7 @@ TEST_F(DgTest, ConnectionsCarryValuesAndDirtinessDownstream) {
   MObject a = create("ChainNode", "a");
   MObject b = create("ChainNode", "b");
   mhost::Scene& scene = mhost::Scene::current();
-  ASSERT_TRUE(scene.connect(plug(a, "out").ref(), plug(b, "in").ref()));
+  ASSERT_TRUE(scene.connect(mhost::plugRefOf(plug(a, "out")), mhost::plugRefOf(plug(b, "in"))));
   plug(a, "in").setDouble(1.0);
   EXPECT_EQ(plug(b, "out").asDouble(), 210.0);  // ((1+1)*10 + 1) * 10
   EXPECT_EQ(outComputes, 2);
@@ -467,7 +468,7 @@ TEST_F(DgTest, ConnectionsCarryValuesAndDirtinessDownstream) {
   EXPECT_TRUE(plug(b, "in").isDestination());
   EXPECT_TRUE(plug(a, "out").isSource());
   // A destination takes one source, and is not set from outside while connected.
-  EXPECT_FALSE(scene.connect(plug(a, "mid").ref(), plug(b, "in").ref()));
+  EXPECT_FALSE(scene.connect(mhost::plugRefOf(plug(a, "mid")), mhost::plugRefOf(plug(b, "in"))));
   EXPECT_FALSE(plug(b, "in").setDouble(5.0));
   MPlugArray sources;
   plug(b, "in").connectedTo(sources, true, false);
@@ -475,7 +476,7 @@ TEST_F(DgTest, ConnectionsCarryValuesAndDirtinessDownstream) {
   EXPECT_EQ(sources[0].name(), "a.out");
   // A broken connection leaves the destination with the last value it had.
   plug(a, "in").setDouble(3.0);
-  ASSERT_TRUE(scene.disconnect(plug(a, "out").ref(), plug(b, "in").ref()));
+  ASSERT_TRUE(scene.disconnect(mhost::plugRefOf(plug(a, "out")), mhost::plugRefOf(plug(b, "in"))));
   EXPECT_EQ(plug(b, "in").asDouble(), 40.0);
   EXPECT_TRUE(plug(b, "in").setDouble(5.0));
   EXPECT_EQ(plug(b, "out").asDouble(), 60.0);
@@ -485,25 +486,27 @@ TEST_F(DgTest, ArrayElementsAndCompoundsConnect) {
   MObject a = create("ChainNode", "a");
   MObject b = create("ChainNode", "b");
   mhost::Scene& scene = mhost::Scene::current();
-  ASSERT_TRUE(scene.connect(plug(a, "out").ref(), plug(b, "listIn").elementByLogicalIndex(3).ref()));
+  ASSERT_TRUE(scene.connect(mhost::plugRefOf(plug(a, "out")),
+                            mhost::plugRefOf(plug(b, "listIn").elementByLogicalIndex(3))));
   plug(a, "in").setDouble(0.5);
   EXPECT_EQ(plug(b, "listIn").elementByLogicalIndex(3).asDouble(), 15.0);
   EXPECT_EQ(plug(b, "listIn").elementByLogicalIndex(3).name(), "b.listIn[3]");
   MObject k1 = create("KindsNode", "k1");
   MObject k2 = create("KindsNode", "k2");
-  ASSERT_TRUE(scene.connect(plug(k1, "offset").ref(), plug(k2, "offset").ref()));
+  ASSERT_TRUE(scene.connect(mhost::plugRefOf(plug(k1, "offset")), mhost::plugRefOf(plug(k2, "offset"))));
   plug(k1, "offsetZ").setFloat(9.0f);
   EXPECT_EQ(plug(k2, "offsetZ").asFloat(), 9.0f);
   EXPECT_EQ(plug(k2, "offsetX").asFloat(), 1.0f);
   // Mismatched shapes do not connect.
-  EXPECT_FALSE(scene.connect(plug(k1, "offset").ref(), plug(k2, "amount").ref()));
-  EXPECT_FALSE(scene.connect(plug(k1, "label").ref(), plug(k2, "amount").ref()));
+  EXPECT_FALSE(scene.connect(mhost::plugRefOf(plug(k1, "offset")), mhost::plugRefOf(plug(k2, "amount"))));
+  EXPECT_FALSE(scene.connect(mhost::plugRefOf(plug(k1, "label")), mhost::plugRefOf(plug(k2, "amount"))));
 }
 
 TEST_F(DgTest, DeletingASourceKeepsTheDestinationUsable) {
   MObject a = create("ChainNode", "a");
   MObject b = create("ChainNode", "b");
-  ASSERT_TRUE(mhost::Scene::current().connect(plug(a, "out").ref(), plug(b, "in").ref()));
+  ASSERT_TRUE(
+      mhost::Scene::current().connect(mhost::plugRefOf(plug(a, "out")), mhost::plugRefOf(plug(b, "in"))));
   plug(a, "in").setDouble(1.0);
   EXPECT_EQ(plug(b, "out").asDouble(), 210.0);
   MPlug stale = plug(a, "out");

@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "HostTestSupport.h"
+#include "MathTestHelpers.h"
 
 namespace {
 
@@ -24,11 +25,7 @@ class DynamicsTest : public ::testing::Test {
   void SetUp() override { hosttest::freshScene(); }
 };
 
-void expectVector(const MVector& actual, double x, double y, double z) {
-  EXPECT_NEAR(actual.x, x, 1e-12);
-  EXPECT_NEAR(actual.y, y, 1e-12);
-  EXPECT_NEAR(actual.z, z, 1e-12);
-}
+using mathtest::expectXyz;
 
 MVector forceAt(MFnField& fn, const MPoint& at) {
   MPointArray points;
@@ -57,17 +54,17 @@ TEST_F(DynamicsTest, AUniformFieldPushesAlongItsUnitDirectionEverywhere) {
   MFnField fn(field, &s);
   ASSERT_TRUE(s);
   EXPECT_DOUBLE_EQ(fn.magnitude(), 1.0);
-  expectVector(forceAt(fn, MPoint(100, -4, 9)), 1, 0, 0);  // default: +X, magnitude 1
+  expectXyz(forceAt(fn, MPoint(100, -4, 9)), 1, 0, 0);  // default: +X, magnitude 1
   ASSERT_TRUE(fn.setMagnitude(4.0));
   setNumber(field, "directionX", 0.0);
   setNumber(field, "directionY", 3.0);
   setNumber(field, "directionZ", 4.0);
   // Mass and velocity do not change a uniform push; turning the field does not turn it.
   MFnTransform(field).setRotation(MEulerRotation(0, 1.0, 0));
-  expectVector(forceAt(fn, MPoint(-50, 0, 0)), 0, 2.4, 3.2);
+  expectXyz(forceAt(fn, MPoint(-50, 0, 0)), 0, 2.4, 3.2);
   setNumber(field, "directionY", 0.0);
   setNumber(field, "directionZ", 0.0);
-  expectVector(forceAt(fn, MPoint()), 0, 0, 0);  // no direction, no push
+  expectXyz(forceAt(fn, MPoint()), 0, 0, 0);  // no direction, no push
 }
 
 TEST_F(DynamicsTest, AFieldUsingItsMaximumDistancePushesOnlyWithinIt) {
@@ -76,10 +73,10 @@ TEST_F(DynamicsTest, AFieldUsingItsMaximumDistancePushesOnlyWithinIt) {
   MFnField fn(field);
   ASSERT_TRUE(fn.setMaxDistance(5.0));
   ASSERT_TRUE(fn.setUseMaxDistance(true));
-  expectVector(forceAt(fn, MPoint(14, 0, 0)), 1, 0, 0);
-  expectVector(forceAt(fn, MPoint(16, 0, 0)), 0, 0, 0);
+  expectXyz(forceAt(fn, MPoint(14, 0, 0)), 1, 0, 0);
+  expectXyz(forceAt(fn, MPoint(16, 0, 0)), 0, 0, 0);
   ASSERT_TRUE(fn.setUseMaxDistance(false));
-  expectVector(forceAt(fn, MPoint(16, 0, 0)), 1, 0, 0);
+  expectXyz(forceAt(fn, MPoint(16, 0, 0)), 1, 0, 0);
 }
 
 TEST_F(DynamicsTest, FieldQueriesRefuseWhatIsNoFieldAndUnevenArrays) {
@@ -143,7 +140,7 @@ TEST_F(DynamicsTest, AFluidDragsPointsInsideTowardsItsVelocity) {
   EXPECT_NEAR(forces[0].z, -2.0, eps);  // minus its own velocity
   EXPECT_NEAR(forces[1].y, 1.0, eps);
   EXPECT_NEAR(forces[1].x, -1.0, eps);  // x faces 0 and 1 (shared with cell 1): 1 along the fluid's x
-  expectVector(forces[2], 0, 0, 0);
+  expectXyz(forces[2], 0, 0, 0);
 }
 
 TEST_F(DynamicsTest, FluidContainersRefuseBadSizesAndNewResolutionsStartStill) {

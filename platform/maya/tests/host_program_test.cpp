@@ -14,22 +14,18 @@
 #include <sstream>
 #include <string>
 
+#include <ProgramRuns.h>
 #include "HostTestSupport.h"
 
 namespace {
 
 std::string hostProgram() {
-  return std::string(THRONG_BUILD_DIR) + "/bin/throng-host";
+  return throngtest::buildProgram("throng-host");
 }
 
+using throngtest::runCommand;
 int run(const std::string& command, std::string* output) {
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return -1;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) output->append(buf.data(), n);
-  int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return runCommand(command, output);
 }
 
 TEST(HostProgramTest, LoadsAPlugInAndListsItsRegistrations) {

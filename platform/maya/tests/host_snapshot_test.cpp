@@ -4,15 +4,15 @@
 #include <cstdlib>
 #include <string>
 
+#include <ProgramRuns.h>
 #include "HostTestSupport.h"
 #include "ViewTestSupport.h"
 
 namespace {
 
 int runHost(const std::string& arguments) {
-  std::string command = std::string(THRONG_BUILD_DIR) + "/bin/throng-host " + arguments + " > /dev/null 2>&1";
-  int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::string output;
+  return throngtest::runCommand(throngtest::buildProgram("throng-host") + " " + arguments, &output);
 }
 
 TEST(HostSnapshotTest, SnapshotOptionSavesTheActiveViewAsPng) {

@@ -10,9 +10,11 @@
 #include <mayahost/LatticeGeometry.h>
 #include <mayahost/SceneFile.h>
 
+#include <HostLookups.h>
 #include <gtest/gtest.h>
 
 #include "HostTestSupport.h"
+#include "MathTestHelpers.h"
 
 namespace {
 
@@ -21,18 +23,9 @@ class LatticeTest : public ::testing::Test {
   void SetUp() override { hosttest::freshScene(); }
 };
 
-void expectPoint(const MPoint& actual, double x, double y, double z) {
-  EXPECT_NEAR(actual.x, x, 1e-12);
-  EXPECT_NEAR(actual.y, y, 1e-12);
-  EXPECT_NEAR(actual.z, z, 1e-12);
-}
+using mathtest::expectXyz;
 
-MObject named(const char* name) {
-  MSelectionList list;
-  MObject node;
-  if (list.add(name)) list.getDependNode(0, node);
-  return node;
-}
+using throngtest::named;
 
 TEST_F(LatticeTest, ANewLatticeIsRegularFromMinusHalfToHalf) {
   MFnLattice fn;
@@ -47,14 +40,14 @@ TEST_F(LatticeTest, ANewLatticeIsRegularFromMinusHalfToHalf) {
   EXPECT_EQ(td, 3u);
   EXPECT_EQ(ud, 5u);
   // s along x, t along y, u along z, each evenly from -0.5 to 0.5.
-  expectPoint(fn.point(0, 0, 0), -0.5, -0.5, -0.5);
-  expectPoint(fn.point(0, 0, 1), -0.5, -0.5, -0.25);
-  expectPoint(fn.point(0, 1, 0), -0.5, 0.0, -0.5);
-  expectPoint(fn.point(1, 2, 4), 0.5, 0.5, 0.5);
+  expectXyz(fn.point(0, 0, 0), -0.5, -0.5, -0.5);
+  expectXyz(fn.point(0, 0, 1), -0.5, -0.5, -0.25);
+  expectXyz(fn.point(0, 1, 0), -0.5, 0.0, -0.5);
+  expectXyz(fn.point(1, 2, 4), 0.5, 0.5, 0.5);
   // The function set works from the transform as well.
   MFnLattice byTransform(transform, &s);
   ASSERT_TRUE(s);
-  expectPoint(byTransform.point(1, 0, 3), 0.5, -0.5, 0.25);
+  expectXyz(byTransform.point(1, 0, 3), 0.5, -0.5, 0.25);
 }
 
 TEST_F(LatticeTest, MovedPointsReachTheOutputsAndTheWorld) {
@@ -66,16 +59,16 @@ TEST_F(LatticeTest, MovedPointsReachTheOutputsAndTheWorld) {
 
   // A second function set over the same shape sees the move.
   MFnLattice again(shape);
-  expectPoint(again.point(1, 1, 1), 2, 3, 4);
+  expectXyz(again.point(1, 1, 1), 2, 3, 4);
   auto out = mhost::latticeOutput(mhost::nodeOf(shape));
   ASSERT_TRUE(out);
-  expectPoint(out->geometry().points().back(), 2, 3, 4);
+  expectXyz(out->geometry().points().back(), 2, 3, 4);
 
   MObject world = hosttest::plug(shape, "worldLattice").elementByLogicalIndex(0).asMObject();
   mhost::LatticeData* placed = mhost::latticeDataOf(world);
   ASSERT_NE(placed, nullptr);
   MPoint last = placed->geometry().points().back() * placed->matrix;
-  expectPoint(last, 12, 3, 4);
+  expectXyz(last, 12, 3, 4);
 }
 
 TEST_F(LatticeTest, NewDivisionsResetThePoints) {
@@ -83,8 +76,8 @@ TEST_F(LatticeTest, NewDivisionsResetThePoints) {
   fn.create(2, 2, 2);
   fn.point(0, 0, 0) = MPoint(-9, -9, -9);
   ASSERT_TRUE(fn.setDivisions(3, 2, 2));
-  expectPoint(fn.point(0, 0, 0), -0.5, -0.5, -0.5);
-  expectPoint(fn.point(1, 0, 0), 0.0, -0.5, -0.5);
+  expectXyz(fn.point(0, 0, 0), -0.5, -0.5, -0.5);
+  expectXyz(fn.point(1, 0, 0), 0.0, -0.5, -0.5);
 
   // The divisions as plain attributes do the same.
   ASSERT_TRUE(hosttest::plug(fn.object(), "uDivisions").setValue(4));
@@ -92,7 +85,7 @@ TEST_F(LatticeTest, NewDivisionsResetThePoints) {
   unsigned int s = 0, t = 0, u = 0;
   reread.getDivisions(s, t, u);
   EXPECT_EQ(u, 4u);
-  expectPoint(reread.point(2, 1, 3), 0.5, 0.5, 0.5);
+  expectXyz(reread.point(2, 1, 3), 0.5, 0.5, 0.5);
 }
 
 TEST_F(LatticeTest, BadDivisionsAndIndicesFailAndChangeNothing) {
@@ -131,8 +124,8 @@ TEST_F(LatticeTest, MelMakesLatticesAndSceneFilesKeepTheirPoints) {
   mhost::Scene::current().newScene();
   ASSERT_TRUE(mhost::runMelText(text, "lattice scene"));
   MFnLattice reopened(named("cageShape"));
-  expectPoint(reopened.point(2, 1, 0), 7, 8, 9);
-  expectPoint(reopened.point(1, 0, 0), 0.0, -0.5, -0.5);
+  expectXyz(reopened.point(2, 1, 0), 7, 8, 9);
+  expectXyz(reopened.point(1, 0, 0), 0.0, -0.5, -0.5);
 
   mhost::clearLog();
   EXPECT_FALSE(MGlobal::executeCommand("setAttr cageShape.latticeInput -type \"lattice\" 2 2 2 3 0 0 0;"));

@@ -9,6 +9,7 @@
 #include <maya/MItMeshVertex.h>
 #include <maya/MMeshIntersector.h>
 #include <maya/MSelectionList.h>
+#include <mayahost/Access.h>
 #include <mayahost/Dag.h>
 #include <mayahost/Geometry.h>
 
@@ -29,7 +30,7 @@ class MeshTest : public ::testing::Test {
 };
 
 MObject objectOf(const mhost::NodePtr& node) {
-  return MObject(node);
+  return mhost::objectHandle(node);
 }
 
 MDagPath pathOf(const MObject& node) {
@@ -177,11 +178,11 @@ TEST_F(MeshTest, PointsWrittenThroughHistoryBecomeTweaks) {
   mhost::NodePtr target = mhost::makePolyCube("target");
   mhost::Node* sourceShape = mhost::meshShapeOf(source.get());
   mhost::Node* targetShape = mhost::meshShapeOf(target.get());
-  MPlug out = hosttest::plug(MObject(sourceShape->shared_from_this()), "outMesh");
-  MPlug in = hosttest::plug(MObject(targetShape->shared_from_this()), "inMesh");
-  ASSERT_TRUE(mhost::Scene::current().connect(out.ref(), in.ref()));
+  MPlug out = hosttest::plug(mhost::objectHandle(sourceShape->shared_from_this()), "outMesh");
+  MPlug in = hosttest::plug(mhost::objectHandle(targetShape->shared_from_this()), "inMesh");
+  ASSERT_TRUE(mhost::Scene::current().connect(mhost::plugRefOf(out), mhost::plugRefOf(in)));
 
-  MFnMesh fn(MObject(targetShape->shared_from_this()));
+  MFnMesh fn(mhost::objectHandle(targetShape->shared_from_this()));
   MPointArray points;
   fn.getPoints(points);
   points[3] = MPoint(2, 2, 2);
@@ -189,12 +190,13 @@ TEST_F(MeshTest, PointsWrittenThroughHistoryBecomeTweaks) {
   MPoint p;
   fn.getPoint(3, p);
   EXPECT_EQ(p, MPoint(2, 2, 2));
-  MPlug tweak = hosttest::plug(MObject(targetShape->shared_from_this()), "pnts").elementByLogicalIndex(3);
+  MPlug tweak =
+      hosttest::plug(mhost::objectHandle(targetShape->shared_from_this()), "pnts").elementByLogicalIndex(3);
   EXPECT_FLOAT_EQ(tweak.child(0).asFloat(), 1.5f);
   EXPECT_FLOAT_EQ(tweak.child(1).asFloat(), 1.5f);
   EXPECT_FLOAT_EQ(tweak.child(2).asFloat(), 1.5f);
   // The upstream mesh still drives the rest.
-  MFnMesh sourceFn(MObject(sourceShape->shared_from_this()));
+  MFnMesh sourceFn(mhost::objectHandle(sourceShape->shared_from_this()));
   MPointArray sourcePoints;
   sourceFn.getPoints(sourcePoints);
   sourcePoints[0] = MPoint(-1, -1, 1);

@@ -12,6 +12,7 @@
 #include <maya/MSelectionList.h>
 #include <maya/MVectorArray.h>
 
+#include <HostLookups.h>
 #include <gtest/gtest.h>
 
 #include "HostTestSupport.h"
@@ -23,12 +24,7 @@ class ParticlesTest : public ::testing::Test {
   void SetUp() override { hosttest::freshScene(); }
 };
 
-MObject named(const char* name) {
-  MSelectionList list;
-  MObject node;
-  if (list.add(name)) list.getDependNode(0, node);
-  return node;
-}
+using throngtest::named;
 
 TEST_F(ParticlesTest, EmittedParticlesKeepTheirPositionsInOrder) {
   MFnParticleSystem particles;

@@ -90,7 +90,7 @@ bool exists(const char* name) {
 
 MObject nodeNamed(const char* name) {
   mhost::Node* n = mhost::Scene::current().findNode(name);
-  return n ? MObject(n->shared_from_this()) : MObject();
+  return n ? mhost::objectHandle(n->shared_from_this()) : MObject();
 }
 
 std::vector<std::string> events;

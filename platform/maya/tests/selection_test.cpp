@@ -97,7 +97,7 @@ TEST_F(SelectionTest, ListsAddByNamePathAndPattern) {
 }
 
 TEST_F(SelectionTest, DagItemsAnswerWithPathsAndComponents) {
-  MObject comp(std::make_shared<OpaqueComponent>());
+  MObject comp = mhost::objectHandle(std::make_shared<OpaqueComponent>());
   MDagPath pathB;
   MDagPath::getAPathTo(b_, pathB);
   MSelectionList list;
@@ -217,7 +217,7 @@ TEST_F(SelectionTest, ACallbackThatNeverSettlesIsStoppedWithAWarning) {
   Listener toggler;
   toggler.onChange = [&] {
     MSelectionList list;
-    list.add(MObject(mhost::nodeOf(a_)->shared_from_this()));
+    list.add(mhost::objectHandle(mhost::nodeOf(a_)->shared_from_this()));
     MGlobal::setActiveSelectionList(list, MGlobal::kXORWithList);
   };
   MGlobal::selectByName("b");

@@ -76,7 +76,7 @@ class SkinTest : public ::testing::Test {
     std::string error;
     cluster = mhost::makeSkinCluster(body.get(), {root.get(), tip.get()}, cylinderWeights(), "", &error);
     ASSERT_TRUE(cluster) << error;
-    MDagPath::getAPathTo(MObject(mhost::meshShapeOf(body.get())->shared_from_this()), shapePath);
+    MDagPath::getAPathTo(mhost::objectHandle(mhost::meshShapeOf(body.get())->shared_from_this()), shapePath);
   }
 
   static void setNumber(mhost::Node* n, const char* attr, double value) {
@@ -127,7 +127,7 @@ TEST_F(SkinTest, TwoJointCylinderDeformsAsLinearBlendSkinning) {
   EXPECT_NEAR(topCentre.x, -2.0 * std::sin(deg(30)) - 2.0 * std::sin(deg(120)), 1e-12);
 
   // Half the envelope: half way between rest and pose.
-  MFnSkinCluster fn{MObject(cluster)};
+  MFnSkinCluster fn{mhost::objectHandle(cluster)};
   ASSERT_TRUE(fn.setEnvelope(0.5f));
   MPointArray half = deformed();
   for (int v = 0; v < rest.numVertices(); ++v) {
@@ -143,7 +143,7 @@ TEST_F(SkinTest, TwoJointCylinderDeformsAsLinearBlendSkinning) {
 }
 
 TEST_F(SkinTest, FunctionSetReadsInfluencesAndStoredWeights) {
-  MFnSkinCluster fn{MObject(cluster)};
+  MFnSkinCluster fn{mhost::objectHandle(cluster)};
   MDagPathArray influences;
   ASSERT_EQ(fn.influenceObjects(influences), 2u);
   EXPECT_EQ(influences[0].partialPathName(), MString("joint1"));
@@ -169,10 +169,12 @@ TEST_F(SkinTest, FunctionSetReadsInfluencesAndStoredWeights) {
 
   // New weights (normalised on request) reach the deformation.
   MIntArray which = mhost::arrayOf<MIntArray>({0, 1});
-  ASSERT_TRUE(fn.setWeights(shapePath, vertices, which, mhost::arrayOf<MDoubleArray>({1, 3, 2, 2, 0, 4}), true));
+  ASSERT_TRUE(
+      fn.setWeights(shapePath, vertices, which, mhost::arrayOf<MDoubleArray>({1, 3, 2, 2, 0, 4}), true));
   fn.getWeights(shapePath, vertices, weights, count);
   EXPECT_EQ(mhost::itemsOf(weights), (std::vector<double>{0.25, 0.75, 0.5, 0.5, 0.0, 1.0}));
-  EXPECT_EQ(fn.setWeights(shapePath, vertices, which, mhost::arrayOf<MDoubleArray>({1, 2}), false), MS::kInvalidParameter);
+  EXPECT_EQ(fn.setWeights(shapePath, vertices, which, mhost::arrayOf<MDoubleArray>({1, 2}), false),
+            MS::kInvalidParameter);
 
   MObjectArray outputs, inputs;
   fn.getOutputGeometry(outputs);

@@ -18,6 +18,7 @@
 #include <maya/MPlugArray.h>
 #include <maya/MPoint.h>
 #include <maya/MPxNode.h>
+#include <mayahost/Access.h>
 #include <mayahost/Callbacks.h>
 #include <mayahost/TimeControl.h>
 
@@ -116,7 +117,7 @@ TEST_F(TimeTest, PlayingTenFramesRunsTheTimeMessagesOncePerFrameAndAnimatedJoint
   recordTimeMessages();
   MDGMessage::addForceUpdateCallback([](MTime&, void*) {
     // The scene update has already brought the animated plug to this frame's value.
-    bool dirty = mhost::Scene::current().isDirty(watched.ref());
+    bool dirty = mhost::Scene::current().isDirty(mhost::plugRefOf(watched));
     MDagPath path;
     MDagPath::getAPathTo(tip, path);
     seenAtForceUpdate.push_back({dirty, watched.asDouble(), MPoint() * path.inclusiveMatrix()});
@@ -259,9 +260,11 @@ TEST_F(TimeTest, Time1IsADefaultNodeWhoseOutTimeFollowsTheCurrentTime) {
   EXPECT_EQ(plug(time, "outTime").asMTime(), MTime(12.0));
   MObject keyed = create("Keyed");
   // Only the host drives the time.
-  EXPECT_FALSE(mhost::Scene::current().connect(plug(keyed, "when").ref(), plug(time, "outTime").ref()));
+  EXPECT_FALSE(mhost::Scene::current().connect(mhost::plugRefOf(plug(keyed, "when")),
+                                               mhost::plugRefOf(plug(time, "outTime"))));
   // A time feeds a time directly.
-  ASSERT_TRUE(mhost::Scene::current().connect(plug(time, "outTime").ref(), plug(keyed, "when").ref()));
+  ASSERT_TRUE(mhost::Scene::current().connect(mhost::plugRefOf(plug(time, "outTime")),
+                                              mhost::plugRefOf(plug(keyed, "when"))));
   EXPECT_EQ(plug(keyed, "when").asMTime(), MTime(12.0));
   MPlugArray sources;
   plug(keyed, "when").connectedTo(sources, true, false);
@@ -298,7 +301,8 @@ TEST_F(TimeTest, ATimeConnectedToANumberGoesThroughAConversionNode) {
 
   // A refused connection leaves no conversion node behind.
   size_t nodes = mhost::Scene::current().nodes().size();
-  EXPECT_FALSE(mhost::Scene::current().connect(plug(time, "outTime").ref(), plug(keyed, "amount").ref()));
+  EXPECT_FALSE(mhost::Scene::current().connect(mhost::plugRefOf(plug(time, "outTime")),
+                                               mhost::plugRefOf(plug(keyed, "amount"))));
   EXPECT_EQ(mhost::Scene::current().nodes().size(), nodes);
 
   // The plain unit conversion scales its number.
@@ -410,7 +414,8 @@ TEST_F(TimeTest, SetKeyframeMakesTheRightCurveFedByTime1AndKeysInApiUnits) {
   EXPECT_EQ(mhost::setKeyframe(plug(mover, "translate"), MTime(1.0), 1.0), MS::kInvalidParameter);
   EXPECT_EQ(mhost::setKeyframe(plug(keyed, "when"), MTime(1.0), 1.0), MS::kInvalidParameter);
   EXPECT_EQ(mhost::setKeyframe(MPlug(), MTime(1.0), 1.0), MS::kInvalidParameter);
-  ASSERT_TRUE(mhost::Scene::current().connect(plug(keyed, "amount").ref(), plug(mover, "scaleX").ref()));
+  ASSERT_TRUE(mhost::Scene::current().connect(mhost::plugRefOf(plug(keyed, "amount")),
+                                              mhost::plugRefOf(plug(mover, "scaleX"))));
   EXPECT_EQ(mhost::setKeyframe(plug(mover, "scaleX"), MTime(1.0), 1.0), MS::kFailure);
 }
 
@@ -429,7 +434,8 @@ TEST_F(TimeTest, AnimatedAttributesFollowTheTimeAndAnUnfedCurveFollowsItToo) {
 
   // Without its time connection a curve still plays at the current time.
   MPlug input = plug(curve, "input");
-  ASSERT_TRUE(mhost::Scene::current().disconnect(plug(mhost::timeNode(), "outTime").ref(), input.ref()));
+  ASSERT_TRUE(mhost::Scene::current().disconnect(mhost::plugRefOf(plug(mhost::timeNode(), "outTime")),
+                                                 mhost::plugRefOf(input)));
   MAnimControl::setCurrentTime(MTime(7.5));
   EXPECT_DOUBLE_EQ(rx.asDouble(), 0.75);
 }

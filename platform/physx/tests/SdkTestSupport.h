@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
+#include <ProgramRuns.h>
 
 #include <array>
 #include <cmath>
@@ -198,14 +198,7 @@ class BodyScene : public SdkWorld {
 // Runs the host program with `arguments` (after the program's path), collecting what it prints
 // (both streams) into `output`; answers its exit status, -1 when it did not run or end normally.
 inline int runHostProgram(const std::string& arguments, std::string* output) {
-  const std::string command = std::string(THRONG_BUILD_DIR) + "/bin/throng-host " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return -1;
-  std::array<char, 4096> buffer{};
-  std::size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output->append(buffer.data(), n);
-  const int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return throngtest::runCommand(throngtest::buildProgram("throng-host") + " " + arguments, output);
 }
 
 }  // namespace physxtest

@@ -5,6 +5,7 @@
 #include <rihost/Context.h>
 #include <rihost/RibReader.h>
 
+#include <ProgramRuns.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -29,12 +30,7 @@ inline std::string tempPath(const std::string& name) {
   return path;
 }
 
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using throngtest::readFile;
 
 inline void writeFile(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);

@@ -2,7 +2,7 @@
 // helper and a dynamic-load library that the test suite builds.
 #include "RiTestSupport.h"
 
-#include <sys/wait.h>
+#include <ProgramRuns.h>
 
 using namespace ritest;
 
@@ -10,20 +10,9 @@ namespace {
 
 const std::string kPlugins = THRONG_TEST_PLUGIN_DIR;
 
-struct HarnessRun {
-  int status = -1;
-  std::string out, err;
-};
-
-HarnessRun runHarness(const std::string& arguments) {
-  const std::string out = tempPath("stdout"), err = tempPath("stderr");
-  std::string command = std::string(THRONG_BUILD_DIR) + "/bin/throng-ri " + arguments + " >" + out + " 2>" + err;
-  HarnessRun run;
-  int raw = std::system(command.c_str());
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  run.out = readFile(out);
-  run.err = readFile(err);
-  return run;
+throngtest::ProgramRun runHarness(const std::string& arguments) {
+  return throngtest::runSeparatingStreams(throngtest::buildProgram("throng-ri") + " " + arguments,
+                                          tempPath("stdout"), tempPath("stderr"));
 }
 
 std::string runProgram(const std::string& request) {
@@ -48,7 +37,7 @@ TEST(RiHarness, ExpandsRunProgramAndDynamicLoadProcedurals) {
   writeFile(scene, "FrameBegin 1\nWorldBegin\n" + runProgram("square 1") + runProgram("square 2") +
                        dynamicLoad("riTestDynamicLoad", "cube 1") + dynamicLoad("riTestDynamicLoad.dll", "nest 3") +
                        runProgram("square 5") + "WorldEnd\nFrameEnd\n");
-  HarnessRun run = runHarness(scene + " --threads 4 --dump " + dump);
+  throngtest::ProgramRun run = runHarness(scene + " --threads 4 --dump " + dump);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, "throng-ri: requests 9, procedurals expanded: run-program 3, dynamic-load 3, archive 0; problems 0\n");
@@ -90,7 +79,7 @@ TEST(RiHarness, SubdividesOnSeveralThreadsAndKeepsTheStreamOrder) {
   std::string text = "WorldBegin\n";
   for (int i = 1; i <= 48; ++i) text += dynamicLoad("riTestDynamicLoad", "cube " + std::to_string(i) + " 5");
   writeFile(scene, text + "WorldEnd\n");
-  HarnessRun run = runHarness(scene + " --threads 8 --dump " + dump);
+  throngtest::ProgramRun run = runHarness(scene + " --threads 8 --dump " + dump);
   EXPECT_EQ(run.status, 0) << run.err;
   std::vector<rihost::RibRequest> meshes = named(parseRib(readFile(dump)), "PointsPolygons");
   ASSERT_EQ(meshes.size(), 48u);
@@ -102,7 +91,7 @@ TEST(RiHarness, FailuresAreReportedAndTheRestIsExpanded) {
   writeFile(scene, runProgram("fail") + runProgram("square 5") + dynamicLoad("noSuchLibrary", "cube 1") +
                        "Procedural \"RunProgram\" [ \"" + kPlugins + "/noSuchProgram\" \"x\" ] [ 0 1 0 1 0 1 ]\n" +
                        "Sides \"two\"\n");
-  HarnessRun run = runHarness(scene + " --dump " + dump);
+  throngtest::ProgramRun run = runHarness(scene + " --dump " + dump);
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find(scene + ":1:1: Procedural \"RunProgram\" \"" + kPlugins +
                          "/riTestRunProgram\" \"fail\": the program ended without answering (exit status 3)"),
@@ -123,7 +112,7 @@ TEST(RiHarness, FailuresAreReportedAndTheRestIsExpanded) {
 TEST(RiHarness, RefusesBadArguments) {
   EXPECT_EQ(runHarness("").status, 2);
   EXPECT_EQ(runHarness("a.rib --threads 0").status, 2);
-  HarnessRun missing = runHarness(tempPath("missing.rib"));
+  throngtest::ProgramRun missing = runHarness(tempPath("missing.rib"));
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("cannot be read"), std::string::npos);
 }

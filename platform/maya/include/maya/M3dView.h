@@ -95,9 +95,6 @@ class M3dView {
   /// or an ancestor, kActive for another selected one, kDormant otherwise.
   static DisplayStatus displayStatus(const MDagPath& path, MStatus* status = nullptr);
 
-  /// Index of the host view this object names (-1: none). For the host's own code.
-  int hostViewIndex() const { return index_; }
-
  private:
   int index_ = -1;
 };

@@ -18,17 +18,13 @@ class MDistance;
 class MAngle;
 class MTime;
 
+namespace mhost {
+struct Access;
+}
+
 class MArgList {
  public:
   static const unsigned int kInvalidArgIndex;
-
-  /// One argument as the caller gave it.
-  struct Item {
-    enum Kind { kFlag, kInt, kDouble, kString, kIntArray, kDoubleArray, kStringArray };
-    Kind kind = kString;
-    std::vector<std::string> texts;  ///< the flag's name with its "-", a string, or the string array
-    std::vector<double> numbers;     ///< a number or the number array
-  };
 
   MArgList() = default;
 
@@ -65,11 +61,19 @@ class MArgList {
   /// Adds a flag ("-name").
   MStatus addFlag(const MString& flag);
 
-  /// The host's view of the arguments.
+ private:
+  friend struct mhost::Access;
+  friend class MArgParser;
+  friend class MArgDatabase;
+  /// One argument as the caller gave it.
+  struct Item {
+    enum Kind { kFlag, kInt, kDouble, kString, kIntArray, kDoubleArray, kStringArray };
+    Kind kind = kString;
+    std::vector<std::string> texts;  ///< the flag's name with its "-", a string, or the string array
+    std::vector<double> numbers;     ///< a number or the number array
+  };
   const std::vector<Item>& items() const { return items_; }
   void addItem(const Item& item) { items_.push_back(item); }
-
- private:
   const Item* item(unsigned int index, MStatus* status) const;
   std::vector<Item> items_;
 };

@@ -15,6 +15,10 @@ class MDistance;
 class MAngle;
 class MTime;
 
+namespace mhost {
+struct Access;
+}
+
 class MArgParser {
  public:
   MArgParser() = default;
@@ -55,9 +59,6 @@ class MArgParser {
   /// The objects as strings (string-object syntaxes).
   MStatus getObjects(MStringArray& result) const;
 
-  /// Why parsing failed ("" after success).
-  const std::string& errorText() const { return error_; }
-
  protected:
   struct FlagUse {
     const MSyntax::Flag* flag = nullptr;
@@ -68,6 +69,9 @@ class MArgParser {
   const MSyntax& parsedSyntax() const { return syntax_; }
 
  private:
+  friend struct mhost::Access;
+  /// Why parsing failed ("" after success).
+  const std::string& errorText() const { return error_; }
   const FlagUse* firstUse(const char* flag) const;
   const MArgList::Item* flagItem(const char* flag, unsigned int index, MStatus* status) const;
   MStatus parse(const MArgList& argList);

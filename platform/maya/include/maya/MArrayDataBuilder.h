@@ -12,6 +12,10 @@ class MDataHandle;
 class MArrayDataHandle;
 class MDataBlock;
 
+namespace mhost {
+struct Access;
+}
+
 class MArrayDataBuilder {
  public:
   MArrayDataBuilder() = default;
@@ -30,13 +34,12 @@ class MArrayDataBuilder {
   MStatus growArray(unsigned int amount);
   MStatus setGrowSize(unsigned int size);
 
-  // The stand-in's own access.
+ private:
+  friend struct mhost::Access;
+  friend class MArrayDataHandle;
   mhost::PlugStore& hostStore() { return *store_; }
-  const mhost::Attribute* hostAttribute() const { return attr_; }
-  mhost::Node* hostNode() const { return node_; }
   void adopt(mhost::Node* node, const mhost::Attribute* attribute, mhost::PlugStore store);
 
- private:
   mhost::Node* node_ = nullptr;
   const mhost::Attribute* attr_ = nullptr;
   std::shared_ptr<mhost::PlugStore> store_ = std::make_shared<mhost::PlugStore>();

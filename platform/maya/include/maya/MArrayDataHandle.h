@@ -6,11 +6,14 @@
 #include <maya/MDataHandle.h>
 #include <maya/MStatus.h>
 
+namespace mhost {
+struct Access;
+}
+
 class MArrayDataHandle {
  public:
   MArrayDataHandle() = default;
   MArrayDataHandle(const MDataHandle& arrayHandle);  // NOLINT: implicit as in the host
-  MArrayDataHandle(mhost::Node* node, const mhost::Attribute* attribute, mhost::PlugStore* store);
 
   unsigned int elementCount(MStatus* status = nullptr);
   unsigned int elementIndex(MStatus* status = nullptr);
@@ -27,6 +30,9 @@ class MArrayDataHandle {
   MStatus setClean();
 
  private:
+  friend struct mhost::Access;
+  friend class MDataBlock;
+  MArrayDataHandle(mhost::Node* node, const mhost::Attribute* attribute, mhost::PlugStore* store);
   mhost::PlugStore* current(MStatus* status);
 
   mhost::Node* node_ = nullptr;

@@ -14,6 +14,7 @@ class MDagPathArray;
 
 namespace mhost {
 class Node;
+struct Access;
 }
 
 class MDagPath {
@@ -64,9 +65,9 @@ class MDagPath {
   bool operator==(const MDagPath& other) const;
   bool operator!=(const MDagPath& other) const { return !(*this == other); }
 
-  /// The stand-in's view: the last node (null for an empty path).
-  mhost::Node* lastNode() const;
-
  private:
+  friend struct mhost::Access;
+  /// The last node (null for an empty path).
+  mhost::Node* lastNode() const;
   std::vector<std::shared_ptr<mhost::Object>> nodes_;  ///< the world first
 };

@@ -10,10 +10,12 @@
 class MPlug;
 class MDGContext;
 
+namespace mhost {
+struct Access;
+}
+
 class MDataBlock {
  public:
-  explicit MDataBlock(mhost::Node* node) : node_(node) {}
-
   MDataHandle inputValue(const MPlug& plug, MStatus* status = nullptr);
   MDataHandle inputValue(const MObject& attribute, MStatus* status = nullptr);
   MDataHandle outputValue(const MPlug& plug, MStatus* status = nullptr);
@@ -28,8 +30,9 @@ class MDataBlock {
   bool isClean(const MObject& attribute);
   MDGContext context();
 
-  mhost::Node* hostNode() const { return node_; }
-
  private:
+  friend struct mhost::Access;
+  friend class MArrayDataBuilder;
+  explicit MDataBlock(mhost::Node* node) : node_(node) {}
   mhost::Node* node_;
 };

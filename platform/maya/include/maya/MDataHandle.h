@@ -27,10 +27,13 @@ typedef short short3[3];
 typedef int int2[2];
 typedef int int3[3];
 
+namespace mhost {
+struct Access;
+}
+
 class MDataHandle {
  public:
   MDataHandle();
-  MDataHandle(mhost::Node* node, const mhost::Attribute* attribute, mhost::PlugStore* store);
   MDataHandle(const MDataHandle& other);
   MDataHandle& operator=(const MDataHandle& other);
   ~MDataHandle();
@@ -123,13 +126,15 @@ class MDataHandle {
   MStatus copy(const MDataHandle& source);
   void setClean();
 
-  // The stand-in's own access.
+ private:
+  friend struct mhost::Access;
+  friend class MDataBlock;
+  friend class MArrayDataHandle;
+  friend class MArrayDataBuilder;
+  MDataHandle(mhost::Node* node, const mhost::Attribute* attribute, mhost::PlugStore* store);
   mhost::PlugStore* hostStore() const { return store_; }
   const mhost::Attribute* hostAttribute() const { return attr_; }
-  mhost::Node* hostNode() const { return node_; }
-  bool isValid() const { return store_ != nullptr; }
 
- private:
   double number() const;
   double childNumber(int i) const;
   void setNumber(double value);

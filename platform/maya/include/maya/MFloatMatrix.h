@@ -7,7 +7,6 @@
 
 class MFloatMatrix {
  public:
-
   /// The identity.
   constexpr MFloatMatrix() : matrix{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}} {}
   MFloatMatrix(const MFloatMatrix&) = default;

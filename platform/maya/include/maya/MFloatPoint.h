@@ -13,7 +13,6 @@ class MFloatMatrix;
 
 class MFloatPoint {
  public:
-
   constexpr MFloatPoint() : x(0.0f), y(0.0f), z(0.0f), w(1.0f) {}
   constexpr MFloatPoint(float xx, float yy, float zz = 0.0f, float ww = 1.0f) : x(xx), y(yy), z(zz), w(ww) {}
   MFloatPoint(const MFloatPoint&) = default;

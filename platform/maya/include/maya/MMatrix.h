@@ -9,7 +9,6 @@
 
 class MMatrix {
  public:
-
   /// The identity.
   constexpr MMatrix() : matrix{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}} {}
   MMatrix(const MMatrix&) = default;

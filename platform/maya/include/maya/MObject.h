@@ -8,12 +8,12 @@
 
 namespace mhost {
 class Object;
+struct ObjectAccess;
 }
 
 class MObject {
  public:
   MObject() = default;
-  explicit MObject(std::shared_ptr<mhost::Object> object) : object_(std::move(object)) {}
 
   /// True for the null object and for a node that has been deleted.
   bool isNull() const;
@@ -26,17 +26,7 @@ class MObject {
 
   static const MObject kNullObj;
 
-  /// The stand-in's object behind the handle (may be null).
-  mhost::Object* impl() const { return object_.get(); }
-  const std::shared_ptr<mhost::Object>& shared() const { return object_; }
-
  private:
+  friend struct mhost::ObjectAccess;
   std::shared_ptr<mhost::Object> object_;
 };
-
-namespace std {
-template <>
-struct hash<MObject> {
-  size_t operator()(const MObject& o) const noexcept { return hash<const void*>()(o.impl()); }
-};
-}  // namespace std

@@ -16,11 +16,14 @@ class MAngle;
 class MDistance;
 class MDGContext;
 
+namespace mhost {
+struct Access;
+}
+
 class MPlug {
  public:
   MPlug() = default;
   MPlug(const MObject& node, const MObject& attribute);
-  explicit MPlug(const mhost::PlugRef& ref);
 
   bool isNull(MStatus* status = nullptr) const;
   MObject node(MStatus* status = nullptr) const;
@@ -138,11 +141,11 @@ class MPlug {
   bool operator==(const MObject& attribute) const;
   bool operator!=(const MObject& attribute) const { return !(*this == attribute); }
 
-  /// The stand-in's own view of the plug.
-  const mhost::PlugRef& ref() const { return ref_; }
-  mhost::Node* hostNode() const { return ref_.node; }
-
  private:
+  friend struct mhost::Access;
+  explicit MPlug(const mhost::PlugRef& ref);
+  const mhost::PlugRef& ref() const { return ref_; }
+
   MStatus write(const mhost::Value& value);
   const mhost::Value* read(MStatus* status) const;
   double readNumber(MStatus* status) const;

@@ -15,7 +15,6 @@ class MMatrix;
 
 class MPoint {
  public:
-
   constexpr MPoint() : x(0.0), y(0.0), z(0.0), w(1.0) {}
   constexpr MPoint(double xx, double yy, double zz = 0.0, double ww = 1.0) : x(xx), y(yy), z(zz), w(ww) {}
   MPoint(const MPoint&) = default;

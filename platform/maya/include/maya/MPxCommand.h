@@ -12,6 +12,10 @@ class MIntArray;
 class MDoubleArray;
 class MStringArray;
 
+namespace mhost {
+struct Access;
+}
+
 class MPxCommand {
  public:
   enum MResultType { kLong, kDouble, kString, kNoArg };
@@ -28,7 +32,6 @@ class MPxCommand {
 
   /// The syntax the command was registered with (empty for commands without one).
   MSyntax syntax() const { return syntax_; }
-  void setSyntaxForHost(const MSyntax& syntax) { syntax_ = syntax; }
   MString commandString() const { return commandString_; }
   void setCommandString(const MString& text) { commandString_ = text; }
   bool isHistoryOn() const { return historyOn_; }
@@ -62,6 +65,7 @@ class MPxCommand {
   static void displayError(const MString& text, bool showLineNumber = false);
 
  private:
+  friend struct mhost::Access;
   MSyntax syntax_;
   MString commandString_;
   bool historyOn_ = false;

@@ -15,6 +15,7 @@ class MDataHandle;
 
 namespace mhost {
 class Node;
+struct Access;
 }
 
 class MPxNode {
@@ -80,11 +81,9 @@ class MPxNode {
   static MObject state;
   static MObject binMembership;
 
-  /// The host's node record (set by the host right after the creator returns).
-  mhost::Node* hostNode() const { return node_; }
-  void attachHostNode(mhost::Node* node) { node_ = node; }
-
  private:
+  friend struct mhost::Access;
+  /// The host's node record (set by the host right after the creator returns).
   mhost::Node* node_ = nullptr;
   bool mpSafe_ = false;
 };

@@ -14,7 +14,6 @@ class MVector;
 
 class MQuaternion {
  public:
-
   /// The identity rotation (0, 0, 0, 1).
   constexpr MQuaternion() : x(0.0), y(0.0), z(0.0), w(1.0) {}
   constexpr MQuaternion(double xx, double yy, double zz, double ww) : x(xx), y(yy), z(zz), w(ww) {}

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+namespace mhost {
+struct Access;
+}
+
 class MSyntax {
  public:
   enum MArgType {
@@ -52,7 +56,15 @@ class MSyntax {
   void enableEdit(bool supportsEdit = true);
   bool canQuery() const { return query_; }
   bool canEdit() const { return edit_; }
+  MObjectFormat objectFormat() const { return objectFormat_; }
+  unsigned int minObjects() const { return minObjects_; }
+  unsigned int maxObjects() const { return maxObjects_; }
+  bool selectionAsDefault() const { return selectionAsDefault_; }
 
+ private:
+  friend struct mhost::Access;
+  friend class MArgParser;
+  friend class MArgDatabase;
   /// The host's view of the syntax.
   struct Flag {
     std::string shortName;  ///< without "-"
@@ -65,12 +77,7 @@ class MSyntax {
   /// The flag named by either name, with or without "-"; null when there is none.
   const Flag* findFlag(const std::string& name) const;
   const std::vector<MArgType>& commandArgs() const { return commandArgs_; }
-  MObjectFormat objectFormat() const { return objectFormat_; }
-  unsigned int minObjects() const { return minObjects_; }
-  unsigned int maxObjects() const { return maxObjects_; }
-  bool selectionAsDefault() const { return selectionAsDefault_; }
 
- private:
   std::vector<Flag> flags_;
   std::vector<MArgType> commandArgs_;
   MObjectFormat objectFormat_ = kNone;

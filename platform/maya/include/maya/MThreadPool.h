@@ -21,5 +21,4 @@ class MThreadPool {
   static MStatus executeAndJoin(MThreadRootTask* root);
   /// Balances init(); the workers stop when the count reaches zero.
   static void release();
-  /// Worker threads of the pool (for tests).
 };

@@ -49,7 +49,10 @@ class ArrayOf {
     items_.erase(items_.begin() + index);
     return MS::kSuccess;
   }
-  void clear() { items_.clear(); }
+  MStatus clear() {
+    items_.clear();
+    return MS::kSuccess;
+  }
   MStatus copy(const ArrayOf& source) {
     items_ = source.items_;
     return MS::kSuccess;

@@ -82,7 +82,7 @@ using AttributePtr = std::shared_ptr<Attribute>;
 
 /// The attribute behind an MObject, or null when the object is not an attribute.
 inline Attribute* attributeOf(const MObject& object) {
-  Object* o = object.impl();
+  Object* o = mhost::objectOf(object);
   return o ? o->asAttribute() : nullptr;
 }
 

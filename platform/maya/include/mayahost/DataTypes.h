@@ -82,7 +82,7 @@ DataPtr defaultDataFor(const Attribute* attr);
 /// Typed data of a given kind.
 template <class D>
 D* dataAs(const MObject& object, int dataType) {
-  Object* o = object.impl();
+  Object* o = mhost::objectOf(object);
   if (!o || !o->hasFn(MFn::kData)) return nullptr;
   auto* d = static_cast<Data*>(o);
   return d->dataType() == dataType ? static_cast<D*>(d) : nullptr;

@@ -198,7 +198,7 @@ using NodePtr = std::shared_ptr<Node>;
 
 /// The node behind an MObject, or null (also for a deleted node).
 inline Node* nodeOf(const MObject& object) {
-  Object* o = object.impl();
+  Object* o = mhost::objectOf(object);
   Node* node = o ? o->asNode() : nullptr;
   return node && node->isAlive() ? node : nullptr;
 }

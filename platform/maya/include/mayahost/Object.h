@@ -2,6 +2,7 @@
 /// Base of everything an MObject can stand for.
 
 #include <maya/MFn.h>
+#include <maya/MObject.h>
 
 #include <memory>
 
@@ -29,5 +30,29 @@ class Object : public std::enable_shared_from_this<Object> {
   /// The attribute this object is, or null.
   virtual Attribute* asAttribute() { return nullptr; }
 };
+
+/// The stand-in's own access to MObject handles; plug-ins have MObject's own interface only.
+struct ObjectAccess {
+  static Object* object(const MObject& handle) { return handle.object_.get(); }
+  static const std::shared_ptr<Object>& shared(const MObject& handle) { return handle.object_; }
+  static MObject make(std::shared_ptr<Object> object) {
+    MObject handle;
+    handle.object_ = std::move(object);
+    return handle;
+  }
+};
+
+/// The object behind the handle (may be null).
+inline Object* objectOf(const MObject& handle) {
+  return ObjectAccess::object(handle);
+}
+/// The handle's share of its object.
+inline const std::shared_ptr<Object>& sharedObjectOf(const MObject& handle) {
+  return ObjectAccess::shared(handle);
+}
+/// A handle to `object`.
+inline MObject objectHandle(std::shared_ptr<Object> object) {
+  return ObjectAccess::make(std::move(object));
+}
 
 }  // namespace mhost

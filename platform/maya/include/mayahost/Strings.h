@@ -19,8 +19,12 @@ struct StringAccess {
 };
 
 /// The string's bytes, without a copy.
-inline const std::string& str(const MString& s) { return StringAccess::text(s); }
+inline const std::string& str(const MString& s) {
+  return StringAccess::text(s);
+}
 /// The bytes as they are (embedded NULs included).
-inline MString toMString(std::string text) { return StringAccess::make(std::move(text)); }
+inline MString toMString(std::string text) {
+  return StringAccess::make(std::move(text));
+}
 
 }  // namespace mhost

@@ -38,7 +38,7 @@ void addBaseNodeAttributes(NodeClass& cls) {
   bin.setStorable(false);
   for (const MObject* a : {&MPxNode::message, &MPxNode::caching, &MPxNode::isHistoricallyInteresting,
                            &MPxNode::state, &MPxNode::binMembership}) {
-    cls.addAttribute(std::static_pointer_cast<Attribute>(a->shared()));
+    cls.addAttribute(std::static_pointer_cast<Attribute>(mhost::sharedObjectOf(*a)));
   }
 }
 

@@ -1,6 +1,7 @@
 // Running commands by name: the syntax check, doIt and the result.
 
 #include <maya/MPxCommand.h>
+#include <mayahost/Access.h>
 #include <mayahost/Commands.h>
 #include <mayahost/NodeClass.h>
 
@@ -26,7 +27,7 @@ class HostCommand : public MPxCommand {
   MStatus doIt(const MArgList& args) override {
     MStatus s;
     MArgDatabase db(syntax(), args, &s);
-    if (!s) throw CommandError(db.errorText());
+    if (!s) throw CommandError(mhost::parseErrorOf(db));
     function_(db, &currentCommandResult());
     return MS::kSuccess;
   }
@@ -72,12 +73,12 @@ MStatus runCommand(const std::string& name, const MArgList& args, ScriptResult* 
     MStatus s;
     MArgDatabase check(syntax, args, &s);
     if (!s) {
-      *error = check.errorText();
+      *error = mhost::parseErrorOf(check);
       return s;
     }
   } else {
-    for (const MArgList::Item& item : args.items()) {
-      if (item.kind == MArgList::Item::kFlag) {
+    for (const mhost::ArgItem& item : mhost::argItems(args)) {
+      if (item.kind == mhost::ArgItem::kFlag) {
         *error = "Invalid flag: " + item.texts.front();
         return MS::kInvalidParameter;
       }
@@ -91,7 +92,7 @@ MStatus runCommand(const std::string& name, const MArgList& args, ScriptResult* 
     *error = "The command " + name + " could not be created.";
     return MS::kFailure;
   }
-  command->setSyntaxForHost(syntax);
+  mhost::setCommandSyntax(*command, syntax);
   ResultScope scope;
   MStatus s;
   try {

@@ -9,6 +9,7 @@
 #include <maya/MStringArray.h>
 #include <maya/MTime.h>
 #include <maya/MVector.h>
+#include <mayahost/Access.h>
 #include <mayahost/Commands.h>
 #include <mayahost/Strings.h>
 
@@ -22,13 +23,13 @@ void setStatus(MStatus* status, MStatus value) {
   if (status) *status = value;
 }
 
-bool numberOf(const MArgList::Item& item, double* value) {
+bool numberOf(const mhost::ArgItem& item, double* value) {
   switch (item.kind) {
-    case MArgList::Item::kInt:
-    case MArgList::Item::kDouble:
+    case mhost::ArgItem::kInt:
+    case mhost::ArgItem::kDouble:
       *value = item.numbers.front();
       return true;
-    case MArgList::Item::kString:
+    case mhost::ArgItem::kString:
       return mhost::parseMelNumber(item.texts.front(), value);
     default:
       return false;
@@ -36,11 +37,11 @@ bool numberOf(const MArgList::Item& item, double* value) {
 }
 
 // Numbers of consecutive arguments, or of one number-array argument.
-std::vector<double> numbersFrom(const std::vector<MArgList::Item>& items, unsigned int& index,
+std::vector<double> numbersFrom(const std::vector<mhost::ArgItem>& items, unsigned int& index,
                                 unsigned int count, MStatus* status) {
   std::vector<double> out;
   if (index < items.size() &&
-      (items[index].kind == MArgList::Item::kDoubleArray || items[index].kind == MArgList::Item::kIntArray)) {
+      (items[index].kind == mhost::ArgItem::kDoubleArray || items[index].kind == mhost::ArgItem::kIntArray)) {
     out = items[index].numbers;
     if (count && out.size() != count) {
       setStatus(status, MS::kInvalidParameter);
@@ -70,7 +71,7 @@ unsigned int MArgList::length(MStatus* status) const {
   return static_cast<unsigned int>(items_.size());
 }
 
-const MArgList::Item* MArgList::item(unsigned int index, MStatus* status) const {
+const mhost::ArgItem* MArgList::item(unsigned int index, MStatus* status) const {
   if (index >= items_.size()) {
     setStatus(status, MS::kInvalidParameter);
     return nullptr;

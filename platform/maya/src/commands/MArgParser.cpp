@@ -3,6 +3,7 @@
 #include <maya/MAngle.h>
 #include <maya/MDistance.h>
 #include <maya/MTime.h>
+#include <mayahost/Access.h>
 #include <mayahost/Commands.h>
 #include <mayahost/Strings.h>
 
@@ -12,7 +13,7 @@
 
 namespace {
 
-using Item = MArgList::Item;
+using Item = mhost::ArgItem;
 
 std::string bare(const char* name) {
   std::string s = name ? name : "";

@@ -32,7 +32,7 @@ class BuiltinLocator : public MPxLocatorNode {};
 DagAttributes attrs;
 
 void add(NodeClass& cls, const MObject& attribute) {
-  cls.addAttribute(std::static_pointer_cast<Attribute>(attribute.shared()));
+  cls.addAttribute(std::static_pointer_cast<Attribute>(mhost::sharedObjectOf(attribute)));
 }
 
 // A three-number compound "<long>X/Y/Z" ("<short>x/y/z"); unit kInvalid gives plain doubles.

@@ -61,7 +61,7 @@ MObject MDagPath::node(MStatus* status) const {
   Node* n = lastNode();
   bool ok = n && n->isAlive();
   setStatus(status, ok ? MS::kSuccess : MS::kFailure);
-  return ok ? MObject(nodes_.back()) : MObject();
+  return ok ? mhost::objectHandle(nodes_.back()) : MObject();
 }
 
 MObject MDagPath::transform(MStatus* status) const {
@@ -69,7 +69,7 @@ MObject MDagPath::transform(MStatus* status) const {
     Node* n = asNode(nodes_[i]);
     if (n->isAlive() && n->hasFn(MFn::kTransform)) {
       setStatus(status, MS::kSuccess);
-      return MObject(nodes_[i]);
+      return mhost::objectHandle(nodes_[i]);
     }
   }
   setStatus(status, MS::kInvalidParameter);
@@ -91,7 +91,7 @@ MStatus MDagPath::push(const MObject& child) {
   Node* c = mhost::nodeOf(child);
   Node* last = lastNode();
   if (!c || !last || mhost::dagParent(c) != last) return MS::kInvalidParameter;
-  nodes_.push_back(child.shared());
+  nodes_.push_back(mhost::sharedObjectOf(child));
   return MS::kSuccess;
 }
 
@@ -109,7 +109,7 @@ MObject MDagPath::child(unsigned int i, MStatus* status) const {
     return MObject();
   }
   setStatus(status, MS::kSuccess);
-  return MObject(handleOf(n->children()[i]));
+  return mhost::objectHandle(handleOf(n->children()[i]));
 }
 
 MStatus MDagPath::numberOfShapesDirectlyBelow(unsigned int& num) const {

@@ -19,7 +19,7 @@ void setStatus(MStatus* status, MStatus value) {
 }
 
 MObject handleOf(Node* n) {
-  return n ? MObject(n->shared_from_this()) : MObject();
+  return n ? mhost::objectHandle(n->shared_from_this()) : MObject();
 }
 
 }  // namespace

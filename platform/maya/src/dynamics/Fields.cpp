@@ -24,7 +24,7 @@ void setStatus(MStatus* status, MStatus value) {
 class FieldNode : public MPxTransform {};
 
 void add(mhost::NodeClass& cls, const MObject& attribute) {
-  cls.addAttribute(std::static_pointer_cast<mhost::Attribute>(attribute.shared()));
+  cls.addAttribute(std::static_pointer_cast<mhost::Attribute>(mhost::sharedObjectOf(attribute)));
 }
 
 void fieldAttributes(mhost::NodeClass& cls) {

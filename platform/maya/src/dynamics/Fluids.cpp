@@ -25,7 +25,7 @@ void setStatus(MStatus* status, MStatus value) {
 }
 
 void add(mhost::NodeClass& cls, const MObject& attribute) {
-  cls.addAttribute(std::static_pointer_cast<mhost::Attribute>(attribute.shared()));
+  cls.addAttribute(std::static_pointer_cast<mhost::Attribute>(mhost::sharedObjectOf(attribute)));
 }
 
 // The shape keeps its velocity grids in memory, sized for the resolution they were made for.
@@ -149,7 +149,7 @@ MStatus MFnFluid::setObject(const MObject& object) {
     object_ = MObject();
     return MS::kInvalidParameter;
   }
-  object_ = MObject(shape->shared_from_this());
+  object_ = mhost::objectHandle(shape->shared_from_this());
   return MS::kSuccess;
 }
 
@@ -176,7 +176,7 @@ MObject MFnFluid::create3D(unsigned int xRes, unsigned int yRes, unsigned int zR
     setStatus(ReturnStatus, cls ? made : MStatus(MS::kFailure));
     return MObject();
   }
-  object_ = MObject(shape);
+  object_ = mhost::objectHandle(shape);
   const char* const resolutionNames[3] = {"resolutionW", "resolutionH", "resolutionD"};
   const char* const dimensionNames[3] = {"dimensionsW", "dimensionsH", "dimensionsD"};
   MFnDependencyNode fn(object_);
@@ -185,7 +185,7 @@ MObject MFnFluid::create3D(unsigned int xRes, unsigned int yRes, unsigned int zR
     fn.findPlug(dimensionNames[k], true).setDouble(dim[k]);
   }
   setStatus(ReturnStatus, MS::kSuccess);
-  return under ? object_ : MObject(top ? top->shared_from_this() : shape);
+  return under ? object_ : mhost::objectHandle(top ? top->shared_from_this() : shape);
 }
 
 MStatus MFnFluid::getResolution(unsigned int& xRes, unsigned int& yRes, unsigned int& zRes) const {

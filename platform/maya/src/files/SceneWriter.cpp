@@ -8,6 +8,7 @@
 #include <maya/MGlobal.h>
 #include <maya/MPlug.h>
 #include <maya/MTime.h>
+#include <mayahost/Access.h>
 #include <mayahost/Dag.h>
 #include <mayahost/DataTypes.h>
 #include <mayahost/Host.h>
@@ -192,7 +193,8 @@ std::optional<std::string> dataText(const Data& data) {
       for (double v : mhost::itemsOf(items)) {
         if (!std::isfinite(v)) return std::nullopt;
       }
-      return "-type \"doubleArray\" " + std::to_string(items.length()) + joinNumbers(mhost::itemsOf(items), false);
+      return "-type \"doubleArray\" " + std::to_string(items.length()) +
+             joinNumbers(mhost::itemsOf(items), false);
     }
     case MFnData::kFloatArray: {
       const MFloatArray& items = static_cast<const FloatArrayData&>(data).value;
@@ -310,7 +312,7 @@ bool savedAttribute(const Node* n, const Attribute* a) {
 }
 
 std::string plugName(const PlugRef& p) {
-  return mhost::str(MPlug(p).partialName(true, false, false, false, false, true));
+  return mhost::str(mhost::plugFor(p).partialName(true, false, false, false, false, true));
 }
 
 std::string connectionText(const Connection& c) {

@@ -1,6 +1,7 @@
 // Components and the single-indexed component function set.
 
 #include <maya/MFnSingleIndexedComponent.h>
+#include <mayahost/Access.h>
 #include <mayahost/Component.h>
 #include <mayahost/Dag.h>
 #include <mayahost/Geometry.h>
@@ -28,7 +29,7 @@ std::vector<int> SingleIndexedComponent::elements() const {
 }
 
 SingleIndexedComponent* singleIndexedComponentOf(const MObject& object) {
-  Object* o = object.impl();
+  Object* o = mhost::objectOf(object);
   if (!o || !o->hasFn(MFn::kSingleIndexedComponent)) return nullptr;
   return static_cast<SingleIndexedComponent*>(o);
 }
@@ -119,8 +120,8 @@ bool parseComponentString(const std::string& text, MDagPath* shapePath, MObject*
     if (last < first || last >= count) return true;
     for (int i = first; i <= last; ++i) c->add(i);
   }
-  if (!MDagPath::getAPathTo(MObject(shape->shared_from_this()), *shapePath)) return true;
-  *component = MObject(c);
+  if (!MDagPath::getAPathTo(mhost::objectHandle(shape->shared_from_this()), *shapePath)) return true;
+  *component = mhost::objectHandle(c);
   *status = MS::kSuccess;
   return true;
 }
@@ -129,7 +130,7 @@ std::vector<std::string> componentStrings(const MDagPath& shapePath, const MObje
                                           bool longName) {
   std::vector<std::string> out;
   SingleIndexedComponent* c = singleIndexedComponentOf(component);
-  Node* shape = shapePath.lastNode();
+  Node* shape = mhost::lastNodeOf(shapePath);
   if (!c || !shape) return out;
   Node* owner = dagParent(shape);
   Node* named = owner && !isWorld(owner) ? owner : shape;
@@ -158,7 +159,7 @@ MObject mergeComponents(const MObject& first, const MObject& second) {
   }
   for (int e : a->elements()) merged->add(e);
   for (int e : b->elements()) merged->add(e);
-  return MObject(merged);
+  return mhost::objectHandle(merged);
 }
 
 }  // namespace mhost
@@ -238,7 +239,7 @@ MObject MFnSingleIndexedComponent::create(MFn::Type compType, MStatus* status) {
     setStatus(status, MS::kInvalidParameter);
     return MObject();
   }
-  object_ = MObject(std::make_shared<mhost::SingleIndexedComponent>(compType));
+  object_ = mhost::objectHandle(std::make_shared<mhost::SingleIndexedComponent>(compType));
   setStatus(status, MS::kSuccess);
   return object_;
 }

@@ -334,7 +334,7 @@ CurveGeometry& CurveData::writableGeometry() {
 }
 
 CurveData* curveDataOf(const MObject& object) {
-  Object* o = object.impl();
+  Object* o = mhost::objectOf(object);
   if (!o || o->apiType() != MFn::kNurbsCurveData) return nullptr;
   return static_cast<CurveData*>(o);
 }

@@ -4,6 +4,7 @@
 #include <maya/MFnTypedAttribute.h>
 #include <maya/MPlug.h>
 #include <maya/MPxNode.h>
+#include <mayahost/Access.h>
 #include <mayahost/CurveGeometry.h>
 #include <mayahost/Dag.h>
 #include <mayahost/Geometry.h>
@@ -24,8 +25,8 @@ CurveData* asCurve(const DataPtr& data) {
 class CurveShape : public MPxNode {
  public:
   MStatus compute(const MPlug& plug, MDataBlock& block) override {
-    Node* n = block.hostNode();
-    const Attribute* a = plug.ref().attr;
+    Node* n = mhost::nodeOf(block);
+    const Attribute* a = mhost::plugRefOf(plug).attr;
     if (a == attrs.local) {
       // The input as it stands in the curve's own space (placed input is brought into it).
       CurveData* in = asCurve(readData(plugAt(n, attrs.create)));
@@ -67,7 +68,7 @@ void curveTypeAttributes(NodeClass& cls) {
   t.setArray(true);
   t.setWorldSpace(true);
   for (const MObject* a : {&create, &local, &worldSpace})
-    cls.addAttribute(std::static_pointer_cast<Attribute>(a->shared()));
+    cls.addAttribute(std::static_pointer_cast<Attribute>(mhost::sharedObjectOf(*a)));
   attrs.create = attributeOf(create);
   attrs.local = attributeOf(local);
   attrs.worldSpace = attributeOf(worldSpace);

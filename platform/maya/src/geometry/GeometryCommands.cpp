@@ -47,7 +47,7 @@ std::string nameFlag(const MArgDatabase& db) {
 void answerNew(const NodePtr& top, const char* command, ScriptResult* out) {
   if (!top) throw CommandError(std::string(command) + ": the object could not be made.");
   MSelectionList list;
-  list.add(MObject(top));
+  list.add(mhost::objectHandle(top));
   setActiveSelection(list);
   out->kind = ScriptResult::StringArray;
   out->strings = {top->name()};
@@ -187,7 +187,7 @@ void skinClusterCommand(const MArgDatabase& db, ScriptResult* out) {
   Node* mesh = nullptr;
   for (const MString& name : mhost::itemsOf(objects)) {
     Node* n = mhost::str(name).find('|') != std::string::npos ? findDagNodeByPath(mhost::str(name))
-                                                        : Scene::current().findNode(mhost::str(name));
+                                                              : Scene::current().findNode(mhost::str(name));
     if (!n) throw CommandError("No object matches name: " + mhost::str(name));
     if (meshShapeOf(n)) {
       if (mesh) throw CommandError("skinCluster: give one mesh to bind.");

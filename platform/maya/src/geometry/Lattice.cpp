@@ -8,6 +8,7 @@
 #include <maya/MFnTypedAttribute.h>
 #include <maya/MPlug.h>
 #include <maya/MPxNode.h>
+#include <mayahost/Access.h>
 #include <mayahost/Dag.h>
 #include <mayahost/Geometry.h>
 #include <mayahost/LatticeGeometry.h>
@@ -117,7 +118,7 @@ LatticeGeometry& LatticeData::writableGeometry() {
 }
 
 LatticeData* latticeDataOf(const MObject& object) {
-  Object* o = object.impl();
+  Object* o = mhost::objectOf(object);
   if (!o || o->apiType() != MFn::kLatticeData) return nullptr;
   return static_cast<LatticeData*>(o);
 }
@@ -153,8 +154,8 @@ LatticeGeometryPtr computeOutput(Node* n) {
 class LatticeShape : public MPxNode {
  public:
   MStatus compute(const MPlug& plug, MDataBlock& block) override {
-    Node* n = block.hostNode();
-    const Attribute* a = plug.ref().attr;
+    Node* n = mhost::nodeOf(block);
+    const Attribute* a = mhost::plugRefOf(plug).attr;
     if (a == attrs.output) {
       storeOutput(plugAt(n, attrs.output), DataPtr(std::make_shared<LatticeData>(computeOutput(n))));
       return MS::kSuccess;
@@ -191,7 +192,7 @@ void latticeTypeAttributes(NodeClass& cls) {
   t.setArray(true);
   t.setWorldSpace(true);
   for (const MObject* a : {&divisions[0], &divisions[1], &divisions[2], &input, &output, &world})
-    cls.addAttribute(std::static_pointer_cast<Attribute>(a->shared()));
+    cls.addAttribute(std::static_pointer_cast<Attribute>(mhost::sharedObjectOf(*a)));
   for (int i = 0; i < 3; ++i) attrs.divisions[i] = attributeOf(divisions[i]);
   attrs.input = attributeOf(input);
   attrs.output = attributeOf(output);

@@ -44,7 +44,7 @@ MStatus MFnLattice::setObject(const MObject& object) {
     object_ = MObject();
     return MS::kInvalidParameter;
   }
-  object_ = MObject(shape->shared_from_this());
+  object_ = mhost::objectHandle(shape->shared_from_this());
   return MS::kSuccess;
 }
 

@@ -104,7 +104,7 @@ MStatus MFnMesh::setObject(const MObject& object) {
     object_ = MObject();
     return MS::kInvalidParameter;
   }
-  object_ = MObject(shape->shared_from_this());
+  object_ = mhost::objectHandle(shape->shared_from_this());
   return MS::kSuccess;
 }
 
@@ -117,7 +117,8 @@ MStatus MFnMesh::setObject(const MDagPath& path) {
 
 bool MFnMesh::read(Source* source) const {
   if (MeshData* d = mhost::meshDataOf(object_)) {
-    source->data = std::static_pointer_cast<MeshData>(object_.shared());  // a share of the one held
+    source->data =
+        std::static_pointer_cast<MeshData>(mhost::sharedObjectOf(object_));  // a share of the one held
     if (source->wantWorld) source->world = d->matrix;
     return true;
   }
@@ -154,9 +155,9 @@ MObject place(const MeshGeometry& geometry, const MObject& parentOrOwner, MObjec
       setStatus(status, MS::kFailure);
       return MObject();
     }
-    *held = MObject(shape->shared_from_this());
+    *held = mhost::objectHandle(shape->shared_from_this());
     setStatus(status, MS::kSuccess);
-    return MObject(top);
+    return mhost::objectHandle(top);
   }
   Node* parent = mhost::nodeOf(parentOrOwner);
   mhost::NodeClass* meshClass = mhost::Registry::instance().findClass("mesh");
@@ -171,7 +172,7 @@ MObject place(const MeshGeometry& geometry, const MObject& parentOrOwner, MObjec
     return MObject();
   }
   mhost::setMeshGeometry(shape.get(), geometry);
-  *held = MObject(shape);
+  *held = mhost::objectHandle(shape);
   setStatus(status, MS::kSuccess);
   return *held;
 }
@@ -186,7 +187,8 @@ MObject MFnMesh::create(int numVertices, int numPolygons, const MPointArray& ver
     setStatus(status, MS::kInvalidParameter);
     return MObject();
   }
-  std::vector<MPoint> points(mhost::itemsOf(vertexArray).begin(), mhost::itemsOf(vertexArray).begin() + numVertices);
+  std::vector<MPoint> points(mhost::itemsOf(vertexArray).begin(),
+                             mhost::itemsOf(vertexArray).begin() + numVertices);
   MeshGeometry geometry;
   if (!geometry.setTopology(points, toVector(polygonCounts), toVector(polygonConnects), nullptr)) {
     setStatus(status, MS::kInvalidParameter);
@@ -600,7 +602,8 @@ MStatus changeGeometry(const MObject& object, Change&& change) {
 MStatus MFnMesh::setUVs(const MFloatArray& uArray, const MFloatArray& vArray, const MString* uvSet) {
   return changeGeometry(object_, [&](MeshGeometry& g) -> MStatus {
     if (!knownUVSet(g, uvSet)) return MS::kInvalidParameter;
-    std::vector<float> u(mhost::itemsOf(uArray).begin(), mhost::itemsOf(uArray).end()), v(mhost::itemsOf(vArray).begin(), mhost::itemsOf(vArray).end());
+    std::vector<float> u(mhost::itemsOf(uArray).begin(), mhost::itemsOf(uArray).end()),
+        v(mhost::itemsOf(vArray).begin(), mhost::itemsOf(vArray).end());
     std::vector<int> ids = g.uvIds;
     for (int& id : ids) {
       if (id >= static_cast<int>(u.size())) id = -1;

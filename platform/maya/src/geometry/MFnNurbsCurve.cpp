@@ -40,7 +40,7 @@ MFnNurbsCurveData::MFnNurbsCurveData(const MObject& object, MStatus* status) {
 }
 
 MObject MFnNurbsCurveData::create(MStatus* status) {
-  object_ = MObject(std::make_shared<CurveData>());
+  object_ = mhost::objectHandle(std::make_shared<CurveData>());
   setStatus(status, MS::kSuccess);
   return object_;
 }
@@ -66,7 +66,7 @@ MStatus MFnNurbsCurve::setObject(const MObject& object) {
     object_ = MObject();
     return MS::kInvalidParameter;
   }
-  object_ = MObject(shape->shared_from_this());
+  object_ = mhost::objectHandle(shape->shared_from_this());
   return MS::kSuccess;
 }
 
@@ -93,7 +93,8 @@ MObject MFnNurbsCurve::create(const MPointArray& controlVertices, const MDoubleA
                               unsigned int degree, Form form, bool, bool createRational,
                               const MObject& parentOrOwner, MStatus* status) {
   std::vector<MPoint> cvs;
-  for (const MPoint& p : mhost::itemsOf(controlVertices)) cvs.push_back(createRational ? p : MPoint(p.x, p.y, p.z));
+  for (const MPoint& p : mhost::itemsOf(controlVertices))
+    cvs.push_back(createRational ? p : MPoint(p.x, p.y, p.z));
   std::vector<double> knots(mhost::itemsOf(knotSequences).begin(), mhost::itemsOf(knotSequences).end());
   CurveGeometry curve;
   if (!curve.set(cvs, knots, static_cast<int>(degree), form, nullptr)) {

@@ -1,6 +1,7 @@
 #include <maya/MFnSkinCluster.h>
 
 #include <maya/MFnMesh.h>
+#include <mayahost/Access.h>
 #include <mayahost/Component.h>
 #include <mayahost/Dag.h>
 #include <mayahost/Geometry.h>
@@ -73,7 +74,7 @@ unsigned int MFnSkinCluster::influenceObjects(MDagPathArray& paths, MStatus* sta
   }
   for (const Influence& i : influencesOf(cluster)) {
     MDagPath p;
-    if (MDagPath::getAPathTo(MObject(i.node->shared_from_this()), p)) paths.append(p);
+    if (MDagPath::getAPathTo(mhost::objectHandle(i.node->shared_from_this()), p)) paths.append(p);
   }
   setStatus(status, MS::kSuccess);
   return paths.length();
@@ -81,7 +82,7 @@ unsigned int MFnSkinCluster::influenceObjects(MDagPathArray& paths, MStatus* sta
 
 unsigned int MFnSkinCluster::indexForInfluenceObject(const MDagPath& path, MStatus* status) const {
   for (const Influence& i : influencesOf(mhost::nodeOf(object_))) {
-    if (i.node == path.lastNode()) {
+    if (i.node == mhost::lastNodeOf(path)) {
       setStatus(status, MS::kSuccess);
       return static_cast<unsigned int>(i.logical);
     }
@@ -170,7 +171,7 @@ MStatus MFnSkinCluster::getInputGeometry(MObjectArray& objects) const {
   const mhost::SkinAttributes& A = mhost::skinAttributes();
   for (mhost::Connection* c :
        mhost::Scene::current().connectionsOf(mhost::plugAt(cluster, A.input), true, false))
-    objects.append(MObject(c->source.node->shared_from_this()));
+    objects.append(mhost::objectHandle(c->source.node->shared_from_this()));
   return MS::kSuccess;
 }
 
@@ -181,7 +182,7 @@ MStatus MFnSkinCluster::getOutputGeometry(MObjectArray& objects) const {
   const mhost::SkinAttributes& A = mhost::skinAttributes();
   for (mhost::Connection* c :
        mhost::Scene::current().connectionsOf(mhost::plugAt(cluster, A.outputGeometry), false, true))
-    objects.append(MObject(c->destination.node->shared_from_this()));
+    objects.append(mhost::objectHandle(c->destination.node->shared_from_this()));
   return MS::kSuccess;
 }
 

@@ -397,7 +397,7 @@ MeshGeometry& MeshData::writableGeometry() {
 }
 
 MeshData* meshDataOf(const MObject& object) {
-  Object* o = object.impl();
+  Object* o = mhost::objectOf(object);
   if (!o || o->apiType() != MFn::kMeshData) return nullptr;
   return static_cast<MeshData*>(o);
 }

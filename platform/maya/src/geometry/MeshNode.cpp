@@ -5,6 +5,7 @@
 #include <maya/MFnTypedAttribute.h>
 #include <maya/MPlug.h>
 #include <maya/MPxNode.h>
+#include <mayahost/Access.h>
 #include <mayahost/Dag.h>
 #include <mayahost/Geometry.h>
 #include <mayahost/NodeClass.h>
@@ -18,7 +19,7 @@ namespace {
 MeshAttributes attrs;
 
 void add(NodeClass& cls, const MObject& attribute) {
-  cls.addAttribute(std::static_pointer_cast<Attribute>(attribute.shared()));
+  cls.addAttribute(std::static_pointer_cast<Attribute>(mhost::sharedObjectOf(attribute)));
 }
 
 MObject meshAttribute(const char* longName, const char* shortName, bool output) {
@@ -77,8 +78,8 @@ MeshGeometryPtr computeOutMesh(Node* n) {
 class MeshShape : public MPxNode {
  public:
   MStatus compute(const MPlug& plug, MDataBlock& block) override {
-    Node* n = block.hostNode();
-    const Attribute* a = plug.ref().attr;
+    Node* n = mhost::nodeOf(block);
+    const Attribute* a = mhost::plugRefOf(plug).attr;
     if (a == attrs.outMesh) {
       storeOutput(plugAt(n, attrs.outMesh), DataPtr(std::make_shared<MeshData>(computeOutMesh(n))));
       return MS::kSuccess;

@@ -45,7 +45,7 @@ MFnMeshData::MFnMeshData(const MObject& object, MStatus* status) {
 }
 
 MObject MFnMeshData::create(MStatus* status) {
-  object_ = MObject(std::make_shared<mhost::MeshData>());
+  object_ = mhost::objectHandle(std::make_shared<mhost::MeshData>());
   setStatus(status, MS::kSuccess);
   return object_;
 }

@@ -58,8 +58,8 @@ void particleAttributes(NodeClass& cls) {
   MObject count = numeric.create("count", "cnt", MFnNumericData::kInt, 0);
   numeric.setStorable(false);
   numeric.setWritable(false);
-  cls.addAttribute(std::static_pointer_cast<mhost::Attribute>(position.shared()));
-  cls.addAttribute(std::static_pointer_cast<mhost::Attribute>(count.shared()));
+  cls.addAttribute(std::static_pointer_cast<mhost::Attribute>(mhost::sharedObjectOf(position)));
+  cls.addAttribute(std::static_pointer_cast<mhost::Attribute>(mhost::sharedObjectOf(count)));
   cls.addAffects(mhost::attributeOf(position), mhost::attributeOf(count));
   gParticle.position = position;
   gParticle.count = count;
@@ -100,7 +100,7 @@ MStatus MFnParticleSystem::setObject(const MObject& object) {
     object_ = MObject();
     return MS::kInvalidParameter;
   }
-  object_ = MObject(shape->shared_from_this());
+  object_ = mhost::objectHandle(shape->shared_from_this());
   return MS::kSuccess;
 }
 
@@ -121,9 +121,9 @@ MObject MFnParticleSystem::create(MStatus* status) {
     setStatus(status, MS::kFailure);
     return MObject();
   }
-  object_ = MObject(shape);
+  object_ = mhost::objectHandle(shape);
   setStatus(status, MS::kSuccess);
-  return MObject(top);
+  return mhost::objectHandle(top);
 }
 
 MStatus MFnParticleSystem::emit(const MPoint& position) {

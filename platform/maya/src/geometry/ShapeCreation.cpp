@@ -19,16 +19,16 @@ MObject createShapeNode(const MObject& parent, const std::string& typeName, cons
     NodePtr top = makeWhole();
     Node* made = shapeOf(top.get());
     if (!made) return fail(MS::kFailure);
-    *shape = MObject(made->shared_from_this());
+    *shape = mhost::objectHandle(made->shared_from_this());
     if (status) *status = MS::kSuccess;
-    return MObject(top);
+    return mhost::objectHandle(top);
   }
   Node* owner = nodeOf(parent);
   NodeClass* cls = Registry::instance().findClass(typeName);
   if (!owner || !owner->hasFn(MFn::kTransform) || !cls) return fail(MS::kInvalidParameter);
   NodePtr made = createDagNode(cls, shapeName, owner);
   if (!made || !fill(made.get())) return fail(MS::kFailure);
-  *shape = MObject(made);
+  *shape = mhost::objectHandle(made);
   if (status) *status = MS::kSuccess;
   return *shape;
 }

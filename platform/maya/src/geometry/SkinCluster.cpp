@@ -8,6 +8,7 @@
 #include <maya/MFnTypedAttribute.h>
 #include <maya/MPlug.h>
 #include <maya/MPxNode.h>
+#include <mayahost/Access.h>
 #include <mayahost/Dag.h>
 #include <mayahost/DataTypes.h>
 #include <mayahost/Geometry.h>
@@ -60,9 +61,11 @@ namespace {
 class SkinClusterNode : public MPxNode {
  public:
   MStatus compute(const MPlug& plug, MDataBlock& block) override {
-    Node* n = block.hostNode();
-    if (plug.ref().attr != attrs.outputGeometry) return MS::kUnknownParameter;
-    int element = plug.ref().indices.size() > 0 && plug.ref().indices[0] >= 0 ? plug.ref().indices[0] : 0;
+    Node* n = mhost::nodeOf(block);
+    if (mhost::plugRefOf(plug).attr != attrs.outputGeometry) return MS::kUnknownParameter;
+    int element = mhost::plugRefOf(plug).indices.size() > 0 && mhost::plugRefOf(plug).indices[0] >= 0
+                      ? mhost::plugRefOf(plug).indices[0]
+                      : 0;
     DataPtr in = readData(plugAt(n, attrs.inputGeometry, element));
     if (!in || in->dataType() != MFnData::kMesh) {
       storeOutput(plugAt(n, attrs.outputGeometry, element), DataPtr(std::make_shared<MeshData>()));
@@ -104,7 +107,7 @@ class SkinClusterNode : public MPxNode {
 };
 
 void add(NodeClass& cls, const MObject& attribute) {
-  cls.addAttribute(std::static_pointer_cast<Attribute>(attribute.shared()));
+  cls.addAttribute(std::static_pointer_cast<Attribute>(mhost::sharedObjectOf(attribute)));
 }
 
 void skinTypeAttributes(NodeClass& cls) {

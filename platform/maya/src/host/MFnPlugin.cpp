@@ -246,5 +246,5 @@ bool MFnPlugin::isNodeRegistered(const MString& typeName) {
 
 MObject MFnPlugin::findPlugin(const MString& pluginName) {
   PluginRecord* p = mhost::findPlugin(mhost::str(pluginName));
-  return p ? MObject(p->shared_from_this()) : MObject();
+  return p ? mhost::objectHandle(p->shared_from_this()) : MObject();
 }

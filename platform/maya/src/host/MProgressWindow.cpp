@@ -162,12 +162,13 @@ MStatus MProgressWindow::advanceProgress(const int amount) {
 }
 
 MStatus MProgressWindow::setTitle(const MString& title) {
-  return mhost::change("setTitle " + mhost::str(title), [&](ProgressState& s) {
-    s.title = mhost::str(title);
-  });
+  return mhost::change("setTitle " + mhost::str(title),
+                       [&](ProgressState& s) { s.title = mhost::str(title); });
 }
 
-MString MProgressWindow::title(MStatus* status) { return mhost::toMString(mhost::read(status, &ProgressState::title)); }
+MString MProgressWindow::title(MStatus* status) {
+  return mhost::toMString(mhost::read(status, &ProgressState::title));
+}
 
 MStatus MProgressWindow::setProgressStatus(const MString& progressStatus) {
   return mhost::change("setProgressStatus " + mhost::str(progressStatus), [&](ProgressState& s) {
@@ -176,7 +177,9 @@ MStatus MProgressWindow::setProgressStatus(const MString& progressStatus) {
   });
 }
 
-MString MProgressWindow::progressStatus(MStatus* status) { return mhost::toMString(mhost::read(status, &ProgressState::status)); }
+MString MProgressWindow::progressStatus(MStatus* status) {
+  return mhost::toMString(mhost::read(status, &ProgressState::status));
+}
 
 MStatus MProgressWindow::setInterruptable(const bool value) {
   return mhost::change(std::string("setInterruptable ") + (value ? "1" : "0"), [&](ProgressState& s) {

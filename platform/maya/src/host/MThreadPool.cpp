@@ -183,4 +183,6 @@ MStatus MThreadPool::executeAndJoin(MThreadRootTask* root) {
 
 void MThreadPool::release() { Pool::instance().release(); }
 
-unsigned int mhost::threadPoolWorkerCount() { return Pool::instance().workerCount(); }
+unsigned int mhost::threadPoolWorkerCount() {
+  return Pool::instance().workerCount();
+}

@@ -103,7 +103,7 @@ int parseApiVersion(const std::string& text) {
 PluginRecord* pluginInCall() { return state().inCall; }
 
 PluginRecord* pluginOf(const MObject& object) {
-  Object* o = object.impl();
+  Object* o = mhost::objectOf(object);
   if (!o || o->apiType() != MFn::kPlugin) return nullptr;
   return static_cast<PluginRecord*>(o);
 }
@@ -209,7 +209,7 @@ MStatus loadPlugin(const std::string& path, PluginRecord** out) {
   Dl_info info{};
   if (dladdr(reinterpret_cast<void*>(init), &info)) record->baseAddress = info.dli_fbase;
   state().plugins.push_back(record);
-  MStatus s = callEntry(record.get(), init, MObject(record));
+  MStatus s = callEntry(record.get(), init, mhost::objectHandle(record));
   if (!s) {
     logMessage(MessageKind::Error, "initializePlugin function failed (" + name + ")");
     warnLeftovers(record.get(), "after its failed load");
@@ -248,7 +248,7 @@ MStatus unloadPlugin(const std::string& nameOrPath, bool force) {
   for (auto& p : state().plugins) {
     if (p.get() == plugin) keep = p;
   }
-  MStatus s = uninit ? callEntry(plugin, uninit, MObject(keep)) : MStatus(MS::kFailure);
+  MStatus s = uninit ? callEntry(plugin, uninit, mhost::objectHandle(keep)) : MStatus(MS::kFailure);
   if (!s) logMessage(MessageKind::Error, "uninitializePlugin function failed (" + plugin->name + ")");
   warnLeftovers(plugin, "after it was unloaded");
   state().plugins.erase(std::remove(state().plugins.begin(), state().plugins.end(), keep), state().plugins.end());
@@ -265,7 +265,7 @@ MObject makeInProcessPlugin(const std::string& name) {
   record->path = name;
   record->apiVersionText = std::to_string(state().apiVersion ? state().apiVersion : 201400);
   state().plugins.push_back(record);
-  return MObject(record);
+  return mhost::objectHandle(record);
 }
 
 void retireInProcessPlugin(const MObject& plugin) {

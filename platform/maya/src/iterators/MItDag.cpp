@@ -15,7 +15,8 @@ Node* asNode(const std::shared_ptr<mhost::Object>& o) {
 
 MItDag::MItDag(TraversalType type, MFn::Type filter, MStatus* status) {
   Node* world = mhost::worldNode();
-  MStatus s = world ? reset(MObject(world->shared_from_this()), type, filter) : MStatus(MS::kFailure);
+  MStatus s =
+      world ? reset(mhost::objectHandle(world->shared_from_this()), type, filter) : MStatus(MS::kFailure);
   if (status) *status = s;
 }
 
@@ -31,7 +32,7 @@ MStatus MItDag::reset() {
 
 MStatus MItDag::reset(const MObject& root, TraversalType type, MFn::Type filter) {
   if (!mhost::isDagNode(mhost::nodeOf(root)) || type == kInvalidType) return MS::kInvalidParameter;
-  root_ = root.shared();
+  root_ = mhost::sharedObjectOf(root);
   type_ = type;
   filter_ = filter;
   return reset();
@@ -91,12 +92,12 @@ MStatus MItDag::prune() {
 
 MObject MItDag::currentItem(MStatus* status) const {
   if (status) *status = current_.node ? MS::kSuccess : MS::kFailure;
-  return current_.node ? MObject(current_.node) : MObject();
+  return current_.node ? mhost::objectHandle(current_.node) : MObject();
 }
 
 MStatus MItDag::getPath(MDagPath& path) const {
   if (!current_.node) return MS::kFailure;
-  return MDagPath::getAPathTo(MObject(current_.node), path);
+  return MDagPath::getAPathTo(mhost::objectHandle(current_.node), path);
 }
 
 MString MItDag::fullPathName(MStatus* status) const {
@@ -113,7 +114,7 @@ MString MItDag::partialPathName(MStatus* status) const {
 
 MObject MItDag::root(MStatus* status) {
   if (status) *status = root_ ? MS::kSuccess : MS::kFailure;
-  return root_ ? MObject(root_) : MObject();
+  return root_ ? mhost::objectHandle(root_) : MObject();
 }
 
 unsigned int MItDag::depth(MStatus* status) const {

@@ -1,5 +1,6 @@
 #include <maya/MItDependencyGraph.h>
 
+#include <mayahost/Access.h>
 #include <mayahost/Scene.h>
 
 #include <algorithm>
@@ -257,8 +258,8 @@ MStatus MItDependencyGraph::resetTo(MObject& rootNode, MFn::Type filter, Directi
 
 MStatus MItDependencyGraph::resetTo(MPlug& rootPlug, MFn::Type filter, Direction direction,
                                     Traversal traversal, Level level) {
-  Node* n = rootPlug.isNull() ? nullptr : rootPlug.hostNode();
-  return walk_->configure(n, n ? rootPlug.ref() : PlugRef(), filter, direction, traversal, level);
+  Node* n = rootPlug.isNull() ? nullptr : mhost::plugRefOf(rootPlug).node;
+  return walk_->configure(n, n ? mhost::plugRefOf(rootPlug) : PlugRef(), filter, direction, traversal, level);
 }
 
 bool MItDependencyGraph::isDone(MStatus* status) const {
@@ -283,31 +284,31 @@ MStatus MItDependencyGraph::prune() {
 MObject MItDependencyGraph::thisNode(MStatus* status) const {
   bool ok = !walk_->done && walk_->current.node->isAlive();
   if (status) *status = ok ? MS::kSuccess : MS::kFailure;
-  return ok ? MObject(walk_->current.node) : MObject();
+  return ok ? mhost::objectHandle(walk_->current.node) : MObject();
 }
 
 MPlug MItDependencyGraph::thisPlug(MStatus* status) const {
   bool ok = !walk_->done && walk_->current.plug.attr;
   if (status) *status = ok ? MS::kSuccess : MS::kFailure;
-  return ok ? MPlug(walk_->current.plug) : MPlug();
+  return ok ? mhost::plugFor(walk_->current.plug) : MPlug();
 }
 
 MPlug MItDependencyGraph::previousPlug(MStatus* status) const {
   bool ok = !walk_->done && walk_->current.previous.attr;
   if (status) *status = ok ? MS::kSuccess : MS::kFailure;
-  return ok ? MPlug(walk_->current.previous) : MPlug();
+  return ok ? mhost::plugFor(walk_->current.previous) : MPlug();
 }
 
 MObject MItDependencyGraph::rootNode(MStatus* status) const {
   bool ok = walk_->rootNode && walk_->rootNode->isAlive();
   if (status) *status = ok ? MS::kSuccess : MS::kFailure;
-  return ok ? MObject(walk_->rootNode) : MObject();
+  return ok ? mhost::objectHandle(walk_->rootNode) : MObject();
 }
 
 MPlug MItDependencyGraph::rootPlug(MStatus* status) const {
   bool ok = walk_->rootPlug.attr != nullptr;
   if (status) *status = ok ? MS::kSuccess : MS::kFailure;
-  return ok ? MPlug(walk_->rootPlug) : MPlug();
+  return ok ? mhost::plugFor(walk_->rootPlug) : MPlug();
 }
 
 MItDependencyGraph::Direction MItDependencyGraph::currentDirection(MStatus* status) const {

@@ -62,5 +62,5 @@ MStatus MItDependencyNodes::next() {
 
 MObject MItDependencyNodes::item(MStatus* status) const {
   if (status) *status = current_ ? MS::kSuccess : MS::kFailure;
-  return current_ ? MObject(current_) : MObject();
+  return current_ ? mhost::objectHandle(current_) : MObject();
 }

@@ -118,13 +118,19 @@ Attribute* MFnAttribute::makeAttribute(int kind, MFn::Type fnType, const MString
   a->longName = mhost::str(longName);
   a->shortName = mhost::str(shortName);
   a->rebuildPath();
-  object_ = MObject(a);
+  object_ = mhost::objectHandle(a);
   return a.get();
 }
 
-MString MFnAttribute::name() const { return attr() ? mhost::toMString(attr()->longName) : MString(); }
-MString MFnAttribute::shortName() const { return attr() ? mhost::toMString(attr()->shortName) : MString(); }
-MString MFnAttribute::niceNameOverride() const { return attr() ? mhost::toMString(attr()->niceName) : MString(); }
+MString MFnAttribute::name() const {
+  return attr() ? mhost::toMString(attr()->longName) : MString();
+}
+MString MFnAttribute::shortName() const {
+  return attr() ? mhost::toMString(attr()->shortName) : MString();
+}
+MString MFnAttribute::niceNameOverride() const {
+  return attr() ? mhost::toMString(attr()->niceName) : MString();
+}
 MStatus MFnAttribute::setNiceNameOverride(const MString& name) {
   if (!attr()) return MS::kFailure;
   attr()->niceName = mhost::str(name);
@@ -133,7 +139,7 @@ MStatus MFnAttribute::setNiceNameOverride(const MString& name) {
 MObject MFnAttribute::parent(MStatus* status) const {
   Attribute* a = attr();
   setStatus(status, a && a->parent ? MS::kSuccess : MS::kFailure);
-  return a && a->parent ? MObject(a->parent->shared_from_this()) : MObject();
+  return a && a->parent ? mhost::objectHandle(a->parent->shared_from_this()) : MObject();
 }
 
 #define MHOST_FLAG(getter, setter, member)                      \
@@ -255,7 +261,7 @@ MObject MFnNumericAttribute::create(const MString& longName, const MString& shor
   a->numericType = type;
   for (const MObject* o : {&child1, &child2, &child3}) {
     if (o->isNull()) continue;
-    adopt(a, std::static_pointer_cast<Attribute>(o->shared()));
+    adopt(a, std::static_pointer_cast<Attribute>(mhost::sharedObjectOf(*o)));
   }
   a->rebuildPath();
   setStatus(status, MS::kSuccess);
@@ -455,14 +461,14 @@ MFnData::Type MFnTypedAttribute::attrType(MStatus* status) const {
 
 MStatus MFnTypedAttribute::getDefault(MObject& defaultValue) {
   if (!attr()) return MS::kFailure;
-  defaultValue = MObject(mhost::defaultDataFor(attr()));
+  defaultValue = mhost::objectHandle(mhost::defaultDataFor(attr()));
   return MS::kSuccess;
 }
 
 MStatus MFnTypedAttribute::setDefault(const MObject& defaultValue) {
   Attribute* a = attr();
   if (!a) return MS::kFailure;
-  mhost::Object* o = defaultValue.impl();
+  mhost::Object* o = mhost::objectOf(defaultValue);
   if (!o) return MS::kSuccess;
   if (!o->hasFn(MFn::kData)) return MS::kInvalidParameter;
   auto* d = static_cast<mhost::Data*>(o);
@@ -566,7 +572,7 @@ MStatus MFnCompoundAttribute::addChild(const MObject& child) {
   Attribute* a = attr();
   Attribute* c = mhost::attributeOf(child);
   if (!a || !c || c == a || c->parent) return MS::kInvalidParameter;
-  adopt(a, std::static_pointer_cast<Attribute>(child.shared()));
+  adopt(a, std::static_pointer_cast<Attribute>(mhost::sharedObjectOf(child)));
   Attribute* top = a;
   while (top->parent) top = top->parent;
   top->rebuildPath();
@@ -598,7 +604,7 @@ MObject MFnCompoundAttribute::child(unsigned int index, MStatus* status) const {
     return MObject();
   }
   setStatus(status, MS::kSuccess);
-  return MObject(attr()->children[index]);
+  return mhost::objectHandle(attr()->children[index]);
 }
 
 // ---- MFnMatrixAttribute ----

@@ -23,42 +23,44 @@ D* held(const MObject& object, int dataType) {
 
 }  // namespace
 
-#define MHOST_ARRAY_DATA_SET(FnClass, DataClass, DataTypeCode, ArrayClass, Element)                 \
-  FnClass::FnClass(const MObject& object, MStatus* status) {                                        \
-    object_ = object;                                                                               \
+#define MHOST_ARRAY_DATA_SET(FnClass, DataClass, DataTypeCode, ArrayClass, Element)                  \
+  FnClass::FnClass(const MObject& object, MStatus* status) {                                         \
+    object_ = object;                                                                                \
     setStatus(status, held<DataClass>(object, DataTypeCode) ? MS::kSuccess : MS::kInvalidParameter); \
-  }                                                                                                 \
-  MObject FnClass::create(const ArrayClass& values, MStatus* status) {                              \
-    object_ = MObject(std::make_shared<DataClass>(values));                                         \
-    setStatus(status, MS::kSuccess);                                                                \
-    return object_;                                                                                 \
-  }                                                                                                 \
-  MObject FnClass::create(MStatus* status) { return create(ArrayClass(), status); }                 \
-  unsigned int FnClass::length(MStatus* status) const {                                             \
-    DataClass* d = held<DataClass>(object_, DataTypeCode);                                          \
-    setStatus(status, d ? MS::kSuccess : MS::kFailure);                                             \
-    return d ? d->value.length() : 0;                                                               \
-  }                                                                                                 \
-  Element FnClass::operator[](unsigned int index) const {                                           \
-    DataClass* d = held<DataClass>(object_, DataTypeCode);                                          \
-    return d && index < d->value.length() ? d->value[index] : Element();                            \
-  }                                                                                                 \
-  MStatus FnClass::copyTo(ArrayClass& out) const {                                                  \
-    DataClass* d = held<DataClass>(object_, DataTypeCode);                                          \
-    if (!d) return MS::kFailure;                                                                    \
-    out = d->value;                                                                                 \
-    return MS::kSuccess;                                                                            \
-  }                                                                                                 \
-  MStatus FnClass::set(const ArrayClass& values) {                                                  \
-    DataClass* d = held<DataClass>(object_, DataTypeCode);                                          \
-    if (!d) return MS::kFailure;                                                                    \
-    d->value = values;                                                                              \
-    return MS::kSuccess;                                                                            \
-  }                                                                                                 \
-  ArrayClass FnClass::array(MStatus* status) {                                                      \
-    DataClass* d = held<DataClass>(object_, DataTypeCode);                                          \
-    setStatus(status, d ? MS::kSuccess : MS::kFailure);                                             \
-    return d ? d->value : ArrayClass();                                                             \
+  }                                                                                                  \
+  MObject FnClass::create(const ArrayClass& values, MStatus* status) {                               \
+    object_ = mhost::objectHandle(std::make_shared<DataClass>(values));                              \
+    setStatus(status, MS::kSuccess);                                                                 \
+    return object_;                                                                                  \
+  }                                                                                                  \
+  MObject FnClass::create(MStatus* status) {                                                         \
+    return create(ArrayClass(), status);                                                             \
+  }                                                                                                  \
+  unsigned int FnClass::length(MStatus* status) const {                                              \
+    DataClass* d = held<DataClass>(object_, DataTypeCode);                                           \
+    setStatus(status, d ? MS::kSuccess : MS::kFailure);                                              \
+    return d ? d->value.length() : 0;                                                                \
+  }                                                                                                  \
+  Element FnClass::operator[](unsigned int index) const {                                            \
+    DataClass* d = held<DataClass>(object_, DataTypeCode);                                           \
+    return d && index < d->value.length() ? d->value[index] : Element();                             \
+  }                                                                                                  \
+  MStatus FnClass::copyTo(ArrayClass& out) const {                                                   \
+    DataClass* d = held<DataClass>(object_, DataTypeCode);                                           \
+    if (!d) return MS::kFailure;                                                                     \
+    out = d->value;                                                                                  \
+    return MS::kSuccess;                                                                             \
+  }                                                                                                  \
+  MStatus FnClass::set(const ArrayClass& values) {                                                   \
+    DataClass* d = held<DataClass>(object_, DataTypeCode);                                           \
+    if (!d) return MS::kFailure;                                                                     \
+    d->value = values;                                                                               \
+    return MS::kSuccess;                                                                             \
+  }                                                                                                  \
+  ArrayClass FnClass::array(MStatus* status) {                                                       \
+    DataClass* d = held<DataClass>(object_, DataTypeCode);                                           \
+    setStatus(status, d ? MS::kSuccess : MS::kFailure);                                              \
+    return d ? d->value : ArrayClass();                                                              \
   }
 
 MHOST_ARRAY_DATA_SET(MFnStringArrayData, mhost::StringArrayData, MFnData::kStringArray, MStringArray, MString)
@@ -75,7 +77,7 @@ MFnStringData::MFnStringData(const MObject& object, MStatus* status) {
   setStatus(status, held<mhost::StringData>(object, MFnData::kString) ? MS::kSuccess : MS::kInvalidParameter);
 }
 MObject MFnStringData::create(const MString& text, MStatus* status) {
-  object_ = MObject(std::make_shared<mhost::StringData>(mhost::str(text)));
+  object_ = mhost::objectHandle(std::make_shared<mhost::StringData>(mhost::str(text)));
   setStatus(status, MS::kSuccess);
   return object_;
 }
@@ -99,7 +101,7 @@ MFnMatrixData::MFnMatrixData(const MObject& object, MStatus* status) {
   setStatus(status, held<mhost::MatrixData>(object, MFnData::kMatrix) ? MS::kSuccess : MS::kInvalidParameter);
 }
 MObject MFnMatrixData::create(const MMatrix& matrix, MStatus* status) {
-  object_ = MObject(std::make_shared<mhost::MatrixData>(matrix));
+  object_ = mhost::objectHandle(std::make_shared<mhost::MatrixData>(matrix));
   setStatus(status, MS::kSuccess);
   return object_;
 }
@@ -126,7 +128,7 @@ MFnNumericData::MFnNumericData(MObject& object, MStatus* status) {
 MObject MFnNumericData::create(Type type, MStatus* status) {
   auto d = std::make_shared<mhost::NumericData>();
   d->numericType = type;
-  object_ = MObject(d);
+  object_ = mhost::objectHandle(d);
   setStatus(status, MS::kSuccess);
   return object_;
 }

@@ -2,6 +2,7 @@
 
 #include <maya/MFnDependencyNode.h>
 #include <maya/MGlobal.h>
+#include <mayahost/Access.h>
 #include <mayahost/Scene.h>
 #include <mayahost/Strings.h>
 
@@ -39,7 +40,7 @@ MStatus MDGModifier::connect(const MPlug& source, const MPlug& destination) {
   if (source.isNull() || destination.isNull()) return MS::kInvalidParameter;
   queue([source, destination] {
     if (source.isNull() || destination.isNull()) return MStatus(MS::kFailure);
-    return Scene::current().connect(source.ref(), destination.ref());
+    return Scene::current().connect(mhost::plugRefOf(source), mhost::plugRefOf(destination));
   });
   return MS::kSuccess;
 }
@@ -53,7 +54,7 @@ MStatus MDGModifier::disconnect(const MPlug& source, const MPlug& destination) {
   if (source.isNull() || destination.isNull()) return MS::kInvalidParameter;
   queue([source, destination] {
     if (source.isNull() || destination.isNull()) return MStatus(MS::kFailure);
-    return Scene::current().disconnect(source.ref(), destination.ref());
+    return Scene::current().disconnect(mhost::plugRefOf(source), mhost::plugRefOf(destination));
   });
   return MS::kSuccess;
 }

@@ -2,6 +2,7 @@
 
 #include <maya/MDGContext.h>
 #include <maya/MPlug.h>
+#include <mayahost/Access.h>
 #include <mayahost/Scene.h>
 
 #include <iterator>
@@ -40,13 +41,13 @@ MDataHandle handleOf(mhost::Node* node, const PlugRef& r, bool evaluate, MStatus
   if (evaluate) Scene::current().evaluate(r);
   PlugStore* s = node->store(r.attr, r.indices, true);
   setStatus(status, s ? MS::kSuccess : MS::kFailure);
-  return MDataHandle(node, r.attr, s);
+  return mhost::dataHandleOf(node, r.attr, s);
 }
 
 }  // namespace
 
 MDataHandle MDataBlock::inputValue(const MPlug& plug, MStatus* status) {
-  return handleOf(node_, plug.ref(), true, status);
+  return handleOf(node_, mhost::plugRefOf(plug), true, status);
 }
 
 MDataHandle MDataBlock::inputValue(const MObject& attribute, MStatus* status) {
@@ -54,7 +55,7 @@ MDataHandle MDataBlock::inputValue(const MObject& attribute, MStatus* status) {
 }
 
 MDataHandle MDataBlock::outputValue(const MPlug& plug, MStatus* status) {
-  return handleOf(node_, plug.ref(), false, status);
+  return handleOf(node_, mhost::plugRefOf(plug), false, status);
 }
 
 MDataHandle MDataBlock::outputValue(const MObject& attribute, MStatus* status) {
@@ -82,8 +83,8 @@ MArrayDataHandle MDataBlock::outputArrayValue(const MObject& attribute, MStatus*
 }
 
 MStatus MDataBlock::setClean(const MPlug& plug) {
-  if (!usable(plug.ref())) return MS::kInvalidParameter;
-  Scene::current().setClean(plug.ref());
+  if (!usable(mhost::plugRefOf(plug))) return MS::kInvalidParameter;
+  Scene::current().setClean(mhost::plugRefOf(plug));
   return MS::kSuccess;
 }
 
@@ -94,7 +95,9 @@ MStatus MDataBlock::setClean(const MObject& attribute) {
   return MS::kSuccess;
 }
 
-bool MDataBlock::isClean(const MPlug& plug) { return usable(plug.ref()) && !Scene::current().isDirty(plug.ref()); }
+bool MDataBlock::isClean(const MPlug& plug) {
+  return usable(mhost::plugRefOf(plug)) && !Scene::current().isDirty(mhost::plugRefOf(plug));
+}
 
 bool MDataBlock::isClean(const MObject& attribute) {
   PlugRef r = plugFor(node_, attribute);
@@ -106,7 +109,7 @@ MDGContext MDataBlock::context() { return MDGContext(); }
 // ---- MArrayDataHandle ----
 
 MArrayDataHandle::MArrayDataHandle(const MDataHandle& arrayHandle)
-    : node_(arrayHandle.hostNode()), attr_(arrayHandle.hostAttribute()), store_(arrayHandle.hostStore()) {}
+    : node_(arrayHandle.node_), attr_(arrayHandle.hostAttribute()), store_(arrayHandle.hostStore()) {}
 
 MArrayDataHandle::MArrayDataHandle(mhost::Node* node, const Attribute* attribute, PlugStore* store)
     : node_(node), attr_(attribute), store_(store) {}
@@ -213,8 +216,9 @@ MArrayDataBuilder::MArrayDataBuilder(const MObject& attribute, unsigned int, MSt
   setStatus(status, attr_ && attr_->array ? MS::kSuccess : MS::kInvalidParameter);
 }
 
-MArrayDataBuilder::MArrayDataBuilder(MDataBlock* block, const MObject& attribute, unsigned int, MStatus* status)
-    : node_(block ? block->hostNode() : nullptr), attr_(mhost::attributeOf(attribute)) {
+MArrayDataBuilder::MArrayDataBuilder(MDataBlock* block, const MObject& attribute, unsigned int,
+                                     MStatus* status)
+    : node_(block ? block->node_ : nullptr), attr_(mhost::attributeOf(attribute)) {
   setStatus(status, attr_ && attr_->array ? MS::kSuccess : MS::kInvalidParameter);
 }
 

@@ -52,7 +52,7 @@ MDataHandle::Scratch& MDataHandle::scratch() const {
 }
 
 MObject MDataHandle::attribute() {
-  return attr_ ? MObject(const_cast<Attribute*>(attr_)->shared_from_this()) : MObject();
+  return attr_ ? mhost::objectHandle(const_cast<Attribute*>(attr_)->shared_from_this()) : MObject();
 }
 
 MFnData::Type MDataHandle::type() const {
@@ -212,13 +212,13 @@ MString& MDataHandle::asString() {
 
 MObject MDataHandle::data() {
   if (!store_) return MObject();
-  if (const auto* d = std::get_if<mhost::DataPtr>(&store_->value)) return MObject(*d);
+  if (const auto* d = std::get_if<mhost::DataPtr>(&store_->value)) return mhost::objectHandle(*d);
   if (const std::string* t = std::get_if<std::string>(&store_->value))
-    return MObject(std::make_shared<mhost::StringData>(*t));
+    return mhost::objectHandle(std::make_shared<mhost::StringData>(*t));
   // Give the instance its default data so that changes through the object stick.
   mhost::DataPtr fresh = mhost::defaultDataFor(attr_);
   if (fresh) store_->value = fresh;
-  return MObject(fresh);
+  return mhost::objectHandle(fresh);
 }
 
 MDataHandle MDataHandle::child(const MObject& attribute) {
@@ -290,7 +290,7 @@ void MDataHandle::set(const MString& value) {
 
 MStatus MDataHandle::set(const MObject& data) {
   if (!store_) return MS::kFailure;
-  mhost::Object* o = data.impl();
+  mhost::Object* o = mhost::objectOf(data);
   if (!o) {
     store_->value = mhost::Value();
     return MS::kSuccess;

@@ -2,6 +2,7 @@
 
 #include <maya/MPlugArray.h>
 #include <maya/MPxNode.h>
+#include <mayahost/Access.h>
 #include <mayahost/Dag.h>
 #include <mayahost/NodeClass.h>
 #include <mayahost/PluginRecord.h>
@@ -56,13 +57,13 @@ MObject MFnDependencyNode::create(const MString& typeName, const MString& name, 
     mhost::NodePtr node = mhost::createDagNode(cls, mhost::str(name), nullptr, &s, &top);
     setStatus(status, s);
     if (!node) return MObject();
-    object_ = MObject(top->shared_from_this());
+    object_ = mhost::objectHandle(top->shared_from_this());
     return object_;
   }
   mhost::NodePtr node = Scene::current().createNode(cls, mhost::str(name), &s);
   setStatus(status, s);
   if (!node) return MObject();
-  object_ = MObject(node);
+  object_ = mhost::objectHandle(node);
   return object_;
 }
 
@@ -114,7 +115,7 @@ MPlug MFnDependencyNode::findPlug(const MString& attrName, bool, MStatus* status
   setStatus(status, MS::kSuccess);
   // The plug shares the hold this function set has on the node, which keeps the node's own
   // attributes alive: no new reference is taken for either.
-  return MPlug(object_, MObject(mhost::attributeHold(n, a)));
+  return MPlug(object_, mhost::objectHandle(mhost::attributeHold(n, a)));
 }
 
 MPlug MFnDependencyNode::findPlug(const MString& attrName, MStatus* status) const {
@@ -139,13 +140,13 @@ unsigned int MFnDependencyNode::attributeCount(MStatus* status) const {
 MObject MFnDependencyNode::attribute(unsigned int index, MStatus* status) const {
   Attribute* a = node() ? node()->attributeAt(static_cast<int>(index)) : nullptr;
   setStatus(status, a ? MS::kSuccess : MS::kFailure);
-  return a ? MObject(a->shared_from_this()) : MObject();
+  return a ? mhost::objectHandle(a->shared_from_this()) : MObject();
 }
 
 MObject MFnDependencyNode::attribute(const MString& attrName, MStatus* status) const {
   Attribute* a = node() ? node()->findAttribute(mhost::str(attrName)) : nullptr;
   setStatus(status, a ? MS::kSuccess : MS::kFailure);
-  return a ? MObject(a->shared_from_this()) : MObject();
+  return a ? mhost::objectHandle(a->shared_from_this()) : MObject();
 }
 
 MFnDependencyNode::MAttrClass MFnDependencyNode::attributeClass(const MObject& attribute, MStatus* status) const {
@@ -170,7 +171,7 @@ MStatus MFnDependencyNode::addAttribute(const MObject& attribute) {
   mhost::Node* n = node();
   Attribute* a = mhost::attributeOf(attribute);
   if (!n || !a) return MS::kInvalidParameter;
-  return n->addDynamicAttribute(std::static_pointer_cast<Attribute>(attribute.shared()));
+  return n->addDynamicAttribute(std::static_pointer_cast<Attribute>(mhost::sharedObjectOf(attribute)));
 }
 
 MStatus MFnDependencyNode::removeAttribute(const MObject& attribute) {
@@ -198,7 +199,7 @@ MStatus MFnDependencyNode::getConnections(MPlugArray& array) const {
       if (s == r) return;
     }
     seen.push_back(r);
-    array.append(MPlug(r));
+    array.append(mhost::plugFor(r));
   };
   std::vector<mhost::Connection*> all(n->incoming().begin(), n->incoming().end());
   all.insert(all.end(), n->outgoing().begin(), n->outgoing().end());

@@ -16,5 +16,5 @@ bool MObject::hasFn(MFn::Type type) const { return !isNull() && object_->hasFn(t
 const char* MObject::apiTypeStr() const { return mhost::fnName(apiType()); }
 
 unsigned int MObjectHandle::hashCode() const {
-  return static_cast<unsigned int>(std::hash<const void*>()(object_.impl()));
+  return static_cast<unsigned int>(std::hash<const void*>()(mhost::objectOf(object_)));
 }

@@ -54,8 +54,8 @@ MPlug::MPlug(const MObject& node, const MObject& attribute) {
   ref_.node = n;
   ref_.attr = a;
   ref_.indices.resize(a->arrayDepth, -1);
-  keep_ = node.shared();
-  keepAttr_ = attribute.shared();
+  keep_ = mhost::sharedObjectOf(node);
+  keepAttr_ = mhost::sharedObjectOf(attribute);
 }
 
 MPlug::MPlug(const PlugRef& ref) : ref_(ref) {
@@ -71,7 +71,7 @@ bool MPlug::isNull(MStatus* status) const {
 
 MObject MPlug::node(MStatus* status) const {
   setStatus(status, isNull() ? MS::kFailure : MS::kSuccess);
-  return isNull() ? MObject() : MObject(keep_);
+  return isNull() ? MObject() : mhost::objectHandle(keep_);
 }
 
 MObject MPlug::attribute(MStatus* status) const {
@@ -79,7 +79,7 @@ MObject MPlug::attribute(MStatus* status) const {
   if (isNull()) return MObject();
   // A plug of one of its node's own attributes holds it through the node; the caller gets a
   // handle that owns it.
-  return MObject(keepAttr_.use_count() > 0 ? keepAttr_ : ref_.attr->shared_from_this());
+  return mhost::objectHandle(keepAttr_.use_count() > 0 ? keepAttr_ : ref_.attr->shared_from_this());
 }
 
 MString MPlug::name(MStatus* status) const {
@@ -406,13 +406,14 @@ MObject MPlug::asMObject(MStatus* status) const {
     auto numbers = std::make_shared<mhost::NumericData>();
     numbers->numericType = ref_.attr->numericType;
     for (unsigned int i = 0; i < numChildren() && i < 4; ++i) numbers->values[i] = child(i).asDouble();
-    return MObject(numbers);
+    return mhost::objectHandle(numbers);
   }
   if (v) {
-    if (const mhost::DataPtr* d = std::get_if<mhost::DataPtr>(v)) return MObject(*d);
-    if (const std::string* text = std::get_if<std::string>(v)) return MObject(std::make_shared<mhost::StringData>(*text));
+    if (const mhost::DataPtr* d = std::get_if<mhost::DataPtr>(v)) return mhost::objectHandle(*d);
+    if (const std::string* text = std::get_if<std::string>(v))
+      return mhost::objectHandle(std::make_shared<mhost::StringData>(*text));
   }
-  return MObject(mhost::defaultDataFor(ref_.attr));
+  return mhost::objectHandle(mhost::defaultDataFor(ref_.attr));
 }
 
 // ---- writing ----
@@ -439,7 +440,7 @@ MStatus MPlug::setValue(const MString& value) {
 }
 MStatus MPlug::setMObject(const MObject& value) {
   if (isNull()) return MS::kFailure;
-  mhost::Object* o = value.impl();
+  mhost::Object* o = mhost::objectOf(value);
   if (!o) return write(mhost::Value());
   if (!o->hasFn(MFn::kData)) return MS::kInvalidParameter;
   auto* data = static_cast<mhost::Data*>(o);

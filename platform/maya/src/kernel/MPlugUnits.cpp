@@ -39,7 +39,9 @@ MStatus MPlug::getValue(MAngle& value) const {
 
 MAngle MPlug::asMAngle(MStatus* status) const { return MAngle(asDouble(status), MAngle::kRadians); }
 
-MStatus MPlug::setMAngle(const MAngle& value) { return setValue(value.as(MAngle::kRadians)); }
+MStatus MPlug::setMAngle(const MAngle& value) {
+  return setValue(value.as(MAngle::kRadians));
+}
 
 MStatus MPlug::getValue(MDistance& value) const {
   MStatus s;
@@ -49,4 +51,6 @@ MStatus MPlug::getValue(MDistance& value) const {
 
 MDistance MPlug::asMDistance(MStatus* status) const { return MDistance(asDouble(status), MDistance::kCentimeters); }
 
-MStatus MPlug::setMDistance(const MDistance& value) { return setValue(value.as(MDistance::kCentimeters)); }
+MStatus MPlug::setMDistance(const MDistance& value) {
+  return setValue(value.as(MDistance::kCentimeters));
+}

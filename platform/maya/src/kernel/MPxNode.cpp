@@ -28,18 +28,22 @@ MStatus MPxNode::shouldSave(const MPlug&, bool&) { return MS::kUnknownParameter;
 
 MObject MPxNode::thisMObject() const {
   if (!node_ || !node_->isAlive()) return MObject();
-  return MObject(node_->shared_from_this());
+  return mhost::objectHandle(node_->shared_from_this());
 }
 
-MString MPxNode::name() const { return node_ ? mhost::toMString(node_->name()) : MString(); }
+MString MPxNode::name() const {
+  return node_ ? mhost::toMString(node_->name()) : MString();
+}
 MTypeId MPxNode::typeId() const { return node_ ? node_->cls()->id : MTypeId(); }
-MString MPxNode::typeName() const { return node_ ? mhost::toMString(node_->cls()->name) : MString(); }
+MString MPxNode::typeName() const {
+  return node_ ? mhost::toMString(node_->cls()->name) : MString();
+}
 
 MStatus MPxNode::addAttribute(const MObject& attribute) {
   mhost::NodeClass* cls = mhost::Registry::instance().initializing;
   mhost::Attribute* a = mhost::attributeOf(attribute);
   if (!cls || !a) return MS::kFailure;
-  return cls->addAttribute(std::static_pointer_cast<mhost::Attribute>(attribute.shared()));
+  return cls->addAttribute(std::static_pointer_cast<mhost::Attribute>(mhost::sharedObjectOf(attribute)));
 }
 
 MStatus MPxNode::attributeAffects(const MObject& whenChanges, const MObject& isAffected) {

@@ -31,7 +31,8 @@ MString MStatus::errorString() const {
 }
 
 void MStatus::perror(const char* text) const {
-  mhost::logMessage(mhost::MessageKind::Stderr, std::string(text ? text : "") + ": " + mhost::str(errorString()) + "\n");
+  mhost::logMessage(mhost::MessageKind::Stderr,
+                    std::string(text ? text : "") + ": " + mhost::str(errorString()) + "\n");
 }
 
 void MStatus::perror(const MString& text) const { perror(text.asChar()); }

@@ -170,13 +170,17 @@ int MString::indexW(const MString& other) const {
   if (p == std::string::npos) return -1;
   return charIndexOfByte(charOffsets(text_), p);
 }
-int MString::indexW(char c) const { return indexW(mhost::toMString(std::string(1, c))); }
+int MString::indexW(char c) const {
+  return indexW(mhost::toMString(std::string(1, c)));
+}
 int MString::rindexW(const MString& other) const {
   size_t p = text_.rfind(other.text_);
   if (p == std::string::npos) return -1;
   return charIndexOfByte(charOffsets(text_), p);
 }
-int MString::rindexW(char c) const { return rindexW(mhost::toMString(std::string(1, c))); }
+int MString::rindexW(char c) const {
+  return rindexW(mhost::toMString(std::string(1, c)));
+}
 
 MString MString::substring(int start, int end) const {
   if (start < 0) start = 0;
@@ -309,7 +313,9 @@ MString operator+(const MString& a, unsigned int b) {
 }
 bool operator==(const char* a, const MString& b) { return b == a; }
 bool operator!=(const char* a, const MString& b) { return !(b == a); }
-std::ostream& operator<<(std::ostream& os, const MString& s) { return os << mhost::str(s); }
+std::ostream& operator<<(std::ostream& os, const MString& s) {
+  return os << mhost::str(s);
+}
 
 std::ostream& operator<<(std::ostream& os, const MStringArray& array) {
   for (unsigned int i = 0; i < array.length(); ++i) {

@@ -8,6 +8,7 @@
 #include <maya/MPxTransform.h>
 #include <maya/MPxTransformationMatrix.h>
 #include <maya/MTime.h>
+#include <mayahost/Access.h>
 #include <mayahost/Log.h>
 
 #include <algorithm>
@@ -219,7 +220,7 @@ NodePtr Scene::createNode(NodeClass* cls, const std::string& name, MStatus* stat
     auto* matrix = static_cast<MPxTransformationMatrix*>(cls->matrixCreator());
     static_cast<MPxTransform*>(user)->adoptTransformationMatrix(matrix);
   }
-  user->attachHostNode(node.get());
+  attachNode(*user, node.get());
   node->setUser(user);
   node->setSerial(nextSerial_++);
   nodes_.push_back(node);
@@ -376,7 +377,7 @@ MStatus callCompute(MPxNode* user, const MPlug& plug, MDataBlock& block) {
   try {
     return user->compute(plug, block);
   } catch (...) {
-    const PlugRef& p = plug.ref();
+    const PlugRef& p = mhost::plugRefOf(plug);
     logMessage(MessageKind::Error, "The compute of " + p.node->name() + "." + p.attr->longName + " failed");
     return MS::kFailure;
   }
@@ -396,9 +397,9 @@ void Scene::runCompute(const PlugRef& plug, const MPlug* asked) {
     ++computeCount_;
     return;
   }
-  MDataBlock block(n);
+  MDataBlock block = dataBlockOf(n);
   ++computeCount_;
-  MStatus st = asked ? callCompute(user, *asked, block) : callCompute(user, MPlug(plug), block);
+  MStatus st = asked ? callCompute(user, *asked, block) : callCompute(user, plugFor(plug), block);
   if (st != MS::kUnknownParameter) return;
   // An element or child the node does not answer for is asked again through its array or compound.
   PlugRef p = plug;
@@ -406,7 +407,7 @@ void Scene::runCompute(const PlugRef& plug, const MPlug* asked) {
   while (st == MS::kUnknownParameter && n->isAlive() && parentPlug(p, &up)) {
     p = up;
     ++computeCount_;
-    st = callCompute(user, MPlug(p), block);
+    st = callCompute(user, plugFor(p), block);
   }
 }
 
@@ -432,9 +433,9 @@ void Scene::propagateDirty(const PlugRef& plug) {
   }
   if (MPxNode* user = n->user()) {
     MPlugArray extra;
-    if (user->setDependentsDirty(MPlug(plug), extra) && extra.length() > 0) {
+    if (user->setDependentsDirty(plugFor(plug), extra) && extra.length() > 0) {
       for (unsigned int i = 0; i < extra.length(); ++i) {
-        if (extra[i].hostNode() == n) dirtyAndSpread(extra[i].ref());
+        if (plugRefOf(extra[i]).node == n) dirtyAndSpread(plugRefOf(extra[i]));
       }
     }
   }
@@ -544,8 +545,8 @@ MStatus Scene::connect(const PlugRef& source, const PlugRef& destination, std::s
   }
   if (PlugStore* ds = destination.node->store(destination.attr, destination.indices, true)) ds->markDirtyTree();
   propagateDirty(destination);
-  if (MPxNode* u = source.node->user()) u->connectionMade(MPlug(source), MPlug(destination), true);
-  if (MPxNode* u = destination.node->user()) u->connectionMade(MPlug(destination), MPlug(source), false);
+  if (MPxNode* u = source.node->user()) u->connectionMade(plugFor(source), plugFor(destination), true);
+  if (MPxNode* u = destination.node->user()) u->connectionMade(plugFor(destination), plugFor(source), false);
   return MS::kSuccess;
 }
 
@@ -577,10 +578,10 @@ void Scene::removeConnection(Connection* c, bool keepValue) {
     dirtyAndSpread(dst);
   }
   if (src.node->isAlive()) {
-    if (MPxNode* u = src.node->user()) u->connectionBroken(MPlug(src), MPlug(dst), true);
+    if (MPxNode* u = src.node->user()) u->connectionBroken(plugFor(src), plugFor(dst), true);
   }
   if (dst.node->isAlive()) {
-    if (MPxNode* u = dst.node->user()) u->connectionBroken(MPlug(dst), MPlug(src), false);
+    if (MPxNode* u = dst.node->user()) u->connectionBroken(plugFor(dst), plugFor(src), false);
   }
 }
 

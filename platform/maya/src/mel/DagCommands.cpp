@@ -6,6 +6,7 @@
 #include <maya/MFnTransform.h>
 #include <maya/MSelectionList.h>
 #include <maya/MTransformationMatrix.h>
+#include <mayahost/Access.h>
 #include <mayahost/Component.h>
 #include <mayahost/Dag.h>
 #include <mayahost/Log.h>
@@ -83,7 +84,7 @@ std::vector<Node*> nodesMatching(const std::vector<std::string>& names, bool mus
 
 void selectNodes(const std::vector<Node*>& nodes) {
   MSelectionList list;
-  for (Node* n : nodes) list.add(MObject(n->shared_from_this()));
+  for (Node* n : nodes) list.add(mhost::objectHandle(n->shared_from_this()));
   setActiveSelection(list);
 }
 
@@ -96,7 +97,7 @@ void placeUnder(Node* child, Node* parent, bool relative) {
   }
   if (relative || isShapeClass(child->cls())) return;
   MMatrix parentWorld = parent && !isWorld(parent) ? worldMatrixOf(parent) : MMatrix();
-  MFnTransform fn(MObject(child->shared_from_this()));
+  MFnTransform fn(mhost::objectHandle(child->shared_from_this()));
   fn.set(MTransformationMatrix(world * parentWorld.inverse()));
 }
 
@@ -307,7 +308,7 @@ void selectCommand(const MArgDatabase& db, ScriptResult*) {
   MSelectionList given;
   if (db.isFlagSet("-all")) {
     for (Node* child : worldNode()->children()) {
-      if (!child->isDefaultNode) given.add(MObject(child->shared_from_this()), true);
+      if (!child->isDefaultNode) given.add(mhost::objectHandle(child->shared_from_this()), true);
     }
   } else {
     for (const std::string& text : strings(objects)) {
@@ -315,7 +316,8 @@ void selectCommand(const MArgDatabase& db, ScriptResult*) {
       MObject component;
       MStatus st;
       if (!parseComponentString(text, &path, &component, &st)) {
-        for (Node* n : nodesMatching({text}, true)) given.add(MObject(n->shared_from_this()), true);
+        for (Node* n : nodesMatching({text}, true))
+          given.add(mhost::objectHandle(n->shared_from_this()), true);
       } else if (!st) {
         throw CommandError("No object matches name: " + text);
       } else {
@@ -407,7 +409,7 @@ std::vector<LsItem> namedItems(const std::vector<std::string>& names) {
     LsItem item;
     MStatus status;
     if (parseComponentString(name, &item.shape, &item.component, &status)) {
-      item.node = item.shape.lastNode();
+      item.node = mhost::lastNodeOf(item.shape);
       if (status && item.node) items.push_back(item);
       continue;
     }

@@ -11,6 +11,7 @@
 #include <maya/MPlug.h>
 #include <maya/MSelectionList.h>
 #include <maya/MTime.h>
+#include <mayahost/Access.h>
 #include <mayahost/Host.h>
 #include <mayahost/Mel.h>
 #include <mayahost/SceneFile.h>
@@ -210,7 +211,7 @@ void setKeyframeCommand(const MArgDatabase& db, ScriptResult* out) {
   if (times.empty()) times.push_back(uiTime(currentTime()));
   int keys = 0;
   for (const PlugRef& p : plugs) {
-    MPlug plug(p);
+    MPlug plug = mhost::plugFor(p);
     double value = plug.asDouble();
     if (db.isFlagSet("-v")) {
       double v = 0;

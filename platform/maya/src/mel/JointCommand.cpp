@@ -69,12 +69,12 @@ void jointCommand(const MArgDatabase& db, ScriptResult* out) {
   NodePtr joint = createDagNode(Registry::instance().findClass("joint"),
                                 name.length() ? mhost::str(name) : std::string("joint1"), parent, &status);
   if (!joint) throw CommandError("joint: Cannot create the joint.");
-  const MObject object(joint);
+  const MObject object = mhost::objectHandle(joint);
   MFnIkJoint fn(object);
   if (parent) {
     // The parent's scale is undone below it, as for every joint the host chains.
     MDGModifier modifier;
-    const MObject parentObject(parent->shared_from_this());
+    const MObject parentObject = mhost::objectHandle(parent->shared_from_this());
     modifier.connect(MFnDependencyNode(parentObject).findPlug("scale", false),
                      MFnDependencyNode(object).findPlug("inverseScale", false));
     if (!modifier.doIt()) throw CommandError("joint: Cannot connect the parent's scale.");

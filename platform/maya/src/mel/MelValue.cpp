@@ -2,6 +2,7 @@
 
 #include "MelInternal.h"
 
+#include <mayahost/Access.h>
 #include <mayahost/Commands.h>
 
 #include <cctype>
@@ -263,41 +264,41 @@ ScriptResult toResult(const Value& v) {
 }
 
 void addToArgs(const Value& v, bool stringFlags, MArgList* args) {
-  MArgList::Item item;
+  mhost::ArgItem item;
   switch (v.type) {
     case Type::Int:
-      item.kind = MArgList::Item::kInt;
+      item.kind = mhost::ArgItem::kInt;
       item.numbers = {static_cast<double>(v.i)};
       break;
     case Type::Float:
-      item.kind = MArgList::Item::kDouble;
+      item.kind = mhost::ArgItem::kDouble;
       item.numbers = {v.f};
       break;
     case Type::String:
       item.kind = stringFlags && v.s.size() > 1 && v.s[0] == '-' &&
                           (std::isalpha(static_cast<unsigned char>(v.s[1])) || v.s[1] == '_')
-                      ? MArgList::Item::kFlag
-                      : MArgList::Item::kString;
+                      ? mhost::ArgItem::kFlag
+                      : mhost::ArgItem::kString;
       item.texts = {v.s};
       break;
     case Type::IntArray:
-      item.kind = MArgList::Item::kIntArray;
+      item.kind = mhost::ArgItem::kIntArray;
       item.numbers.assign(v.ia.begin(), v.ia.end());
       break;
     case Type::FloatArray:
-      item.kind = MArgList::Item::kDoubleArray;
+      item.kind = mhost::ArgItem::kDoubleArray;
       item.numbers = v.fa;
       break;
     case Type::StringArray:
-      item.kind = MArgList::Item::kStringArray;
+      item.kind = mhost::ArgItem::kStringArray;
       item.texts = v.sa;
       break;
     default:
-      item.kind = MArgList::Item::kString;
+      item.kind = mhost::ArgItem::kString;
       item.texts = {""};
       break;
   }
-  args->addItem(item);
+  mhost::addArgItem(*args, item);
 }
 
 }  // namespace mel

@@ -4,6 +4,7 @@
 #include <maya/MDistance.h>
 #include <maya/MFnUnitAttribute.h>
 #include <maya/MPlug.h>
+#include <mayahost/Access.h>
 #include <mayahost/Commands.h>
 #include <mayahost/Dag.h>
 #include <mayahost/Mel.h>
@@ -164,7 +165,7 @@ bool globMatch(const char* p, const char* s) {
 }
 
 std::string plugText(const PlugRef& plug) {
-  return mhost::str(MPlug(plug).name());
+  return mhost::str(mhost::plugFor(plug).name());
 }
 
 }  // namespace mhost

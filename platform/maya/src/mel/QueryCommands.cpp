@@ -6,6 +6,7 @@
 #include <maya/MIntArray.h>
 #include <maya/MPlug.h>
 #include <maya/MSelectionList.h>
+#include <mayahost/Access.h>
 #include <mayahost/Dag.h>
 #include <mayahost/Host.h>
 #include <mayahost/Scene.h>
@@ -116,7 +117,7 @@ std::vector<std::vector<int>> existingElements(Node* node, const Attribute* a) {
       for (int i : prefix) idx.push(i);
       idx.push(-1);
       MIntArray existing;
-      MPlug(PlugRef{node, p, idx}).getExistingArrayAttributeIndices(existing);
+      mhost::plugFor(PlugRef{node, p, idx}).getExistingArrayAttributeIndices(existing);
       for (unsigned k = 0; k < existing.length(); ++k) {
         std::vector<int> more = prefix;
         more.push_back(existing[k]);

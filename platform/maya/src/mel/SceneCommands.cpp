@@ -19,6 +19,7 @@
 #include <maya/MPlug.h>
 #include <maya/MSelectionList.h>
 #include <maya/MTime.h>
+#include <mayahost/Access.h>
 #include <mayahost/Dag.h>
 #include <mayahost/DataTypes.h>
 #include <mayahost/Mel.h>
@@ -84,7 +85,7 @@ void createNodeCommand(const MArgDatabase& db, ScriptResult* out) {
   setMelCurrentNode(node->name());
   if (!db.isFlagSet("-ss")) {
     MSelectionList list;
-    list.add(MObject(node));
+    list.add(mhost::objectHandle(node));
     setActiveSelection(list);
   }
   out->setString(node->name());
@@ -149,7 +150,7 @@ std::vector<std::string> limitedWords(const std::vector<PlugRef>& leaves, std::v
 // Sets one leaf from a value word, in the host's UI units.
 void setLeaf(const PlugRef& plug, const std::string& word) {
   const Attribute* a = plug.attr;
-  MPlug p(plug);
+  MPlug p = mhost::plugFor(plug);
   if (a->kind == AttrKind::Typed || a->kind == AttrKind::Generic) {
     checkWrite(p.setValue(mhost::toMString(word)), plug);
     return;
@@ -189,7 +190,7 @@ int countArg(const std::vector<std::string>& values, size_t* at) {
 
 // Typed values: "string", the arrays with their count first, "matrix" and numeric tuples.
 void setTyped(const PlugRef& plug, const std::string& type, const std::vector<std::string>& values, bool clamp) {
-  MPlug p(plug);
+  MPlug p = mhost::plugFor(plug);
   size_t at = 0;
   DataPtr data;
   if (type == "string") {
@@ -421,7 +422,7 @@ bool integral(const Attribute* a) {
 
 // A leaf's value as a number in UI units.
 double leafNumber(const PlugRef& plug) {
-  MPlug p(plug);
+  MPlug p = mhost::plugFor(plug);
   if (isTime(plug.attr)) return p.asMTime().as(MTime::uiUnit());
   return toUiUnits(plug.attr, p.asDouble());
 }
@@ -434,10 +435,10 @@ void getValue(const PlugRef& plug, bool asString, ScriptResult* out) {
     for (const PlugRef& leaf : leafPlugs(plug)) out->doubles.push_back(leafNumber(leaf));
     return;
   }
-  MPlug p(plug);
+  MPlug p = mhost::plugFor(plug);
   if (a->kind == AttrKind::Typed || a->kind == AttrKind::Matrix || a->kind == AttrKind::Generic) {
     MObject data = p.asMObject();
-    Object* o = data.impl();
+    Object* o = mhost::objectOf(data);
     auto* d = o && o->hasFn(MFn::kData) ? static_cast<Data*>(o) : nullptr;
     int type = d ? d->dataType() : (a->kind == AttrKind::Matrix ? MFnData::kMatrix : a->dataType);
     switch (type) {
@@ -515,7 +516,7 @@ void getAttrCommand(const MArgDatabase& db, ScriptResult* out) {
     return;
   }
   if (arrayPlug || db.isFlagSet("-s")) {
-    MPlug p(plug);
+    MPlug p = mhost::plugFor(plug);
     if (db.isFlagSet("-s")) {
       out->setInt(arrayPlug ? static_cast<int>(p.evaluateNumElements()) : 1);
       return;
@@ -524,7 +525,7 @@ void getAttrCommand(const MArgDatabase& db, ScriptResult* out) {
     unsigned n = p.evaluateNumElements();
     for (unsigned k = 0; k < n; ++k) {
       ScriptResult element;
-      getValue(p.elementByPhysicalIndex(k).ref(), false, &element);
+      getValue(mhost::plugRefOf(p.elementByPhysicalIndex(k)), false, &element);
       if (!element.strings.empty()) {
         out->kind = ScriptResult::StringArray;
         out->strings.insert(out->strings.end(), element.strings.begin(), element.strings.end());
@@ -607,14 +608,14 @@ void complete(size_t index) {
   AttributePtr made;
   if (!p.tupleType.empty()) {
     MFnNumericAttribute fn;
-    MObject o =
-        fn.create(mhost::toMString(p.longName), mhost::toMString(p.shortName), MObject(p.children[0]), MObject(p.children[1]),
-                  p.children.size() > 2 ? MObject(p.children[2]) : MObject::kNullObj);
-    made = std::static_pointer_cast<Attribute>(o.shared());
+    MObject o = fn.create(mhost::toMString(p.longName), mhost::toMString(p.shortName),
+                          mhost::objectHandle(p.children[0]), mhost::objectHandle(p.children[1]),
+                          p.children.size() > 2 ? mhost::objectHandle(p.children[2]) : MObject::kNullObj);
+    made = std::static_pointer_cast<Attribute>(mhost::sharedObjectOf(o));
   } else {
     made = p.attribute;
-    MFnCompoundAttribute fn{MObject(made)};
-    for (const AttributePtr& c : p.children) fn.addChild(MObject(c));
+    MFnCompoundAttribute fn{mhost::objectHandle(made)};
+    for (const AttributePtr& c : p.children) fn.addChild(mhost::objectHandle(c));
   }
   if (!made) throw CommandError("addAttr: the compound " + p.longName + " could not be made.");
   if (p.finish) p.finish(made.get());
@@ -764,7 +765,7 @@ void addAttrCommand(const MArgDatabase& db, ScriptResult*) {
     throw CommandError("addAttr: the attribute " + longName + " could not be made.");
   // Flags that apply to the attribute whenever it is made.
   auto finish = [&db, number, boolean](Attribute* a) {
-    MFnAttribute fn{MObject(a->shared_from_this())};
+    MFnAttribute fn{mhost::objectHandle(a->shared_from_this())};
     if (db.isFlagSet("-m")) fn.setArray(true);
     if (db.isFlagSet("-k")) fn.setKeyable(boolean("-k"));
     if (db.isFlagSet("-h")) fn.setHidden(boolean("-h"));
@@ -800,7 +801,7 @@ void addAttrCommand(const MArgDatabase& db, ScriptResult*) {
       throw CommandError("addAttr: Found an attribute named " + longName + " on " + node->name() + ".");
     PendingCompound p;
     p.node = node;
-    p.attribute = made.isNull() ? nullptr : std::static_pointer_cast<Attribute>(made.shared());
+    p.attribute = made.isNull() ? nullptr : std::static_pointer_cast<Attribute>(mhost::sharedObjectOf(made));
     p.longName = longName;
     p.shortName = shortName;
     p.parentName = parentName;
@@ -817,7 +818,7 @@ void addAttrCommand(const MArgDatabase& db, ScriptResult*) {
         db.isFlagSet("-s"),
         db.isFlagSet("-s") && boolean("-s")};
     p.finish = [f](Attribute* a) {
-      MFnAttribute fn{MObject(a->shared_from_this())};
+      MFnAttribute fn{mhost::objectHandle(a->shared_from_this())};
       if (f.multi) fn.setArray(true);
       if (f.hasKeyable) fn.setKeyable(f.keyable);
       if (f.hasHidden) fn.setHidden(f.hidden);
@@ -828,7 +829,7 @@ void addAttrCommand(const MArgDatabase& db, ScriptResult*) {
   }
   Attribute* a = mhost::attributeOf(made);
   finish(a);
-  attachToNodeOrParent(node, std::static_pointer_cast<Attribute>(made.shared()), parentName);
+  attachToNodeOrParent(node, std::static_pointer_cast<Attribute>(mhost::sharedObjectOf(made)), parentName);
 }
 
 // ---- connections ----
@@ -850,7 +851,7 @@ void connectAttrCommand(const MArgDatabase& db, ScriptResult* out) {
   if (db.isFlagSet("-na") && destination.attr->array &&
       destination.indices[destination.attr->arrayDepth - 1] < 0) {
     // The first logical index past every element that exists or is connected.
-    MPlug array(destination);
+    MPlug array = mhost::plugFor(destination);
     int next = 0;
     MIntArray used;
     array.getExistingArrayAttributeIndices(used);

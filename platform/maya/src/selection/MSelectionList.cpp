@@ -38,13 +38,13 @@ MStatus MSelectionList::add(const MString& matchString, bool) {
     mhost::Node* n = text.find('|') != std::string::npos ? mhost::findDagNodeByPath(text)
                                                          : mhost::Scene::current().findNode(text);
     if (!n || !n->isAlive() || mhost::isWorld(n)) return MS::kInvalidParameter;
-    return add(MObject(n->shared_from_this()), true);
+    return add(mhost::objectHandle(n->shared_from_this()), true);
   }
   bool any = false;
   for (const mhost::NodePtr& n : mhost::Scene::current().nodes()) {
     if (!n->isAlive() || mhost::isWorld(n.get())) continue;
     if (fnmatch(text.c_str(), n->name().c_str(), 0) != 0) continue;
-    add(MObject(n), true);
+    add(mhost::objectHandle(n), true);
     any = true;
   }
   return any ? MS::kSuccess : MS::kInvalidParameter;

@@ -40,7 +40,7 @@ void fire(CallbackKind kind) {
 // A deleted node leaves the active list, which is a change like any other.
 void dropDeletedNode(Node* node) {
   MSelectionList list = activeSelection();
-  MObject object(node->shared_from_this());
+  MObject object = mhost::objectHandle(node->shared_from_this());
   if (!list.hasItem(object)) return;
   for (unsigned int i = list.length(); i-- > 0;) {
     MObject o;
@@ -154,7 +154,7 @@ MStatus MGlobal::getAssociatedSets(const MSelectionList& list, MObjectArray& set
     for (mhost::Node* set : mhost::setsHolding(mhost::nodeOf(object), instance, false)) {
       if (std::find(found.begin(), found.end(), set) != found.end()) continue;
       found.push_back(set);
-      setArray.append(MObject(set->shared_from_this()));
+      setArray.append(mhost::objectHandle(set->shared_from_this()));
     }
   }
   return MS::kSuccess;

@@ -125,12 +125,13 @@ void shadingNodeCommand(const MArgDatabase& db, ScriptResult* out) {
   MString typeName;
   db.getCommandArgument(0, typeName);
   NodeClass* cls = Registry::instance().findClass(mhost::str(typeName));
-  if (!cls || cls->isAbstract || cls->isDag) throw CommandError("shadingNode: Unknown object type: " + mhost::str(typeName));
+  if (!cls || cls->isAbstract || cls->isDag)
+    throw CommandError("shadingNode: Unknown object type: " + mhost::str(typeName));
   NodePtr node = Scene::current().createNode(cls, db.isFlagSet("-n") ? flagText(db, "-n") : "");
   if (!node) throw CommandError("shadingNode: Cannot create a node of type " + mhost::str(typeName) + ".");
   if (!db.isFlagSet("-ss")) {
     MSelectionList list;
-    list.add(MObject(node));
+    list.add(mhost::objectHandle(node));
     setActiveSelection(list);
   }
   out->setString(node->name());

@@ -28,7 +28,7 @@ struct SetAttributes {
 } setAttrs;
 
 void add(NodeClass& cls, const MObject& attribute) {
-  cls.addAttribute(std::static_pointer_cast<Attribute>(attribute.shared()));
+  cls.addAttribute(std::static_pointer_cast<Attribute>(mhost::sharedObjectOf(attribute)));
 }
 
 MObject memberArray(const char* longName, const char* shortName) {

@@ -8,6 +8,7 @@
 #include <maya/MFnUnitAttribute.h>
 #include <maya/MPlug.h>
 #include <maya/MPxNode.h>
+#include <mayahost/Access.h>
 #include <mayahost/NodeClass.h>
 #include <mayahost/Scene.h>
 #include <mayahost/Strings.h>
@@ -35,17 +36,17 @@ Indices oneIndex(int i) {
 }
 
 Attribute* added(NodeClass& cls, const MObject& attribute) {
-  cls.addAttribute(std::static_pointer_cast<Attribute>(attribute.shared()));
+  cls.addAttribute(std::static_pointer_cast<Attribute>(mhost::sharedObjectOf(attribute)));
   return attributeOf(attribute);
 }
 
 class CurveNode : public MPxNode {
  public:
   MStatus compute(const MPlug& plug, MDataBlock& block) override {
-    Node* node = block.hostNode();
+    Node* node = mhost::nodeOf(block);
     const CurveAttrs* a = curveAttrsOf(node);
-    if (!a || plug.ref().attr != a->output) return MS::kUnknownParameter;
-    MTime at = block.inputValue(MObject(a->input->shared_from_this())).asTime();
+    if (!a || mhost::plugRefOf(plug).attr != a->output) return MS::kUnknownParameter;
+    MTime at = block.inputValue(mhost::objectHandle(a->input->shared_from_this())).asTime();
     block.outputValue(plug).set(evaluateKeys(readKeys(node, *a), timeToTicks(at)));
     block.setClean(plug);
     return MS::kSuccess;
@@ -243,17 +244,17 @@ MStatus setKeyframe(const MPlug& plug, const MTime& time, double value, MObject*
 
 MStatus setKeyframe(const MPlug& plug, const MTime& time, double value, int inTangent, int outTangent,
                     MObject* curve) {
-  if (plug.isNull() || !isSinglePlug(plug.ref())) return MS::kInvalidParameter;
+  if (plug.isNull() || !isSinglePlug(mhost::plugRefOf(plug))) return MS::kInvalidParameter;
   if (inTangent < 0 || inTangent >= kKeyTangentCount || outTangent < 0 || outTangent >= kKeyTangentCount)
     return MS::kInvalidParameter;
-  const Attribute* attr = plug.ref().attr;
+  const Attribute* attr = mhost::plugRefOf(plug).attr;
   if (curveTypeFor(attr) == MFnAnimCurve::kAnimCurveUnknown) return MS::kInvalidParameter;
   MFnAnimCurve fn;
   MStatus s;
-  if (Connection* c = Scene::current().feedingConnection(plug.ref())) {
+  if (Connection* c = Scene::current().feedingConnection(mhost::plugRefOf(plug))) {
     const CurveAttrs* a = curveAttrsOf(c->source.node);
-    if (!a || c->source.attr != a->output || !(c->destination == plug.ref())) return MS::kFailure;
-    s = fn.setObject(MObject(Scene::current().shared(c->source.node)));
+    if (!a || c->source.attr != a->output || !(c->destination == mhost::plugRefOf(plug))) return MS::kFailure;
+    s = fn.setObject(mhost::objectHandle(Scene::current().shared(c->source.node)));
   } else {
     fn.create(plug, nullptr, &s);
   }
@@ -358,7 +359,7 @@ bool keyAt(const std::vector<CurveKey>& keys, double ticks, size_t* index) {
 
 MStatus connectOrQueue(const MPlug& source, const MPlug& destination, MDGModifier* modifier) {
   if (modifier) return modifier->connect(source, destination);
-  return Scene::current().connect(source.ref(), destination.ref());
+  return Scene::current().connect(mhost::plugRefOf(source), mhost::plugRefOf(destination));
 }
 
 MObject makeCurve(MFnAnimCurve::AnimCurveType type, const std::string& name, MDGModifier* modifier,
@@ -375,7 +376,7 @@ MObject makeCurve(MFnAnimCurve::AnimCurveType type, const std::string& name, MDG
   if (!time.isNull()) {
     const CurveAttrs* a = mhost::curveAttrsOf(mhost::nodeOf(curve));
     connectOrQueue(MFnDependencyNode(time).findPlug("outTime", true),
-                   MPlug(curve, MObject(a->input->shared_from_this())), modifier);
+                   MPlug(curve, mhost::objectHandle(a->input->shared_from_this())), modifier);
   }
   return curve;
 }
@@ -390,9 +391,10 @@ MFnAnimCurve::MFnAnimCurve(const MObject& object, MStatus* status) {
 MFnAnimCurve::MFnAnimCurve(const MPlug& plug, MStatus* status) {
   MStatus s = MS::kInvalidParameter;
   if (!plug.isNull()) {
-    if (mhost::Connection* c = Scene::current().feedingConnection(plug.ref())) {
+    if (mhost::Connection* c = Scene::current().feedingConnection(mhost::plugRefOf(plug))) {
       const CurveAttrs* a = mhost::curveAttrsOf(c->source.node);
-      if (a && c->source.attr == a->output) s = setObject(MObject(Scene::current().shared(c->source.node)));
+      if (a && c->source.attr == a->output)
+        s = setObject(mhost::objectHandle(Scene::current().shared(c->source.node)));
     }
   }
   if (status) *status = s;
@@ -408,24 +410,25 @@ MStatus MFnAnimCurve::setObject(const MObject& object) {
 }
 
 MObject MFnAnimCurve::create(const MPlug& plug, MDGModifier* modifier, MStatus* status) {
-  if (plug.isNull() || !mhost::isSinglePlug(plug.ref())) {
+  if (plug.isNull() || !mhost::isSinglePlug(mhost::plugRefOf(plug))) {
     if (status) *status = MS::kInvalidParameter;
     return MObject();
   }
-  AnimCurveType curveType = mhost::curveTypeFor(plug.ref().attr);
+  AnimCurveType curveType = mhost::curveTypeFor(mhost::plugRefOf(plug).attr);
   if (curveType == kAnimCurveUnknown) {
     if (status) *status = MS::kInvalidParameter;
     return MObject();
   }
-  if (Scene::current().feedingConnection(plug.ref())) {
+  if (Scene::current().feedingConnection(mhost::plugRefOf(plug))) {
     if (status) *status = MS::kFailure;
     return MObject();
   }
-  std::string name = plug.ref().node->name() + "_" + plug.ref().attr->longName;
+  std::string name = mhost::plugRefOf(plug).node->name() + "_" + mhost::plugRefOf(plug).attr->longName;
   MObject curve = makeCurve(curveType, name, modifier, status);
   if (curve.isNull()) return curve;
   const CurveAttrs* a = mhost::curveAttrsOf(mhost::nodeOf(curve));
-  MStatus s = connectOrQueue(MPlug(curve, MObject(a->output->shared_from_this())), plug, modifier);
+  MStatus s =
+      connectOrQueue(MPlug(curve, mhost::objectHandle(a->output->shared_from_this())), plug, modifier);
   if (!s) {
     Scene::current().deleteNode(mhost::nodeOf(curve));
     if (status) *status = s;

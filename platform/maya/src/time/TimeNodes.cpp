@@ -18,7 +18,7 @@ MObject toUnitInput, toUnitOutput, toUnitFactor;
 MObject unitInput, unitOutput, unitFactor;
 
 void add(NodeClass& cls, const MObject& attribute) {
-  cls.addAttribute(std::static_pointer_cast<Attribute>(attribute.shared()));
+  cls.addAttribute(std::static_pointer_cast<Attribute>(mhost::sharedObjectOf(attribute)));
 }
 
 class TimeNode : public MPxNode {};
@@ -120,9 +120,9 @@ const bool registered = [] {
 MObject timeNode() {
   Scene& scene = Scene::current();
   Node* n = scene.findNode("time1");
-  if (n && n->cls()->fnType == MFn::kTime) return MObject(scene.shared(n));
+  if (n && n->cls()->fnType == MFn::kTime) return mhost::objectHandle(scene.shared(n));
   for (const NodePtr& node : scene.nodes()) {
-    if (node->cls()->fnType == MFn::kTime) return MObject(node);
+    if (node->cls()->fnType == MFn::kTime) return mhost::objectHandle(node);
   }
   return MObject();
 }

@@ -81,13 +81,13 @@ void cameraAttributes(NodeClass& cls) {
         break;
       }
     }
-    cls.addAttribute(std::static_pointer_cast<Attribute>(attribute.shared()));
+    cls.addAttribute(std::static_pointer_cast<Attribute>(mhost::sharedObjectOf(attribute)));
   }
   MFnEnumAttribute fit;
   MObject filmFit = fit.create("filmFit", "ff", 0);
   const char* fits[] = {"Fill", "Horizontal", "Vertical", "Overscan"};
   for (short i = 0; i < 4; ++i) fit.addField(fits[i], i);
-  cls.addAttribute(std::static_pointer_cast<Attribute>(filmFit.shared()));
+  cls.addAttribute(std::static_pointer_cast<Attribute>(mhost::sharedObjectOf(filmFit)));
 }
 
 void setNumber(Node* node, const char* name, double value) {
@@ -202,7 +202,7 @@ MStatus MFnCamera::setObject(const MObject& object) {
     object_ = MObject();
     return MS::kInvalidParameter;
   }
-  object_ = MObject(camera->shared_from_this());
+  object_ = mhost::objectHandle(camera->shared_from_this());
   return MS::kSuccess;
 }
 

@@ -3,6 +3,7 @@
 #include <maya/MDagPath.h>
 #include <maya/MGLFunctionTable.h>
 #include <maya/MHardwareRenderer.h>
+#include <mayahost/Access.h>
 #include <mayahost/GlContext.h>
 
 #include <GL/freeglut.h>
@@ -105,12 +106,12 @@ MStatus M3dView::getCamera(MDagPath& camera) const {
   if (!named(index_, nullptr)) return MS::kFailure;
   mhost::Node* node = mhost::viewCameraNode();
   if (!node) return MS::kFailure;
-  return MDagPath::getAPathTo(MObject(node->shared_from_this()), camera);
+  return MDagPath::getAPathTo(mhost::objectHandle(node->shared_from_this()), camera);
 }
 
 MStatus M3dView::setCamera(const MDagPath& camera) {
   if (!named(index_, nullptr)) return MS::kFailure;
-  mhost::Node* node = mhost::cameraShapeOf(camera.lastNode());
+  mhost::Node* node = mhost::cameraShapeOf(mhost::lastNodeOf(camera));
   if (!node) return MS::kInvalidParameter;
   mhost::HostView& v = mhost::hostView();
   v.cameraNode = node->shared_from_this();
@@ -156,7 +157,7 @@ void M3dView::drawText(const MString& text, const MPoint position, TextPosition 
 }
 
 M3dView::DisplayStatus M3dView::displayStatus(const MDagPath& path, MStatus* status) {
-  mhost::Node* node = path.lastNode();
+  mhost::Node* node = mhost::lastNodeOf(path);
   if (status) *status = node ? MS::kSuccess : MS::kInvalidParameter;
   if (!node) return kNoStatus;
   return mhost::statusOf(node, mhost::selectedNodes());

@@ -54,7 +54,7 @@ void collect(Node* node, const std::vector<Node*>& selected, std::vector<DrawIte
 
 void drawItem(const DrawItem& item, M3dView& view, M3dView::DisplayStyle style) {
   MDagPath path;
-  if (!MDagPath::getAPathTo(MObject(item.shape->shared_from_this()), path)) return;
+  if (!MDagPath::getAPathTo(mhost::objectHandle(item.shape->shared_from_this()), path)) return;
   MMatrix world = path.inclusiveMatrix();
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();

@@ -65,7 +65,7 @@ Node* requireCamera(const std::string& command, const std::string& name) {
 Node* cameraTransform(Node* camera) { return camera ? dagParent(camera) : nullptr; }
 
 MPlug plugOf(Node* node, const char* attribute) {
-  return MFnDependencyNode(MObject(node->shared_from_this())).findPlug(attribute, false);
+  return MFnDependencyNode(mhost::objectHandle(node->shared_from_this())).findPlug(attribute, false);
 }
 
 void setNumber(Node* node, const char* attribute, double value) { plugOf(node, attribute).setValue(value); }
@@ -159,7 +159,8 @@ int filmFitFlag(const MArgDatabase& db) {
   for (int i = 0; i < 4; ++i) {
     if (mhost::str(name) == kFilmFits[i]) return i;
   }
-  throw CommandError("camera: Unknown film fit " + mhost::str(name) + " (fill, horizontal, vertical, overscan).");
+  throw CommandError("camera: Unknown film fit " + mhost::str(name) +
+                     " (fill, horizontal, vertical, overscan).");
 }
 
 // Refuses values no camera can take, before anything is made or changed.
@@ -197,7 +198,7 @@ void applyCameraFlags(const MArgDatabase& db, Node* shape) {
     setNumber(shape, "focalLength", focalLengthFor(cameraValue(shape, "verticalFilmAperture"), angleArgument(db, "-vfv", 0)));
 
   Node* transform = cameraTransform(shape);
-  MFnTransform fn(MObject(transform->shared_from_this()));
+  MFnTransform fn(mhost::objectHandle(transform->shared_from_this()));
   if (db.isFlagSet("-p")) {
     fn.setTranslation(MVector(distanceArgument(db, "-p", 0), distanceArgument(db, "-p", 1), distanceArgument(db, "-p", 2)),
                       MSpace::kTransform);
@@ -220,7 +221,7 @@ void queryCamera(const MArgDatabase& db, Node* shape, ScriptResult* out) {
     return;
   }
   Node* transform = cameraTransform(shape);
-  MFnTransform fn(MObject(transform->shared_from_this()));
+  MFnTransform fn(mhost::objectHandle(transform->shared_from_this()));
   if (db.isFlagSet("-p") || db.isFlagSet("-rot")) {
     out->clear();
     out->kind = ScriptResult::DoubleArray;
@@ -238,7 +239,7 @@ void queryCamera(const MArgDatabase& db, Node* shape, ScriptResult* out) {
     const double height = cameraValue(shape, "verticalFilmAperture");
     out->setDouble(height != 0.0 ? cameraValue(shape, "horizontalFilmAperture") / height : 0.0);
   } else if (db.isFlagSet("-hfv") || db.isFlagSet("-vfv")) {
-    MFnCamera fn(MObject(shape->shared_from_this()));
+    MFnCamera fn(mhost::objectHandle(shape->shared_from_this()));
     out->setDouble(MAngle::internalToUI(db.isFlagSet("-hfv") ? fn.horizontalFieldOfView() : fn.verticalFieldOfView()));
   } else if (db.isFlagSet("-ff")) {
     const int fit = static_cast<int>(cameraValue(shape, "filmFit"));
@@ -330,7 +331,7 @@ void placeCamera(Node* shape, const MPoint& eye, const MVector& direction, MVect
   Node* transform = cameraTransform(shape);
   const MMatrix local = world * worldMatrixOf(dagParent(transform)).inverse();
   const MTransformationMatrix tm(local);
-  MFnTransform fn(MObject(transform->shared_from_this()));
+  MFnTransform fn(mhost::objectHandle(transform->shared_from_this()));
   fn.setTranslation(tm.getTranslation(MSpace::kTransform), MSpace::kTransform);
   fn.setRotation(tm.rotation(), MSpace::kTransform);
 }
@@ -495,7 +496,8 @@ void playblastCommand(const MArgDatabase& db, ScriptResult* out) {
   MString text;
   if (db.isFlagSet("-fmt")) {
     db.getFlagArgument("-fmt", 0, text);
-    if (mhost::str(text) != "image") throw CommandError("playblast: This host writes pictures only: use -format image.");
+    if (mhost::str(text) != "image")
+      throw CommandError("playblast: This host writes pictures only: use -format image.");
   }
   std::string extension = "png";
   if (db.isFlagSet("-c")) {
@@ -524,7 +526,8 @@ void playblastCommand(const MArgDatabase& db, ScriptResult* out) {
       const long long index = db.isFlagSet("-ifz") ? static_cast<long long>(i) : std::llround(std::floor(frames[i]));
       files.push_back(mhost::str(text) + "." + paddedNumber(index, padding) + "." + extension);
     }
-    out->setString(mhost::str(text) + "." + std::string(static_cast<size_t>(std::clamp(padding, 1, 20)), '#') + "." + extension);
+    out->setString(mhost::str(text) + "." +
+                   std::string(static_cast<size_t>(std::clamp(padding, 1, 20)), '#') + "." + extension);
   } else {
     throw CommandError("playblast: This host shows no viewer: name the pictures with -filename or -completeFilename.");
   }

@@ -25,7 +25,8 @@ struct RenderingInfoAccess {
     MRenderingInfo info;
     info.width_ = static_cast<unsigned int>(width);
     info.height_ = static_cast<unsigned int>(height);
-    if (Node* camera = viewCameraNode()) MDagPath::getAPathTo(MObject(camera->shared_from_this()), info.camera_);
+    if (Node* camera = viewCameraNode())
+      MDagPath::getAPathTo(mhost::objectHandle(camera->shared_from_this()), info.camera_);
     return info;
   }
 };

@@ -4,15 +4,14 @@
 // cloth's lowest point and its mean edge strain ("cloth drape after <n> frames: lowest <y> mean
 // strain <s>"), and the nearest any particle came to the bar's axis.
 
-#include <maya/MDGMessage.h>
 #include <maya/MFnPlugin.h>
 #include <maya/MGlobal.h>
-#include <maya/MMessage.h>
 #include <maya/MTime.h>
 
 #include <PxPhysicsAPI.h>
 
 #include "ClothScenes.h"
+#include "ProbeWorld.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -24,39 +23,23 @@ using namespace physx;
 
 constexpr int kReportFrame = 100;
 
-PxDefaultAllocator gAllocator;
-PxDefaultErrorCallback gErrors;
-
 struct World {
-  PxFoundation* foundation = nullptr;
-  PxPhysics* physics = nullptr;
+  probe::PhysicsScene core;
   PxCooking* cooking = nullptr;
-  PxDefaultCpuDispatcher* dispatcher = nullptr;
   PxScene* scene = nullptr;
   physxtest::BarDrape drape;
   int frames = 0;
   bool reported = false;
 
-  // As the plug-in builds its world: length scale 5, one-thread dispatcher, gravity -9.81.
+  // As the plug-in builds its world, with the plug-in's cooking.
   bool build() {
-    foundation = PxCreateFoundation(PX_PHYSICS_VERSION, gAllocator, gErrors);
-    if (foundation == nullptr) return false;
-    PxTolerancesScale scale;
-    scale.length = 5.0f;
-    physics = PxCreatePhysics(PX_PHYSICS_VERSION, *foundation, scale);
-    if (physics == nullptr || !PxInitExtensions(*physics)) return false;
+    if (!core.build()) return false;
+    scene = core.scene;
     PxCookingParams params;
     params.skinWidth = 0.1f;
     params.suppressTriangleMeshRemapTable = true;
-    cooking = PxCreateCooking(PX_PHYSICS_VERSION, *foundation, params);
-    dispatcher = PxDefaultCpuDispatcherCreate(1);
-    if (cooking == nullptr || dispatcher == nullptr) return false;
-    PxSceneDesc desc(physics->getTolerancesScale());
-    desc.gravity = PxVec3(0.0f, -9.81f, 0.0f);
-    desc.cpuDispatcher = dispatcher;
-    desc.filterShader = PxDefaultSimulationFilterShader;
-    scene = physics->createScene(desc);
-    return scene != nullptr && drape.build(*cooking, *physics, *scene);
+    cooking = PxCreateCooking(PX_PHYSICS_VERSION, *core.foundation, params);
+    return cooking != nullptr && drape.build(*cooking, *core.physics, *scene);
   }
 
   void report() {
@@ -77,12 +60,13 @@ struct World {
 
   void release() {
     drape.release();
-    if (scene != nullptr) scene->release();
     if (cooking != nullptr) cooking->release();
-    if (physics != nullptr) physics->release();
-    if (dispatcher != nullptr) dispatcher->release();
-    if (foundation != nullptr) foundation->release();
-    *this = World();
+    core.release();
+    cooking = nullptr;
+    scene = nullptr;
+    drape = physxtest::BarDrape();
+    frames = 0;
+    reported = false;
   }
 };
 
@@ -103,20 +87,11 @@ void onTimeChange(MTime& time, void*) {
 
 PLUGIN_EXPORT MStatus initializePlugin(MObject object) {
   MFnPlugin plugin(object, "Throng tests", "1.0", "Any");
-  if (!gWorld.build()) {
-    gWorld.release();
-    MGlobal::displayError("clothProbe: the cloth could not be built");
-    return MS::kFailure;
-  }
-  MStatus status;
-  gTimeCallback = MDGMessage::addTimeChangeCallback(onTimeChange, nullptr, &status);
-  if (!status) gWorld.release();
-  return status;
+  return probe::loadProbe(gWorld, onTimeChange, "clothProbe: the cloth could not be built", &gTimeCallback);
 }
 
 PLUGIN_EXPORT MStatus uninitializePlugin(MObject object) {
   MFnPlugin plugin(object);
-  MMessage::removeCallback(gTimeCallback);
-  gWorld.release();
+  probe::unloadProbe(gWorld, gTimeCallback);
   return MS::kSuccess;
 }

@@ -3,13 +3,13 @@
 // change steps the world by one frame (1/24 s, in two substeps); at frame 100 it prints where each
 // box came to rest ("box <n> rests at <height>") and a last line with their lowest and highest.
 
-#include <maya/MDGMessage.h>
 #include <maya/MFnPlugin.h>
 #include <maya/MGlobal.h>
-#include <maya/MMessage.h>
 #include <maya/MTime.h>
 
 #include <PxPhysicsAPI.h>
+
+#include "ProbeWorld.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,33 +23,16 @@ using namespace physx;
 constexpr int kBoxCount = 100;
 constexpr int kReportFrame = 100;
 
-PxDefaultAllocator gAllocator;
-PxDefaultErrorCallback gErrors;
-
 struct World {
-  PxFoundation* foundation = nullptr;
-  PxPhysics* physics = nullptr;
-  PxDefaultCpuDispatcher* dispatcher = nullptr;
+  probe::PhysicsScene core;
   PxScene* scene = nullptr;
   std::vector<PxRigidDynamic*> boxes;
   bool reported = false;
 
   bool build() {
-    foundation = PxCreateFoundation(PX_PHYSICS_VERSION, gAllocator, gErrors);
-    if (foundation == nullptr) return false;
-    PxTolerancesScale scale;
-    scale.length = 5.0f;
-    physics = PxCreatePhysics(PX_PHYSICS_VERSION, *foundation, scale);
-    if (physics == nullptr || !PxInitExtensions(*physics)) return false;
-    dispatcher = PxDefaultCpuDispatcherCreate(1);
-    if (dispatcher == nullptr) return false;
-    PxSceneDesc desc(physics->getTolerancesScale());
-    desc.gravity = PxVec3(0.0f, -9.81f, 0.0f);
-    desc.cpuDispatcher = dispatcher;
-    desc.filterShader = PxDefaultSimulationFilterShader;
-    scene = physics->createScene(desc);
-    if (scene == nullptr) return false;
-
+    if (!core.build()) return false;
+    scene = core.scene;
+    PxPhysics* physics = core.physics;
     PxMaterial* material = physics->createMaterial(0.5f, 0.5f, 0.1f);
     // The SDK's plane is x = 0 facing +x; a quarter turn about z lays it down as y = 0 facing up.
     const PxReal s = std::sqrt(0.5f);
@@ -92,11 +75,10 @@ struct World {
   }
 
   void release() {
-    if (scene != nullptr) scene->release();
-    if (physics != nullptr) physics->release();
-    if (dispatcher != nullptr) dispatcher->release();
-    if (foundation != nullptr) foundation->release();
-    *this = World();
+    core.release();
+    scene = nullptr;
+    boxes.clear();
+    reported = false;
   }
 };
 
@@ -116,20 +98,12 @@ void onTimeChange(MTime& time, void*) {
 
 PLUGIN_EXPORT MStatus initializePlugin(MObject object) {
   MFnPlugin plugin(object, "Throng tests", "1.0", "Any");
-  if (!gWorld.build()) {
-    gWorld.release();
-    MGlobal::displayError("physicsProbe: the physics world could not be built");
-    return MS::kFailure;
-  }
-  MStatus status;
-  gTimeCallback = MDGMessage::addTimeChangeCallback(onTimeChange, nullptr, &status);
-  if (!status) gWorld.release();
-  return status;
+  return probe::loadProbe(gWorld, onTimeChange, "physicsProbe: the physics world could not be built",
+                          &gTimeCallback);
 }
 
 PLUGIN_EXPORT MStatus uninitializePlugin(MObject object) {
   MFnPlugin plugin(object);
-  MMessage::removeCallback(gTimeCallback);
-  gWorld.release();
+  probe::unloadProbe(gWorld, gTimeCallback);
   return MS::kSuccess;
 }
