@@ -10,6 +10,7 @@
 #include <maya/MFn.h>
 #include <maya/MItDependencyNodes.h>
 #include <maya/MPlug.h>
+#include <maya/MThreadPool.h>
 
 #include <cmath>
 #include <new>
@@ -80,6 +81,7 @@ HrdBrain::HrdBrain() = default;
 HrdBrain::~HrdBrain() {
   releaseSolverArrays(this);
   freeCompiledDecisions(&compiledDecisions);
+  if (holdsThreadPool) MThreadPool::release();
 }
 
 void* HrdBrain::creator() {

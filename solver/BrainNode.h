@@ -91,6 +91,10 @@ class HrdBrain : public MPxNode {
 
   /// The value compute() last gave `outTime`.
   MTime outTimeValue;
+  /// The brain's share of the host's thread pool, taken at its first parallel step and given back
+  /// when the brain goes: the workers then live from step to step instead of being started and
+  /// joined for every frame.
+  bool holdsThreadPool = false;
 };
 
 /// Empties the brain's output smoothing memory and sends "_ResetMsg" to every HrdBrainPost.

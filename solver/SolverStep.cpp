@@ -37,6 +37,7 @@
 #include <maya/MItDependencyNodes.h>
 #include <maya/MObjectHandle.h>
 #include <maya/MPlug.h>
+#include <maya/MThreadPool.h>
 
 #include <chrono>
 #include <unordered_map>
@@ -183,8 +184,15 @@ MMatrix agentMatrixOf(const MObject& agent, bool joined) {
   return localMatrixOf(agent, true);
 }
 
+// The settings the step reads of an agent every frame: kept on the agent while none changed.
+AgentStepSettings stepSettingsOf(const MObject& agent) {
+  auto* node = static_cast<HrdAgent*>(MFnDependencyNode(agent).userNode());
+  return node != nullptr ? node->stepSettings() : readStepSettings(agent);
+}
+
 void appendAgent(SimulationContext* c, const MObject& agent, SpaceFinder* spaces, std::vector<int32_t>* startGates) {
-  startGates->push_back(agentPlug(agent, AgentSetting::kStartGate).asShort());
+  const AgentStepSettings settings = stepSettingsOf(agent);
+  startGates->push_back(settings.startGate);
   c->agentNodes.append(agent);
   const MObject transform = parentOf(agent);
   c->agentTransforms.append(transform);
@@ -197,20 +205,18 @@ void appendAgent(SimulationContext* c, const MObject& agent, SpaceFinder* spaces
       MFloatVector(static_cast<float>(m[2][0]), static_cast<float>(m[2][1]), static_cast<float>(m[2][2])));
   c->agentPositions.append(
       MFloatPoint(static_cast<float>(m[3][0]), static_cast<float>(m[3][1]), static_cast<float>(m[3][2]), 1.0f));
-  c->agentTypeIds.append(agentPlug(agent, AgentSetting::kTempTypeId).asShort());
-  c->agentSoundRanges.append(agentPlug(agent, AgentSetting::kSoundRange).asFloat());
-  c->agentSoundFreqs.append(agentPlug(agent, AgentSetting::kSoundFreq).asShort());
+  c->agentTypeIds.append(settings.tempTypeId);
+  c->agentSoundRanges.append(settings.soundRange);
+  c->agentSoundFreqs.append(settings.soundFreq);
   // Half the field of view, in radians; worked out in double precision.
-  c->agentVisionX.append(
-      static_cast<float>(agentPlug(agent, AgentSetting::kVisionX).asShort() * kDegreesToRadians * 0.5));
-  c->agentVisionY.append(
-      static_cast<float>(agentPlug(agent, AgentSetting::kVisionY).asShort() * kDegreesToRadians * 0.5));
-  c->agentColorIndices.append(agentPlug(agent, AgentSetting::kColorIndex).asShort());
-  c->agentRoadProbes.append(agentPlug(agent, AgentSetting::kRoadProbe).asFloat());
-  c->agentDynamic.append(agentPlug(agent, AgentSetting::kDynamic).asBool() ? 1 : 0);
-  c->agentMuteDynamic.append(agentPlug(agent, AgentSetting::kMuteDynamic).asBool() ? 1 : 0);
-  c->agentMuteVision.append(agentPlug(agent, AgentSetting::kMuteVision).asBool() ? 1 : 0);
-  c->agentMuteSound.append(agentPlug(agent, AgentSetting::kMuteSound).asBool() ? 1 : 0);
+  c->agentVisionX.append(static_cast<float>(settings.visionX * kDegreesToRadians * 0.5));
+  c->agentVisionY.append(static_cast<float>(settings.visionY * kDegreesToRadians * 0.5));
+  c->agentColorIndices.append(settings.colorIndex);
+  c->agentRoadProbes.append(settings.roadProbe);
+  c->agentDynamic.append(settings.dynamic ? 1 : 0);
+  c->agentMuteDynamic.append(settings.muteDynamic ? 1 : 0);
+  c->agentMuteVision.append(settings.muteVision ? 1 : 0);
+  c->agentMuteSound.append(settings.muteSound ? 1 : 0);
 }
 
 // ---- Agent types ----
@@ -384,6 +390,7 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
 
   const int32_t startFrame = startFrameOf(brainNode);
   const bool parallel = plugBool(brainNode, "tbbEnable", true);
+  if (parallel && !brain->holdsThreadPool) brain->holdsThreadPool = static_cast<bool>(MThreadPool::init());
   SimulationContext context;
   context.firstStepFrame = isFirstStepFrame(startFrame) ? 1 : 0;
 
@@ -499,7 +506,7 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
     const unsigned int a = static_cast<unsigned int>(j);
     const MObject agent = context.agentNodes[a];
     // Only the brain feedback asks for the marked agent.
-    if (feedbackWanted && agentPlug(agent, AgentSetting::kFMark).asBool()) marked = agent;
+    if (feedbackWanted && stepSettingsOf(agent).fMark) marked = agent;
     const int32_t t = types.typeIndexOf(context.agentTypeIds[a]);
     if (!isAgentDue(startGates[j], context.frameOffset) || t < 0) continue;
     const size_t type = static_cast<size_t>(t);

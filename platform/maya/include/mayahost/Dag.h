@@ -95,6 +95,9 @@ MMatrix localMatrixOf(Node* node);
 /// joint's orientation is folded into the rotation, so asMatrix() is the joint's matrix wherever
 /// its inverse scale is 1; the inverse scale is not a component.
 MTransformationMatrix transformationOf(Node* node);
+/// transformationOf without the pivots (left at the origin): what a move or turn in the node's
+/// own space depends on, read with less than half the plug reads.
+MTransformationMatrix linearTransformationOf(Node* node);
 
 /// Object-space bounds of a shape type that the DAG layer does not know (meshes, curves …).
 /// Answers false when the node is not its kind.

@@ -404,7 +404,9 @@ MMatrix localMatrixOf(Node* node) {
   return transformationOf(node).asMatrix();
 }
 
-MTransformationMatrix transformationOf(Node* n) {
+namespace {
+
+MTransformationMatrix readTransformation(Node* n, bool withPivots) {
   MTransformationMatrix tm;
   if (!n || !n->isAlive() || !n->hasFn(MFn::kTransform)) return tm;
   const DagAttributes& A = attrs;
@@ -426,6 +428,8 @@ MTransformationMatrix transformationOf(Node* n) {
     tm.setRotation(v, static_cast<MTransformationMatrix::RotationOrder>(ro + 1));
     readTriple(n, A.shear, v);
     tm.setShear(v, MSpace::kTransform);
+  }
+  if (withPivots && !n->hasFn(MFn::kJoint)) {
     tm.setScalePivot(MPoint(readVector(n, A.scalePivot)), MSpace::kTransform, false);
     tm.setScalePivotTranslation(readVector(n, A.scalePivotTranslate), MSpace::kTransform);
     tm.setRotatePivot(MPoint(readVector(n, A.rotatePivot)), MSpace::kTransform, false);
@@ -436,6 +440,16 @@ MTransformationMatrix transformationOf(Node* n) {
   tm.setScale(v, MSpace::kTransform);
   tm.setTranslation(readVector(n, A.translate), MSpace::kTransform);
   return tm;
+}
+
+}  // namespace
+
+MTransformationMatrix transformationOf(Node* n) {
+  return readTransformation(n, true);
+}
+
+MTransformationMatrix linearTransformationOf(Node* n) {
+  return readTransformation(n, false);
 }
 
 void markParentChanged(Node* node) {

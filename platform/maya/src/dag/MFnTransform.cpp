@@ -206,7 +206,8 @@ MStatus MFnTransform::translateBy(const MVector& vector, MSpace::Space space) {
   Node* n = transformNode();
   if (!n) return MS::kFailure;
   if (space == MSpace::kPreTransform) {
-    MTransformationMatrix tm = transformation();
+    // A move in the node's own space goes through the linear part alone: the pivots play no part.
+    MTransformationMatrix tm = mhost::linearTransformationOf(n);
     tm.addTranslation(vector, MSpace::kPreTransform);
     return write(tm, kTranslate);
   }

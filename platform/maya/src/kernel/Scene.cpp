@@ -334,17 +334,38 @@ void Scene::evaluate(const PlugRef& plug, const MPlug* asked) {
   (void)computed;
 }
 
+namespace {
+
+// The store of a leaf that is a top-level attribute, or a child of a top-level compound that is
+// no array (a transform's translateX): found without walking the attribute path. Null when the
+// store does not exist yet.
+PlugStore* shallowLeafStore(Node* n, const Attribute* a) {
+  const Attribute* parent = a->parent;
+  if (!parent) return n->topStore(a);
+  PlugStore* top = n->topStore(parent);
+  if (!top || top->children.size() < parent->children.size()) return nullptr;
+  return &top->children[static_cast<size_t>(a->childPosition)];
+}
+
+bool isShallowLeaf(const Attribute* a) {
+  if (a->array || a->isCompound()) return false;
+  return !a->parent || (!a->parent->parent && !a->parent->array);
+}
+
+}  // namespace
+
 const Value* Scene::valueOf(const PlugRef& plug, const MPlug* asked) {
-  // The common read, kept short: a top-level leaf attribute of a node that no connection feeds.
+  // The common reads, kept short: a top-level leaf attribute, or a leaf child of a top-level
+  // compound, of a node that no connection feeds.
   Node* n = plug.node;
   const Attribute* a = plug.attr;
-  if (n && a && !a->parent && !a->array && !a->isCompound() && n->incoming().empty()) {
+  if (n && a && n->incoming().empty() && isShallowLeaf(a)) {
     if (!n->Node::isAlive()) return nullptr;
-    PlugStore* s = n->topStore(a);
+    PlugStore* s = shallowLeafStore(n, a);
     if ((!s || s->dirty) && n->isOutput(a)) {
       runCompute(plug, asked);
       if (!n->Node::isAlive()) return nullptr;
-      s = n->topStore(a);
+      s = shallowLeafStore(n, a);
     }
     return s ? &s->value : nullptr;
   }
@@ -417,7 +438,8 @@ MStatus Scene::setValue(const PlugRef& plug, const Value& value) {
   if (!plug.valid() || !plug.node->isAlive()) return MS::kInvalidParameter;
   if (plug.attr->isCompound() || isArrayPlug(plug) || !plug.fullyIndexed()) return MS::kInvalidParameter;
   if (feedingConnection(plug)) return MS::kFailure;
-  PlugStore* s = plug.node->store(plug.attr, plug.indices, true);
+  PlugStore* s = isShallowLeaf(plug.attr) ? shallowLeafStore(plug.node, plug.attr) : nullptr;
+  if (!s) s = plug.node->store(plug.attr, plug.indices, true);
   if (!s) return MS::kFailure;
   s->value = convertFor(value, plug.attr);
   s->dirty = false;
