@@ -96,6 +96,7 @@ double readNumber(Node* node, Attribute* attr) {
 }
 
 void readTriple(Node* node, Attribute* const (&slots)[3], double out[3]) {
+  if (mhost::Scene::current().childNumbersOf(node, slots, out)) return;
   for (int i = 0; i < 3; ++i) out[i] = readNumber(node, slots[i]);
 }
 

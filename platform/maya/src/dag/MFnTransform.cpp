@@ -38,6 +38,7 @@ double readNumber(Node* n, Attribute* a) {
 }
 
 void readTriple(Node* n, Triple slots, double out[3]) {
+  if (mhost::Scene::current().childNumbersOf(n, slots, out)) return;
   for (int i = 0; i < 3; ++i) out[i] = readNumber(n, slots[i]);
 }
 

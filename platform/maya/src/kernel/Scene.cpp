@@ -375,6 +375,26 @@ const Value* Scene::valueOf(const PlugRef& plug, const MPlug* asked) {
   return s ? &s->value : nullptr;
 }
 
+bool Scene::childNumbersOf(Node* n, Attribute* const (&children)[3], double out[3]) {
+  const Attribute* parent = children[0]->parent;
+  if (!n || !n->Node::isAlive() || !n->incoming().empty() || !parent || parent->parent || parent->array) return false;
+  for (const Attribute* a : children) {
+    if (a->parent != parent || a->array || a->isCompound()) return false;
+  }
+  PlugStore* top = n->topStore(parent);
+  const bool stored = top && top->children.size() >= parent->children.size();
+  for (const Attribute* a : children) {
+    const PlugStore* s = stored ? &top->children[static_cast<size_t>(a->childPosition)] : nullptr;
+    if ((!s || s->dirty) && n->isOutput(a)) return false;
+  }
+  for (int i = 0; i < 3; ++i) {
+    const Attribute* a = children[i];
+    const PlugStore* s = stored ? &top->children[static_cast<size_t>(a->childPosition)] : nullptr;
+    out[i] = numberValue(s ? s->value : Value(), a);
+  }
+  return true;
+}
+
 void Scene::pullConnection(Connection* c, const PlugRef&) {
   const PlugRef& dst = c->destination;
   PlugStore* ds = dst.node->store(dst.attr, dst.indices, true);
