@@ -469,6 +469,16 @@ TEST_F(DagTest, ComponentReadsSeeDefaultsSetValuesAndConnections) {
   EXPECT_TRUE(ft.getTranslation(MSpace::kTransform).isEquivalent(MVector(0, 4, 7), 1e-12));
   ASSERT_TRUE(plug(source, "translateX").setValue(-2.0));
   EXPECT_TRUE(ft.getTranslation(MSpace::kTransform).isEquivalent(MVector(0, 4, -2), 1e-12));
+  // Disconnected, it keeps the last value and takes new ones.
+  MDGModifier undo;
+  ASSERT_TRUE(undo.disconnect(plug(source, "translateX"), plug(t, "translateZ")));
+  ASSERT_TRUE(undo.doIt());
+  EXPECT_TRUE(ft.getTranslation(MSpace::kTransform).isEquivalent(MVector(0, 4, -2), 1e-12));
+  ASSERT_TRUE(plug(t, "translateZ").setValue(3.0));
+  ASSERT_TRUE(plug(t, "rotateOrder").setValue(2));
+  EXPECT_TRUE(ft.getTranslation(MSpace::kTransform).isEquivalent(MVector(0, 4, 3), 1e-12));
+  EXPECT_EQ(ft.rotationOrder(), MTransformationMatrix::kZXY);
+  EXPECT_MATRIX_NEAR(ft.transformation().asMatrix(), MFnDagNode(t).transformationMatrix(), 1e-12);
 }
 
 // An object-space move reads no pivots: they must not change where it goes.

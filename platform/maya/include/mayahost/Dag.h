@@ -98,6 +98,11 @@ MTransformationMatrix transformationOf(Node* node);
 /// transformationOf without the pivots (left at the origin): what a move or turn in the node's
 /// own space depends on, read with less than half the plug reads.
 MTransformationMatrix linearTransformationOf(Node* node);
+/// Component values of a transform (translate …, rotateOrder) from the values the node keeps
+/// beside its stores (TransformComponents), equal to what plug reads give. False where the node
+/// keeps none: not a plain transform, fed by a connection, or computed by a plug-in.
+bool componentNumbersOf(Node* node, Attribute* const (&slots)[3], double out[3]);
+bool componentNumberOf(Node* node, Attribute* attr, double* out);
 
 /// Object-space bounds of a shape type that the DAG layer does not know (meshes, curves …).
 /// Answers false when the node is not its kind.

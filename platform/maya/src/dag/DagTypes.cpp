@@ -18,6 +18,11 @@
 #include <mayahost/Scene.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 #include "DagInternal.h"
 
@@ -30,6 +35,23 @@ class BuiltinTransform : public MPxTransform {};
 class BuiltinLocator : public MPxLocatorNode {};
 
 DagAttributes attrs;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kCheckComponents = true;
+#else
+constexpr bool kCheckComponents = false;
+#endif
+
+using ComponentTriple = Attribute* const (*)[3];
+
+// The transform's component triples in slot order (rotate order after them).
+std::array<ComponentTriple, 9> componentTriples() {
+  return {&attrs.translate,   &attrs.rotate,      &attrs.scale,
+          &attrs.shear,       &attrs.rotateAxis,  &attrs.rotatePivot,
+          &attrs.rotatePivotTranslate, &attrs.scalePivot, &attrs.scalePivotTranslate};
+}
+
+const TransformComponents* keptComponents(Node* node);
 
 void add(NodeClass& cls, const MObject& attribute) {
   cls.addAttribute(std::static_pointer_cast<Attribute>(attribute.shared()));
@@ -90,14 +112,59 @@ PlugRef plugOf(Node* node, Attribute* attr, int element = -1) {
   return r;
 }
 
-double readNumber(Node* node, Attribute* attr) {
+double storedNumber(Node* node, Attribute* attr) {
   const Value* v = Scene::current().valueOf(plugOf(node, attr));
   return numberValue(v ? *v : Value(), attr);
 }
 
+// Reads through the stores, never the kept components.
+void storedTriple(Node* node, Attribute* const (&slots)[3], double out[3]) {
+  if (Scene::current().childNumbersOf(node, slots, out)) return;
+  for (int i = 0; i < 3; ++i) out[i] = storedNumber(node, slots[i]);
+}
+
+// The transform's kept components, made from the stores at the first read; null where none are
+// kept (see TransformComponents). Sanitizer builds check every use against the stores.
+const TransformComponents* keptComponents(Node* node) {
+  // The host's own transforms (groups, the transforms above shapes): no compute of theirs writes
+  // a component, where a plug-in's might.
+  if (!node || !node->Node::isAlive() || !node->incoming().empty() || node->cls()->fnType != MFn::kTransform ||
+      node->cls()->plugin != nullptr)
+    return nullptr;
+  const bool made = node->components != nullptr;
+  TransformComponents fresh;
+  if (!made || kCheckComponents) {
+    int slot = 0;
+    for (ComponentTriple triple : componentTriples()) {
+      storedTriple(node, *triple, fresh.values + slot);
+      slot += 3;
+    }
+    fresh.values[slot] = storedNumber(node, attrs.rotateOrder);
+  }
+  if (!made) {
+    node->components = std::make_unique<TransformComponents>(fresh);
+  } else if (kCheckComponents) {
+    for (int i = 0; i < TransformComponents::kCount; ++i) {
+      if (std::memcmp(&fresh.values[i], &node->components->values[i], sizeof(double)) != 0) {
+        std::fprintf(stderr, "host: the kept components of %s differ from its stores at slot %d\n",
+                     node->name().c_str(), i);
+        std::abort();
+      }
+    }
+  }
+  return node->components.get();
+}
+
+double readNumber(Node* node, Attribute* attr) {
+  if (attr->componentSlot >= 0) {
+    if (const TransformComponents* kept = keptComponents(node)) return kept->values[attr->componentSlot];
+  }
+  return storedNumber(node, attr);
+}
+
 void readTriple(Node* node, Attribute* const (&slots)[3], double out[3]) {
-  if (mhost::Scene::current().childNumbersOf(node, slots, out)) return;
-  for (int i = 0; i < 3; ++i) out[i] = readNumber(node, slots[i]);
+  if (componentNumbersOf(node, slots, out)) return;
+  storedTriple(node, slots, out);
 }
 
 MVector readVector(Node* node, Attribute* const (&slots)[3]) {
@@ -328,6 +395,10 @@ void transformAttributes(NodeClass& cls) {
   keep(attrs.scalePivot, T::scalePivotX, T::scalePivotY, T::scalePivotZ);
   keep(attrs.scalePivotTranslate, T::scalePivotTranslateX, T::scalePivotTranslateY, T::scalePivotTranslateZ);
   attrs.rotateOrder = attributeOf(T::rotateOrder);
+  int slot = 0;
+  for (ComponentTriple triple : componentTriples())
+    for (int i = 0; i < 3; ++i) (*triple)[i]->componentSlot = slot++;
+  attrs.rotateOrder->componentSlot = slot;
 }
 
 void jointAttributes(NodeClass& cls) {
@@ -447,6 +518,22 @@ MTransformationMatrix readTransformation(Node* n, bool withPivots) {
 
 MTransformationMatrix transformationOf(Node* n) {
   return readTransformation(n, true);
+}
+
+bool componentNumbersOf(Node* node, Attribute* const (&slots)[3], double out[3]) {
+  if (slots[0]->componentSlot < 0) return false;
+  const TransformComponents* kept = keptComponents(node);
+  if (!kept) return false;
+  for (int i = 0; i < 3; ++i) out[i] = kept->values[slots[i]->componentSlot];
+  return true;
+}
+
+bool componentNumberOf(Node* node, Attribute* attr, double* out) {
+  if (attr->componentSlot < 0) return false;
+  const TransformComponents* kept = keptComponents(node);
+  if (!kept) return false;
+  *out = kept->values[attr->componentSlot];
+  return true;
 }
 
 MTransformationMatrix linearTransformationOf(Node* n) {

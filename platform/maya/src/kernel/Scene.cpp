@@ -463,6 +463,8 @@ MStatus Scene::setValue(const PlugRef& plug, const Value& value) {
   if (!s) return MS::kFailure;
   s->value = convertFor(value, plug.attr);
   s->dirty = false;
+  if (plug.node->components && plug.attr->componentSlot >= 0)
+    plug.node->components->values[plug.attr->componentSlot] = numberValue(s->value, plug.attr);
   propagateDirty(plug);
   return MS::kSuccess;
 }
@@ -578,6 +580,8 @@ MStatus Scene::connect(const PlugRef& source, const PlugRef& destination, std::s
   connections_.push_back(std::move(c));
   source.node->outgoing().push_back(raw);
   destination.node->incoming().push_back(raw);
+  // Values that a connection feeds are read through it from now on.
+  destination.node->components.reset();
   // Both ends get storage now so that dirtiness can be tracked on them.
   if (source.fullyIndexed() || isArrayPlug(source)) {
     if (PlugStore* ss = source.node->store(source.attr, source.indices, true)) {
