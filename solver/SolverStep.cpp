@@ -30,6 +30,7 @@
 #include "solver/EnvironmentGathering.h"
 #include "solver/FrameHooks.h"
 #include "solver/SceneDecisionPass.h"
+#include "solver/StepWorld.h"
 
 #include <maya/MDagPath.h>
 #include <maya/MFnDependencyNode.h>
@@ -541,6 +542,30 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   if (!global.isNull()) runHooksAfterFrame(global);
   gProfile.finishSeconds = secondsSince(stage);
   gProfile.totalSeconds = secondsSince(began);
+}
+
+// ---- The scene as a step reads it, for the brain feedback ----
+
+bool readStepWorld(SimulationContext* context, StepWorld* world) {
+  const StepScene scene = walkScene();
+  const StepTypes types = readAgentTypes(context, scene.agentGroups);
+  if (types.entries.empty()) return false;
+  world->typeGroups = types.groups;
+  world->typeIds = types.typeIds;
+  world->typeIndexById = types.indexOf;
+  world->decisions = scene.decisions;
+  world->environment = scene.environment;
+  SpaceFinder spaces;
+  for (unsigned int i = 0; i < scene.agents.length(); ++i)
+    appendAgent(context, scene.agents[i], &spaces, &world->startGates);
+  if (context->agentNodes.length() == 0) return false;
+  context->allocateTypeTables(static_cast<unsigned int>(types.entries.size()));
+  sortTypeNodes(context, types);
+  return true;
+}
+
+void buildStepNeighbourLists(SimulationContext* context, bool inSpace) {
+  buildNeighbourLists(context, inSpace);
 }
 
 }  // namespace throng

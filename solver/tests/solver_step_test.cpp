@@ -215,6 +215,7 @@ TEST_F(SteppedCrowd, TheParallelAndTheSequentialPassGiveTheSameCrowd) {
 std::vector<std::string> gFeedback;
 
 TEST_F(SteppedCrowd, TheLastMarkedAgentAsksForItsFeedbackUnlessTheSelectionCallbackIsOn) {
+  const auto installed = agentBrainServices().evaluateFeedbackBrain;
   agentBrainServices().evaluateFeedbackBrain = [](HrdAgent& agent) {
     gFeedback.push_back(MFnDependencyNode(agent.thisMObject()).name().asChar());
   };
@@ -228,7 +229,7 @@ TEST_F(SteppedCrowd, TheLastMarkedAgentAsksForItsFeedbackUnlessTheSelectionCallb
   mel("setAttr throngGlobal.selectionCallback 1;");
   goTo(3);
   EXPECT_EQ(gFeedback.size(), 1u);
-  agentBrainServices().evaluateFeedbackBrain = nullptr;
+  agentBrainServices().evaluateFeedbackBrain = installed;
 }
 
 TEST_F(SteppedCrowd, ASecondDefaultDecisionCountsAsAnOrdinaryOneAndNestedDecisionsAreNoRoots) {
