@@ -505,10 +505,9 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
     if (!isAgentDue(startGates[j], context.frameOffset) || t < 0) continue;
     const size_t type = static_cast<size_t>(t);
     const bool muteDynamics = context.agentMuteDynamic[a] == 1;
-    if (context.typeDecisions[type].length() == 0) {
-      if (context.defaultOutputNames[type].length() == 0) continue;
-      applyDefaultOutputs(&context, j, type, true, muteDynamics);
-    }
+    // A type without decisions gets its default outputs once, as the leftovers of its outputs
+    // below: applied beforehand as well, a "tx" or "hp" would count twice.
+    if (context.typeDecisions[type].length() == 0 && context.defaultOutputNames[type].length() == 0) continue;
     if (!senseCaches[j].fired.empty()) ++gProfile.fired;
     smoothFiredStrengths(&senseCaches[j].fired, &brain->outputFilterMemory[j]);
     FollowChoice follow;
