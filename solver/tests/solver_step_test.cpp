@@ -411,6 +411,16 @@ TEST_F(Feedback, ATypeWithDefaultOutputsAloneListsThemAndNoDecision) {
   EXPECT_EQ(info.current, "") << "no decision evaluated, no action named";
 }
 
+TEST_F(Feedback, AnAgentInDynamicsOnlyRaisesTheViewersNote) {
+  goTo(1);
+  goTo(2);
+  const InfoLists traced = InfoLists::read();
+  plugOf(agents_[marked_] + "Shape", "dynamic").setValue(true);
+  pullPlug(named(agents_[marked_] + "Shape"), "_FeedbackMsg");
+  EXPECT_TRUE(plugOf("HrdAgentInfo1", "dynAct").asBool());
+  EXPECT_EQ(InfoLists::read().decisions, traced.decisions) << "the lists keep the last trace";
+}
+
 TEST_F(Feedback, WithoutABrainNodeNothingIsWritten) {
   mel("delete brain;");
   pullPlug(named(agents_[marked_] + "Shape"), "_FeedbackMsg");
