@@ -478,39 +478,72 @@ MMatrix localMatrixOf(Node* node) {
 
 namespace {
 
+// A transform's components, from the block it keeps when it keeps one (looked up once), else
+// through the stores.
+class ComponentReader {
+ public:
+  explicit ComponentReader(Node* node) : node_(node), kept_(keptComponents(node)) {}
+  void triple(Attribute* const (&slots)[3], double out[3]) const {
+    if (kept_ && slots[0]->componentSlot >= 0) {
+      for (int i = 0; i < 3; ++i) out[i] = kept_->values[slots[i]->componentSlot];
+      return;
+    }
+    storedTriple(node_, slots, out);
+  }
+  MVector vector(Attribute* const (&slots)[3]) const {
+    double v[3];
+    triple(slots, v);
+    return MVector(v[0], v[1], v[2]);
+  }
+  MEulerRotation euler(Attribute* const (&slots)[3], MEulerRotation::RotationOrder order) const {
+    double r[3];
+    triple(slots, r);
+    return MEulerRotation(r[0], r[1], r[2], order);
+  }
+  int rotateOrder() const {
+    const double ro = kept_ ? kept_->values[attrs.rotateOrder->componentSlot] : storedNumber(node_, attrs.rotateOrder);
+    return std::clamp(static_cast<int>(ro), 0, 5);
+  }
+
+ private:
+  Node* node_;
+  const TransformComponents* kept_;
+};
+
 MTransformationMatrix readTransformation(Node* n, bool withPivots) {
   MTransformationMatrix tm;
   if (!n || !n->isAlive() || !n->hasFn(MFn::kTransform)) return tm;
   const DagAttributes& A = attrs;
+  const ComponentReader read(n);
   double v[3];
-  int ro = rotateOrderOf(n);
+  int ro = read.rotateOrder();
   if (n->hasFn(MFn::kJoint)) {
     // A joint's orientation follows its rotation; folding it in keeps asMatrix() equal to the
     // joint's matrix wherever the inverse scale is 1.
     auto order = static_cast<MEulerRotation::RotationOrder>(ro);
-    MEulerRotation r = eulerOf(n, A.rotate, order);
-    MEulerRotation jo = eulerOf(n, A.jointOrient, MEulerRotation::kXYZ);
+    MEulerRotation r = read.euler(A.rotate, order);
+    MEulerRotation jo = read.euler(A.jointOrient, MEulerRotation::kXYZ);
     MEulerRotation combined = MEulerRotation::decompose(r.asMatrix() * jo.asMatrix(), order);
     v[0] = combined.x;
     v[1] = combined.y;
     v[2] = combined.z;
     tm.setRotation(v, static_cast<MTransformationMatrix::RotationOrder>(ro + 1));
   } else {
-    readTriple(n, A.rotate, v);
+    read.triple(A.rotate, v);
     tm.setRotation(v, static_cast<MTransformationMatrix::RotationOrder>(ro + 1));
-    readTriple(n, A.shear, v);
+    read.triple(A.shear, v);
     tm.setShear(v, MSpace::kTransform);
   }
   if (withPivots && !n->hasFn(MFn::kJoint)) {
-    tm.setScalePivot(MPoint(readVector(n, A.scalePivot)), MSpace::kTransform, false);
-    tm.setScalePivotTranslation(readVector(n, A.scalePivotTranslate), MSpace::kTransform);
-    tm.setRotatePivot(MPoint(readVector(n, A.rotatePivot)), MSpace::kTransform, false);
-    tm.setRotatePivotTranslation(readVector(n, A.rotatePivotTranslate), MSpace::kTransform);
+    tm.setScalePivot(MPoint(read.vector(A.scalePivot)), MSpace::kTransform, false);
+    tm.setScalePivotTranslation(read.vector(A.scalePivotTranslate), MSpace::kTransform);
+    tm.setRotatePivot(MPoint(read.vector(A.rotatePivot)), MSpace::kTransform, false);
+    tm.setRotatePivotTranslation(read.vector(A.rotatePivotTranslate), MSpace::kTransform);
   }
-  tm.setRotationOrientation(eulerOf(n, A.rotateAxis, MEulerRotation::kXYZ).asQuaternion(), false);
-  readTriple(n, A.scale, v);
+  tm.setRotationOrientation(read.euler(A.rotateAxis, MEulerRotation::kXYZ).asQuaternion(), false);
+  read.triple(A.scale, v);
   tm.setScale(v, MSpace::kTransform);
-  tm.setTranslation(readVector(n, A.translate), MSpace::kTransform);
+  tm.setTranslation(read.vector(A.translate), MSpace::kTransform);
   return tm;
 }
 
