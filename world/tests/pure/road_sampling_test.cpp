@@ -136,7 +136,7 @@ TEST(RoadSampling, FlowLinesSitAtFiveOffsetsEachSideAndTurnInTheirEdge) {
     EXPECT_NEAR(length(d), 1.0, kTolerance);
   }
 
-  // flowEdge 0: nothing turns. flowEdge 0.3 (inner part 3.5 wide, span 1.5): only H = 4 and 5,
+  // flowEdge 0: nothing turns. flowEdge 0.3 (inner band 3.5 wide, span 1.5): only H = 4 and 5,
   // by (H - 3.5) / 1.5 of flowOrient; a negative flowOrient turns towards the centre line.
   s.flowEdge = 0.0f;
   RoadGeometry straight;

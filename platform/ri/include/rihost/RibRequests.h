@@ -20,7 +20,7 @@ struct RequestSpec {
   bool takesParams;
 };
 
-/// The spec of a request name, or null for a name this stand-in does not know.
+/// The description of a request name, or null for a name this stand-in does not know.
 const RequestSpec* findRequest(std::string_view name);
 
 /// The number of items of each storage class on a primitive (1 each for every other request).
