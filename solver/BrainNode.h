@@ -104,12 +104,11 @@ void broadcastBreakState(const MString& message);
 /// unrecorded. The compiled decisions are not touched.
 void releaseSolverArrays(HrdBrain* brain);
 
-/// How the caching layer plays one frame from the agent cache for the brain: true when the frame
-/// counts as played (the brain then runs no step for it). It may set the brain's breakFlag (a
-/// cache file that cannot be opened).
+/// How the brain plays one frame from the agent cache: true when the frame counts as played (the
+/// brain then runs no step for it). It may set the brain's breakFlag (a cache file that cannot be
+/// opened).
 using AgentCachePlayer = bool (*)(HrdBrain& brain);
-/// Installs the player (null: no cache is ever played, which is what the brain does while the
-/// caching layer is absent).
+/// Replaces the player (null: the agent cache playback of CachePlayback.h, the brain's own).
 void setAgentCachePlayer(AgentCachePlayer player);
 
 }  // namespace throng

@@ -30,6 +30,7 @@
 #include "solver/EnvironmentGathering.h"
 #include "solver/FrameHooks.h"
 #include "solver/SceneDecisionPass.h"
+#include "solver/StepWorld.h"
 
 #include <maya/MDagPath.h>
 #include <maya/MFnDependencyNode.h>
@@ -504,10 +505,9 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
     if (!isAgentDue(startGates[j], context.frameOffset) || t < 0) continue;
     const size_t type = static_cast<size_t>(t);
     const bool muteDynamics = context.agentMuteDynamic[a] == 1;
-    if (context.typeDecisions[type].length() == 0) {
-      if (context.defaultOutputNames[type].length() == 0) continue;
-      applyDefaultOutputs(&context, j, type, true, muteDynamics);
-    }
+    // A type without decisions gets its default outputs once, as the leftovers of its outputs
+    // below: applied beforehand as well, a "tx" or "hp" would count twice.
+    if (context.typeDecisions[type].length() == 0 && context.defaultOutputNames[type].length() == 0) continue;
     if (!senseCaches[j].fired.empty()) ++gProfile.fired;
     smoothFiredStrengths(&senseCaches[j].fired, &brain->outputFilterMemory[j]);
     FollowChoice follow;
@@ -541,6 +541,30 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   if (!global.isNull()) runHooksAfterFrame(global);
   gProfile.finishSeconds = secondsSince(stage);
   gProfile.totalSeconds = secondsSince(began);
+}
+
+// ---- The scene as a step reads it, for the brain feedback ----
+
+bool readStepWorld(SimulationContext* context, StepWorld* world) {
+  const StepScene scene = walkScene();
+  const StepTypes types = readAgentTypes(context, scene.agentGroups);
+  if (types.entries.empty()) return false;
+  world->typeGroups = types.groups;
+  world->typeIds = types.typeIds;
+  world->typeIndexById = types.indexOf;
+  world->decisions = scene.decisions;
+  world->environment = scene.environment;
+  SpaceFinder spaces;
+  for (unsigned int i = 0; i < scene.agents.length(); ++i)
+    appendAgent(context, scene.agents[i], &spaces, &world->startGates);
+  if (context->agentNodes.length() == 0) return false;
+  context->allocateTypeTables(static_cast<unsigned int>(types.entries.size()));
+  sortTypeNodes(context, types);
+  return true;
+}
+
+void buildStepNeighbourLists(SimulationContext* context, bool inSpace) {
+  buildNeighbourLists(context, inSpace);
 }
 
 }  // namespace throng
