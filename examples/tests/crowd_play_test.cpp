@@ -14,12 +14,14 @@
 #include <maya/MPlug.h>
 #include <maya/MPoint.h>
 #include <maya/MSelectionList.h>
+#include <maya/MTime.h>
 #include <maya/MVector.h>
 #include <mayahost/Host.h>
 #include <mayahost/Log.h>
 #include <mayahost/PluginRecord.h>
 #include <mayahost/Scene.h>
 #include <mayahost/Script.h>
+#include <mayahost/TimeControl.h>
 #include <mayahost/Viewport.h>
 
 #include <gtest/gtest.h>
@@ -133,8 +135,9 @@ class CrowdPlay : public ::testing::Test {
 };
 
 // The first play (decision pass in parallel tasks), the same scene played again after going back
-// to the start, and the scene built again from nothing and played with the pass in one loop.
-TEST_F(CrowdPlay, PlaysTheSameCrowdAgainFromTheStartFromNothingAndWithTheSerialPass) {
+// to the start, the scene built again from nothing and played with the pass in one loop, and
+// played once more by the host's playback.
+TEST_F(CrowdPlay, PlaysTheSameCrowdAgainFromTheStartFromNothingWithTheSerialPassAndByPlayback) {
   const int kAgents = 60, kFrames = 60;
   ASSERT_NO_FATAL_FAILURE(build(kAgents));
   const std::vector<AgentPose> placed = crowd();
@@ -157,6 +160,12 @@ TEST_F(CrowdPlay, PlaysTheSameCrowdAgainFromTheStartFromNothingAndWithTheSerialP
     SCOPED_TRACE("built again, the pass in one loop");
     expectSameCrowd(played, play(1, kFrames));
   }
+
+  // Played by the host's playback, which records the action tables on its first step and replays
+  // them after.
+  ASSERT_NO_FATAL_FAILURE(mel("currentTime 1"));
+  ASSERT_TRUE(mhost::playRange(MTime(1, MTime::uiUnit()), MTime(kFrames, MTime::uiUnit())));
+  EXPECT_EQ(crowd(), played.back()) << "played by the host";
 }
 
 // Over 120 frames every walker goes on along the road, stays within its flow, and no two come
