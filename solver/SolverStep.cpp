@@ -367,7 +367,7 @@ void avoidNeighbours(SimulationContext* c, const MObject& global, bool inSpace) 
     scales.push_back(agentPlug(agent, AgentSetting::kAgentScale).asFloat());
   }
   buildNeighbourLists(c, inSpace);
-  pushApartNeighbours(c, strength, scales);
+  pushApartNeighbours(c, strength, scales, !inSpace);
   c->neighbourTree.clear();
 }
 
