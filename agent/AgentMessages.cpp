@@ -151,9 +151,11 @@ void kinematicDynamics(HrdAgent& agent) {
 
 // ---- Resets ----
 
-void clearDynamicAttributes(MDataBlock& block) {
+void clearDynamicAttributes(HrdAgent& agent, MDataBlock& block) {
   block.outputValue(HrdAgent::attribute(AgentSetting::kDynamic)).set(false);
   block.outputValue(HrdAgent::attribute(AgentSetting::kBDynamic)).set(false);
+  // Written past the host's dirty propagation: the kept step settings would not hear of it.
+  agent.forgetStepSettings();
 }
 
 void resetPose(HrdAgent& agent) {
@@ -222,7 +224,7 @@ void resetKeptLists(HrdAgent& agent) {
 void reset(HrdAgent& agent, MDataBlock& block) {
   resetState(agent, block);
   callService(agentPhysicsServices().releaseRagdoll, agent, true, true);
-  clearDynamicAttributes(block);
+  clearDynamicAttributes(agent, block);
   agent.releaseRunArrays();
   resetPose(agent);
   resetPlaceAndPlayback(agent, block);
@@ -234,7 +236,7 @@ void resetWithPhysics(HrdAgent& agent, MDataBlock& block) {
   const AgentPhysicsServices& physics = agentPhysicsServices();
   resetState(agent, block);
   callService(physics.releaseBoneJoints, agent);
-  clearDynamicAttributes(block);
+  clearDynamicAttributes(agent, block);
   resetPose(agent);
   resetPlaceAndPlayback(agent, block);
 

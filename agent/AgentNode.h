@@ -161,6 +161,26 @@ struct AgentClothBuffers {
   std::vector<void*> clothObjects;  ///< simulation objects, released by the physics layer
 };
 
+/// The settings a solver step reads of every agent every frame, as their plugs give them.
+struct AgentStepSettings {
+  int16_t startGate = 0;
+  int16_t tempTypeId = 0;
+  int16_t soundFreq = 0;
+  int16_t visionX = 0;  ///< degrees
+  int16_t visionY = 0;
+  int16_t colorIndex = 0;
+  float soundRange = 0.0f;
+  float roadProbe = 0.0f;
+  bool dynamic = false;
+  bool muteDynamic = false;
+  bool muteVision = false;
+  bool muteSound = false;
+  bool fMark = false;
+};
+
+/// The step settings of agent node `agent`, read through its plugs now.
+AgentStepSettings readStepSettings(const MObject& agent);
+
 class HrdAgent : public MPxLocatorNode {
  public:
   static constexpr unsigned int kTypeIdValue = 1140865;
@@ -256,6 +276,16 @@ class HrdAgent : public MPxLocatorNode {
   /// Frees the cloth colliders, the cloth draw buffers and the cloth simulation objects' slots.
   void releaseRunArrays();
 
+  /// The agent's step settings (agent/AgentStepSettings.cpp): read through their plugs when one of
+  /// them was dirtied since the last read (the host tells setDependentsDirty), else the values of
+  /// that read. Main thread.
+  const AgentStepSettings& stepSettings();
+  /// Forgets the step settings read; for writes that reach a setting without the host's dirty
+  /// propagation (the agent's own compute writing it through the data block).
+  void forgetStepSettings() { stepSettingsRead_ = false; }
+  /// A dirtied step setting makes the next stepSettings() read the plugs again.
+  MStatus setDependentsDirty(const MPlug& plug, MPlugArray& affected) override;
+
  protected:
   /// Answers one request. Called by compute() for every message but the entry message.
   virtual void answerMessage(AgentMessage message, MDataBlock& block);
@@ -283,6 +313,8 @@ class HrdAgent : public MPxLocatorNode {
   bool homeGroupRecorded_ = false;
   bool homeIsWorld_ = false;
   MObject homeGroup_;
+  AgentStepSettings stepSettings_;
+  bool stepSettingsRead_ = false;
 };
 
 }  // namespace throng

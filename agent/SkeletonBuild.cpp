@@ -127,12 +127,12 @@ void appendFeedbackBone(const BoneNode& bone, int indent, FeedbackBoneList* reco
   record->fieldFlags.append(bone.fieldFeel != 0 ? 1 : 0);
 }
 
-void appendFeedbackBoneChildren(const BoneNode& bone, int* counter, FeedbackBoneList* record) {
-  ++*counter;
-  const int indent = *counter;
+// The brain viewer rebuilds the tree from the blanks: each bone carries one per level below the
+// root.
+void appendFeedbackBoneChildren(const BoneNode& bone, int depth, FeedbackBoneList* record) {
   for (const BoneNode* child = bone.firstChild; child != nullptr; child = child->nextSibling) {
-    appendFeedbackBone(*child, indent, record);
-    if (child->firstChild != nullptr) appendFeedbackBoneChildren(*child, counter, record);
+    appendFeedbackBone(*child, depth, record);
+    if (child->firstChild != nullptr) appendFeedbackBoneChildren(*child, depth + 1, record);
   }
 }
 
@@ -249,8 +249,8 @@ bool buildAgentSkeleton(const MObject& rootJoint, const SkeletonBuildSettings& s
 void collectFeedbackBoneInfo(const AgentSkeleton& skeleton, FeedbackBoneList* record) {
   if (skeleton.root == nullptr) return;
   appendFeedbackBone(*skeleton.root, 0, record);
-  int counter = 0;
-  if (skeleton.root->firstChild != nullptr) appendFeedbackBoneChildren(*skeleton.root, &counter, record);
+  record->collideFlags[record->collideFlags.length() - 1] = 1;
+  appendFeedbackBoneChildren(*skeleton.root, 1, record);
 }
 
 }  // namespace throng

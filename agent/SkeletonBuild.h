@@ -51,10 +51,10 @@ struct FeedbackBoneList {
   MIntArray fieldFlags;
 };
 
-/// Appends the skeleton's bones to `record`: the root without indent, then its children depth
-/// first. One counter serves the whole walk: it grows by one each time the walk enters a bone's
-/// children and never shrinks, and gives the number of blanks in front of that group. Appends
-/// nothing for an agent without a skeleton.
+/// Appends the skeleton's bones to `record`: the root without indent, then every other bone depth
+/// first (a bone's children before its next sibling) with one blank per level below the root.
+/// The root counts as feeling collisions whatever its switch says. Appends nothing for an agent
+/// without a skeleton.
 void collectFeedbackBoneInfo(const AgentSkeleton& skeleton, FeedbackBoneList* record);
 
 }  // namespace throng

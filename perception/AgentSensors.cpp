@@ -178,6 +178,17 @@ bool computeClosingSpeeds(const SimulationContext& context, const SensorGatherBu
   return true;
 }
 
+// Whether the angle between (side, forward) and the forward axis is plainly wider than `half`, a
+// half field of view narrower than about 86 degrees whose tangent is `tangent`: tested without
+// the angle, so that the agents far out of view cost no arc tangents. Agents near the edge are
+// left to the angle itself, so the answer is always the angle's.
+bool plainlyOutside(float side, float forward, float half, double tangent) {
+  if (!(half > 0.0f && half < 1.5f)) return false;
+  if (side == 0.0f && forward == 0.0f) return false;
+  if (forward <= 0.0f) return true;
+  return std::fabs(static_cast<double>(side)) > static_cast<double>(forward) * tangent * 1.001;
+}
+
 // The vision lists of the agents in the field of view, once per step; false when nobody is seen.
 bool gatherSeen(const SimulationContext& context, AgentSenseCache* cache, size_t agent) {
   if (cache->nothingSeen) return false;
@@ -186,6 +197,7 @@ bool gatherSeen(const SimulationContext& context, AgentSenseCache* cache, size_t
   const MObject& space = objectAt(context.agentSpaces, agent);
   const float halfX = entryOr(context.agentVisionX, agent, 0.0f);
   const float halfY = entryOr(context.agentVisionY, agent, 0.0f);
+  const double tangentX = std::tan(static_cast<double>(halfX)), tangentY = std::tan(static_cast<double>(halfY));
   const size_t count = context.agentPositions.length();
   for (size_t i = 0; i < count; ++i) {
     if (i == agent || entryOr(context.agentMuteVision, i, 0) == 1) continue;
@@ -193,6 +205,8 @@ bool gatherSeen(const SimulationContext& context, AgentSenseCache* cache, size_t
     if (colour == -1 || !sameSpace(objectAt(context.agentSpaces, i), space)) continue;
     const MFloatPoint there = positionOf(context, i);
     const MFloatVector local(pointInFrame(there, inverse));
+    if (plainlyOutside(local.x, local.z, halfX, tangentX) || plainlyOutside(local.y, local.z, halfY, tangentY))
+      continue;
     const float h = signedAzimuth(local), v = signedElevation(local);
     if (std::fabs(h) > halfX || std::fabs(v) > halfY) continue;
     cache->seenPositions.append(there);

@@ -1,8 +1,11 @@
 #include "solver/BrainNode.h"
 
+#include "agent/AgentServices.h"
 #include "core/Messages.h"
 #include "core/NodeTypeIds.h"
 #include "core/SceneGraph.h"
+#include "solver/BrainFeedback.h"
+#include "solver/CachePlayback.h"
 #include "solver/SolverStep.h"
 
 #include <maya/MDataBlock.h>
@@ -10,6 +13,7 @@
 #include <maya/MFn.h>
 #include <maya/MItDependencyNodes.h>
 #include <maya/MPlug.h>
+#include <maya/MThreadPool.h>
 
 #include <cmath>
 #include <new>
@@ -66,8 +70,12 @@ double framesOf(const MTime& time) {
   return time.as(MTime::uiUnit());
 }
 
-bool playAgentCache(HrdBrain& brain) {
-  return gCachePlayer != nullptr && gCachePlayer(brain);
+// The frame from the agent cache: a file that cannot be opened breaks the run.
+bool playFromCache(HrdBrain& brain) {
+  if (gCachePlayer != nullptr) return gCachePlayer(brain);
+  const CachePlayback playback = playAgentCache();
+  if (playback.enterBreak) brain.breakFlag = true;
+  return playback.played;
 }
 
 }  // namespace
@@ -80,6 +88,7 @@ HrdBrain::HrdBrain() = default;
 HrdBrain::~HrdBrain() {
   releaseSolverArrays(this);
   freeCompiledDecisions(&compiledDecisions);
+  if (holdsThreadPool) MThreadPool::release();
 }
 
 void* HrdBrain::creator() {
@@ -87,6 +96,8 @@ void* HrdBrain::creator() {
 }
 
 MStatus HrdBrain::initialize() {
+  // The brain layer serves the agents' brain feedback from the moment its node type exists.
+  agentBrainServices().evaluateFeedbackBrain = evaluateFeedbackBrain;
   const MStatus status = createAttributes(kRows, gAttributes);
   if (!status) return status;
   return declareAffects(gAttributes[kInTime], &gAttributes[kOutTime], 1);
@@ -110,7 +121,7 @@ MStatus HrdBrain::compute(const MPlug& plug, MDataBlock& block) {
   if (!breakFlag) {
     // An agent driven alone from its cache suspends the brain: not even the time is recorded.
     if (singleCacheId >= 0) return MS::kSuccess;
-    if (startPending && playAgentCache(*this)) return MS::kSuccess;
+    if (startPending && playFromCache(*this)) return MS::kSuccess;
     if (now < last || now < start || std::fabs(last + 1.0 - now) > 0.01) {
       block.outputValue(gAttributes[kLastTime]).set(inTime);
       breakFlag = true;
@@ -138,7 +149,7 @@ MStatus HrdBrain::compute(const MPlug& plug, MDataBlock& block) {
   block.outputValue(gAttributes[kOutTime]).set(outTimeValue);
   block.setClean(plug);
   // Only the frame's display from the cache matters here, also in break state.
-  if (startPending) playAgentCache(*this);
+  if (startPending) playFromCache(*this);
   return MS::kSuccess;
 }
 

@@ -91,6 +91,10 @@ class HrdBrain : public MPxNode {
 
   /// The value compute() last gave `outTime`.
   MTime outTimeValue;
+  /// The brain's share of the host's thread pool, taken at its first parallel step and given back
+  /// when the brain goes: the workers then live from step to step instead of being started and
+  /// joined for every frame.
+  bool holdsThreadPool = false;
 };
 
 /// Empties the brain's output smoothing memory and sends "_ResetMsg" to every HrdBrainPost.
@@ -104,12 +108,11 @@ void broadcastBreakState(const MString& message);
 /// unrecorded. The compiled decisions are not touched.
 void releaseSolverArrays(HrdBrain* brain);
 
-/// How the caching layer plays one frame from the agent cache for the brain: true when the frame
-/// counts as played (the brain then runs no step for it). It may set the brain's breakFlag (a
-/// cache file that cannot be opened).
+/// How the brain plays one frame from the agent cache: true when the frame counts as played (the
+/// brain then runs no step for it). It may set the brain's breakFlag (a cache file that cannot be
+/// opened).
 using AgentCachePlayer = bool (*)(HrdBrain& brain);
-/// Installs the player (null: no cache is ever played, which is what the brain does while the
-/// caching layer is absent).
+/// Replaces the player (null: the agent cache playback of CachePlayback.h, the brain's own).
 void setAgentCachePlayer(AgentCachePlayer player);
 
 }  // namespace throng

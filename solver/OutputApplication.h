@@ -39,7 +39,9 @@ void applyAgentOutputs(SimulationContext* context, size_t agent, size_t type, Ag
                        BrainTraceRecord* trace = nullptr);
 
 /// For a type without decisions: each default output of `type` applied to agent `agent` with its
-/// own value and the strength -1 (with `apply`), and listed in the trace's output lists.
+/// own value and the strength -1 (with `apply`), and listed in the trace's output lists. The solver
+/// step leaves the applying to applyAgentOutputs (leftover defaults), so that each default counts
+/// once; the brain feedback calls it without `apply` for the trace.
 void applyDefaultOutputs(SimulationContext* context, size_t agent, size_t type, bool apply, bool muteDynamics,
                          BrainTraceRecord* trace = nullptr);
 

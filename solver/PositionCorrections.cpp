@@ -58,7 +58,8 @@ void repelFromZones(SimulationContext* context, size_t agent) {
   }
 }
 
-void pushApartNeighbours(SimulationContext* context, float strength, const std::vector<float>& agentScales) {
+void pushApartNeighbours(SimulationContext* context, float strength, const std::vector<float>& agentScales,
+                         bool onGround) {
   const size_t count =
       std::min<size_t>(context->agentNeighbours.agentCount(), context->agentPositions.length());
   for (size_t i = 0; i < count; ++i) {
@@ -73,7 +74,7 @@ void pushApartNeighbours(SimulationContext* context, float strength, const std::
           static_cast<unsigned int>(j) >= context->agentPositions.length())
         continue;
       const MFloatPoint& other = context->agentPositions[static_cast<unsigned int>(j)];
-      const MFloatVector v(other.x - own.x, other.y - own.y, other.z - own.z);
+      const MFloatVector v(other.x - own.x, onGround ? 0.0f : other.y - own.y, other.z - own.z);
       const float squared = v * v;
       // A neighbour on the agent itself has no direction to be pushed away from.
       if (!(range * range > squared) || !(squared > 0.0f)) continue;

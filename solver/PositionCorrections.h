@@ -22,7 +22,10 @@ void repelFromZones(SimulationContext* context, size_t agent);
 /// by r - |v| along v = p_j - p_i, all sums times `strength`, turned into the agent's own frame; a
 /// push backwards along the agent's z axis loses that part. Every agent is pushed from the
 /// positions at the start of the pass. A neighbour standing exactly on the agent gives no direction
-/// and no push.
-void pushApartNeighbours(SimulationContext* context, float strength, const std::vector<float>& agentScales);
+/// and no push. With `onGround` (the crowd's neighbours were found in the ground plane) heights
+/// are left out: agents of a flat crowd are pushed across the ground, never up or down, so that
+/// small height differences are not blown up frame after frame.
+void pushApartNeighbours(SimulationContext* context, float strength, const std::vector<float>& agentScales,
+                         bool onGround = false);
 
 }  // namespace throng

@@ -30,6 +30,7 @@
 #include "solver/OutputApplication.h"
 #include "solver/PositionCorrections.h"
 #include "solver/SceneDecisionPass.h"
+#include "solver/StepWorld.h"
 
 #include <maya/MDagPath.h>
 #include <maya/MFnDependencyNode.h>
@@ -37,6 +38,7 @@
 #include <maya/MItDependencyNodes.h>
 #include <maya/MObjectHandle.h>
 #include <maya/MPlug.h>
+#include <maya/MThreadPool.h>
 
 #include <chrono>
 #include <unordered_map>
@@ -183,8 +185,15 @@ MMatrix agentMatrixOf(const MObject& agent, bool joined) {
   return localMatrixOf(agent, true);
 }
 
+// The settings the step reads of an agent every frame: kept on the agent while none changed.
+AgentStepSettings stepSettingsOf(const MObject& agent) {
+  auto* node = static_cast<HrdAgent*>(MFnDependencyNode(agent).userNode());
+  return node != nullptr ? node->stepSettings() : readStepSettings(agent);
+}
+
 void appendAgent(SimulationContext* c, const MObject& agent, SpaceFinder* spaces, std::vector<int32_t>* startGates) {
-  startGates->push_back(agentPlug(agent, AgentSetting::kStartGate).asShort());
+  const AgentStepSettings settings = stepSettingsOf(agent);
+  startGates->push_back(settings.startGate);
   c->agentNodes.append(agent);
   const MObject transform = parentOf(agent);
   c->agentTransforms.append(transform);
@@ -197,20 +206,18 @@ void appendAgent(SimulationContext* c, const MObject& agent, SpaceFinder* spaces
       MFloatVector(static_cast<float>(m[2][0]), static_cast<float>(m[2][1]), static_cast<float>(m[2][2])));
   c->agentPositions.append(
       MFloatPoint(static_cast<float>(m[3][0]), static_cast<float>(m[3][1]), static_cast<float>(m[3][2]), 1.0f));
-  c->agentTypeIds.append(agentPlug(agent, AgentSetting::kTempTypeId).asShort());
-  c->agentSoundRanges.append(agentPlug(agent, AgentSetting::kSoundRange).asFloat());
-  c->agentSoundFreqs.append(agentPlug(agent, AgentSetting::kSoundFreq).asShort());
+  c->agentTypeIds.append(settings.tempTypeId);
+  c->agentSoundRanges.append(settings.soundRange);
+  c->agentSoundFreqs.append(settings.soundFreq);
   // Half the field of view, in radians; worked out in double precision.
-  c->agentVisionX.append(
-      static_cast<float>(agentPlug(agent, AgentSetting::kVisionX).asShort() * kDegreesToRadians * 0.5));
-  c->agentVisionY.append(
-      static_cast<float>(agentPlug(agent, AgentSetting::kVisionY).asShort() * kDegreesToRadians * 0.5));
-  c->agentColorIndices.append(agentPlug(agent, AgentSetting::kColorIndex).asShort());
-  c->agentRoadProbes.append(agentPlug(agent, AgentSetting::kRoadProbe).asFloat());
-  c->agentDynamic.append(agentPlug(agent, AgentSetting::kDynamic).asBool() ? 1 : 0);
-  c->agentMuteDynamic.append(agentPlug(agent, AgentSetting::kMuteDynamic).asBool() ? 1 : 0);
-  c->agentMuteVision.append(agentPlug(agent, AgentSetting::kMuteVision).asBool() ? 1 : 0);
-  c->agentMuteSound.append(agentPlug(agent, AgentSetting::kMuteSound).asBool() ? 1 : 0);
+  c->agentVisionX.append(static_cast<float>(settings.visionX * kDegreesToRadians * 0.5));
+  c->agentVisionY.append(static_cast<float>(settings.visionY * kDegreesToRadians * 0.5));
+  c->agentColorIndices.append(settings.colorIndex);
+  c->agentRoadProbes.append(settings.roadProbe);
+  c->agentDynamic.append(settings.dynamic ? 1 : 0);
+  c->agentMuteDynamic.append(settings.muteDynamic ? 1 : 0);
+  c->agentMuteVision.append(settings.muteVision ? 1 : 0);
+  c->agentMuteSound.append(settings.muteSound ? 1 : 0);
 }
 
 // ---- Agent types ----
@@ -361,7 +368,7 @@ void avoidNeighbours(SimulationContext* c, const MObject& global, bool inSpace) 
     scales.push_back(agentPlug(agent, AgentSetting::kAgentScale).asFloat());
   }
   buildNeighbourLists(c, inSpace);
-  pushApartNeighbours(c, strength, scales);
+  pushApartNeighbours(c, strength, scales, !inSpace);
   c->neighbourTree.clear();
 }
 
@@ -385,6 +392,7 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
 
   const int32_t startFrame = startFrameOf(brainNode);
   const bool parallel = plugBool(brainNode, "tbbEnable", true);
+  if (parallel && !brain->holdsThreadPool) brain->holdsThreadPool = static_cast<bool>(MThreadPool::init());
   SimulationContext context;
   context.firstStepFrame = isFirstStepFrame(startFrame) ? 1 : 0;
 
@@ -500,15 +508,14 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
     const unsigned int a = static_cast<unsigned int>(j);
     const MObject agent = context.agentNodes[a];
     // Only the brain feedback asks for the marked agent.
-    if (feedbackWanted && agentPlug(agent, AgentSetting::kFMark).asBool()) marked = agent;
+    if (feedbackWanted && stepSettingsOf(agent).fMark) marked = agent;
     const int32_t t = types.typeIndexOf(context.agentTypeIds[a]);
     if (!isAgentDue(startGates[j], context.frameOffset) || t < 0) continue;
     const size_t type = static_cast<size_t>(t);
     const bool muteDynamics = context.agentMuteDynamic[a] == 1;
-    if (context.typeDecisions[type].length() == 0) {
-      if (context.defaultOutputNames[type].length() == 0) continue;
-      applyDefaultOutputs(&context, j, type, true, muteDynamics);
-    }
+    // A type without decisions gets its default outputs once, as the leftovers of its outputs
+    // below: applied beforehand as well, a "tx" or "hp" would count twice.
+    if (context.typeDecisions[type].length() == 0 && context.defaultOutputNames[type].length() == 0) continue;
     if (!senseCaches[j].fired.empty()) ++gProfile.fired;
     smoothFiredStrengths(&senseCaches[j].fired, &brain->outputFilterMemory[j]);
     FollowChoice follow;
@@ -542,6 +549,30 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   if (!global.isNull()) runHooksAfterFrame(global);
   gProfile.finishSeconds = secondsSince(stage);
   gProfile.totalSeconds = secondsSince(began);
+}
+
+// ---- The scene as a step reads it, for the brain feedback ----
+
+bool readStepWorld(SimulationContext* context, StepWorld* world) {
+  const StepScene scene = walkScene();
+  const StepTypes types = readAgentTypes(context, scene.agentGroups);
+  if (types.entries.empty()) return false;
+  world->typeGroups = types.groups;
+  world->typeIds = types.typeIds;
+  world->typeIndexById = types.indexOf;
+  world->decisions = scene.decisions;
+  world->environment = scene.environment;
+  SpaceFinder spaces;
+  for (unsigned int i = 0; i < scene.agents.length(); ++i)
+    appendAgent(context, scene.agents[i], &spaces, &world->startGates);
+  if (context->agentNodes.length() == 0) return false;
+  context->allocateTypeTables(static_cast<unsigned int>(types.entries.size()));
+  sortTypeNodes(context, types);
+  return true;
+}
+
+void buildStepNeighbourLists(SimulationContext* context, bool inSpace) {
+  buildNeighbourLists(context, inSpace);
 }
 
 }  // namespace throng

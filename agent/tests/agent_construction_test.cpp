@@ -635,7 +635,7 @@ TEST_F(AgentConstruction, AOneJointSkeletonHasNoBonesBelowItsRoot) {
   EXPECT_EQ(skeleton.root, nullptr);
 }
 
-TEST_F(AgentConstruction, FeedbackBoneTextIndentsEachNewGroupOfSiblingsFurther) {
+TEST_F(AgentConstruction, FeedbackBoneTextIndentsEachBoneByItsDepth) {
   // root: A (A1, A2), B (B1).
   const MObject root = makeBoneJoint("root", MObject(), 0, 0, 0);
   const MObject a = makeBoneJoint("A", root, 1, 0, 0);
@@ -650,7 +650,7 @@ TEST_F(AgentConstruction, FeedbackBoneTextIndentsEachNewGroupOfSiblingsFurther) 
 
   throng::FeedbackBoneList feedback;
   throng::collectFeedbackBoneInfo(skeleton, &feedback);
-  EXPECT_EQ(feedback.boneText, MString("root# A#  A1#  A2# B#   B1#"));
+  EXPECT_EQ(feedback.boneText, MString("root# A#  A1#  A2# B#  B1#"));
   EXPECT_EQ(values(feedback.collideFlags), (std::vector<int>{1, 0, 0, 0, 0, 0}));
   EXPECT_EQ(values(feedback.fieldFlags), (std::vector<int>{0, 0, 0, 0, 1, 0}));
 }

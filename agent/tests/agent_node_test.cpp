@@ -6,6 +6,7 @@
 #include "core/Messages.h"
 
 #include <maya/MBoundingBox.h>
+#include <maya/MDGModifier.h>
 #include <maya/MFnAttribute.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
@@ -272,3 +273,35 @@ TEST_F(AgentNode, AReopenedSceneGivesItsAgentsTheDefaults) {
 }
 
 }  // namespace
+
+// The step settings are kept between steps: every way a setting can change must reach them.
+TEST_F(AgentNode, KeptStepSettingsFollowEveryChange) {
+  HrdAgent* agent = node();
+  EXPECT_EQ(agent->stepSettings().visionX, 100);
+  EXPECT_FLOAT_EQ(agent->stepSettings().soundRange, 1.0f);
+  EXPECT_FALSE(agent->stepSettings().dynamic);
+
+  // A set value.
+  ASSERT_TRUE(plug("visionX").setValue(short{40}));
+  ASSERT_TRUE(plug("fMark").setValue(true));
+  EXPECT_EQ(agent->stepSettings().visionX, 40);
+  EXPECT_TRUE(agent->stepSettings().fMark);
+
+  // A connection, and its source changing later.
+  const MObject source = MFnDagNode().create("transform");
+  MPlug sourceX = MFnDependencyNode(source).findPlug("translateX", false);
+  ASSERT_TRUE(sourceX.setValue(7.0));
+  MDGModifier modifier;
+  ASSERT_TRUE(modifier.connect(sourceX, plug("soundRange")));
+  ASSERT_TRUE(modifier.doIt());
+  EXPECT_FLOAT_EQ(agent->stepSettings().soundRange, 7.0f);
+  ASSERT_TRUE(sourceX.setValue(9.0));
+  EXPECT_FLOAT_EQ(agent->stepSettings().soundRange, 9.0f);
+
+  // The reset writes `dynamic` through the data block, past the dirty propagation.
+  ASSERT_TRUE(plug("dynamic").setValue(true));
+  EXPECT_TRUE(agent->stepSettings().dynamic);
+  throng::pullPlug(agent_, "_ResetMsg");
+  EXPECT_FALSE(plug("dynamic").asBool());
+  EXPECT_FALSE(agent->stepSettings().dynamic);
+}

@@ -1,8 +1,9 @@
-// The main job run whole, as the README runs it: the host program loads the plug-in, runs the
-// example script and plays the frames. The run's output, the scene it saved and its pictures
+// The main job run whole, as the README runs it (with 120 walkers instead of 300, through the
+// script's crowdJob, to stay quick): the host program loads the plug-in, runs the example script
+// and plays the frames. The run's output, the scene it saved and its pictures
 // must show the walker type built from nothing: the original agent, the baked walk, run and idle,
-// the transition graph between them, the road, the crowd placed along it, and views where they
-// stand.
+// the transition graph between them, the road, the crowd that walked along it, and views that show
+// the walkers where they stand.
 
 #include "agent/AgentRecords.h"
 #include "core/SceneLookups.h"
@@ -50,10 +51,9 @@ using Names = std::vector<std::string>;
 
 const int kFrames = 120;
 const int kPictureEvery = 30;
-const int kAgents = 300;
-// The farthest an agent stands from the road's curve: 300 agents in rows of about 40 make at most
-// four rows to a side, 2.5 apart, and the placement's noise of 0.4 moves each in x and z.
-const double kCrowdHalfWidth = 4 * 2.5 + 0.4 * std::sqrt(2.0);
+const int kAgents = 120;
+// How far either side of the road the walkers follow its flow (the script's road node).
+const double kFlowWidth = 16.0;
 
 // The walker's bones in the bake's order: the root, then depth first through the joints.
 const Names kWalkerBones = {"hips",       "spine",   "neck",    "head",    "shoulder_L", "elbow_L",
@@ -146,10 +146,11 @@ class MainJob : public ::testing::Test {
 
   // The host program, as the README's main command runs it, saving the scene at the end.
   void runMainJob() {
-    const std::string command =
-        std::string(THRONG_BUILD_DIR) + "/bin/throng-host -p " + library() + " -s " + THRONG_SOURCE_DIR +
-        "/examples/crowd/crowd.mel -c 'crowdMainJob \"" + folder_ + "/pictures\" " + std::to_string(kFrames) +
-        " " + std::to_string(kPictureEvery) + "' -c '" + kPrintAgents + "' --save " + folder_ + "/crowd.ma";
+    const std::string job = "crowdJob \"" + folder_ + "/pictures\" " + std::to_string(kAgents) + " " +
+                            std::to_string(kFrames) + " " + std::to_string(kPictureEvery);
+    const std::string command = std::string(THRONG_BUILD_DIR) + "/bin/throng-host -p " + library() + " -s " +
+                                THRONG_SOURCE_DIR + "/examples/crowd/crowd.mel -c '" + job + "' -c '" + kPrintAgents +
+                                "' --save " + folder_ + "/crowd.ma";
     ASSERT_EQ(runCommand(command, &output_), 0) << output_;
     for (const std::string& line : lines(output_)) {
       std::istringstream in(line);
@@ -175,11 +176,9 @@ class MainJob : public ::testing::Test {
     }
     for (const std::string& line : lines(output_)) {
       if (line.rfind("frame ", 0) == 0 || line.rfind("saved ", 0) == 0) printed.push_back(line);
-      // Placement asks for the agent match command, which this build does not have yet; nothing
-      // else may fail.
-      if (line.find("// Error") != std::string::npos) {
-        EXPECT_NE(line.find("Cannot find procedure \"HrdAgentMatchCmd\""), std::string::npos) << line;
-      }
+      // Nothing may fail or warn on the way.
+      EXPECT_EQ(line.find("// Error"), std::string::npos) << line;
+      EXPECT_EQ(line.find("// Warning"), std::string::npos) << line;
     }
     EXPECT_EQ(printed, expected);
   }
@@ -266,7 +265,8 @@ class MainJob : public ::testing::Test {
     }
   }
 
-  // The crowd: one walker a place, in rows along the road, on the ground.
+  // The crowd after 120 frames: every walker still on the ground within the road's flow, and on
+  // both sides of the road.
   void expectCrowdAlongTheRoad() {
     ASSERT_EQ(agents_.size(), static_cast<size_t>(kAgents));
     MFnNurbsCurve road(named("roadCurveShape"));
@@ -274,19 +274,21 @@ class MainJob : public ::testing::Test {
     for (int i = 0; i < kAgents; ++i) {
       const StandingAgent& agent = agents_[static_cast<size_t>(i)];
       EXPECT_EQ(agent.name, "HrdAgent" + std::to_string(i + 1));
-      EXPECT_NEAR(agent.place.y, 0.0, 1e-6) << agent.name;
+      EXPECT_NEAR(agent.place.y, 0.0, 1e-4) << agent.name << ": on the ground";
       double parameter = 0.0;
       const MPoint nearest = road.closestPoint(agent.place, &parameter, 1e-4, MSpace::kWorld);
-      EXPECT_LE(agent.place.distanceTo(nearest), kCrowdHalfWidth + 1e-3) << agent.name;
+      EXPECT_LT(agent.place.distanceTo(nearest), kFlowWidth) << agent.name;
       const MVector across = (road.tangent(parameter, MSpace::kWorld) ^ (agent.place - nearest));
       (across.y > 0 ? left : right)++;
     }
-    EXPECT_GE(left, kAgents / 3) << "rows on either side of the road";
-    EXPECT_GE(right, kAgents / 3) << "rows on either side of the road";
+    // Three rows at the start: one on the road's curve, one to each side.
+    EXPECT_GE(left, kAgents / 5) << "walkers on either side of the road";
+    EXPECT_GE(right, kAgents / 5) << "walkers on either side of the road";
   }
 
   // Each picture is the view through the job's camera: it differs from the empty view where the
-  // road, the walker's bound box and the agents stand.
+  // road and the walker's bound box stand, and the last one also where every walker stands at the
+  // end; each differs from the one before, as the crowd walks on.
   void expectViews() {
     mhost::setNumberOf3dViews(1);
     mhost::resetView();
@@ -299,30 +301,41 @@ class MainJob : public ::testing::Test {
     mhost::Picture empty;
     ASSERT_TRUE(mhost::grabActiveView(640, 480, &empty, &error)) << error;
 
-    // Where things stand: the road's first point, the top corners of the bound box, and every
-    // agent at its hips.
-    MPoint roadStart;
-    MFnNurbsCurve(named("roadFlatCurveShape")).getPointAtParam(0.0, roadStart, MSpace::kWorld);
-    std::vector<MPoint> standing = {roadStart, MPoint(0.7, 4.0, 0.5), MPoint(-0.7, 4.0, -0.5)};
-    for (const StandingAgent& agent : agents_) standing.push_back(agent.place + MVector(0.0, 2.0, 0.0));
+    // Where things stand: a point of the road at its first knot and the top corners of the bound
+    // box.
+    MPoint onRoad;
+    MFnNurbsCurve(named("roadFlatCurveShape")).getPointAtParam(1.0, onRoad, MSpace::kWorld);
+    const std::vector<MPoint> fixed = {onRoad, MPoint(0.7, 4.0, 0.5), MPoint(-0.7, 4.0, -0.5)};
+    std::vector<MPoint> walkers;
+    for (const StandingAgent& agent : agents_) walkers.push_back(agent.place + MVector(0.0, 2.0, 0.0));
     M3dView view = M3dView::active3dView();
+    auto expectShown = [&](const mhost::Picture& saved, const std::vector<MPoint>& points, size_t leastInView) {
+      size_t inView = 0, shown = 0;
+      for (const MPoint& point : points) {
+        short x = 0, y = 0;
+        if (!view.worldToView(point, x, y)) continue;
+        ++inView;
+        if (pixelDiffersNear(saved, empty, x, y, 2)) ++shown;
+      }
+      EXPECT_GE(inView, leastInView) << "the camera sees them";
+      EXPECT_EQ(shown, inView) << "everything that stands in view shows";
+    };
+    mhost::Picture before;
     for (int frame = kPictureEvery; frame <= kFrames; frame += kPictureEvery) {
       SCOPED_TRACE(pictureOf(frame));
       mhost::Picture saved;
       ASSERT_TRUE(mhost::readPictureFile(pictureOf(frame), &saved, &error)) << error;
       ASSERT_EQ(saved.width, 640u);
       ASSERT_EQ(saved.height, 480u);
-      int inView = 0, shown = 0;
-      for (const MPoint& point : standing) {
-        short x = 0, y = 0;
-        if (!view.worldToView(point, x, y)) continue;
-        ++inView;
-        if (pixelDiffersNear(saved, empty, x, y, 2)) ++shown;
+      expectShown(saved, fixed, fixed.size());
+      if (frame == kFrames) {
+        expectShown(saved, walkers, walkers.size() * 9 / 10);
       }
-      EXPECT_GE(inView, static_cast<int>(standing.size()) * 9 / 10) << "the camera sees the crowd";
-      EXPECT_EQ(shown, inView) << "everything that stands in view shows";
-      EXPECT_FALSE(pixelDiffersNear(saved, empty, 320, 470, 3))
-          << "the ground in front of the crowd is empty";
+      EXPECT_FALSE(pixelDiffersNear(saved, empty, 320, 470, 3)) << "the ground in front of the crowd is empty";
+      if (frame > kPictureEvery) {
+        EXPECT_NE(saved.rgba, before.rgba) << "the crowd moved";
+      }
+      before = saved;
     }
   }
 
@@ -333,7 +346,7 @@ class MainJob : public ::testing::Test {
 };
 
 // One run of the host program serves every check: the job is the slow part.
-TEST_F(MainJob, BuildsAndPlacesTheWalkerCrowdFromNothingAndSavesItsViews) {
+TEST_F(MainJob, BuildsTheWalkerCrowdFromNothingPlaysItAndSavesItsViews) {
   ASSERT_NO_FATAL_FAILURE(runMainJob());
   ASSERT_NO_FATAL_FAILURE(expectProgressAndPictures());
   ASSERT_NO_FATAL_FAILURE(openSavedScene());

@@ -128,6 +128,33 @@ TEST_F(AgentSensors, VisionSeesInsideTheFieldOfViewAtAnyDistance) {
   EXPECT_EQ(read("vision.h").size(), 2u);
 }
 
+// Every agent whose angles lie inside the field is seen, and no other, wherever it stands: a
+// sphere of agents every 2.5 degrees around the watcher (the field's edges among them), one on the
+// watcher itself and one straight behind. The angles are worked out here from the positions.
+TEST_F(AgentSensors, VisionSeesExactlyTheAgentsWhoseAnglesLieInTheField) {
+  std::vector<MFloatPoint> around = {MFloatPoint(0, 0, 0), MFloatPoint(0, 0, -4)};
+  for (int a = -72; a < 72; ++a) {
+    for (int e = -36; e <= 36; e += 3) {
+      const double azimuth = a * 2.5 * 0.01745, elevation = e * 2.5 * 0.01745;
+      around.emplace_back(static_cast<float>(4 * std::cos(elevation) * std::sin(azimuth)),
+                          static_cast<float>(4 * std::sin(elevation)),
+                          static_cast<float>(4 * std::cos(elevation) * std::cos(azimuth)));
+    }
+  }
+  for (const MFloatPoint& p : around) addAgent(10, p);
+  finish();
+  const float halfX = context.agentVisionX[0], halfY = context.agentVisionY[0];
+  std::vector<float> expected;
+  for (const MFloatPoint& p : around) {
+    const double x = p.x, y = p.y, z = p.z;
+    const float h = static_cast<float>(x == 0 && z == 0 ? 0.0 : std::atan2(std::fabs(x), z));
+    const float v = static_cast<float>(y == 0 && z == 0 ? 0.0 : std::atan2(std::fabs(y), z));
+    if (h <= halfX && v <= halfY) expected.push_back(x > 0 ? h : -h);
+  }
+  ASSERT_GT(expected.size(), 100u);
+  EXPECT_EQ(read("vision.x"), expected);
+}
+
 TEST_F(AgentSensors, ClosingSpeedsArePositiveForNeighboursComingCloser) {
   addAgent(10, MFloatPoint(0, 0, 4));   // 1: comes closer
   addAgent(10, MFloatPoint(4, 0, 0));   // 2: moves away

@@ -13,6 +13,7 @@
 #include "core/Messages.h"
 #include "core/SceneLookups.h"
 #include "motion/ChannelInterface.h"
+#include "solver/BrainNode.h"
 #include "solver/CachePlayback.h"
 
 #include <maya/MDoubleArray.h>
@@ -59,11 +60,11 @@ class CachePlaybackTest : public PostStepTest {
   }
 
   // Every agent in a pose of its own: its transform, scale, bones, custom values, and cloth on one.
-  static void poseAgents() {
+  static void poseAgents(float shift = 0.0f) {
     const MObjectArray shapes = agentShapes();
     for (unsigned i = 0; i < shapes.length(); ++i) {
       auto* a = static_cast<throng::HrdAgent*>(MFnDependencyNode(shapes[i]).userNode());
-      const float k = static_cast<float>(i + 1);
+      const float k = static_cast<float>(i + 1) + shift;
       MFnTransform transform(MFnDagNode(shapes[i]).parent(0));
       transform.setTranslation(MVector(k, 0.5 * k, -k), MSpace::kTransform);
       transform.setRotation(MEulerRotation(0.01 * k, 0.1 * k, -0.02 * k));
@@ -141,6 +142,37 @@ TEST_F(CachePlaybackTest, TenAgentsWrittenByTheWriterArePlayedBackExactly) {
   ASSERT_EQ(replayed.size(), 10u);
   for (size_t i = 0; i < replayed.size(); ++i) EXPECT_EQ(replayed[i], posed[i]) << "agent " << i + 1;
   EXPECT_EQ(agent("HrdAgent4")->clothBuffers().meshPointCounts, std::vector<int32_t>{3});
+}
+
+TEST_F(CachePlaybackTest, AfterGoingToTheStartTheBrainPlaysWrittenFramesInAnyOrderInPlaceOfSteps) {
+  buildCachedCrowd();
+  throng::cacheScaleFlag = 1;
+  std::vector<std::vector<std::vector<float>>> written;
+  for (int frame = 1; frame <= 3; ++frame) {
+    poseAgents(10.0f * frame);
+    written.push_back(records());
+    ASSERT_EQ(write(frame), 0) << mhost::scriptEditorText();
+  }
+  resetAgents();
+  mel("createNode HrdBrain -n brain;");
+  mhost::clearLog();
+  // The start frame is the post step's: its reset follows the brain's playback.
+  goTo(1);
+  for (int frame : {3, 2}) {
+    SCOPED_TRACE(frame);
+    goTo(frame);
+    EXPECT_EQ(records(), written[static_cast<size_t>(frame - 1)]);
+  }
+  EXPECT_EQ(plugOf("brain", "lastTime").asMTime().as(MTime::uiUnit()), 1.0) << "no frame was stepped";
+  EXPECT_EQ(mhost::scriptEditorText(), "");
+
+  // A frame without its file: the brain breaks and the crowd stays as the last frame left it.
+  fs::remove(file("crowd.3.mmc"));
+  goTo(3);
+  EXPECT_EQ(warnings(), Lines({"io error: cannot open file for reading", "io error: cannot open file for reading"}))
+      << "tried before and after the break, as the brain does while a reset is pending";
+  EXPECT_TRUE(static_cast<throng::HrdBrain*>(MFnDependencyNode(named("brain")).userNode())->breakFlag);
+  EXPECT_EQ(records(), written[1]);
 }
 
 TEST_F(CachePlaybackTest, TheOffsetPlaysAnEarlierFrame) {

@@ -6,6 +6,9 @@
 #include "solver/DecisionEvaluation.h"
 #include "solver/tests/pure/DecisionTrees.h"
 
+#include <maya/MThreadPool.h>
+#include <mayahost/Host.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -118,6 +121,26 @@ TEST(DecisionPass, ThousandAgentsFireTheSameInTasksAndInOneLoop) {
   }
   EXPECT_GT(evaluated, 250u);
   EXPECT_GT(firedTotal, 1000u);
+}
+
+// The brain keeps a share of the pool while it lives, so the same workers run the pass of frame
+// after frame: every frame must still fire what one loop fires.
+TEST(DecisionPass, WorkersKeptBetweenFramesFireTheSameEveryFrame) {
+  ASSERT_TRUE(MThreadPool::init());
+  Crowd crowd(300);
+  AgentSensors loopSensors(300);
+  const std::vector<FiredOutputs> loop = crowd.run(false, loopSensors);
+  for (int frame = 0; frame < 4; ++frame) {
+    SCOPED_TRACE(frame);
+    AgentSensors tasksSensors(300);
+    const std::vector<FiredOutputs> tasks = crowd.run(true, tasksSensors);
+    for (size_t a = 0; a < 300; ++a) {
+      EXPECT_EQ(tasks[a].words, loop[a].words) << a;
+      EXPECT_TRUE(sameBits(tasks[a].values, loop[a].values)) << a;
+    }
+  }
+  EXPECT_GE(mhost::threadPoolWorkerCount(), 2u);
+  MThreadPool::release();
 }
 
 TEST(DecisionPass, TaskIStepsBySixteenFromI) {

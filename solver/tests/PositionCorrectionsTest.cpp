@@ -67,11 +67,11 @@ TEST_F(PositionCorrections, WeakZonesOtherSpacesAndDynamicAgentsAreLeftAlone) {
 
 class NeighbourSeparation : public OutputTest {
  protected:
-  void separate(float strength, float range, std::vector<float> scales = {}) {
+  void separate(float strength, float range, std::vector<float> scales = {}, bool onGround = false) {
     for (unsigned i = 0; i < context.agentSoundRanges.length(); ++i) context.agentSoundRanges[i] = range;
     ASSERT_TRUE(sensorfixture::buildNeighbourLists(&context, 3 * range));
     if (scales.empty()) scales.assign(context.agentNodes.length(), 1.0f);
-    pushApartNeighbours(&context, strength, scales);
+    pushApartNeighbours(&context, strength, scales, onGround);
   }
 };
 
@@ -84,6 +84,19 @@ TEST_F(NeighbourSeparation, AgentsCloserThanTheirRangeArePushedApartByTheOverlap
   EXPECT_TRUE(translation(left).isEquivalent(MVector(-1, 0, 0), 1e-5)) << translation(left).x;
   EXPECT_TRUE(translation(right).isEquivalent(MVector(2, 0, 0), 1e-5)) << translation(right).x;
   EXPECT_TRUE(translation(far).isEquivalent(MVector(10, 0, 0)));
+}
+
+TEST_F(NeighbourSeparation, OnTheGroundHeightsAreLeftOut) {
+  // One unit apart across, a hundredth apart in height (the noise of a walked crowd).
+  const size_t low = addAgent("low", MVector(0, 0, 0));
+  const size_t high = addAgent("high", MVector(1, 0.01, 0));
+  separate(0.5f, 3.0f, {}, true);
+  EXPECT_TRUE(translation(low).isEquivalent(MVector(-1, 0, 0), 1e-5)) << translation(low).y;
+  EXPECT_TRUE(translation(high).isEquivalent(MVector(2, 0.01, 0), 1e-5)) << translation(high).y;
+  // In space the same pair moves apart in height as well.
+  separate(0.5f, 3.0f);
+  EXPECT_LT(translation(low).y, 0.0);
+  EXPECT_GT(translation(high).y, 0.01);
 }
 
 TEST_F(NeighbourSeparation, APushBackwardsLosesItsBackwardPart) {

@@ -11,11 +11,16 @@
 
 #include "agent/AgentNode.h"
 #include "agent/AgentServices.h"
+#include "agent/SimulationContext.h"
+#include "core/Mailboxes.h"
 #include "core/Messages.h"
+#include "core/NodeTypeIds.h"
 #include "motion/ActionNode.h"
 #include "solver/SolverStep.h"
 
 #include <maya/MFnTransform.h>
+#include <maya/MItDependencyNodes.h>
+#include <maya/MMatrix.h>
 #include <maya/MTime.h>
 #include <maya/MVector.h>
 
@@ -215,6 +220,7 @@ TEST_F(SteppedCrowd, TheParallelAndTheSequentialPassGiveTheSameCrowd) {
 std::vector<std::string> gFeedback;
 
 TEST_F(SteppedCrowd, TheLastMarkedAgentAsksForItsFeedbackUnlessTheSelectionCallbackIsOn) {
+  const auto installed = agentBrainServices().evaluateFeedbackBrain;
   agentBrainServices().evaluateFeedbackBrain = [](HrdAgent& agent) {
     gFeedback.push_back(MFnDependencyNode(agent.thisMObject()).name().asChar());
   };
@@ -228,7 +234,7 @@ TEST_F(SteppedCrowd, TheLastMarkedAgentAsksForItsFeedbackUnlessTheSelectionCallb
   mel("setAttr throngGlobal.selectionCallback 1;");
   goTo(3);
   EXPECT_EQ(gFeedback.size(), 1u);
-  agentBrainServices().evaluateFeedbackBrain = nullptr;
+  agentBrainServices().evaluateFeedbackBrain = installed;
 }
 
 TEST_F(SteppedCrowd, ASecondDefaultDecisionCountsAsAnOrdinaryOneAndNestedDecisionsAreNoRoots) {
@@ -248,6 +254,177 @@ TEST_F(SteppedCrowd, ASecondDefaultDecisionCountsAsAnOrdinaryOneAndNestedDecisio
   ASSERT_TRUE(compiled[0]);
   EXPECT_EQ(compiled[0]->size(), 3u) << "step, its nested child once, and the late default";
   EXPECT_FALSE(compiled[1]) << "runners have no decision but their default one";
+}
+
+
+TEST_F(SteppedCrowd, OneFrameOfTxMovesEveryAgentAlongItsOwnX) {
+  // Every agent fires "tx" 24 units a second: one frame moves it 24 x 0.04167 along its own x
+  // (its root motion goes along its own z).
+  mel("setAttr step_decision_walker.outputValue[0] 24; setAttr step_decision_walker.outputFilter[0] 0;\n"
+      "setAttr -type \"string\" brain_decision_runner.output[0] \"tx\";\n"
+      "setAttr brain_decision_runner.outputValue[0] 24;\n");
+  plugOf(agents_[gated_] + "Shape", "startGate").setValue(static_cast<short>(0));
+  goTo(1);
+  std::vector<MMatrix> before;
+  for (const std::string& a : agents_) before.push_back(MFnTransform(named(a)).transformation().asMatrix());
+  goTo(2);
+  EXPECT_EQ(solverStepProfile().steered, 10u);
+  // Runners have no decision: their default "tx" moves them once, as it moves the walkers.
+  for (size_t i = 0; i < agents_.size(); ++i) {
+    const MVector moved = MFnTransform(named(agents_[i])).getTranslation(MSpace::kTransform) -
+                          MVector(before[i][3][0], before[i][3][1], before[i][3][2]);
+    const MVector local = moved * before[i].inverse();
+    EXPECT_NEAR(local.x, 24 * 0.04167, 1e-4) << agents_[i];
+    EXPECT_NEAR(local.y, 0.0, 1e-4) << agents_[i];
+  }
+}
+
+// The scene's agent info node and its lists up to their terminators.
+struct InfoLists {
+  bool found = false;
+  Lines decisions, inputs, outputs, results;
+  std::vector<int> depths;
+  std::vector<float> truths, sensed, outputValues, resultValues;
+  std::string current, boneStruct;
+
+  static InfoLists read() {
+    InfoLists info;
+    for (MItDependencyNodes it; !it.isDone(); it.next()) {
+      if (MFnDependencyNode(it.item()).typeId().id() != kHrdAgentInfoTypeId) continue;
+      const MFnDependencyNode node(it.item());
+      info.found = true;
+      info.decisions = texts(node, "desNdNames");
+      info.inputs = texts(node, "inNsOfNds");
+      info.outputs = texts(node, "outNsOfNds");
+      info.results = texts(node, "resultNames");
+      // One depth per decision and the terminator; a lone -1 before it when there is none.
+      const unsigned depths = static_cast<unsigned>(info.decisions.empty() ? 2 : info.decisions.size() + 1);
+      for (unsigned i = 0; i < depths; ++i)
+        info.depths.push_back(node.findPlug("desDepths", true).elementByLogicalIndex(i).asShort());
+      info.truths = floats(node, "inVsOfNds");
+      info.sensed = floats(node, "inRsOfNds");
+      info.outputValues = floats(node, "ovons");
+      info.resultValues = floats(node, "resultVs");
+      info.current = node.findPlug("currentA", true).asString().asChar();
+      info.boneStruct = node.findPlug("boneStruct", true).asString().asChar();
+      break;
+    }
+    return info;
+  }
+  static Lines texts(const MFnDependencyNode& node, const char* name) {
+    Lines out;
+    for (unsigned i = 0;; ++i) {
+      const std::string text = node.findPlug(name, true).elementByLogicalIndex(i).asString().asChar();
+      if (text == "_END_") return out;
+      out.push_back(text);
+    }
+  }
+  static std::vector<float> floats(const MFnDependencyNode& node, const char* name) {
+    std::vector<float> out;
+    for (unsigned i = 0;; ++i) {
+      const float value = node.findPlug(name, true).elementByLogicalIndex(i).asFloat();
+      if (value == -555.555f) return out;
+      out.push_back(value);
+    }
+  }
+};
+
+class Feedback : public SteppedCrowd {
+ protected:
+  void SetUp() override {
+    SteppedCrowd::SetUp();
+    // Walkers feel their hit points: a fraction of "tx" 48 against the default decision's "tx" 0.
+    mel("setAttr step_decision_walker.enable 0;\n"
+        "createNode HrdDecision -n feel_decision_walker -p Agent_walker;\n"
+        "setAttr feel_decision_walker.active[0] 1;\n"
+        "setAttr -type \"string\" feel_decision_walker.input[0] \"hp\";\n"
+        "setAttr feel_decision_walker.inputValueMin[0] 100; setAttr feel_decision_walker.inputValueMax[0] 200;\n"
+        "setAttr feel_decision_walker.fuzzyIn[0] 100;\n"
+        "setAttr feel_decision_walker.outputActive[0] 1;\n"
+        "setAttr -type \"string\" feel_decision_walker.output[0] \"tx\";\n"
+        "setAttr feel_decision_walker.outputValue[0] 48;\n"
+        "setAttr brain_decision_walker.outputActive[0] 1;\n"
+        "setAttr -type \"string\" brain_decision_walker.output[0] \"tx\";\n"
+        "setAttr throngGlobal.selectionCallback 0;\n");
+    for (size_t i = 0; i < agents_.size(); ++i) agentOf(agents_[i])->vitals().hitPoints = 10.0f + 8.0f * i;
+    marked_ = walkers_[1];
+    plugOf(agents_[marked_] + "Shape", "fMark").setValue(true);
+  }
+  size_t marked_ = 0;
+};
+
+TEST_F(Feedback, TheTraceIsWhatTheStepEvaluatedAndAPullChangesNothing) {
+  goTo(1);
+  const MMatrix start = MFnTransform(named(agents_[marked_])).transformation().asMatrix();
+  goTo(2);
+  // Along its own x, beside the root motion of its action along its own z.
+  const MVector step = MFnTransform(named(agents_[marked_])).getTranslation(MSpace::kTransform) -
+                       MVector(start[3][0], start[3][1], start[3][2]);
+  const double moved = (step * start.inverse()).x;
+  const InfoLists traced = InfoLists::read();
+  ASSERT_TRUE(traced.found) << "the step asked the marked agent for its feedback";
+  EXPECT_EQ(traced.decisions, Lines({"feel"})) << "a disabled decision is not taken up";
+  EXPECT_EQ(traced.depths, std::vector<int>({0, -1}));
+  EXPECT_EQ(traced.inputs, Lines({"hp"}));
+  ASSERT_EQ(traced.sensed.size(), 1u);
+  EXPECT_FLOAT_EQ(traced.sensed[0], 10.0f + 8.0f * marked_) << "the marked agent's own hit points";
+  ASSERT_EQ(traced.truths.size(), 1u);
+  EXPECT_GT(traced.truths[0], 0.0f);
+  EXPECT_LT(traced.truths[0], 1.0f);
+  EXPECT_EQ(traced.outputs, Lines({"tx"}));
+  EXPECT_EQ(traced.results, Lines({"tx"}));
+  ASSERT_EQ(traced.resultValues.size(), 1u);
+  EXPECT_NEAR(traced.resultValues[0], moved, 1e-5) << "the merged value is the step that was taken";
+  EXPECT_EQ(traced.current, "idle");
+  EXPECT_FALSE(traced.boneStruct.empty());
+
+  // Selecting the agent now: the same trace, and the crowd, its poses and the brain stay as they are.
+  const std::string crowd = crowdLine();
+  const float hp = agentOf(agents_[marked_])->vitals().hitPoints;
+  const auto memory = brain()->outputFilterMemory;
+  const void* compiled = brain()->compiledDecisions.get();
+  SimulationContext outer;
+  {
+    MailboxScope<SimulationContext> published(currentSimulationContext, &outer);
+    pullPlug(named(agents_[marked_] + "Shape"), "_FeedbackMsg");
+    EXPECT_EQ(currentSimulationContext.get(), &outer) << "the context of the caller is put back";
+  }
+  EXPECT_EQ(crowdLine(), crowd);
+  EXPECT_EQ(agentOf(agents_[marked_])->vitals().hitPoints, hp);
+  EXPECT_EQ(brain()->outputFilterMemory, memory);
+  EXPECT_EQ(brain()->compiledDecisions.get(), compiled);
+  const InfoLists again = InfoLists::read();
+  EXPECT_EQ(again.decisions, traced.decisions);
+  EXPECT_EQ(again.truths, traced.truths);
+  EXPECT_EQ(again.resultValues, traced.resultValues);
+}
+
+TEST_F(Feedback, ATypeWithDefaultOutputsAloneListsThemAndNoDecision) {
+  goTo(1);
+  goTo(2);
+  pullPlug(named(agents_[runners_[0]] + "Shape"), "_FeedbackMsg");
+  const InfoLists info = InfoLists::read();
+  EXPECT_TRUE(info.decisions.empty());
+  EXPECT_EQ(info.depths, std::vector<int>({-1, -1}));
+  EXPECT_EQ(info.outputs, Lines({"color"}));
+  EXPECT_TRUE(info.results.empty()) << "colour is no transform word";
+  EXPECT_EQ(info.current, "") << "no decision evaluated, no action named";
+}
+
+TEST_F(Feedback, AnAgentInDynamicsOnlyRaisesTheViewersNote) {
+  goTo(1);
+  goTo(2);
+  const InfoLists traced = InfoLists::read();
+  plugOf(agents_[marked_] + "Shape", "dynamic").setValue(true);
+  pullPlug(named(agents_[marked_] + "Shape"), "_FeedbackMsg");
+  EXPECT_TRUE(plugOf("HrdAgentInfo1", "dynAct").asBool());
+  EXPECT_EQ(InfoLists::read().decisions, traced.decisions) << "the lists keep the last trace";
+}
+
+TEST_F(Feedback, WithoutABrainNodeNothingIsWritten) {
+  mel("delete brain;");
+  pullPlug(named(agents_[marked_] + "Shape"), "_FeedbackMsg");
+  EXPECT_FALSE(InfoLists::read().found);
 }
 
 }  // namespace

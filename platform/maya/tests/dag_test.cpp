@@ -451,6 +451,58 @@ TEST_F(DagTest, PluginTransformsAndLocatorsInheritTheMatricesAndTheirBounds) {
 
 // ---- transform function sets ----
 
+// A transform's components are read in one visit of each compound's store where no connection
+// feeds the node: the values must be those of a plug read in every case.
+TEST_F(DagTest, ComponentReadsSeeDefaultsSetValuesAndConnections) {
+  MObject t = dag("transform", "t");
+  MFnTransform ft(t);
+  double scale[3] = {0, 0, 0};
+  ft.getScale(scale);
+  EXPECT_EQ(std::vector<double>(scale, scale + 3), std::vector<double>({1, 1, 1}));
+  ASSERT_TRUE(plug(t, "translateY").setValue(4.0));
+  EXPECT_TRUE(ft.getTranslation(MSpace::kTransform).isEquivalent(MVector(0, 4, 0), 1e-12));
+
+  // Fed by a connection, the value follows the source.
+  MObject source = dag("transform", "source");
+  MDGModifier modifier;
+  ASSERT_TRUE(modifier.connect(plug(source, "translateX"), plug(t, "translateZ")));
+  ASSERT_TRUE(modifier.doIt());
+  ASSERT_TRUE(plug(source, "translateX").setValue(7.0));
+  EXPECT_TRUE(ft.getTranslation(MSpace::kTransform).isEquivalent(MVector(0, 4, 7), 1e-12));
+  ASSERT_TRUE(plug(source, "translateX").setValue(-2.0));
+  EXPECT_TRUE(ft.getTranslation(MSpace::kTransform).isEquivalent(MVector(0, 4, -2), 1e-12));
+  // Disconnected, it keeps the last value and takes new ones.
+  MDGModifier undo;
+  ASSERT_TRUE(undo.disconnect(plug(source, "translateX"), plug(t, "translateZ")));
+  ASSERT_TRUE(undo.doIt());
+  EXPECT_TRUE(ft.getTranslation(MSpace::kTransform).isEquivalent(MVector(0, 4, -2), 1e-12));
+  ASSERT_TRUE(plug(t, "translateZ").setValue(3.0));
+  ASSERT_TRUE(plug(t, "rotateOrder").setValue(2));
+  EXPECT_TRUE(ft.getTranslation(MSpace::kTransform).isEquivalent(MVector(0, 4, 3), 1e-12));
+  EXPECT_EQ(ft.rotationOrder(), MTransformationMatrix::kZXY);
+  EXPECT_MATRIX_NEAR(ft.transformation().asMatrix(), MFnDagNode(t).transformationMatrix(), 1e-12);
+}
+
+// An object-space move reads no pivots: they must not change where it goes.
+TEST_F(DagTest, AnObjectSpaceMoveIgnoresThePivots) {
+  MObject t = dag("transform", "t");
+  MFnTransform ft(t);
+  const double scale[3] = {2, 1, 3}, shear[3] = {0.5, 0, 0};
+  ASSERT_TRUE(ft.setScale(scale));
+  ASSERT_TRUE(ft.setShear(shear));
+  ASSERT_TRUE(ft.setRotation(MEulerRotation(deg(30), deg(45), 0)));
+  ASSERT_TRUE(plug(t, "rotateAxisZ").setValue(deg(20)));
+  ASSERT_TRUE(plug(t, "rotatePivotX").setValue(1.0));
+  ASSERT_TRUE(plug(t, "scalePivotY").setValue(5.0));
+  ASSERT_TRUE(plug(t, "rotatePivotTranslateZ").setValue(2.0));
+  MTransformationMatrix expected = ft.transformation();
+  expected.addTranslation(MVector(1, 2, -1), MSpace::kPreTransform);
+  ASSERT_TRUE(ft.translateBy(MVector(1, 2, -1), MSpace::kObject));
+  EXPECT_TRUE(ft.getTranslation(MSpace::kTransform)
+                  .isEquivalent(expected.getTranslation(MSpace::kTransform), 1e-12));
+  EXPECT_FALSE(ft.getTranslation(MSpace::kTransform).isEquivalent(MVector(1, 2, -1), 1e-3));
+}
+
 TEST_F(DagTest, TranslateAndRotateByActInTheirSpaces) {
   MObject parent = dag("transform", "parent");
   plug(parent, "rotateZ").setValue(deg(90));

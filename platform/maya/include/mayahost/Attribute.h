@@ -57,6 +57,9 @@ class Attribute : public Object {
   // Tree of compound attributes.
   Attribute* parent = nullptr;
   int childPosition = -1;
+  /// The place of a transform's component value (translateX …) among a node's kept
+  /// TransformComponents; -1 for every other attribute.
+  int componentSlot = -1;
   std::vector<std::shared_ptr<Attribute>> children;
 
   // Placement once added to a node type (or, for a dynamic attribute, to one node).

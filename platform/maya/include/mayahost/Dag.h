@@ -95,6 +95,14 @@ MMatrix localMatrixOf(Node* node);
 /// joint's orientation is folded into the rotation, so asMatrix() is the joint's matrix wherever
 /// its inverse scale is 1; the inverse scale is not a component.
 MTransformationMatrix transformationOf(Node* node);
+/// transformationOf without the pivots (left at the origin): what a move or turn in the node's
+/// own space depends on, read with less than half the plug reads.
+MTransformationMatrix linearTransformationOf(Node* node);
+/// Component values of a transform (translate …, rotateOrder) from the values the node keeps
+/// beside its stores (TransformComponents), equal to what plug reads give. False where the node
+/// keeps none: not a plain transform, fed by a connection, or computed by a plug-in.
+bool componentNumbersOf(Node* node, Attribute* const (&slots)[3], double out[3]);
+bool componentNumberOf(Node* node, Attribute* attr, double* out);
 
 /// Object-space bounds of a shape type that the DAG layer does not know (meshes, curves …).
 /// Answers false when the node is not its kind.

@@ -68,6 +68,17 @@ struct PlugStore {
   bool anyDirty() const;
 };
 
+/// A plain transform's component values (translate, rotate, scale, shear, rotate axis, the four
+/// pivot vectors, rotate order: the attributes with a componentSlot) kept in one block beside
+/// their stores, as the host keeps a transform's values in the node itself: composing the
+/// transform then reads one block instead of a store per value. Made by the DAG layer's first
+/// read of a transform that no connection feeds and no plug-in computes; every write of a
+/// component (Scene::setValue) writes it too; a connection to the node drops it.
+struct TransformComponents {
+  static constexpr int kCount = 28;
+  double values[kCount] = {};
+};
+
 class Node;
 
 /// A plug without the MPlug wrapper.
@@ -161,6 +172,8 @@ class Node final : public Object {
   // DAG links (the host's DAG layer owns their meaning).
   std::vector<Node*>& parents() { return parents_; }
   std::vector<Node*>& children() { return children_; }
+
+  std::unique_ptr<TransformComponents> components;
 
   bool doNotWrite = false;
   bool locked = false;

@@ -46,6 +46,11 @@ class Scene {
   void evaluate(const PlugRef& plug, const MPlug* asked = nullptr);
   /// The leaf value of a plug after evaluation (null when the instance does not exist).
   const Value* valueOf(const PlugRef& plug, const MPlug* asked = nullptr);
+  /// The numbers of three leaf children of one top-level compound that is no array (a
+  /// transform's translate), as valueOf and numberValue give them, read in one visit of the
+  /// compound's store. False, with nothing read, where that visit does not apply: a node that a
+  /// connection feeds, or a child that is a dirty output.
+  bool childNumbersOf(Node* node, Attribute* const (&children)[3], double out[3]);
   /// Writes a leaf value from outside a compute and propagates dirtiness. Fails for compound and
   /// array plugs and for plugs that are the destination of a connection.
   MStatus setValue(const PlugRef& plug, const Value& value);

@@ -18,6 +18,11 @@
 #include <mayahost/Scene.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 #include "DagInternal.h"
 
@@ -30,6 +35,23 @@ class BuiltinTransform : public MPxTransform {};
 class BuiltinLocator : public MPxLocatorNode {};
 
 DagAttributes attrs;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kCheckComponents = true;
+#else
+constexpr bool kCheckComponents = false;
+#endif
+
+using ComponentTriple = Attribute* const (*)[3];
+
+// The transform's component triples in slot order (rotate order after them).
+std::array<ComponentTriple, 9> componentTriples() {
+  return {&attrs.translate,   &attrs.rotate,      &attrs.scale,
+          &attrs.shear,       &attrs.rotateAxis,  &attrs.rotatePivot,
+          &attrs.rotatePivotTranslate, &attrs.scalePivot, &attrs.scalePivotTranslate};
+}
+
+const TransformComponents* keptComponents(Node* node);
 
 void add(NodeClass& cls, const MObject& attribute) {
   cls.addAttribute(std::static_pointer_cast<Attribute>(mhost::sharedObjectOf(attribute)));
@@ -90,13 +112,59 @@ PlugRef plugOf(Node* node, Attribute* attr, int element = -1) {
   return r;
 }
 
-double readNumber(Node* node, Attribute* attr) {
+double storedNumber(Node* node, Attribute* attr) {
   const Value* v = Scene::current().valueOf(plugOf(node, attr));
   return numberValue(v ? *v : Value(), attr);
 }
 
+// Reads through the stores, never the kept components.
+void storedTriple(Node* node, Attribute* const (&slots)[3], double out[3]) {
+  if (Scene::current().childNumbersOf(node, slots, out)) return;
+  for (int i = 0; i < 3; ++i) out[i] = storedNumber(node, slots[i]);
+}
+
+// The transform's kept components, made from the stores at the first read; null where none are
+// kept (see TransformComponents). Sanitizer builds check every use against the stores.
+const TransformComponents* keptComponents(Node* node) {
+  // The host's own transforms (groups, the transforms above shapes): no compute of theirs writes
+  // a component, where a plug-in's might.
+  if (!node || !node->Node::isAlive() || !node->incoming().empty() || node->cls()->fnType != MFn::kTransform ||
+      node->cls()->plugin != nullptr)
+    return nullptr;
+  const bool made = node->components != nullptr;
+  TransformComponents fresh;
+  if (!made || kCheckComponents) {
+    int slot = 0;
+    for (ComponentTriple triple : componentTriples()) {
+      storedTriple(node, *triple, fresh.values + slot);
+      slot += 3;
+    }
+    fresh.values[slot] = storedNumber(node, attrs.rotateOrder);
+  }
+  if (!made) {
+    node->components = std::make_unique<TransformComponents>(fresh);
+  } else if (kCheckComponents) {
+    for (int i = 0; i < TransformComponents::kCount; ++i) {
+      if (std::memcmp(&fresh.values[i], &node->components->values[i], sizeof(double)) != 0) {
+        std::fprintf(stderr, "host: the kept components of %s differ from its stores at slot %d\n",
+                     node->name().c_str(), i);
+        std::abort();
+      }
+    }
+  }
+  return node->components.get();
+}
+
+double readNumber(Node* node, Attribute* attr) {
+  if (attr->componentSlot >= 0) {
+    if (const TransformComponents* kept = keptComponents(node)) return kept->values[attr->componentSlot];
+  }
+  return storedNumber(node, attr);
+}
+
 void readTriple(Node* node, Attribute* const (&slots)[3], double out[3]) {
-  for (int i = 0; i < 3; ++i) out[i] = readNumber(node, slots[i]);
+  if (componentNumbersOf(node, slots, out)) return;
+  storedTriple(node, slots, out);
 }
 
 MVector readVector(Node* node, Attribute* const (&slots)[3]) {
@@ -327,6 +395,10 @@ void transformAttributes(NodeClass& cls) {
   keep(attrs.scalePivot, T::scalePivotX, T::scalePivotY, T::scalePivotZ);
   keep(attrs.scalePivotTranslate, T::scalePivotTranslateX, T::scalePivotTranslateY, T::scalePivotTranslateZ);
   attrs.rotateOrder = attributeOf(T::rotateOrder);
+  int slot = 0;
+  for (ComponentTriple triple : componentTriples())
+    for (int i = 0; i < 3; ++i) (*triple)[i]->componentSlot = slot++;
+  attrs.rotateOrder->componentSlot = slot;
 }
 
 void jointAttributes(NodeClass& cls) {
@@ -404,38 +476,101 @@ MMatrix localMatrixOf(Node* node) {
   return transformationOf(node).asMatrix();
 }
 
-MTransformationMatrix transformationOf(Node* n) {
+namespace {
+
+// A transform's components, from the block it keeps when it keeps one (looked up once), else
+// through the stores.
+class ComponentReader {
+ public:
+  explicit ComponentReader(Node* node) : node_(node), kept_(keptComponents(node)) {}
+  void triple(Attribute* const (&slots)[3], double out[3]) const {
+    if (kept_ && slots[0]->componentSlot >= 0) {
+      for (int i = 0; i < 3; ++i) out[i] = kept_->values[slots[i]->componentSlot];
+      return;
+    }
+    storedTriple(node_, slots, out);
+  }
+  MVector vector(Attribute* const (&slots)[3]) const {
+    double v[3];
+    triple(slots, v);
+    return MVector(v[0], v[1], v[2]);
+  }
+  MEulerRotation euler(Attribute* const (&slots)[3], MEulerRotation::RotationOrder order) const {
+    double r[3];
+    triple(slots, r);
+    return MEulerRotation(r[0], r[1], r[2], order);
+  }
+  int rotateOrder() const {
+    const double ro = kept_ ? kept_->values[attrs.rotateOrder->componentSlot] : storedNumber(node_, attrs.rotateOrder);
+    return std::clamp(static_cast<int>(ro), 0, 5);
+  }
+
+ private:
+  Node* node_;
+  const TransformComponents* kept_;
+};
+
+MTransformationMatrix readTransformation(Node* n, bool withPivots) {
   MTransformationMatrix tm;
   if (!n || !n->isAlive() || !n->hasFn(MFn::kTransform)) return tm;
   const DagAttributes& A = attrs;
+  const ComponentReader read(n);
   double v[3];
-  int ro = rotateOrderOf(n);
+  int ro = read.rotateOrder();
   if (n->hasFn(MFn::kJoint)) {
     // A joint's orientation follows its rotation; folding it in keeps asMatrix() equal to the
     // joint's matrix wherever the inverse scale is 1.
     auto order = static_cast<MEulerRotation::RotationOrder>(ro);
-    MEulerRotation r = eulerOf(n, A.rotate, order);
-    MEulerRotation jo = eulerOf(n, A.jointOrient, MEulerRotation::kXYZ);
+    MEulerRotation r = read.euler(A.rotate, order);
+    MEulerRotation jo = read.euler(A.jointOrient, MEulerRotation::kXYZ);
     MEulerRotation combined = MEulerRotation::decompose(r.asMatrix() * jo.asMatrix(), order);
     v[0] = combined.x;
     v[1] = combined.y;
     v[2] = combined.z;
     tm.setRotation(v, static_cast<MTransformationMatrix::RotationOrder>(ro + 1));
   } else {
-    readTriple(n, A.rotate, v);
+    read.triple(A.rotate, v);
     tm.setRotation(v, static_cast<MTransformationMatrix::RotationOrder>(ro + 1));
-    readTriple(n, A.shear, v);
+    read.triple(A.shear, v);
     tm.setShear(v, MSpace::kTransform);
-    tm.setScalePivot(MPoint(readVector(n, A.scalePivot)), MSpace::kTransform, false);
-    tm.setScalePivotTranslation(readVector(n, A.scalePivotTranslate), MSpace::kTransform);
-    tm.setRotatePivot(MPoint(readVector(n, A.rotatePivot)), MSpace::kTransform, false);
-    tm.setRotatePivotTranslation(readVector(n, A.rotatePivotTranslate), MSpace::kTransform);
   }
-  tm.setRotationOrientation(eulerOf(n, A.rotateAxis, MEulerRotation::kXYZ).asQuaternion(), false);
-  readTriple(n, A.scale, v);
+  if (withPivots && !n->hasFn(MFn::kJoint)) {
+    tm.setScalePivot(MPoint(read.vector(A.scalePivot)), MSpace::kTransform, false);
+    tm.setScalePivotTranslation(read.vector(A.scalePivotTranslate), MSpace::kTransform);
+    tm.setRotatePivot(MPoint(read.vector(A.rotatePivot)), MSpace::kTransform, false);
+    tm.setRotatePivotTranslation(read.vector(A.rotatePivotTranslate), MSpace::kTransform);
+  }
+  tm.setRotationOrientation(read.euler(A.rotateAxis, MEulerRotation::kXYZ).asQuaternion(), false);
+  read.triple(A.scale, v);
   tm.setScale(v, MSpace::kTransform);
-  tm.setTranslation(readVector(n, A.translate), MSpace::kTransform);
+  tm.setTranslation(read.vector(A.translate), MSpace::kTransform);
   return tm;
+}
+
+}  // namespace
+
+MTransformationMatrix transformationOf(Node* n) {
+  return readTransformation(n, true);
+}
+
+bool componentNumbersOf(Node* node, Attribute* const (&slots)[3], double out[3]) {
+  if (slots[0]->componentSlot < 0) return false;
+  const TransformComponents* kept = keptComponents(node);
+  if (!kept) return false;
+  for (int i = 0; i < 3; ++i) out[i] = kept->values[slots[i]->componentSlot];
+  return true;
+}
+
+bool componentNumberOf(Node* node, Attribute* attr, double* out) {
+  if (attr->componentSlot < 0) return false;
+  const TransformComponents* kept = keptComponents(node);
+  if (!kept) return false;
+  *out = kept->values[attr->componentSlot];
+  return true;
+}
+
+MTransformationMatrix linearTransformationOf(Node* n) {
+  return readTransformation(n, false);
 }
 
 void markParentChanged(Node* node) {

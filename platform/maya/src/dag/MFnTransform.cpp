@@ -33,11 +33,15 @@ mhost::PlugRef plugOf(Node* n, Attribute* a) {
 }
 
 double readNumber(Node* n, Attribute* a) {
+  double kept = 0.0;
+  if (mhost::componentNumberOf(n, a, &kept)) return kept;
   const mhost::Value* v = mhost::Scene::current().valueOf(plugOf(n, a));
   return mhost::numberValue(v ? *v : mhost::Value(), a);
 }
 
 void readTriple(Node* n, Triple slots, double out[3]) {
+  if (mhost::componentNumbersOf(n, slots, out)) return;
+  if (mhost::Scene::current().childNumbersOf(n, slots, out)) return;
   for (int i = 0; i < 3; ++i) out[i] = readNumber(n, slots[i]);
 }
 
@@ -206,7 +210,8 @@ MStatus MFnTransform::translateBy(const MVector& vector, MSpace::Space space) {
   Node* n = transformNode();
   if (!n) return MS::kFailure;
   if (space == MSpace::kPreTransform) {
-    MTransformationMatrix tm = transformation();
+    // A move in the node's own space goes through the linear part alone: the pivots play no part.
+    MTransformationMatrix tm = mhost::linearTransformationOf(n);
     tm.addTranslation(vector, MSpace::kPreTransform);
     return write(tm, kTranslate);
   }

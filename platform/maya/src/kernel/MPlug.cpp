@@ -2,6 +2,7 @@
 
 #include <maya/MIntArray.h>
 #include <maya/MPlugArray.h>
+#include <mayahost/Dag.h>
 #include <mayahost/DataTypes.h>
 #include <mayahost/Scene.h>
 #include <mayahost/Strings.h>
@@ -327,6 +328,14 @@ const mhost::Value* MPlug::read(MStatus* status) const {
 }
 
 double MPlug::readNumber(MStatus* status) const {
+  // A transform's component comes from the values the node keeps together (mayahost/Dag.h).
+  double kept = 0.0;
+  if (!isNull() && ref_.attr->componentSlot >= 0 && mhost::componentNumberOf(ref_.node, ref_.attr, &kept)) {
+    setStatus(status, MS::kSuccess);
+    Scene& scene = Scene::current();
+    if (scene.plugReadObserver) scene.plugReadObserver(ref_);
+    return kept;
+  }
   // A value comes back only from a live plug; without one, a live plug reads its default.
   if (const mhost::Value* v = read(status)) return mhost::numberValue(*v, ref_.attr);
   if (isNull()) return 0.0;

@@ -335,17 +335,38 @@ void Scene::evaluate(const PlugRef& plug, const MPlug* asked) {
   (void)computed;
 }
 
+namespace {
+
+// The store of a leaf that is a top-level attribute, or a child of a top-level compound that is
+// no array (a transform's translateX): found without walking the attribute path. Null when the
+// store does not exist yet.
+PlugStore* shallowLeafStore(Node* n, const Attribute* a) {
+  const Attribute* parent = a->parent;
+  if (!parent) return n->topStore(a);
+  PlugStore* top = n->topStore(parent);
+  if (!top || top->children.size() < parent->children.size()) return nullptr;
+  return &top->children[static_cast<size_t>(a->childPosition)];
+}
+
+bool isShallowLeaf(const Attribute* a) {
+  if (a->array || a->isCompound()) return false;
+  return !a->parent || (!a->parent->parent && !a->parent->array);
+}
+
+}  // namespace
+
 const Value* Scene::valueOf(const PlugRef& plug, const MPlug* asked) {
-  // The common read, kept short: a top-level leaf attribute of a node that no connection feeds.
+  // The common reads, kept short: a top-level leaf attribute, or a leaf child of a top-level
+  // compound, of a node that no connection feeds.
   Node* n = plug.node;
   const Attribute* a = plug.attr;
-  if (n && a && !a->parent && !a->array && !a->isCompound() && n->incoming().empty()) {
+  if (n && a && n->incoming().empty() && isShallowLeaf(a)) {
     if (!n->Node::isAlive()) return nullptr;
-    PlugStore* s = n->topStore(a);
+    PlugStore* s = shallowLeafStore(n, a);
     if ((!s || s->dirty) && n->isOutput(a)) {
       runCompute(plug, asked);
       if (!n->Node::isAlive()) return nullptr;
-      s = n->topStore(a);
+      s = shallowLeafStore(n, a);
     }
     return s ? &s->value : nullptr;
   }
@@ -353,6 +374,26 @@ const Value* Scene::valueOf(const PlugRef& plug, const MPlug* asked) {
   if (!plug.node->isAlive()) return nullptr;
   PlugStore* s = plug.node->store(plug.attr, plug.indices, false);
   return s ? &s->value : nullptr;
+}
+
+bool Scene::childNumbersOf(Node* n, Attribute* const (&children)[3], double out[3]) {
+  const Attribute* parent = children[0]->parent;
+  if (!n || !n->Node::isAlive() || !n->incoming().empty() || !parent || parent->parent || parent->array) return false;
+  for (const Attribute* a : children) {
+    if (a->parent != parent || a->array || a->isCompound()) return false;
+  }
+  PlugStore* top = n->topStore(parent);
+  const bool stored = top && top->children.size() >= parent->children.size();
+  for (const Attribute* a : children) {
+    const PlugStore* s = stored ? &top->children[static_cast<size_t>(a->childPosition)] : nullptr;
+    if ((!s || s->dirty) && n->isOutput(a)) return false;
+  }
+  for (int i = 0; i < 3; ++i) {
+    const Attribute* a = children[i];
+    const PlugStore* s = stored ? &top->children[static_cast<size_t>(a->childPosition)] : nullptr;
+    out[i] = numberValue(s ? s->value : Value(), a);
+  }
+  return true;
 }
 
 void Scene::pullConnection(Connection* c, const PlugRef&) {
@@ -418,10 +459,13 @@ MStatus Scene::setValue(const PlugRef& plug, const Value& value) {
   if (!plug.valid() || !plug.node->isAlive()) return MS::kInvalidParameter;
   if (plug.attr->isCompound() || isArrayPlug(plug) || !plug.fullyIndexed()) return MS::kInvalidParameter;
   if (feedingConnection(plug)) return MS::kFailure;
-  PlugStore* s = plug.node->store(plug.attr, plug.indices, true);
+  PlugStore* s = isShallowLeaf(plug.attr) ? shallowLeafStore(plug.node, plug.attr) : nullptr;
+  if (!s) s = plug.node->store(plug.attr, plug.indices, true);
   if (!s) return MS::kFailure;
   s->value = convertFor(value, plug.attr);
   s->dirty = false;
+  if (plug.node->components && plug.attr->componentSlot >= 0)
+    plug.node->components->values[plug.attr->componentSlot] = numberValue(s->value, plug.attr);
   propagateDirty(plug);
   return MS::kSuccess;
 }
@@ -537,6 +581,8 @@ MStatus Scene::connect(const PlugRef& source, const PlugRef& destination, std::s
   connections_.push_back(std::move(c));
   source.node->outgoing().push_back(raw);
   destination.node->incoming().push_back(raw);
+  // Values that a connection feeds are read through it from now on.
+  destination.node->components.reset();
   // Both ends get storage now so that dirtiness can be tracked on them.
   if (source.fullyIndexed() || isArrayPlug(source)) {
     if (PlugStore* ss = source.node->store(source.attr, source.indices, true)) {

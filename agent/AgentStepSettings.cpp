@@ -1,0 +1,66 @@
+// The settings the solver step reads of every agent every frame, kept on the agent between steps.
+// A crowd's agents are large nodes: reading thirteen plugs of each one every frame touches as many
+// scattered stores, while the settings themselves change rarely (placement, resets, a few output
+// words). Every way a setting changes through the host (a set value, a connection, a time change
+// reaching a keyed setting) dirties its plug, and the host tells the node so through
+// setDependentsDirty, which is where the kept values are forgotten.
+
+#include "agent/AgentNode.h"
+
+#include <maya/MPlug.h>
+
+#include <array>
+
+namespace throng {
+namespace {
+
+constexpr std::array<AgentSetting, 13> kStepSettings = {
+    AgentSetting::kStartGate,  AgentSetting::kTempTypeId,  AgentSetting::kSoundRange, AgentSetting::kSoundFreq,
+    AgentSetting::kVisionX,    AgentSetting::kVisionY,     AgentSetting::kColorIndex, AgentSetting::kRoadProbe,
+    AgentSetting::kDynamic,    AgentSetting::kMuteDynamic, AgentSetting::kMuteVision, AgentSetting::kMuteSound,
+    AgentSetting::kFMark,
+};
+
+}  // namespace
+
+AgentStepSettings readStepSettings(const MObject& agent) {
+  auto plug = [&agent](AgentSetting setting) { return MPlug(agent, HrdAgent::attribute(setting)); };
+  AgentStepSettings s;
+  s.startGate = plug(AgentSetting::kStartGate).asShort();
+  s.tempTypeId = plug(AgentSetting::kTempTypeId).asShort();
+  s.soundRange = plug(AgentSetting::kSoundRange).asFloat();
+  s.soundFreq = plug(AgentSetting::kSoundFreq).asShort();
+  s.visionX = plug(AgentSetting::kVisionX).asShort();
+  s.visionY = plug(AgentSetting::kVisionY).asShort();
+  s.colorIndex = plug(AgentSetting::kColorIndex).asShort();
+  s.roadProbe = plug(AgentSetting::kRoadProbe).asFloat();
+  s.dynamic = plug(AgentSetting::kDynamic).asBool();
+  s.muteDynamic = plug(AgentSetting::kMuteDynamic).asBool();
+  s.muteVision = plug(AgentSetting::kMuteVision).asBool();
+  s.muteSound = plug(AgentSetting::kMuteSound).asBool();
+  s.fMark = plug(AgentSetting::kFMark).asBool();
+  return s;
+}
+
+const AgentStepSettings& HrdAgent::stepSettings() {
+  if (stepSettingsRead_) return stepSettings_;
+  // Marked first: a setting dirtied while the plugs are read (by an upstream compute) is read
+  // again next time.
+  stepSettingsRead_ = true;
+  stepSettings_ = readStepSettings(thisMObject());
+  return stepSettings_;
+}
+
+MStatus HrdAgent::setDependentsDirty(const MPlug& plug, MPlugArray&) {
+  if (!stepSettingsRead_) return MS::kSuccess;
+  const MObject changed = plug.attribute();
+  for (AgentSetting setting : kStepSettings) {
+    if (changed == attribute(setting)) {
+      stepSettingsRead_ = false;
+      break;
+    }
+  }
+  return MS::kSuccess;
+}
+
+}  // namespace throng
