@@ -3,6 +3,8 @@
 // print and how they end, and the files they write.
 
 #include <sys/wait.h>
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,18 @@
 #include <string>
 
 namespace throngtest {
+
+/// A fresh path in the test's temporary folder, unique per test (suite and name) and `name`, with
+/// `prefix` in front; a file that an earlier run left there is removed.
+inline std::string freshTempPath(const std::string& prefix, const std::string& name) {
+  const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+  std::string file = prefix + info->test_suite_name() + "_" + info->name() + "_" + name;
+  for (char& c : file)
+    if (c == '/') c = '_';
+  std::string path = testing::TempDir() + file;
+  std::remove(path.c_str());
+  return path;
+}
 
 /// The whole contents of a file ("" when it cannot be read).
 inline std::string readFile(const std::string& path) {

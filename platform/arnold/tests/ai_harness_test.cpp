@@ -12,10 +12,7 @@ namespace {
 
 const std::string kPlugins = THRONG_TEST_PLUGIN_DIR;
 
-std::string tempPath(const std::string& name) {
-  const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-  return testing::TempDir() + "ai_" + info->name() + "_" + name;
-}
+std::string tempPath(const std::string& name) { return throngtest::freshTempPath("ai_", name); }
 
 using throngtest::readFile;
 

@@ -20,15 +20,7 @@
 namespace ritest {
 
 /// A fresh path in the test's temporary folder, unique per test and name.
-inline std::string tempPath(const std::string& name) {
-  const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-  std::string file = std::string("ri_") + info->test_suite_name() + "_" + info->name() + "_" + name;
-  for (char& c : file)
-    if (c == '/') c = '_';
-  std::string path = testing::TempDir() + file;
-  std::remove(path.c_str());
-  return path;
-}
+inline std::string tempPath(const std::string& name) { return throngtest::freshTempPath("ri_", name); }
 
 using throngtest::readFile;
 
