@@ -2,8 +2,8 @@
 // Running the build's programs from tests (the host program, the renderer harnesses): what they
 // print and how they end, and the files they write.
 
-#include <sys/wait.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <array>
 #include <cstdio>

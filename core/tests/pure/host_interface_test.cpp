@@ -30,7 +30,8 @@ std::vector<std::string> standInUses(const fs::path& root) {
   std::vector<std::string> found;
   for (const fs::directory_entry& top : fs::directory_iterator(root)) {
     if (!top.is_directory() || outsideProduct(top.path())) continue;
-    for (auto it = fs::recursive_directory_iterator(top.path()); it != fs::recursive_directory_iterator(); ++it) {
+    for (auto it = fs::recursive_directory_iterator(top.path()); it != fs::recursive_directory_iterator();
+         ++it) {
       if (it->is_directory() && it->path().filename() == "tests") {
         it.disable_recursion_pending();
         continue;
@@ -42,7 +43,8 @@ std::vector<std::string> standInUses(const fs::path& root) {
       for (std::string line; std::getline(in, line);) {
         ++number;
         if (line.find("mhost::") != std::string::npos || line.find("<mayahost/") != std::string::npos) {
-          found.push_back(fs::relative(it->path(), root).string() + ":" + std::to_string(number) + ": " + line);
+          found.push_back(fs::relative(it->path(), root).string() + ":" + std::to_string(number) + ": " +
+                          line);
         }
       }
     }

@@ -12,7 +12,9 @@ namespace {
 
 const std::string kPlugins = THRONG_TEST_PLUGIN_DIR;
 
-std::string tempPath(const std::string& name) { return throngtest::freshTempPath("ai_", name); }
+std::string tempPath(const std::string& name) {
+  return throngtest::freshTempPath("ai_", name);
+}
 
 using throngtest::readFile;
 

@@ -20,7 +20,9 @@
 namespace ritest {
 
 /// A fresh path in the test's temporary folder, unique per test and name.
-inline std::string tempPath(const std::string& name) { return throngtest::freshTempPath("ri_", name); }
+inline std::string tempPath(const std::string& name) {
+  return throngtest::freshTempPath("ri_", name);
+}
 
 using throngtest::readFile;
 
