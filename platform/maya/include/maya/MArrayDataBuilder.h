@@ -4,7 +4,6 @@
 
 #include <maya/MObject.h>
 #include <maya/MStatus.h>
-#include <mayahost/Node.h>
 
 #include <memory>
 
@@ -14,11 +13,14 @@ class MDataBlock;
 
 namespace mhost {
 struct Access;
+class Node;
+class Attribute;
+struct PlugStore;
 }
 
 class MArrayDataBuilder {
  public:
-  MArrayDataBuilder() = default;
+  MArrayDataBuilder();
   MArrayDataBuilder(const MObject& attribute, unsigned int numElements, MStatus* status = nullptr);
   MArrayDataBuilder(MDataBlock* block, const MObject& attribute, unsigned int numElements,
                     MStatus* status = nullptr);
@@ -42,5 +44,5 @@ class MArrayDataBuilder {
 
   mhost::Node* node_ = nullptr;
   const mhost::Attribute* attr_ = nullptr;
-  std::shared_ptr<mhost::PlugStore> store_ = std::make_shared<mhost::PlugStore>();
+  std::shared_ptr<mhost::PlugStore> store_;
 };

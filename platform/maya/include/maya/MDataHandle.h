@@ -7,7 +7,6 @@
 #include <maya/MObject.h>
 #include <maya/MStatus.h>
 #include <maya/MString.h>
-#include <mayahost/Node.h>
 
 class MMatrix;
 class MFloatMatrix;
@@ -29,6 +28,9 @@ typedef int int3[3];
 
 namespace mhost {
 struct Access;
+class Node;
+class Attribute;
+struct PlugStore;
 }
 
 class MDataHandle {

@@ -58,5 +58,5 @@ class MFnDependencyNode : public MFnBase {
   static MString classification(const MString& nodeTypeName);
 
  protected:
-  mhost::Node* node() const { return mhost::nodeOf(object_); }
+  mhost::Node* node() const;
 };

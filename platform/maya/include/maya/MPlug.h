@@ -7,7 +7,10 @@
 #include <maya/MObject.h>
 #include <maya/MStatus.h>
 #include <maya/MString.h>
-#include <mayahost/Node.h>
+#include <mayahost/PlugRef.h>
+#include <mayahost/Value.h>
+
+#include <memory>
 
 class MPlugArray;
 class MIntArray;

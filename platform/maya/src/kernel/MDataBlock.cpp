@@ -211,14 +211,18 @@ MStatus MArrayDataHandle::setClean() { return setAllClean(); }
 
 // ---- MArrayDataBuilder ----
 
+MArrayDataBuilder::MArrayDataBuilder() : store_(std::make_shared<PlugStore>()) {}
+
 MArrayDataBuilder::MArrayDataBuilder(const MObject& attribute, unsigned int, MStatus* status)
-    : attr_(mhost::attributeOf(attribute)) {
+    : attr_(mhost::attributeOf(attribute)), store_(std::make_shared<PlugStore>()) {
   setStatus(status, attr_ && attr_->array ? MS::kSuccess : MS::kInvalidParameter);
 }
 
 MArrayDataBuilder::MArrayDataBuilder(MDataBlock* block, const MObject& attribute, unsigned int,
                                      MStatus* status)
-    : node_(block ? block->node_ : nullptr), attr_(mhost::attributeOf(attribute)) {
+    : node_(block ? block->node_ : nullptr),
+      attr_(mhost::attributeOf(attribute)),
+      store_(std::make_shared<PlugStore>()) {
   setStatus(status, attr_ && attr_->array ? MS::kSuccess : MS::kInvalidParameter);
 }
 

@@ -77,6 +77,10 @@ MString MFnDependencyNode::typeName(MStatus* status) const {
   return node() ? mhost::toMString(node()->cls()->name) : MString();
 }
 
+mhost::Node* MFnDependencyNode::node() const {
+  return mhost::nodeOf(object_);
+}
+
 MString MFnDependencyNode::name(MStatus* status) const {
   setStatus(status, node() ? MS::kSuccess : MS::kFailure);
   return node() ? mhost::toMString(node()->name()) : MString();
