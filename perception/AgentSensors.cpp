@@ -234,20 +234,23 @@ class SeeingAgent {
   }
 
   // Writes agent i at place `seen` of the seen positions and colours (or appends it when they are
-  // not that long), and counts it, when the agent sees it. Its angles are worked out only where the plain
-  // tests cannot tell; the ".x" and ".y" lists work them out again from the seen positions when
-  // they are asked for.
-  void look(size_t i, AgentSenseCache* cache, unsigned int* seen) const {
+  // not that long), and counts it, when the agent sees it. Its angles are worked out only where
+  // the plain tests cannot tell; the ".x" and ".y" lists work them out again from the seen
+  // positions when they are asked for. `inside`: the index found i plainly inside the field, so
+  // only who i is decides.
+  void look(size_t i, bool inside, AgentSenseCache* cache, unsigned int* seen) const {
     if (i == agent_ || entryOr(context_.agentMuteVision, i, 0) == 1) return;
     const int colour = entryOr(context_.agentColorIndices, i, 0);
     if (colour == -1 || !sameSpace(objectAt(context_.agentSpaces, i), space_)) return;
     const MFloatPoint there = positionOf(context_, i);
-    const MFloatVector local(pointInFrame(there, inverse_));
-    const FieldAngle::Side across = azimuth_.side(local.x, local.z);
-    const FieldAngle::Side upward = elevation_.side(local.y, local.z);
-    if (across == FieldAngle::kOutside || upward == FieldAngle::kOutside) return;
-    if (across == FieldAngle::kUnsure && std::fabs(signedAzimuth(local)) > azimuth_.half()) return;
-    if (upward == FieldAngle::kUnsure && std::fabs(signedElevation(local)) > elevation_.half()) return;
+    if (!inside) {
+      const MFloatVector local(pointInFrame(there, inverse_));
+      const FieldAngle::Side across = azimuth_.side(local.x, local.z);
+      const FieldAngle::Side upward = elevation_.side(local.y, local.z);
+      if (across == FieldAngle::kOutside || upward == FieldAngle::kOutside) return;
+      if (across == FieldAngle::kUnsure && std::fabs(signedAzimuth(local)) > azimuth_.half()) return;
+      if (upward == FieldAngle::kUnsure && std::fabs(signedElevation(local)) > elevation_.half()) return;
+    }
     if (*seen < cache->seenPositions.length()) {
       cache->seenPositions[*seen] = there;
       cache->seenColorIndices[*seen] = colour;
@@ -258,14 +261,17 @@ class SeeingAgent {
     ++*seen;
   }
 
+  // The signed azimuth or elevation of a seen position.
+  float angle(bool azimuth, const MFloatPoint& there) const {
+    const MFloatVector local(pointInFrame(there, inverse_));
+    return azimuth ? signedAzimuth(local) : signedElevation(local);
+  }
+
   // The ".x" (azimuth) or ".y" (elevation) list of the seen agents.
   void angles(bool azimuth, AgentSenseCache* cache) const {
     MFloatArray& list = azimuth ? cache->visionX : cache->visionY;
     list.setLength(cache->seenPositions.length());
-    for (unsigned int k = 0; k < cache->seenPositions.length(); ++k) {
-      const MFloatVector local(pointInFrame(cache->seenPositions[k], inverse_));
-      list[k] = azimuth ? signedAzimuth(local) : signedElevation(local);
-    }
+    for (unsigned int k = 0; k < cache->seenPositions.length(); ++k) list[k] = angle(azimuth, cache->seenPositions[k]);
   }
 
  private:
@@ -293,11 +299,14 @@ bool gatherSeen(const SimulationContext& context, const VisionIndex* index, Agen
   if (index && index->agentCount() == count) {
     thread_local VisionScratch scratch;
     thread_local std::vector<int32_t> candidates;
-    index->candidates(seeing.field(), &scratch, &candidates);
+    thread_local std::vector<uint8_t> inside;
+    index->candidates(seeing.field(), &scratch, &candidates, &inside);
     room(std::min<size_t>(candidates.size(), 4096));
-    for (const int32_t i : candidates) seeing.look(static_cast<size_t>(i), cache, &seen);
+    for (size_t k = 0; k < candidates.size(); ++k) {
+      seeing.look(static_cast<size_t>(candidates[k]), inside[k] != 0, cache, &seen);
+    }
   } else {
-    for (size_t i = 0; i < count; ++i) seeing.look(i, cache, &seen);
+    for (size_t i = 0; i < count; ++i) seeing.look(i, false, cache, &seen);
   }
   room(seen);
   if (seen == 0) {
@@ -305,6 +314,25 @@ bool gatherSeen(const SimulationContext& context, const VisionIndex* index, Agen
     return false;
   }
   return true;
+}
+
+// The angles of the seen agents that no earlier input of the decision excluded, through the vision
+// mask: what copying the whole list and masking it gives, without working out the angles the mask
+// drops anyway (after a "vision.z" input, most of them). The list itself is left for an input that
+// needs all of it.
+void maskedAngles(bool azimuth, const SeeingAgent& seeing, AgentSenseCache* cache, SensorReading* reading) {
+  float lower, upper;
+  maskBounds(*reading, false, &lower, &upper);
+  MIntArray& mask = cache->visionMask;
+  for (unsigned int k = 0; k < cache->seenPositions.length() && k < mask.length(); ++k) {
+    if (mask[k] == 1) continue;
+    const float value = seeing.angle(azimuth, cache->seenPositions[k]);
+    if (value < lower || value > upper) {
+      mask[k] = 1;
+      continue;
+    }
+    reading->values.push_back(value);
+  }
 }
 
 }  // namespace
@@ -384,6 +412,10 @@ void visionChannel(VisionMember member, const SimulationContext& context, AgentS
     case VisionMember::kElevation: {
       const bool azimuth = member == VisionMember::kAzimuth;
       MFloatArray& list = azimuth ? cache->visionX : cache->visionY;
+      if (list.length() == 0 && cache->visionMaskReady) {
+        maskedAngles(azimuth, SeeingAgent(context, agent), cache, reading);
+        return;
+      }
       if (list.length() == 0) SeeingAgent(context, agent).angles(azimuth, cache);
       copyInto(list, reading);
       break;

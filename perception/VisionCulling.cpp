@@ -32,7 +32,8 @@ bool cullable(const AgentPosition& p) {
 }
 
 // The points q where  sign * side(q) - slope * forward(q)  exceeds the rounding of its terms, with
-// side and forward two coordinates of q in the agent's frame; linear in q.
+// side and forward two coordinates of q in the agent's frame; linear in q, so that a box lies in it
+// when its least value there does.
 struct HalfSpace {
   double a[3];
   double b;
@@ -40,20 +41,35 @@ struct HalfSpace {
   double roomB;
 };
 
-// Points in every half-space of a set are outside the field.
-struct OutsideSet {
-  HalfSpace half[2];
+// The points in every half-space of the set.
+struct Region {
+  HalfSpace half[4];
   int count = 0;
+
+  bool holds(const double (&centre)[3], const double (&extent)[3], const double (&largest)[3]) const {
+    for (int s = 0; s < count; ++s) {
+      const HalfSpace& h = half[s];
+      double least = h.b, room = h.roomB;
+      for (int j = 0; j < 3; ++j) {
+        least += h.a[j] * centre[j] - std::fabs(h.a[j]) * extent[j];
+        room += h.room[j] * largest[j];
+      }
+      if (!(least > room)) return false;
+    }
+    return true;
+  }
 };
 
 HalfSpace halfSpace(const float (&m)[4][4], int side, double sign, double slope) {
   HalfSpace h;
   for (int j = 0; j < 3; ++j) {
     h.a[j] = sign * m[j][side] - slope * m[j][2];
-    h.room[j] = kProductRoom * (std::fabs(static_cast<double>(m[j][side])) + slope * std::fabs(static_cast<double>(m[j][2])));
+    h.room[j] = kProductRoom * (std::fabs(static_cast<double>(m[j][side])) +
+                                std::fabs(slope) * std::fabs(static_cast<double>(m[j][2])));
   }
   h.b = sign * m[3][side] - slope * m[3][2];
-  h.roomB = kProductRoom * (std::fabs(static_cast<double>(m[3][side])) + slope * std::fabs(static_cast<double>(m[3][2])));
+  h.roomB = kProductRoom * (std::fabs(static_cast<double>(m[3][side])) +
+                            std::fabs(slope) * std::fabs(static_cast<double>(m[3][2])));
   return h;
 }
 
@@ -64,23 +80,37 @@ HalfSpace halfSpace(const float (&m)[4][4], int side, double sign, double slope)
 // agent too, where the angle exceeds 90 degrees). A wider one refuses only a wedge behind:
 // |side| < -forward * tan(pi - half), both sides at once. Around 90 degrees, and for a field of
 // nearly the whole circle, nothing is refused by this angle.
-void addOutsideSets(const float (&m)[4][4], int side, float half, OutsideSet* sets, int* count) {
+void addOutsideSets(const float (&m)[4][4], int side, float half, Region* sets, int* count) {
   if (!(half >= 0.0f)) return;
   const double edge = static_cast<double>(half) + kAngleRoom;
   if (edge < 1.5) {
     const double slope = std::tan(edge);
     for (double sign : {1.0, -1.0}) {
-      OutsideSet& set = sets[(*count)++];
+      Region& set = sets[(*count)++];
       set.half[0] = halfSpace(m, side, sign, slope);
       set.count = 1;
     }
   } else if (edge > 1.65 && kPi - edge > 1e-4) {
     const double slope = std::tan(kPi - edge);
-    OutsideSet& set = sets[(*count)++];
+    Region& set = sets[(*count)++];
     set.half[0] = halfSpace(m, side, 1.0, slope);
     set.half[1] = halfSpace(m, side, -1.0, slope);
     set.count = 2;
   }
+}
+
+// The points plainly inside the field: ahead, with |side| < forward * tan(half) for both angles
+// (a little under each half angle, and under 90 degrees). False when there are none to tell.
+bool insideRegion(const float (&m)[4][4], float halfX, float halfY, Region* inside) {
+  inside->count = 0;
+  for (int side = 0; side < 2; ++side) {
+    const float half = side == 0 ? halfX : halfY;
+    if (!(half > kAngleRoom)) return false;
+    const double slope = std::tan(std::min(static_cast<double>(half) - kAngleRoom, kPi / 2 - 1e-3));
+    inside->half[inside->count++] = halfSpace(m, side, -1.0, -slope);
+    inside->half[inside->count++] = halfSpace(m, side, 1.0, -slope);
+  }
+  return true;
 }
 
 bool finiteMatrix(const float (&m)[4][4]) {
@@ -145,21 +175,27 @@ uint32_t VisionIndex::buildNode(uint32_t begin, uint32_t end, const std::vector<
   return index;
 }
 
-void VisionIndex::candidates(const ViewField& field, VisionScratch* scratch, std::vector<int32_t>* out) const {
+void VisionIndex::candidates(const ViewField& field, VisionScratch* scratch, std::vector<int32_t>* out,
+                             std::vector<uint8_t>* inside) const {
   out->clear();
-  OutsideSet sets[4];  // at most two per angle
+  inside->clear();
+  Region sets[4];  // outside: at most two per angle
   int setCount = 0;
+  Region within;
+  bool canBeWithin = false;
   if (finiteMatrix(field.inverse)) {
     addOutsideSets(field.inverse, 0, field.halfX, sets, &setCount);
     addOutsideSets(field.inverse, 1, field.halfY, sets, &setCount);
+    canBeWithin = insideRegion(field.inverse, field.halfX, field.halfY, &within);
   }
 
+  const size_t words = (agentCount_ + 63) / 64;
   std::vector<uint64_t>& marks = scratch->marks;
-  marks.assign((agentCount_ + 63) / 64, 0);
-  const auto mark = [&marks](int32_t agent) {
-    marks[static_cast<size_t>(agent) / 64] |= uint64_t{1} << (static_cast<unsigned>(agent) % 64);
+  marks.assign(2 * words, 0);  // the candidates, then those of them plainly inside
+  const auto mark = [&marks](int32_t agent, size_t first) {
+    marks[first + static_cast<size_t>(agent) / 64] |= uint64_t{1} << (static_cast<unsigned>(agent) % 64);
   };
-  for (const int32_t agent : loose_) mark(agent);
+  for (const int32_t agent : loose_) mark(agent, 0);
 
   std::vector<uint32_t>& pending = scratch->pending;
   pending.clear();
@@ -177,27 +213,17 @@ void VisionIndex::candidates(const ViewField& field, VisionScratch* scratch, std
         largest[j] = std::max(std::fabs(low), std::fabs(high));
       }
       bool outside = false;
-      for (int k = 0; k < setCount; ++k) {
-        const OutsideSet& set = sets[k];
-        int beyond = 0;
-        for (int s = 0; s < set.count; ++s) {
-          const HalfSpace& h = set.half[s];
-          double least = h.b, room = h.roomB;
-          for (int j = 0; j < 3; ++j) {
-            least += h.a[j] * centre[j] - std::fabs(h.a[j]) * extent[j];
-            room += h.room[j] * largest[j];
-          }
-          if (!(least > room)) break;
-          ++beyond;
-        }
-        if (beyond == set.count) {
-          outside = true;
-          break;
-        }
-      }
+      for (int k = 0; k < setCount && !outside; ++k) outside = sets[k].holds(centre, extent, largest);
       if (outside) break;
+      if (canBeWithin && within.holds(centre, extent, largest)) {
+        for (uint32_t k = node.begin; k < node.end; ++k) {
+          mark(agents_[k], 0);
+          mark(agents_[k], words);
+        }
+        break;
+      }
       if (node.right == 0) {
-        for (uint32_t k = node.begin; k < node.end; ++k) mark(agents_[k]);
+        for (uint32_t k = node.begin; k < node.end; ++k) mark(agents_[k], 0);
         break;
       }
       pending.push_back(node.right);
@@ -205,11 +231,13 @@ void VisionIndex::candidates(const ViewField& field, VisionScratch* scratch, std
     }
   }
 
-  for (size_t w = 0; w < marks.size(); ++w) {
+  for (size_t w = 0; w < words; ++w) {
     uint64_t bits = marks[w];
+    const uint64_t within = marks[words + w];
     while (bits != 0) {
       const int bit = __builtin_ctzll(bits);
       out->push_back(static_cast<int32_t>(w * 64 + static_cast<size_t>(bit)));
+      inside->push_back(static_cast<uint8_t>((within >> bit) & 1));
       bits &= bits - 1;
     }
   }

@@ -5,9 +5,10 @@
 // are 10^8 tests a step). The index keeps the agents that can be seen in a kd-tree of boxes; a
 // query drops every box that lies plainly outside the field (behind the agent, beyond the side of
 // its view, above or below it) and hands back the agents of the other boxes, in ascending index
-// order. The caller still tests each of them exactly: the index only leaves out agents that the
-// exact test would refuse, with room for the rounding of the sensors' single-precision frame
-// change and of the angles, so the seen lists do not change.
+// order, marking those of the boxes plainly inside it. The caller still tests the others exactly:
+// the index only leaves out agents that the exact test would refuse, and marks only agents that it
+// would accept, with room for the rounding of the sensors' single-precision frame change and of
+// the angles, so the seen lists do not change.
 //
 // The field is the vision rule of the sensors: a point q is seen when, with (x, y, z) = q times
 // the agent's inverse matrix in single precision, the signed azimuth (the angle between (x, 0, z)
@@ -34,7 +35,7 @@ struct ViewField {
 
 /// Working storage of one query; one per thread.
 struct VisionScratch {
-  std::vector<uint64_t> marks;     // one bit per agent
+  std::vector<uint64_t> marks;     // two bits per agent: a candidate, plainly inside
   std::vector<uint32_t> pending;   // nodes still to visit
 };
 
@@ -51,7 +52,9 @@ class VisionIndex {
   /// Replaces `out` with the seeable agents that may lie inside `field`, in ascending index order:
   /// every seeable agent but those the field plainly excludes (so every seeable agent when the
   /// field cannot be culled: a matrix that is not finite, or half angles that are not numbers).
-  void candidates(const ViewField& field, VisionScratch* scratch, std::vector<int32_t>* out) const;
+  /// `inside` gets one flag per entry of `out`: 1 where the agent lies plainly inside the field.
+  void candidates(const ViewField& field, VisionScratch* scratch, std::vector<int32_t>* out,
+                  std::vector<uint8_t>* inside) const;
 
  private:
   struct Node {

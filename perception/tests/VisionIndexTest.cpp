@@ -75,6 +75,22 @@ SeenLists seenThroughIndex(const SimulationContext& c, const StepVisionIndex& in
   return seen;
 }
 
+// A decision's "vision.z" input (within `reach`) followed by a "vision.x" input (within
+// `half` of straight ahead): the azimuths that both keep.
+std::vector<float> nearAndAheadThroughIndex(const SimulationContext& c, const StepVisionIndex& index, size_t watcher,
+                                            float reach, float half) {
+  AgentSenseCache cache;
+  SensorReading distances;
+  distances.k0 = distances.k1 = -1e30f;
+  distances.k3 = distances.k2 = reach;
+  visionChannel(VisionMember::kDistance, c, &cache, watcher, &distances, &index);
+  SensorReading azimuths;
+  azimuths.k0 = azimuths.k1 = -half;
+  azimuths.k3 = azimuths.k2 = half;
+  visionChannel(VisionMember::kAzimuth, c, &cache, watcher, &azimuths, &index);
+  return azimuths.values;
+}
+
 struct CrowdCase {
   const char* name;
   int agents;
@@ -156,6 +172,12 @@ TEST_P(VisionIndexCrowds, SeenListsMatchAPlainWalkOverEveryAgent) {
     ASSERT_EQ(got.z, expected.z) << k.name << ", agent " << a;
     ASSERT_EQ(got.h, expected.h) << k.name << ", agent " << a;
     seenInAll += expected.x.size();
+
+    std::vector<float> nearAndAhead;
+    for (size_t j = 0; j < expected.x.size(); ++j) {
+      if (expected.z[j] <= 100.0f && expected.x[j] >= -0.3f && expected.x[j] <= 0.3f) nearAndAhead.push_back(expected.x[j]);
+    }
+    ASSERT_EQ(nearAndAheadThroughIndex(context, index, a, 10.0f, 0.3f), nearAndAhead) << k.name << ", agent " << a;
   }
   EXPECT_GT(seenInAll, n);  // the crowd sees
 }

@@ -159,15 +159,22 @@ TEST_P(VisionCullingCases, EveryAgentTheRuleSeesIsACandidateInIndexOrder) {
   ASSERT_EQ(index.agentCount(), positions.size());
   VisionScratch scratch;
   std::vector<int32_t> found;
-  size_t candidates = 0, seen = 0;
+  std::vector<uint8_t> inside;
+  size_t candidates = 0, seen = 0, surelySeen = 0;
   for (const ViewField& f : fields) {
-    index.candidates(f, &scratch, &found);
+    index.candidates(f, &scratch, &found, &inside);
+    ASSERT_EQ(inside.size(), found.size());
     ASSERT_TRUE(std::is_sorted(found.begin(), found.end()));
     ASSERT_TRUE(std::adjacent_find(found.begin(), found.end()) == found.end());
     std::vector<uint8_t> listed(positions.size(), 0);
-    for (const int32_t i : found) {
-      ASSERT_TRUE(seeable[static_cast<size_t>(i)]) << "agent " << i << " cannot be seen";
-      listed[static_cast<size_t>(i)] = 1;
+    for (size_t k = 0; k < found.size(); ++k) {
+      const size_t i = static_cast<size_t>(found[k]);
+      ASSERT_TRUE(seeable[i]) << "agent " << i << " cannot be seen";
+      listed[i] = 1;
+      if (inside[k]) {
+        ++surelySeen;
+        EXPECT_TRUE(seenByRule(f, positions[i])) << c.name << ": agent " << i << " is marked inside but is not seen";
+      }
     }
     for (size_t i = 0; i < positions.size(); ++i) {
       if (!seeable[i]) continue;
@@ -180,6 +187,7 @@ TEST_P(VisionCullingCases, EveryAgentTheRuleSeesIsACandidateInIndexOrder) {
     candidates += found.size();
   }
   EXPECT_GE(candidates, seen);
+  EXPECT_GT(surelySeen, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -209,11 +217,12 @@ TEST(VisionCulling, CullsWhatLiesPlainlyOutsideAndOnlyThat) {
   index.build(crowd, seeable);
   VisionScratch scratch;
   std::vector<int32_t> found;
+  std::vector<uint8_t> inside;
 
   ViewField ahead;  // at the origin facing +Z, into the crowd
   ahead.halfX = 30 * 0.01745f;
   ahead.halfY = 25 * 0.01745f;
-  index.candidates(ahead, &scratch, &found);
+  index.candidates(ahead, &scratch, &found, &inside);
   const auto seen = static_cast<size_t>(
       std::count_if(crowd.begin(), crowd.end(), [&](const AgentPosition& p) { return seenByRule(ahead, p); }));
   EXPECT_GE(found.size(), seen);
@@ -222,26 +231,26 @@ TEST(VisionCulling, CullsWhatLiesPlainlyOutsideAndOnlyThat) {
   ViewField behind = ahead;  // turned half round: facing -Z
   behind.inverse[0][0] = -1;
   behind.inverse[2][2] = -1;
-  index.candidates(behind, &scratch, &found);
+  index.candidates(behind, &scratch, &found, &inside);
   EXPECT_TRUE(found.empty());
 
   for (const float half : {kNaN, -0.5f, 1.57f, 3.1415f}) {
     ViewField open = behind;
     open.halfX = open.halfY = half;
-    index.candidates(open, &scratch, &found);
+    index.candidates(open, &scratch, &found, &inside);
     EXPECT_EQ(found.size(), crowd.size()) << half;
   }
   ViewField broken = behind;
   broken.inverse[1][2] = kNaN;
-  index.candidates(broken, &scratch, &found);
+  index.candidates(broken, &scratch, &found, &inside);
   EXPECT_EQ(found.size(), crowd.size());
 
   // Nobody to see.
   index.build(crowd, std::vector<uint8_t>(crowd.size(), 0));
-  index.candidates(ahead, &scratch, &found);
+  index.candidates(ahead, &scratch, &found, &inside);
   EXPECT_TRUE(found.empty());
   index.build({}, {});
-  index.candidates(ahead, &scratch, &found);
+  index.candidates(ahead, &scratch, &found, &inside);
   EXPECT_TRUE(found.empty());
 }
 
