@@ -201,7 +201,7 @@ class FieldAngle {
     if (side == 0.0f && forward == 0.0f) return kUnsure;
     const double across = std::fabs(static_cast<double>(side)), along = forward;
     if (narrow_ && (forward <= 0.0f || across > along * outside_)) return kOutside;
-    if (forward > 0.0f && across <= along * inside_) return kInside;
+    if (forward > 0.0f && half_ >= 0.0f && across <= along * inside_) return kInside;
     return kUnsure;
   }
 

@@ -160,6 +160,9 @@ TEST_P(VisionIndexCrowds, SeenListsMatchAPlainWalkOverEveryAgent) {
     if (i % 13 == 4) context.agentMuteVision[i] = 1;
     if (i % 17 == 5) context.agentColorIndices[i] = -1;
     if (i % 7 == 3) context.agentSpaces[i] = spaces[i % 2];
+    // Fields that see only straight ahead, and none at all.
+    if (i % 19 == 6) context.agentVisionX[i] = 0.0f;
+    if (i % 23 == 7) context.agentVisionY[i] = -0.2f;
   }
 
   const StepVisionIndex index(context);
