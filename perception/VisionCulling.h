@@ -57,13 +57,7 @@ class VisionIndex {
                   std::vector<uint8_t>* inside) const;
 
  private:
-  struct Node {
-    float low[3];
-    float high[3];
-    uint32_t begin;
-    uint32_t end;
-    uint32_t right;  // index of the right child; 0 for a bucket (the left child follows the node)
-  };
+  using Node = KdTreeNode;  // bounds of its agents in x, y, z; begin and end in agents_
 
   uint32_t buildNode(uint32_t begin, uint32_t end, const std::vector<AgentPosition>& positions);
 
