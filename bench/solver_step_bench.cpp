@@ -192,8 +192,9 @@ void BM_SolverStep(benchmark::State& state) {
     sum.environmentSeconds += p.environmentSeconds;
     sum.sensorSeconds += p.sensorSeconds;
     sum.decisionSeconds += p.decisionSeconds;
-    sum.outputSeconds += p.outputSeconds - p.poseSeconds;
-    sum.poseSeconds += p.poseSeconds;
+    sum.outputSeconds += p.outputSeconds - p.poseSeconds - p.boneSeconds;
+    sum.poseSeconds += p.poseSeconds + p.boneSeconds;
+    sum.boneSeconds += p.boneSeconds;
     sum.finishSeconds += p.finishSeconds;
     if (p.mode != TableMode::kReplay || p.steered != static_cast<size_t>(agents)) state.SkipWithError("not replayed");
   }
@@ -204,6 +205,7 @@ void BM_SolverStep(benchmark::State& state) {
   state.counters["decide_ms"] = sum.decisionSeconds / n;
   state.counters["output_ms"] = sum.outputSeconds / n;
   state.counters["pose_ms"] = sum.poseSeconds / n;
+  state.counters["bones_ms"] = sum.boneSeconds / n;
   state.counters["finish_ms"] = sum.finishSeconds / n;
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
