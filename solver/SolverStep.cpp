@@ -515,15 +515,22 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   gProfile.sensorSeconds = secondsSince(stage);
 
   brain->outputFilterMemory.resize(agentCount);
-  std::vector<AgentSenseCache> senseCaches(agentCount);
-  std::vector<AgentActionState> actionStates(agentCount);
+  std::vector<AgentSenseCache>& senseCaches = brain->senseCaches;
+  std::vector<AgentActionState>& actionStates = brain->actionStates;
+  senseCaches.resize(agentCount);
+  actionStates.resize(agentCount);
 
   stage = Clock::now();
   {
     const CompiledDecisionTable<MObject> none;
     const CompiledDecisionTable<MObject>& records = brain->compiledDecisions ? *brain->compiledDecisions : none;
     const SceneSensorChannel sensors(context, gathered, &senseCaches);
-    runSceneDecisionPass(&context, records, startGates, types.typeIds, sensors, &senseCaches, parallel);
+    // What the last step left in each agent's records is cleared where the records are written.
+    const auto renew = [&senseCaches, &actionStates](size_t agent) {
+      senseCaches[agent] = AgentSenseCache();
+      actionStates[agent] = AgentActionState();
+    };
+    runSceneDecisionPass(&context, records, startGates, types.typeIds, sensors, &senseCaches, parallel, renew);
   }
   gProfile.decisionSeconds = secondsSince(stage);
 
@@ -578,8 +585,6 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
 
   stage = Clock::now();
   applyFollowRequests(followers);
-  std::vector<AgentSenseCache>().swap(senseCaches);
-  std::vector<AgentActionState>().swap(actionStates);
   context.releaseTypeTables();
   if (feedbackWanted && !marked.isNull()) pullPlug(marked, HrdAgent::attribute(AgentMessage::kFeedback));
   updateGeoVisibility(environment.geoVisInfoNodes, context);
