@@ -7,7 +7,8 @@
 // the first step records the action tables and the others replay them. Counters give where the
 // time went (milliseconds per step): scene (hooks, agent walk, type tables), environment, sensors
 // (the per-frame gathering), decisions (the pass), outputs (the output phase without the poses),
-// pose (the agents' `_SetPoseMsg`), finish.
+// pose (the agents' `_SetPoseMsg`, with the bone writes that the pass on leaves to the host's pool
+// after the outputs, also given alone as bones), finish.
 //
 // Beside it, in the same program, the plain loop: the same crowd as plain arrays, one step doing
 // per agent what the step does with no host in between: copy the agent's placement, evaluate the
