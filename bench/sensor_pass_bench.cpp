@@ -2,8 +2,9 @@
 // sound, ground, geometry, zone, spot and bound sensors and a few gathered values, evaluated in one
 // loop in agent order (the brain's `tbbEnable` off, the plain baseline) and in the 16 tasks. Flat:
 // no terrain mesh (the plane y = 0 stands in); meshed: a 40,000-triangle terrain and a second,
-// smaller one, which every ground input asks by ray. Vision, which walks every agent for every
-// seeing agent, is measured apart on a smaller crowd.
+// smaller one, which every ground input asks by ray. Vision is measured apart: the pass as the
+// solver runs it (the step's vision index culls what lies plainly outside each field) beside its
+// plain baseline, the same pass walking every agent for every seeing agent.
 
 #include "agent/AgentRecords.h"
 #include "agent/SimulationContext.h"
@@ -114,12 +115,35 @@ struct Crowd {
   }
   ~Crowd() { mhost::Scene::current().clear(); }
 
-  void run(bool parallel) {
+  void run(bool parallel, bool plainWalk = false) {
     // A step starts with fresh sense caches.
     for (AgentSenseCache& cache : caches) cache = AgentSenseCache();
+    if (plainWalk) {
+      const PlainWalkChannel sensors(context, gathered, &caches);
+      runSceneDecisionPass(&context, records, gates, {10}, sensors, &caches, parallel);
+      return;
+    }
     const SceneSensorChannel sensors(context, gathered, &caches);
     runSceneDecisionPass(&context, records, gates, {10}, sensors, &caches, parallel);
   }
+
+  // The scene's sensors without the vision index: every seeing agent tests every agent.
+  class PlainWalkChannel : public SensorChannel {
+   public:
+    PlainWalkChannel(const SimulationContext& context, const SensorGatherBuffers& gathered,
+                     std::vector<AgentSenseCache>* caches)
+        : context_(context), gathered_(gathered), caches_(caches) {}
+    void startDecision(size_t agent) const override { (*caches_)[agent].clearNeighbourMasks(); }
+    void read(const SensorTerm& term, SensorReading* reading) const override {
+      dispatchSensorChannel(*term.decision, term.input, context_, gathered_, &(*caches_)[term.agent], reading,
+                            term.agent, term.termPosition, term.groupLogic);
+    }
+
+   private:
+    const SimulationContext& context_;
+    const SensorGatherBuffers& gathered_;
+    std::vector<AgentSenseCache>* caches_;
+  };
 
   SimulationContext context;
   SensorGatherBuffers gathered;
@@ -128,15 +152,20 @@ struct Crowd {
   std::vector<int32_t> gates;
 };
 
-// agents, terrain (0 flat, 1 meshed), tasks (0 one loop, 1 the 16 tasks), vision only (0 or 1)
+// agents, terrain (0 flat, 1 meshed), tasks (0 one loop, 1 the 16 tasks), vision only (0 no,
+// 1 with the step's vision index, 2 the plain walk over every agent)
 void BM_SensorPass(benchmark::State& state) {
   const size_t agents = static_cast<size_t>(state.range(0));
   const bool parallel = state.range(2) != 0;
+  const bool plainWalk = state.range(3) == 2;
   MThreadPool::init();  // the host keeps its workers; the pass only counts its use
   Crowd crowd(agents, state.range(1) != 0, state.range(3) != 0);
-  crowd.run(parallel);  // the first pass builds the meshes' accelerators
+  crowd.run(parallel, plainWalk);  // the first pass builds the meshes' accelerators
+  size_t seen = 0;
+  for (const AgentSenseCache& cache : crowd.caches) seen += cache.seenPositions.length();
+  if (seen > 0) state.counters["seen"] = static_cast<double>(seen) / static_cast<double>(agents);
   for (auto _ : state) {
-    crowd.run(parallel);
+    crowd.run(parallel, plainWalk);
     benchmark::DoNotOptimize(crowd.caches.data());
   }
   state.counters["per agent"] = benchmark::Counter(static_cast<double>(agents),
@@ -152,6 +181,11 @@ BENCHMARK(BM_SensorPass)
     ->Args({10000, 1, 1, 0})
     ->Args({2000, 0, 0, 1})
     ->Args({2000, 0, 1, 1})
+    ->Args({2000, 0, 0, 2})
+    ->Args({2000, 0, 1, 2})
+    ->Args({10000, 0, 0, 1})
+    ->Args({10000, 0, 1, 1})
+    ->Args({10000, 0, 1, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

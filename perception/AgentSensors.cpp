@@ -6,7 +6,10 @@
 #include "perception/SensorGatherBuffers.h"
 #include "perception/SensorGeometry.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace throng {
 
@@ -178,47 +181,158 @@ bool computeClosingSpeeds(const SimulationContext& context, const SensorGatherBu
   return true;
 }
 
-// Whether the angle between (side, forward) and the forward axis is plainly wider than `half`, a
-// half field of view narrower than about 86 degrees whose tangent is `tangent`: tested without
-// the angle, so that the agents far out of view cost no arc tangents. Agents near the edge are
-// left to the angle itself, so the answer is always the angle's.
-bool plainlyOutside(float side, float forward, float half, double tangent) {
-  if (!(half > 0.0f && half < 1.5f)) return false;
-  if (side == 0.0f && forward == 0.0f) return false;
-  if (forward <= 0.0f) return true;
-  return std::fabs(static_cast<double>(side)) > static_cast<double>(forward) * tangent * 1.001;
-}
+// One half angle of a field of view, and where a point's angle stands against it, told without
+// the angle (an arc tangent) where the point lies plainly outside or plainly inside; the points
+// near the edge are left to the angle itself, so the answer is always the angle's.
+class FieldAngle {
+ public:
+  enum Side { kOutside, kInside, kUnsure };
+
+  explicit FieldAngle(float half)
+      : half_(half),
+        narrow_(half > 0.0f && half < 1.5f),
+        outside_(std::tan(static_cast<double>(half)) * 1.001),
+        inside_(half > 1e-6f ? std::tan(std::min(static_cast<double>(half), 1.5) - 1e-6) : 0.0) {}
+
+  float half() const { return half_; }
+
+  // `side` and `forward`: the point's coordinates across and along the view in the agent's frame.
+  Side side(float side, float forward) const {
+    if (side == 0.0f && forward == 0.0f) return kUnsure;
+    const double across = std::fabs(static_cast<double>(side)), along = forward;
+    if (narrow_ && (forward <= 0.0f || across > along * outside_)) return kOutside;
+    if (forward > 0.0f && half_ >= 0.0f && across <= along * inside_) return kInside;
+    return kUnsure;
+  }
+
+ private:
+  float half_;
+  bool narrow_;     // narrower than about 86 degrees: whatever lies beside or behind is outside
+  double outside_;  // a little over the half angle's tangent
+  double inside_;   // the tangent of a little under the half angle
+};
+
+// The field of view of one agent, and the test of one other agent against it.
+class SeeingAgent {
+ public:
+  SeeingAgent(const SimulationContext& context, size_t agent)
+      : context_(context),
+        agent_(agent),
+        inverse_(agentInverseFloatMatrix(context, agent)),
+        space_(objectAt(context.agentSpaces, agent)),
+        azimuth_(entryOr(context.agentVisionX, agent, 0.0f)),
+        elevation_(entryOr(context.agentVisionY, agent, 0.0f)) {}
+
+  ViewField field() const {
+    ViewField f;
+    for (unsigned int r = 0; r < 4; ++r) {
+      for (unsigned int c = 0; c < 4; ++c) f.inverse[r][c] = inverse_(r, c);
+    }
+    f.halfX = azimuth_.half();
+    f.halfY = elevation_.half();
+    return f;
+  }
+
+  // Writes agent i at place `seen` of the seen positions and colours (or appends it when they are
+  // not that long), and counts it, when the agent sees it. Its angles are worked out only where
+  // the plain tests cannot tell; the ".x" and ".y" lists work them out again from the seen
+  // positions when they are asked for. `inside`: the index found i plainly inside the field, so
+  // only who i is decides.
+  void look(size_t i, bool inside, AgentSenseCache* cache, unsigned int* seen) const {
+    if (i == agent_ || entryOr(context_.agentMuteVision, i, 0) == 1) return;
+    const int colour = entryOr(context_.agentColorIndices, i, 0);
+    if (colour == -1 || !sameSpace(objectAt(context_.agentSpaces, i), space_)) return;
+    const MFloatPoint there = positionOf(context_, i);
+    if (!inside) {
+      const MFloatVector local(pointInFrame(there, inverse_));
+      const FieldAngle::Side across = azimuth_.side(local.x, local.z);
+      const FieldAngle::Side upward = elevation_.side(local.y, local.z);
+      if (across == FieldAngle::kOutside || upward == FieldAngle::kOutside) return;
+      if (across == FieldAngle::kUnsure && std::fabs(signedAzimuth(local)) > azimuth_.half()) return;
+      if (upward == FieldAngle::kUnsure && std::fabs(signedElevation(local)) > elevation_.half()) return;
+    }
+    if (*seen < cache->seenPositions.length()) {
+      cache->seenPositions[*seen] = there;
+      cache->seenColorIndices[*seen] = colour;
+    } else {
+      cache->seenPositions.append(there);
+      cache->seenColorIndices.append(colour);
+    }
+    ++*seen;
+  }
+
+  // The signed azimuth or elevation of a seen position.
+  float angle(bool azimuth, const MFloatPoint& there) const {
+    const MFloatVector local(pointInFrame(there, inverse_));
+    return azimuth ? signedAzimuth(local) : signedElevation(local);
+  }
+
+  // The ".x" (azimuth) or ".y" (elevation) list of the seen agents.
+  void angles(bool azimuth, AgentSenseCache* cache) const {
+    MFloatArray& list = azimuth ? cache->visionX : cache->visionY;
+    list.setLength(cache->seenPositions.length());
+    for (unsigned int k = 0; k < cache->seenPositions.length(); ++k) list[k] = angle(azimuth, cache->seenPositions[k]);
+  }
+
+ private:
+  const SimulationContext& context_;
+  size_t agent_;
+  MFloatMatrix inverse_;
+  const MObject& space_;
+  FieldAngle azimuth_, elevation_;
+};
 
 // The vision lists of the agents in the field of view, once per step; false when nobody is seen.
-bool gatherSeen(const SimulationContext& context, AgentSenseCache* cache, size_t agent) {
+// With an index only the agents it does not rule out are tested, in the same (index) order.
+bool gatherSeen(const SimulationContext& context, const VisionIndex* index, AgentSenseCache* cache, size_t agent) {
   if (cache->nothingSeen) return false;
   if (cache->seenPositions.length() > 0) return true;
-  const MFloatMatrix inverse = agentInverseFloatMatrix(context, agent);
-  const MObject& space = objectAt(context.agentSpaces, agent);
-  const float halfX = entryOr(context.agentVisionX, agent, 0.0f);
-  const float halfY = entryOr(context.agentVisionY, agent, 0.0f);
-  const double tangentX = std::tan(static_cast<double>(halfX)), tangentY = std::tan(static_cast<double>(halfY));
+  const SeeingAgent seeing(context, agent);
   const size_t count = context.agentPositions.length();
-  for (size_t i = 0; i < count; ++i) {
-    if (i == agent || entryOr(context.agentMuteVision, i, 0) == 1) continue;
-    const int colour = entryOr(context.agentColorIndices, i, 0);
-    if (colour == -1 || !sameSpace(objectAt(context.agentSpaces, i), space)) continue;
-    const MFloatPoint there = positionOf(context, i);
-    const MFloatVector local(pointInFrame(there, inverse));
-    if (plainlyOutside(local.x, local.z, halfX, tangentX) || plainlyOutside(local.y, local.z, halfY, tangentY))
-      continue;
-    const float h = signedAzimuth(local), v = signedElevation(local);
-    if (std::fabs(h) > halfX || std::fabs(v) > halfY) continue;
-    cache->seenPositions.append(there);
-    cache->seenColorIndices.append(colour);
-    cache->visionX.append(h);
-    cache->visionY.append(v);
+  unsigned int seen = 0;
+  // With an index the lists get room for the candidates (most are seen; a few thousand at most, as
+  // a field that culls nothing would ask room for the whole crowd), and are cut to those seen.
+  const auto room = [cache](size_t n) {
+    cache->seenPositions.setLength(static_cast<unsigned int>(n));
+    cache->seenColorIndices.setLength(static_cast<unsigned int>(n));
+  };
+  if (index && index->agentCount() == count) {
+    thread_local VisionScratch scratch;
+    thread_local std::vector<int32_t> candidates;
+    thread_local std::vector<uint8_t> inside;
+    index->candidates(seeing.field(), &scratch, &candidates, &inside);
+    room(std::min<size_t>(candidates.size(), 4096));
+    for (size_t k = 0; k < candidates.size(); ++k) {
+      seeing.look(static_cast<size_t>(candidates[k]), inside[k] != 0, cache, &seen);
+    }
+  } else {
+    for (size_t i = 0; i < count; ++i) seeing.look(i, false, cache, &seen);
   }
-  if (cache->seenPositions.length() == 0) {
+  room(seen);
+  if (seen == 0) {
     cache->nothingSeen = true;
     return false;
   }
   return true;
+}
+
+// The angles of the seen agents that no earlier input of the decision excluded, through the vision
+// mask: what copying the whole list and masking it gives, without working out the angles the mask
+// drops anyway (after a "vision.z" input, most of them). The list itself is left for an input that
+// needs all of it.
+void maskedAngles(bool azimuth, const SeeingAgent& seeing, AgentSenseCache* cache, SensorReading* reading) {
+  float lower, upper;
+  maskBounds(*reading, false, &lower, &upper);
+  MIntArray& mask = cache->visionMask;
+  for (unsigned int k = 0; k < cache->seenPositions.length() && k < mask.length(); ++k) {
+    if (mask[k] == 1) continue;
+    const float value = seeing.angle(azimuth, cache->seenPositions[k]);
+    if (value < lower || value > upper) {
+      mask[k] = 1;
+      continue;
+    }
+    reading->values.push_back(value);
+  }
 }
 
 }  // namespace
@@ -270,17 +384,42 @@ void soundClosingSpeedChannel(int axis, const SimulationContext& context, const 
   applySoundMask(cache, false, termPosition, groupLogic, reading);
 }
 
+const VisionIndex& StepVisionIndex::get() const {
+  std::call_once(built_, [this] {
+    const SimulationContext& context = context_;
+    const size_t count = context.agentPositions.length();
+    std::vector<AgentPosition> positions(count);
+    std::vector<uint8_t> seeable(count);
+    constexpr float kNotANumber = std::numeric_limits<float>::quiet_NaN();
+    for (size_t i = 0; i < count; ++i) {
+      const MFloatPoint& p = context.agentPositions[static_cast<unsigned int>(i)];
+      // The frame change multiplies w too: a point whose w is not 1 is kept out of the culling, as
+      // one that is not a number is.
+      positions[i] = p.w == 1.0f ? AgentPosition{p.x, p.y, p.z} : AgentPosition{kNotANumber, kNotANumber, kNotANumber};
+      seeable[i] = entryOr(context.agentMuteVision, i, 0) != 1 && entryOr(context.agentColorIndices, i, 0) != -1;
+    }
+    index_.build(positions, seeable);
+  });
+  return index_;
+}
+
 void visionChannel(VisionMember member, const SimulationContext& context, AgentSenseCache* cache, size_t agent,
-                   SensorReading* reading) {
+                   SensorReading* reading, const StepVisionIndex* index) {
   if (context.firstStepFrame || entryOr(context.agentMuteVision, agent, 0) == 1) return;
-  if (!gatherSeen(context, cache, agent)) return;
+  if (!gatherSeen(context, index ? &index->get() : nullptr, cache, agent)) return;
   switch (member) {
     case VisionMember::kAzimuth:
-      copyInto(cache->visionX, reading);
+    case VisionMember::kElevation: {
+      const bool azimuth = member == VisionMember::kAzimuth;
+      MFloatArray& list = azimuth ? cache->visionX : cache->visionY;
+      if (list.length() == 0 && cache->visionMaskReady) {
+        maskedAngles(azimuth, SeeingAgent(context, agent), cache, reading);
+        return;
+      }
+      if (list.length() == 0) SeeingAgent(context, agent).angles(azimuth, cache);
+      copyInto(list, reading);
       break;
-    case VisionMember::kElevation:
-      copyInto(cache->visionY, reading);
-      break;
+    }
     case VisionMember::kDistance:
       if (cache->visionZ.length() == 0) {
         const MFloatPoint here = positionOf(context, agent);

@@ -11,8 +11,10 @@
 // neighbours or agents of another space.
 
 #include "perception/SensorChannel.h"
+#include "perception/VisionCulling.h"
 
 #include <cstddef>
+#include <mutex>
 
 namespace throng {
 
@@ -49,11 +51,26 @@ void soundClosingSpeedChannel(int axis, const SimulationContext& context, const 
                               AgentSenseCache* cache, size_t agent, int16_t termPosition, int16_t groupLogic,
                               SensorReading* reading);
 
+/// The index of the agents that can be seen (not muted, colour index not -1) over the positions
+/// of one step's context, built when a vision input first asks for it (once, whichever decision
+/// task asks first; the others wait). The context must outlive it and not change while it is used.
+class StepVisionIndex {
+ public:
+  explicit StepVisionIndex(const SimulationContext& context) : context_(context) {}
+  const VisionIndex& get() const;
+
+ private:
+  const SimulationContext& context_;
+  mutable std::once_flag built_;
+  mutable VisionIndex index_;
+};
+
 /// "vision.x", "vision.y", "vision.z" (squared distances), "vision.h" (colour index): one value
 /// per seen agent, in agent order, through the decision's vision mask. An agent sees every other
 /// agent of its space inside its field of view, at any distance, unless that agent is unseen
-/// (`muteVision`) or has colour index -1.
+/// (`muteVision`) or has colour index -1. With `index` (of this context) the agents it rules out
+/// are not tested, which changes no list; without it every agent is.
 void visionChannel(VisionMember member, const SimulationContext& context, AgentSenseCache* cache, size_t agent,
-                   SensorReading* reading);
+                   SensorReading* reading, const StepVisionIndex* index = nullptr);
 
 }  // namespace throng

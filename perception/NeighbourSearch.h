@@ -31,6 +31,16 @@ enum class NeighbourAxes { kGroundPlane, kSpace };
 /// An agent's range must exceed this for other agents to hear it (and for it to be listed).
 constexpr float kMinimumHearableRange = 0.1f;
 
+/// A node of a kd-tree kept depth first: the exact bounds of its points and their range
+/// [begin, end) in the tree's point order.
+struct KdTreeNode {
+  float low[3];
+  float high[3];
+  uint32_t begin;
+  uint32_t end;
+  uint32_t right;  ///< index of the right child; 0 for a bucket (the left child follows the node)
+};
+
 /// One list of agent indices per agent, stored back to back. Owned by whoever holds the solver
 /// step's context; a build replaces all lists at once and keeps the storage for the next build.
 class NeighbourLists {
@@ -111,13 +121,7 @@ class NeighbourTree {
  private:
   // A node of the search tree: the exact bounds of its points on the tree's axes and their range
   // [begin, end) in coords_ and ranks_.
-  struct Node {
-    float low[3];
-    float high[3];
-    uint32_t begin;
-    uint32_t end;
-    uint32_t right;  // index of the right child; 0 for a bucket (the left child follows the node)
-  };
+  using Node = KdTreeNode;
   struct Appender;
   struct Scratch;
   template <int D>

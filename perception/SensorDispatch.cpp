@@ -82,6 +82,7 @@ struct Call {
   size_t agent;
   int16_t termPosition;
   int16_t groupLogic;
+  const StepVisionIndex* vision;
   Keyword keyword;
 
   void push(float value) const { reading->values.push_back(value); }
@@ -433,7 +434,7 @@ void dispatch(const Call& c) {
       break;
     case Category::kVision:
       if (k.subcode >= 1 && k.subcode <= 4) {
-        visionChannel(static_cast<VisionMember>(k.subcode - 1), c.context, c.cache, c.agent, c.reading);
+        visionChannel(static_cast<VisionMember>(k.subcode - 1), c.context, c.cache, c.agent, c.reading, c.vision);
       }
       break;
     case Category::kMaster:
@@ -556,8 +557,8 @@ void dispatch(const Call& c) {
 
 void dispatchSensorChannel(const CompiledDecisionData& decision, uint16_t input, const SimulationContext& context,
                            const SensorGatherBuffers& gathered, AgentSenseCache* cache, SensorReading* reading,
-                           size_t agent, int16_t termPosition, int16_t groupLogic) {
-  Call call{context, gathered, cache, reading, agent, termPosition, groupLogic, Keyword()};
+                           size_t agent, int16_t termPosition, int16_t groupLogic, const StepVisionIndex* vision) {
+  Call call{context, gathered, cache, reading, agent, termPosition, groupLogic, vision, Keyword()};
   if (!readKeyword(decision, input, &call.keyword)) return;
   const bool dynamic = entryOr(context.agentDynamic, agent, 0) == 1;
   if (call.keyword.category == Category::kDynamics) {
@@ -576,7 +577,7 @@ void SceneSensorChannel::startDecision(size_t agent) const {
 void SceneSensorChannel::read(const SensorTerm& term, SensorReading* reading) const {
   if (!term.decision || term.agent >= caches_->size()) return;
   dispatchSensorChannel(*term.decision, term.input, context_, gathered_, &(*caches_)[term.agent], reading,
-                        term.agent, term.termPosition, term.groupLogic);
+                        term.agent, term.termPosition, term.groupLogic, &vision_);
 }
 
 }  // namespace throng

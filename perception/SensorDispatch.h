@@ -18,6 +18,7 @@
 // formation-target, sound and vision families and "sound.self.f" are silent. The curve sensors
 // and the host's force queries share the context's geometryLock; nothing else takes a lock.
 
+#include "perception/AgentSensors.h"
 #include "perception/CompiledDecision.h"
 #include "perception/SensorChannel.h"
 
@@ -33,19 +34,23 @@ struct SimulationContext;
 
 /// The values of input `input` of `decision` for agent `agent`, into `reading` (its max-mode flag
 /// and breakpoints set, `hit` false and `values` empty on entry). `termPosition` and `groupLogic`
-/// place the input in its priority group for the sound mask.
+/// place the input in its priority group for the sound mask. `vision`, when given, is the vision
+/// index of this context: it spares the vision inputs most of their tests.
 void dispatchSensorChannel(const CompiledDecisionData& decision, uint16_t input, const SimulationContext& context,
                            const SensorGatherBuffers& gathered, AgentSenseCache* cache, SensorReading* reading,
-                           size_t agent, int16_t termPosition, int16_t groupLogic);
+                           size_t agent, int16_t termPosition, int16_t groupLogic,
+                           const StepVisionIndex* vision = nullptr);
 
 /// The sensors of one solver step as the decision evaluation reads them: the step's context, its
 /// gathered buffers and one sense cache per agent (agent i's at index i), all owned by the caller
-/// and alive while the channel is used.
+/// and alive while the channel is used. The first vision input of the pass builds the vision index
+/// of the context (once, whichever task asks first), so the context must not change while the
+/// channel is used.
 class SceneSensorChannel : public SensorChannel {
  public:
   SceneSensorChannel(const SimulationContext& context, const SensorGatherBuffers& gathered,
                      std::vector<AgentSenseCache>* senseCaches)
-      : context_(context), gathered_(gathered), caches_(senseCaches) {}
+      : context_(context), gathered_(gathered), caches_(senseCaches), vision_(context) {}
 
   /// Clears the agent's sound and vision masks.
   void startDecision(size_t agent) const override;
@@ -56,6 +61,7 @@ class SceneSensorChannel : public SensorChannel {
   const SimulationContext& context_;
   const SensorGatherBuffers& gathered_;
   std::vector<AgentSenseCache>* caches_;
+  StepVisionIndex vision_;
 };
 
 }  // namespace throng
