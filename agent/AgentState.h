@@ -28,6 +28,7 @@ struct AgentPlayback : PlaybackState {
   /// The bones in pose order (root first, then pre-order), for the poses; made on first need.
   std::vector<PoseBone> poseBones;
   const BoneNode* poseBonesRoot = nullptr;  ///< the root poseBones was made for
+  uint32_t queuedPoses = 0;                 ///< bone writes of this agent waiting in a PoseQueue
 };
 
 /// The story the agent plays (play-list position and story position are the playback's

@@ -32,6 +32,14 @@ enum AimLimitKind : int {
 /// One bone of an agent's skeleton. Angles of the rest, current, additive and shape rotations are
 /// in degrees. The tree links are not owned: the agent's AgentSkeleton owns every bone.
 struct BoneNode {
+  // What every pose reads and writes comes first, so that a pose of a bone not in the cache
+  // waits for one or two lines, not for four.
+  float translate[3] = {0.0f, 0.0f, 0.0f};  ///< pose of the current frame
+  float rotate[3] = {0.0f, 0.0f, 0.0f};
+  float scale[3] = {1.0f, 1.0f, 1.0f};
+  unsigned char skipAnimation = 0;  ///< `skipAnim`
+  std::vector<float> customData;    ///< `customDataNum` values, 0 after a reset
+
   BoneNode* parent = nullptr;  ///< null for the root; filled by linkBoneParents
   BoneNode* firstChild = nullptr;
   BoneNode* nextSibling = nullptr;
@@ -41,9 +49,6 @@ struct BoneNode {
   float restScale[3] = {1.0f, 1.0f, 1.0f};      ///< `orgScale` times the bone scale factor
   int16_t rotateOrder = 0;                      ///< from `orgRotateOrder`
 
-  float translate[3] = {0.0f, 0.0f, 0.0f};  ///< pose of the current frame
-  float rotate[3] = {0.0f, 0.0f, 0.0f};
-  float scale[3] = {1.0f, 1.0f, 1.0f};
   float inverseScale[3] = {1.0f, 1.0f, 1.0f};  ///< reciprocal of the parent bone's scale
   float density = 1.0f;                        ///< from `density`
   /// Translate x, y, z and rotate x, y, z added on top of the pose (decisions, aim).
@@ -56,7 +61,6 @@ struct BoneNode {
 
   std::string name;  ///< unique within a skeleton
 
-  std::vector<float> customData;  ///< `customDataNum` values, 0 after a reset
   /// Key owner: customDataNames name the custom values (channel code 39).
   unsigned char customNamesAttached = 0;
   std::vector<std::string> customDataNames;
@@ -77,7 +81,6 @@ struct BoneNode {
   unsigned char collideCloth = 0;
   unsigned char footMap = 0;           ///< `genFootMap`
   unsigned char noDynamicSubtree = 0;  ///< `disableDynSubTree`
-  unsigned char skipAnimation = 0;     ///< `skipAnim`
   unsigned char blockTranslate = 0;
   unsigned char physicsPosed = 0;  ///< set by physics, cleared by the resets
   unsigned char rigidBodyTarget = 0;

@@ -7,7 +7,8 @@
 // the first step records the action tables and the others replay them. Counters give where the
 // time went (milliseconds per step): scene (hooks, agent walk, type tables), environment, sensors
 // (the per-frame gathering), decisions (the pass), outputs (the output phase without the poses),
-// pose (the agents' `_SetPoseMsg`), finish.
+// pose (the agents' `_SetPoseMsg`, with the bone writes that the pass on leaves to the host's pool
+// after the outputs, also given alone as bones), finish.
 //
 // Beside it, in the same program, the plain loop: the same crowd as plain arrays, one step doing
 // per agent what the step does with no host in between: copy the agent's placement, evaluate the
@@ -192,8 +193,9 @@ void BM_SolverStep(benchmark::State& state) {
     sum.environmentSeconds += p.environmentSeconds;
     sum.sensorSeconds += p.sensorSeconds;
     sum.decisionSeconds += p.decisionSeconds;
-    sum.outputSeconds += p.outputSeconds - p.poseSeconds;
-    sum.poseSeconds += p.poseSeconds;
+    sum.outputSeconds += p.outputSeconds - p.poseSeconds - p.boneSeconds;
+    sum.poseSeconds += p.poseSeconds + p.boneSeconds;
+    sum.boneSeconds += p.boneSeconds;
     sum.finishSeconds += p.finishSeconds;
     if (p.mode != TableMode::kReplay || p.steered != static_cast<size_t>(agents)) state.SkipWithError("not replayed");
   }
@@ -204,6 +206,7 @@ void BM_SolverStep(benchmark::State& state) {
   state.counters["decide_ms"] = sum.decisionSeconds / n;
   state.counters["output_ms"] = sum.outputSeconds / n;
   state.counters["pose_ms"] = sum.poseSeconds / n;
+  state.counters["bones_ms"] = sum.boneSeconds / n;
   state.counters["finish_ms"] = sum.finishSeconds / n;
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }

@@ -27,11 +27,13 @@
 #include <maya/MPlug.h>
 #include <maya/MPxTransform.h>
 #include <maya/MQuaternion.h>
+#include <maya/MThreadPool.h>
 #include <maya/MTime.h>
 #include <maya/MTransformationMatrix.h>
 #include <maya/MVector.h>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -226,10 +228,12 @@ class AgentPoser : public PlaybackPoser {
         type_(context != nullptr && state != nullptr && state->agentType < context->actionTypes.size()
                   ? &context->actionTypes[state->agentType]
                   : nullptr),
-        mover_(agentTransform(agent)) {
+        mover_(agentTransform(agent)),
+        queue_(poseQueueMailbox.get()) {
     // A crowd's bones do not stay in the cache from one step to the next, and the first pose reads
     // each bone's skip flag and custom values: ask for them now, the host work before that pose
-    // hides the wait.
+    // hides the wait. Queued poses touch the bones later, on their own.
+    if (queue_ != nullptr) return;
     for (const PoseBone& bone : poseOrder(agent)) {
       __builtin_prefetch(bone.skip);
       __builtin_prefetch(bone.custom);
@@ -311,7 +315,12 @@ class AgentPoser : public PlaybackPoser {
 
     PoseClipFrame a = clipFrame(*clip, frames.first, withScale);
     PoseClipFrame b = clipFrame(*clip, frames.second, withScale);
-    if (!pose.partial && settingsOf(action).hasIkChains) {
+    const bool solved = !pose.partial && settingsOf(action).hasIkChains;
+    // A blend list of this poser's own and the solved frames' copies die with the pull: such
+    // poses write at once, after what is queued of the agent (the solver reads the bones).
+    const bool queued = queue_ != nullptr && !solved && mode.blendList != &blendList_;
+    if (queue_ != nullptr && !queued) queue_->runAgent(agent_);
+    if (solved) {
       // The inverse kinematics rewrites copies of the sampled frames, never the shared clip.
       const AgentMotionContext motion = motionContext();
       a.channels = solvedFrame(action, *clip, frames.first, motion, &frameA_);
@@ -321,9 +330,26 @@ class AgentPoser : public PlaybackPoser {
         b.rotations = nullptr;
       }
     }
+    if (queued) {
+      PoseQueue::Pose later;
+      later.agent = agent_;
+      later.slots = clipSlots;
+      later.a = a;
+      later.b = b;
+      later.twoFrames = frames.twoFrames;
+      later.fraction = frames.fraction;
+      later.mode = mode;
+      queue_->add(later);
+      return;
+    }
     std::vector<PoseBone>& bones = poseOrder(agent_);
     poseBones(bones.data(), bones.size(), clipSlots, a, frames.twoFrames ? &b : nullptr, frames.fraction,
               mode);
+  }
+
+  /// Runs what the queue holds of this agent, before something reads its bones.
+  void settleBones() {
+    if (queue_ != nullptr) queue_->runAgent(agent_);
   }
 
   const ActionPlaybackSettings& settingsOf(const MObject& action) {
@@ -499,6 +525,7 @@ class AgentPoser : public PlaybackPoser {
   SimulationContext* context_;
   AgentTypeActions* type_;
   AgentMover mover_;
+  PoseQueue* queue_;
   ActionPlaybackSettings loose_;
   std::vector<int> looseSources_;
   std::vector<unsigned char> blendList_;
@@ -546,7 +573,145 @@ MObject startAction(const SimulationContext& context, const AgentTypeActions& ty
   return typeIndex < context.typeDefaultAction.length() ? context.typeDefaultAction[typeIndex] : MObject();
 }
 
+// The queued poses of one agent, in their order.
+void runQueued(const PoseQueue::Pose& pose) {
+  std::vector<PoseBone>& bones = poseOrder(pose.agent);
+  poseBones(bones.data(), bones.size(), pose.slots, pose.a, pose.twoFrames ? &pose.b : nullptr, pose.fraction,
+            pose.mode);
+}
+
+constexpr int kPoseTaskCount = 16;
+
+struct PoseTask {
+  const std::vector<PoseQueue::Pose>* poses = nullptr;
+  const std::vector<uint32_t>* firsts = nullptr;  ///< where each agent's run of poses begins, and the end
+  int index = 0;
+};
+
+// Asks for the cache line of `at`. Written out in assembly on x86-64: the compiler drops a
+// prefetch builtin whose address it can see no later use of.
+inline void prefetchLine(const void* at) {
+#if defined(__x86_64__)
+  asm volatile("prefetcht0 (%0)" : : "r"(at));
+#else
+  __builtin_prefetch(at);
+#endif
+}
+
+// A crowd's agents are not in the cache: each task asks for what the poses of its agents a few
+// runs ahead will read, in three waves (the agent, its pose order, its bones), so that each wave
+// finds the addresses the one before brought in.
+void prefetchRun(const PoseTask& task, size_t r, int wave) {
+  const std::vector<uint32_t>& firsts = *task.firsts;
+  if (r + 1 >= firsts.size()) return;
+  HrdAgent* agent = (*task.poses)[firsts[r]].agent;
+  const std::vector<PoseBone>& views = agent->playback().poseBones;
+  if (wave == 0) {
+    prefetchLine(&views);
+    prefetchLine(&agent->skeleton());
+  } else if (wave == 1) {
+    const char* begin = reinterpret_cast<const char*>(views.data());
+    const char* end = reinterpret_cast<const char*>(views.data() + views.size());
+    for (const char* at = begin; at < end; at += 64) prefetchLine(at);
+  } else {
+    // The bone's pose fields, skip flag and custom values' vector lead its record: two lines at
+    // most.
+    for (const PoseBone& bone : views) {
+      prefetchLine(bone.translate);
+      prefetchLine(bone.custom + 1);
+    }
+  }
+}
+
+// The runs start, start + stride, ... in their order.
+void runPoseRuns(const PoseTask& task, size_t start, size_t stride) {
+  const std::vector<uint32_t>& firsts = *task.firsts;
+  prefetchRun(task, start, 0);
+  prefetchRun(task, start + stride, 0);
+  prefetchRun(task, start, 1);
+  for (size_t r = start; r + 1 < firsts.size(); r += stride) {
+    prefetchRun(task, r + 3 * stride, 0);
+    prefetchRun(task, r + 2 * stride, 1);
+    prefetchRun(task, r + stride, 2);
+    for (uint32_t p = firsts[r]; p < firsts[r + 1]; ++p) runQueued((*task.poses)[p]);
+  }
+}
+
+// Task i takes every 16th agent's run of poses.
+MThreadRetVal poseTaskMain(void* block) {
+  const PoseTask& task = *static_cast<const PoseTask*>(block);
+  runPoseRuns(task, static_cast<size_t>(task.index), kPoseTaskCount);
+  return nullptr;
+}
+
+void runPoseRegion(void* block, MThreadRootTask* root) {
+  const PoseTask& arguments = *static_cast<const PoseTask*>(block);
+  std::array<PoseTask, kPoseTaskCount> tasks;
+  for (int i = 0; i < kPoseTaskCount; ++i) {
+    tasks[static_cast<size_t>(i)] = arguments;
+    tasks[static_cast<size_t>(i)].index = i;
+    MThreadPool::createTask(poseTaskMain, &tasks[static_cast<size_t>(i)], root);
+  }
+  MThreadPool::executeAndJoin(root);
+}
+
 }  // namespace
+
+Mailbox<PoseQueue> poseQueueMailbox;
+
+void PoseQueue::add(const Pose& pose) {
+  ++pose.agent->playback().queuedPoses;
+  poses_.push_back(pose);
+}
+
+void PoseQueue::runAgent(HrdAgent* agent) {
+  uint32_t& left = agent->playback().queuedPoses;
+  if (left == 0) return;
+  // Its poses sit mostly at the end: the pull under way added them.
+  size_t first = poses_.size();
+  for (uint32_t seen = 0; seen < left && first > 0;) {
+    if (poses_[--first].agent == agent) ++seen;
+  }
+  size_t kept = first;
+  for (size_t p = first; p < poses_.size(); ++p) {
+    if (poses_[p].agent == agent)
+      runQueued(poses_[p]);
+    else
+      poses_[kept++] = poses_[p];
+  }
+  poses_.resize(kept);
+  left = 0;
+}
+
+void PoseQueue::run(bool parallel) {
+  // The runs of one agent's poses, each agent's count marked as met at its first run. An agent
+  // met again after other agents' poses (posed by two pulls) would be posed by two tasks: such a
+  // queue runs in its order on this thread.
+  constexpr uint32_t kMet = UINT32_MAX;
+  std::vector<uint32_t> firsts;
+  bool scattered = false;
+  for (size_t p = 0; p < poses_.size(); ++p) {
+    if (p > 0 && poses_[p].agent == poses_[p - 1].agent) continue;
+    firsts.push_back(static_cast<uint32_t>(p));
+    uint32_t& mark = poses_[p].agent->playback().queuedPoses;
+    scattered = scattered || mark == kMet;
+    mark = kMet;
+  }
+  firsts.push_back(static_cast<uint32_t>(poses_.size()));
+  PoseTask block;
+  block.poses = &poses_;
+  block.firsts = &firsts;
+  if (parallel && !scattered && firsts.size() > 2 && MThreadPool::init()) {
+    MThreadPool::newParallelRegion(runPoseRegion, &block);
+    MThreadPool::release();
+  } else if (!scattered) {
+    runPoseRuns(block, 0, 1);
+  } else {
+    for (const Pose& pose : poses_) runQueued(pose);
+  }
+  for (const Pose& pose : poses_) pose.agent->playback().queuedPoses = 0;
+  poses_.clear();
+}
 
 void applyActionPose(HrdAgent* agent, const MObject& action, const PlannedPose& pose, float agentScale) {
   AgentPoser poser(agent, agentScale, actionStateMailbox.get(), currentSimulationContext.get());
@@ -576,7 +741,10 @@ void answerSetPose(HrdAgent* agent, float agentScale) {
   auto finish = [&]() {
     tell.hearer = 0;
     BoneNode* root = agent->skeleton().root.get();
-    if (cacheScaleFlag != 0 && root != nullptr && root->firstChild != nullptr) propagateInverseScale(root);
+    if (cacheScaleFlag != 0 && root != nullptr && root->firstChild != nullptr) {
+      poser.settleBones();
+      propagateInverseScale(root);
+    }
   };
   auto keepPlaying = [&](int speedAdjust) { continueAction(&playback, poser, false, speedAdjust); };
   auto transitionTo = [&](const MObject& next) {

@@ -9,13 +9,51 @@
 /// Reads the step's AgentActionState (actionStateMailbox) and SimulationContext
 /// (currentSimulationContext); main thread only, one agent at a time.
 
+#include "core/Mailboxes.h"
 #include "motion/BlendWeights.h"
+#include "motion/PoseBlend.h"
 
 #include <maya/MObject.h>
+
+#include <vector>
 
 namespace throng {
 
 class HrdAgent;
+
+/// The bone writes of the poses of a step, held back while poseQueueMailbox holds the queue: each
+/// pose still reads and moves the host at its pull (the clip, the settings, the agent's transform)
+/// in agent order, and only its host-free part, setting or blending the agent's own bones from
+/// the clip, waits. The sender must make sure that nothing reads a queued agent's bones before
+/// run(): poses that read them (inverse kinematics, the inverse scale of a scaled cache) first
+/// run that agent's queued writes themselves. Every pose of one agent runs in its queued order, so
+/// the bones end as the poses made at their pulls would leave them.
+class PoseQueue {
+ public:
+  struct Pose {
+    HrdAgent* agent = nullptr;
+    PoseClipSlots slots;
+    PoseClipFrame a, b;
+    bool twoFrames = false;
+    float fraction = 0.0f;
+    PoseMode mode;
+  };
+
+  void add(const Pose& pose);
+  /// Runs the queued poses of `agent` now, in their order.
+  void runAgent(HrdAgent* agent);
+  /// Runs every queued pose, spread over the host's thread pool when `parallel` (one agent's poses
+  /// stay on one task), and empties the queue.
+  void run(bool parallel);
+  size_t size() const { return poses_.size(); }
+  void reserve(size_t poses) { poses_.reserve(poses); }
+
+ private:
+  std::vector<Pose> poses_;
+};
+
+/// The queue that the poses of `_SetPoseMsg` leave their bone writes in; null: they write at once.
+extern Mailbox<PoseQueue> poseQueueMailbox;
 
 /// The answer to `_SetPoseMsg`, with `agentScale` the agent's `agentScale`. Does nothing without an
 /// action state and a context of the step, for an agent type the context does not hold, or while

@@ -16,6 +16,7 @@
 /// decision outputs, the compiled decisions and the action tables recorded at the start of a
 /// playback run. It owns them and frees them when they are replaced and when it is destroyed.
 
+#include "agent/AgentRecords.h"
 #include "core/AttributeTable.h"
 #include "perception/DecisionScene.h"
 #include "motion/ActionTables.h"
@@ -95,6 +96,11 @@ class HrdBrain : public MPxNode {
   /// when the brain goes: the workers then live from step to step instead of being started and
   /// joined for every frame.
   bool holdsThreadPool = false;
+  /// Per agent index: the sense cache and action state of a step, kept from step to step so that
+  /// a step neither makes nor frees them (1.5 kB an agent, and the pages under them). The decision
+  /// pass makes each new before its agent's evaluation, in the task that evaluates it.
+  std::vector<AgentSenseCache> senseCaches;
+  std::vector<AgentActionState> actionStates;
 };
 
 /// Empties the brain's output smoothing memory and sends "_ResetMsg" to every HrdBrainPost.

@@ -23,6 +23,7 @@ MThreadRetVal decisionTaskMain(void* block) {
   const size_t n = pass.agentCount();
   // Indices are as wide as the crowd: stepping by 16 never wraps before the end.
   for (size_t a = static_cast<size_t>(task.taskIndex); a < n; a += kDecisionTaskCount) {
+    if (pass.prepare) pass.prepare(a);
     const long type = agentDecisionType(pass, a);
     if (type >= 0) pass.evaluate(a, static_cast<size_t>(type));
   }
@@ -50,6 +51,7 @@ void runDecisionPass(const DecisionPass& pass, bool parallel) {
   if (!pass.evaluate) return;
   if (!parallel) {
     for (size_t a = 0; a < pass.agentCount(); ++a) {
+      if (pass.prepare) pass.prepare(a);
       const long type = agentDecisionType(pass, a);
       if (type >= 0) pass.evaluate(a, static_cast<size_t>(type));
     }

@@ -33,6 +33,9 @@ struct DecisionPass {
   /// Evaluates agent `agent` of type index `type`. Called at most once per agent and pass, from
   /// worker threads in the parallel form: it may write only what belongs to that agent.
   std::function<void(size_t agent, size_t type)> evaluate;
+  /// When set, called once for every agent of the pass, due or not, before its evaluation and by
+  /// the task that evaluates it: it may likewise write only what belongs to that agent.
+  std::function<void(size_t agent)> prepare;
   /// Where the parallel region keeps its two locks while it runs; both are null before and after.
   /// The sensors take the geometry lock around their curve queries; nothing takes the spare one.
   /// Either may be null (no place to keep it).

@@ -137,6 +137,35 @@ OutputCommand parseOutputCommand(const std::string& word) {
   return OutputCommand();
 }
 
+bool wordLeavesBonesAlone(const std::string& word) {
+  // The words the output application keeps for its own appliers, before the interpreter sees them.
+  if (wordInside(word, ":aim") || wordBegins(word, "uvpin:") || wordBegins(word, "follow_p") ||
+      wordBegins(word, "ftp.follow") || wordBegins(word, "master.follow") || wordBegins(word, "attr:"))
+    return false;
+  // Rate words are the action outputs' under either transition mode: the interpreter never sees them.
+  const ActionWordKind action = parseActionWord(word, true).kind;
+  if (action == ActionWordKind::kGlobalRate || action == ActionWordKind::kActionRate) return true;
+  switch (parseOutputCommand(word).kind) {
+    case OutputCommandKind::kNone:
+    case OutputCommandKind::kSoundFreq:
+    case OutputCommandKind::kColor:
+    case OutputCommandKind::kSoundRange:
+    case OutputCommandKind::kTranslate:
+    case OutputCommandKind::kRotate:
+    case OutputCommandKind::kHp:
+    case OutputCommandKind::kHpSet:
+    case OutputCommandKind::kMp:
+    case OutputCommandKind::kMpSet:
+    case OutputCommandKind::kVariable:
+    case OutputCommandKind::kVariableSet:
+    case OutputCommandKind::kMuteVision:
+    case OutputCommandKind::kMuteSound:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool parseTellChannel(const std::string& word, int* channel) {
   const size_t colon = word.find(':');
   if (colon == std::string::npos || colon == 0) {

@@ -73,6 +73,11 @@ struct OutputCommand {
 /// bone channel words, so that a target whose name holds ":r" or ":t" ("parent:rock") is reached.
 OutputCommand parseOutputCommand(const std::string& word);
 
+/// True for a word whose output reads and writes no agent's bones and runs no script: an action
+/// or story word, a word the interpreter ignores, and the transform, sound, colour, vital,
+/// variable and mute words. While a step's words all pass, its poses may set the bones later.
+bool wordLeavesBonesAlone(const std::string& word);
+
 /// The channel of a "tell" or "hear" word: -1 without a ":" after the first character; otherwise
 /// the integer that piece 1 of the split at ":" starts with, as a 16-bit number, -1 when that is
 /// below -1 or when the piece starts with no number ("tell:abc"). False for a word with nothing

@@ -9,7 +9,8 @@ namespace throng {
 
 void runSceneDecisionPass(SimulationContext* context, const CompiledDecisionTable<MObject>& records,
                           const std::vector<int32_t>& startGates, const std::vector<int32_t>& typeIds,
-                          const SensorChannel& sensors, std::vector<AgentSenseCache>* senseCaches, bool parallel) {
+                          const SensorChannel& sensors, std::vector<AgentSenseCache>* senseCaches, bool parallel,
+                          const std::function<void(size_t agent)>& prepare) {
   // Worker tasks must not build a mesh's accelerator: the main thread builds them all first.
   context->warmMeshAccelerators(parallel);
   DecisionPass pass;
@@ -35,6 +36,7 @@ void runSceneDecisionPass(SimulationContext* context, const CompiledDecisionTabl
     who.muteDynamics = agent < muteDynamics.length() && muteDynamics[static_cast<unsigned>(agent)] == 1;
     evaluateAgentDecisions(*records[type], who, sensors, &(*senseCaches)[agent].fired);
   };
+  pass.prepare = prepare;
   pass.spareLock = &context->spareLock;
   pass.geometryLock = &context->geometryLock;
   runDecisionPass(pass, parallel);

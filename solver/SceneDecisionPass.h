@@ -13,6 +13,7 @@
 #include <maya/MObject.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace throng {
@@ -25,9 +26,10 @@ namespace throng {
 /// brain's `tbbEnable`) in 16 tasks of the host's thread pool, after the context has built its
 /// meshes' accelerators on this thread (warmMeshAccelerators), otherwise in agent order. Agents
 /// beyond the sense caches or the start gates are not evaluated. Main thread; returns when every
-/// agent is done.
+/// agent is done. `prepare`, when set, is called for every agent (DecisionPass::prepare).
 void runSceneDecisionPass(SimulationContext* context, const CompiledDecisionTable<MObject>& records,
                           const std::vector<int32_t>& startGates, const std::vector<int32_t>& typeIds,
-                          const SensorChannel& sensors, std::vector<AgentSenseCache>* senseCaches, bool parallel);
+                          const SensorChannel& sensors, std::vector<AgentSenseCache>* senseCaches, bool parallel,
+                          const std::function<void(size_t agent)>& prepare = {});
 
 }  // namespace throng

@@ -3,16 +3,17 @@
 #include "agent/AgentNode.h"
 #include "agent/AgentRecords.h"
 #include "agent/SimulationContext.h"
-#include "core/GlobalNode.h"
 #include "core/Mailboxes.h"
 #include "core/Messages.h"
 #include "core/NodeMatrices.h"
 #include "core/NodeTypeIds.h"
 #include "core/Numeric.h"
+#include "core/GlobalNode.h"
 #include "core/PlugValues.h"
 #include "core/SceneGraph.h"
 #include "core/SceneLookups.h"
 #include "motion/ActionNode.h"
+#include "motion/ActionPlayback.h"
 #include "motion/ActionProxyNode.h"
 #include "motion/ActionShellNode.h"
 #include "motion/ChannelInterface.h"
@@ -24,11 +25,12 @@
 #include "perception/SensorGathering.h"
 #include "perception/SensorScans.h"
 #include "solver/AgentBookkeeping.h"
+#include "solver/OutputApplication.h"
+#include "solver/PositionCorrections.h"
 #include "solver/BrainNode.h"
 #include "solver/EnvironmentGathering.h"
 #include "solver/FrameHooks.h"
-#include "solver/OutputApplication.h"
-#include "solver/PositionCorrections.h"
+#include "solver/OutputWords.h"
 #include "solver/SceneDecisionPass.h"
 #include "solver/StepWorld.h"
 
@@ -40,7 +42,9 @@
 #include <maya/MPlug.h>
 #include <maya/MThreadPool.h>
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <unordered_map>
 
 namespace throng {
@@ -372,6 +376,30 @@ void avoidNeighbours(SimulationContext* c, const MObject& global, bool inSpace) 
   c->neighbourTree.clear();
 }
 
+// Whether the poses of the output phase may leave their bone writes for after it: only when no
+// word of any agent, fired or a type's default, reads or writes bones or runs a script, and no
+// terrain adaptation or zone follows the poses. Transforms still move at each pull, in agent
+// order, so what an output of a later agent reads of an earlier one is what it would read anyway.
+bool posesMayWait(const SimulationContext& c, const std::vector<AgentSenseCache>& caches, bool terrain,
+                  bool zones) {
+  if (terrain || zones) return false;
+  for (const MStringArray& names : c.defaultOutputNames) {
+    for (unsigned int i = 0; i < names.length(); ++i)
+      if (!wordLeavesBonesAlone(names[i].asChar())) return false;
+  }
+  // Most agents fire the same few words: each different word is read once.
+  std::vector<const std::string*> passed;
+  for (const AgentSenseCache& cache : caches) {
+    for (const std::string& word : cache.fired.words) {
+      const bool known = std::any_of(passed.begin(), passed.end(), [&](const std::string* w) { return *w == word; });
+      if (known) continue;
+      if (!wordLeavesBonesAlone(word)) return false;
+      passed.push_back(&word);
+    }
+  }
+  return true;
+}
+
 bool globalElement(const MObject& global, const char* array, unsigned int index) {
   return plugElementBool(global, array, index);
 }
@@ -488,20 +516,34 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   gProfile.sensorSeconds = secondsSince(stage);
 
   brain->outputFilterMemory.resize(agentCount);
-  std::vector<AgentSenseCache> senseCaches(agentCount);
-  std::vector<AgentActionState> actionStates(agentCount);
+  std::vector<AgentSenseCache>& senseCaches = brain->senseCaches;
+  std::vector<AgentActionState>& actionStates = brain->actionStates;
+  senseCaches.resize(agentCount);
+  actionStates.resize(agentCount);
 
   stage = Clock::now();
   {
     const CompiledDecisionTable<MObject> none;
     const CompiledDecisionTable<MObject>& records = brain->compiledDecisions ? *brain->compiledDecisions : none;
     const SceneSensorChannel sensors(context, gathered, &senseCaches);
-    runSceneDecisionPass(&context, records, startGates, types.typeIds, sensors, &senseCaches, parallel);
+    // What the last step left in each agent's records is cleared where the records are written.
+    const auto renew = [&senseCaches, &actionStates](size_t agent) {
+      senseCaches[agent] = AgentSenseCache();
+      actionStates[agent] = AgentActionState();
+    };
+    runSceneDecisionPass(&context, records, startGates, types.typeIds, sensors, &senseCaches, parallel, renew);
   }
   gProfile.decisionSeconds = secondsSince(stage);
 
-  // The output phase, agent by agent in index order.
+  // The output phase, agent by agent in index order; the bones of the poses are set in the
+  // host's pool after it when nothing in it reads them.
   stage = Clock::now();
+  PoseQueue poses;
+  std::optional<MailboxScope<PoseQueue>> queued;
+  if (parallel && posesMayWait(context, senseCaches, terrain, environment.zoneRepel)) {
+    poses.reserve(agentCount);
+    queued.emplace(poseQueueMailbox, &poses);
+  }
   MObject marked;
   std::vector<FollowRequest> followers;
   for (size_t j = 0; j < agentCount; ++j) {
@@ -535,12 +577,15 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
     if (environment.zoneRepel) repelFromZones(&context, j);
     if (terrain) sendTerrainAdaptation(&context, j);
   }
+  queued.reset();
+  gProfile.queuedPoses = poses.size();
+  const Clock::time_point bones = Clock::now();
+  poses.run(parallel);
+  gProfile.boneSeconds = secondsSince(bones);
   gProfile.outputSeconds = secondsSince(stage);
 
   stage = Clock::now();
   applyFollowRequests(followers);
-  std::vector<AgentSenseCache>().swap(senseCaches);
-  std::vector<AgentActionState>().swap(actionStates);
   context.releaseTypeTables();
   if (feedbackWanted && !marked.isNull()) pullPlug(marked, HrdAgent::attribute(AgentMessage::kFeedback));
   updateGeoVisibility(environment.geoVisInfoNodes, context);

@@ -45,6 +45,8 @@ struct SolverStepProfile {
   double decisionSeconds = 0;   ///< the decision pass
   double outputSeconds = 0;     ///< the output phase, poses included
   double poseSeconds = 0;       ///< of the output phase: the agents' `_SetPoseMsg`
+  double boneSeconds = 0;       ///< of the output phase: the bones of the queued poses, after the pulls
+  size_t queuedPoses = 0;       ///< poses whose bones were set after the pulls
   double finishSeconds = 0;     ///< followers, feedback, visibility, avoidance, closing hooks
   double totalSeconds = 0;
 };

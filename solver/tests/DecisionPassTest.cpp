@@ -164,6 +164,36 @@ TEST(DecisionPass, TaskIStepsBySixteenFromI) {
   EXPECT_TRUE(seen.empty());
 }
 
+// The step clears each agent's records of the last step in prepare: every agent, due or not, must
+// be prepared exactly once and before its evaluation, by the task that evaluates it (a second task
+// clearing an agent under evaluation would show up under ThreadSanitizer).
+TEST(DecisionPass, EveryAgentIsPreparedOnceBeforeItsEvaluation) {
+  for (const bool parallel : {false, true}) {
+    SCOPED_TRACE(parallel);
+    DecisionPass pass;
+    pass.typeIds = {1, 2};
+    pass.typeHasWork = {1, 0};
+    for (size_t a = 0; a < 100; ++a) {
+      pass.agentTypeIds.push_back(a % 3 == 0 ? 2 : 1);  // every third agent's type has no work
+      pass.startGates.push_back(a % 5 == 0 ? 50 : 0);    // every fifth is not due
+    }
+    // Per agent: 1 once prepared, 2 once evaluated after that; anything else is a fault.
+    std::vector<int> state(pass.agentCount(), 0);
+    std::vector<int> prepared(pass.agentCount(), 0);
+    pass.prepare = [&](size_t agent) {
+      ++prepared[agent];
+      state[agent] = 1;
+    };
+    pass.evaluate = [&](size_t agent, size_t) { state[agent] = state[agent] == 1 ? 2 : -1; };
+    runDecisionPass(pass, parallel);
+    for (size_t a = 0; a < state.size(); ++a) {
+      SCOPED_TRACE(a);
+      EXPECT_EQ(prepared[a], 1);
+      EXPECT_EQ(state[a], agentDecisionType(pass, a) >= 0 ? 2 : 1);
+    }
+  }
+}
+
 TEST(DecisionPass, AnAgentIsEvaluatedWhenDueAndOfATypeWithWork) {
   DecisionPass pass;
   pass.elapsedFrames = 5;

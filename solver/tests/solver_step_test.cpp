@@ -217,6 +217,79 @@ TEST_F(SteppedCrowd, TheParallelAndTheSequentialPassGiveTheSameCrowd) {
   EXPECT_EQ(sequential, parallel);
 }
 
+// Every agent's place and bones (the pose and what aim and bone words add to it), bit for bit.
+std::string poseBits(const Lines& agents) {
+  std::string line;
+  auto add = [&line](const char* what, const float* v) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%s %a %a %a; ", what, v[0], v[1], v[2]);
+    line += text;
+  };
+  for (const std::string& a : agents) {
+    const MVector at = MFnTransform(named(a)).getTranslation(MSpace::kTransform);
+    const float place[3] = {static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.z)};
+    add(a.c_str(), place);
+    const AgentSkeleton& skeleton =
+        static_cast<HrdAgent*>(MFnDependencyNode(named(a + "Shape")).userNode())->skeleton();
+    std::vector<const BoneNode*> bones{skeleton.root.get()};
+    for (const auto& bone : skeleton.bones) bones.push_back(bone.get());
+    for (const BoneNode* bone : bones) {
+      if (bone == nullptr) continue;
+      add(bone->name.c_str(), bone->translate);
+      add("r", bone->rotate);
+      add("+t", bone->additive);
+      add("+r", bone->additive + 3);
+    }
+  }
+  return line;
+}
+
+// The pass on leaves the poses' bone writes to the host's pool after the output phase, unless a
+// word of the step reads or writes bones; either way the crowd must be the one the pass off gives,
+// frame after frame, aim words that look at other agents included.
+TEST_F(SteppedCrowd, PosesFinishedInThePoolLeaveTheBonesOfPosesFinishedAtOnce) {
+  const std::string bone = agentOf(agents_[walkers_.front()])->skeleton().bones.at(0)->name;
+  const std::string other = agents_[runners_.front()];
+  struct Case {
+    std::string word;  ///< a second output of the walkers' decision; empty: none
+    bool queued;       ///< the pass leaves bone writes to the pool
+  };
+  const Case cases[] = {
+      {"", true},
+      {"sound.f", true},
+      {bone + ":aimX->" + other, false},  // reads the runner's place, turns the walker's bone
+      {bone + ":rx", false},
+      {"maya.mel:int $seen = 1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    mel("setAttr step_decision_walker.outputActive[1] " + std::string(c.word.empty() ? "0" : "1") +
+        "; setAttr -type \"string\" step_decision_walker.output[1] \"" + c.word +
+        "\"; setAttr step_decision_walker.outputValue[1] 1;");
+    Lines parallel, sequential;
+    std::vector<size_t> queued;
+    Lines* into = &parallel;
+    gPostStep = [&] {
+      into->push_back(poseBits(agents_));
+      if (into == &parallel) queued.push_back(solverStepProfile().queuedPoses);
+    };
+    plugOf("brain", "tbbEnable").setValue(true);
+    for (int frame = 1; frame <= 6; ++frame) goTo(frame);
+    resetAgents();
+    plugOf("brain", "tbbEnable").setValue(false);
+    into = &sequential;
+    for (int frame = 1; frame <= 6; ++frame) goTo(frame);
+    resetAgents();
+    gPostStep = nullptr;
+    EXPECT_EQ(sequential, parallel);
+    EXPECT_NE(parallel.front(), parallel.back()) << "the crowd moved";
+    ASSERT_EQ(queued.size(), 6u);
+    // Frame 1 steps nothing; from frame 2 every due agent's pose is queued, or none is.
+    EXPECT_EQ(queued[0], 0u);
+    for (size_t f = 1; f < queued.size(); ++f) EXPECT_EQ(queued[f] > 0, c.queued) << "frame " << f + 1;
+  }
+}
+
 std::vector<std::string> gFeedback;
 
 TEST_F(SteppedCrowd, TheLastMarkedAgentAsksForItsFeedbackUnlessTheSelectionCallbackIsOn) {

@@ -210,6 +210,7 @@ TEST_F(DagTest, ReparentingMovesTheNodeAndRefusesCycles) {
   MObject d = dag("transform", "d", a);
   MFnDagNode fb(b);
   EXPECT_TRUE(fb.addChild(c));
+  EXPECT_EQ(MFnDagNode(c).parent(0), b);
   EXPECT_EQ(MFnDagNode(a).childCount(), 1u);
   EXPECT_EQ(MFnDagNode(a).child(0), d);
   EXPECT_EQ(MFnDagNode(c).fullPathName(), "|b|c");
@@ -227,8 +228,10 @@ TEST_F(DagTest, ReparentingMovesTheNodeAndRefusesCycles) {
   EXPECT_EQ(MFnDagNode(c).parent(0), b);
   EXPECT_TRUE(mod.doIt());
   EXPECT_EQ(MFnDagNode(c).fullPathName(), "|c");
+  EXPECT_TRUE(MFnDagNode(c).parent(0).hasFn(MFn::kWorld));
   EXPECT_TRUE(fb.removeChild(d));
   EXPECT_EQ(MFnDagNode(d).fullPathName(), "|d");
+  EXPECT_TRUE(MFnDagNode(d).parent(0).hasFn(MFn::kWorld));
 }
 
 TEST_F(DagTest, DeletingANodeDeletesItsSubtreeDeepestFirst) {

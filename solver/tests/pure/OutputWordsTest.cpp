@@ -93,6 +93,25 @@ TEST(OutputWords, InterpreterWordsReadAsTheirTableSays) {
   }
 }
 
+// Whether a step's poses may set their bones after the output phase hangs on every word: one that
+// reads or writes bones or runs a script must say no.
+TEST(OutputWords, OnlyWordsThatTouchNoBonesLetPosesWait) {
+  const struct {
+    const char* word;
+    bool alone;
+  } cases[] = {
+      {"tx", true}, {"rz", true}, {"color", true}, {"sound.f", true}, {"hp", true}, {"mp.set", true},
+      {"bv:fear", true}, {"bv.set:fear", true}, {"vision.mute", true}, {"walk", true}, {"story:chat", true},
+      {"idle->walk", true}, {"walk:rate", true}, {">blendGroup:wave", true},
+      {"Head:aimX(50)->door", false}, {"uvpin:ground", false}, {"follow_p_t", false}, {"ftp.follow", false},
+      {"master.follow", false}, {"attr:Head.blink", false}, {"Head:rx", false}, {"Head:ty", false},
+      {"Hand:ik.tx", false}, {"maya.mel:print 1", false}, {"tell:1", false}, {"hear:1", false},
+      {"agentScale", false}, {"morph", false}, {"parent:0", false}, {"parent:rock", false},
+      {"dynamics.active", false}, {"Head:dynamics.detach", false}, {"run:limit.x", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(wordLeavesBonesAlone(c.word), c.alone) << c.word;
+}
+
 TEST(OutputWords, TextTestsTellBeginningFromInside) {
   EXPECT_TRUE(wordBegins("tell:3", "tell"));
   EXPECT_FALSE(wordInside("tell:3", "tell"));

@@ -125,8 +125,12 @@ class Node final : public Object {
   std::vector<Connection*>& incoming() { return incoming_; }
   std::vector<Connection*>& outgoing() { return outgoing_; }
 
-  // DAG links (the host's DAG layer owns their meaning).
+  // DAG links (the host's DAG layer owns their meaning, and keeps firstParent() with them).
   std::vector<Node*>& parents() { return parents_; }
+  /// parents().front(), or null: kept beside the node's flags, so that asking for a node's parent
+  /// reads no further memory than asking whether it lives.
+  Node* firstParent() const { return firstParent_; }
+  void setFirstParent(Node* parent) { firstParent_ = parent; }
   std::vector<Node*>& children() { return children_; }
 
   std::unique_ptr<TransformComponents> components;
@@ -149,6 +153,7 @@ class Node final : public Object {
   MPxNode* user_ = nullptr;
   unsigned long long serial_ = 0;
   bool alive_ = true;
+  Node* firstParent_ = nullptr;
   /// By attribute index (top-level attributes only): the type's in one block made with the node,
   /// never moved; dynamic ones after them in a deque, so that adding one moves no store.
   std::unique_ptr<PlugStore[]> typeStores_;

@@ -35,6 +35,7 @@ void detach(Node* node) {
     siblings.erase(std::remove(siblings.begin(), siblings.end(), node), siblings.end());
   }
   node->parents().clear();
+  node->setFirstParent(nullptr);
 }
 
 void attach(Node* node, Node* parent, int position) {
@@ -46,6 +47,7 @@ void attach(Node* node, Node* parent, int position) {
     siblings.insert(siblings.begin() + position, node);
   }
   node->parents().push_back(parent);
+  node->setFirstParent(node->parents().front());
   markParentChanged(node);
 }
 
@@ -127,8 +129,7 @@ bool isShapeClass(const NodeClass* cls) {
 
 Node* dagParent(const Node* node) {
   if (!node || !node->isAlive()) return nullptr;
-  auto& parents = const_cast<Node*>(node)->parents();
-  return parents.empty() ? nullptr : parents.front();
+  return node->firstParent();
 }
 
 std::vector<Node*> dagChain(Node* node) {
