@@ -182,6 +182,49 @@ TEST_F(DagTest, NamesFollowTheClashRuleAndShapesGetATransform) {
   EXPECT_EQ(MFnDagNode(t2).fullPathName(), "|grp3");
 }
 
+// The kinds each node answers to: the type's own, those above it in the kind tree, and for a
+// plug-in type its base type's; asked of built-in and plug-in types alike.
+TEST_F(DagTest, NodesAnswerToTheirKindAndEveryKindAboveIt) {
+  MObject transform = dag("transform", "t");
+  MObject joint = dag("joint", "j");
+  MObject locator = MFnDagNode(dag("locator", "l")).child(0);
+  MObject marker = dag("Marker", "mShape", transform);
+  MObject holder = dag("Holder", "h");
+  MObject plain = MFnDependencyNode().create("Plain", "p");
+  struct Row {
+    const char* name;
+    MObject node;
+    std::vector<MFn::Type> is;
+    std::vector<MFn::Type> isNot;
+  };
+  const std::vector<Row> rows = {
+      {"transform", transform,
+       {MFn::kBase, MFn::kNamedObject, MFn::kDependencyNode, MFn::kDagNode, MFn::kTransform},
+       {MFn::kJoint, MFn::kShape, MFn::kLocator, MFn::kPluginLocatorNode, MFn::kMesh, MFn::kInvalid}},
+      {"joint", joint, {MFn::kDagNode, MFn::kTransform, MFn::kJoint}, {MFn::kShape, MFn::kPluginTransformNode}},
+      {"locator", locator, {MFn::kDagNode, MFn::kShape, MFn::kLocator}, {MFn::kTransform, MFn::kPluginLocatorNode}},
+      {"Marker", marker,
+       {MFn::kDependencyNode, MFn::kDagNode, MFn::kShape, MFn::kLocator, MFn::kPluginLocatorNode},
+       {MFn::kTransform, MFn::kJoint, MFn::kMesh, MFn::kPluginTransformNode}},
+      {"Holder", holder, {MFn::kDagNode, MFn::kTransform, MFn::kPluginTransformNode}, {MFn::kJoint, MFn::kShape}},
+      {"Plain", plain, {MFn::kBase, MFn::kDependencyNode, MFn::kPluginDependNode}, {MFn::kDagNode, MFn::kTransform}},
+  };
+  for (const Row& row : rows) {
+    ASSERT_FALSE(row.node.isNull()) << row.name;
+    for (MFn::Type type : row.is) EXPECT_TRUE(row.node.hasFn(type)) << row.name << " " << mhost::fnName(type);
+    for (MFn::Type type : row.isNot) EXPECT_FALSE(row.node.hasFn(type)) << row.name << " " << mhost::fnName(type);
+  }
+  // Kinds that are no node's answer the same way through the kind tree.
+  EXPECT_TRUE(mhost::fnIsA(MFn::kPointLight, MFn::kLight));
+  EXPECT_TRUE(mhost::fnIsA(MFn::kPointLight, MFn::kDagNode));
+  EXPECT_FALSE(mhost::fnIsA(MFn::kPointLight, MFn::kAmbientLight));
+  EXPECT_TRUE(mhost::fnIsA(MFn::kDoubleLinearAttribute, MFn::kAttribute));
+  EXPECT_FALSE(mhost::fnIsA(MFn::kDoubleLinearAttribute, MFn::kNumericAttribute));
+  EXPECT_TRUE(mhost::fnIsA(MFn::kMeshVertComponent, MFn::kComponent));
+  EXPECT_FALSE(mhost::fnIsA(MFn::kInvalid, MFn::kInvalid));
+  EXPECT_FALSE(mhost::fnIsA(MFn::kBase, MFn::kDependencyNode));
+}
+
 TEST_F(DagTest, CreationFailsForANonDagParentAndForTheWorldType) {
   MObject plain = MFnDependencyNode().create("Plain", "plain");
   ASSERT_FALSE(plain.isNull());

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cassert>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -153,6 +154,10 @@ class Node final : public Object {
   MPxNode* user_ = nullptr;
   unsigned long long serial_ = 0;
   bool alive_ = true;
+  /// fnAncestry() of the type and its bases, OR-ed; fnKinds_ false where it could not be made
+  /// (hasFn then walks the kinds).
+  bool fnKinds_ = false;
+  std::uint64_t fnBits_ = 0;
   Node* firstParent_ = nullptr;
   /// By attribute index (top-level attributes only): the type's in one block made with the node,
   /// never moved; dynamic ones after them in a deque, so that adding one moves no store.

@@ -4,6 +4,7 @@
 #include <maya/MFn.h>
 #include <maya/MObject.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace mhost {
@@ -15,6 +16,11 @@ class Attribute;
 MFn::Type fnParent(MFn::Type type);
 /// True when `type` is `wanted` or lies below it in the kind tree.
 bool fnIsA(MFn::Type type, MFn::Type wanted);
+/// Kinds that other kinds lie below get a bit each (a few dozen): `type`'s bit, or -1 for a kind
+/// nothing lies below (or when the kinds did not fit the bits: fnAncestry() answers false then).
+int fnAncestorBit(MFn::Type type);
+/// The bits of `type` and of every kind above it; false when the bits do not describe `type`.
+bool fnAncestry(MFn::Type type, std::uint64_t* bits);
 /// The kind's name as the host prints it ("kTransform").
 const char* fnName(MFn::Type type);
 

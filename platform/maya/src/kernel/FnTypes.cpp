@@ -1,5 +1,8 @@
 #include <mayahost/Object.h>
 
+#include <array>
+#include <cstdint>
+
 namespace mhost {
 
 MFn::Type fnParent(MFn::Type type) {
@@ -140,12 +143,81 @@ MFn::Type fnParent(MFn::Type type) {
   return MFn::kBase;
 }
 
-bool fnIsA(MFn::Type type, MFn::Type wanted) {
-  if (wanted == MFn::kInvalid) return false;
+namespace {
+
+bool walkIsA(MFn::Type type, MFn::Type wanted) {
   for (MFn::Type t = type; t != MFn::kInvalid; t = fnParent(t)) {
     if (t == wanted) return true;
   }
   return false;
+}
+
+// Every type's ancestors as a mask over the types that have descendants (a few dozen), built
+// once: asking whether a node is of a type is asked on every function set attached to it.
+struct AncestorTables {
+  static constexpr int kTypes = MFn::kLast + 1;
+  std::array<std::uint64_t, kTypes> ancestors{};
+  std::array<std::int8_t, kTypes> bit{};  ///< the type's bit in the masks; -1: nobody's ancestor
+  bool complete = true;                   ///< false if the ancestors did not fit the masks
+
+  AncestorTables() {
+    bit.fill(-1);
+    int used = 0;
+    for (int v = 0; v < kTypes && complete; ++v) {
+      std::uint64_t mask = 0;
+      for (MFn::Type t = fnParent(static_cast<MFn::Type>(v)); t != MFn::kInvalid; t = fnParent(t)) {
+        const int i = static_cast<int>(t);
+        if (i < 0 || i >= kTypes) {
+          complete = false;
+          break;
+        }
+        if (bit[static_cast<size_t>(i)] < 0) {
+          if (used == 64) {
+            complete = false;
+            break;
+          }
+          bit[static_cast<size_t>(i)] = static_cast<std::int8_t>(used++);
+        }
+        mask |= std::uint64_t{1} << bit[static_cast<size_t>(i)];
+      }
+      ancestors[static_cast<size_t>(v)] = mask;
+    }
+  }
+};
+
+const AncestorTables& ancestorTables() {
+  static const AncestorTables tables;
+  return tables;
+}
+
+bool inTables(MFn::Type type) {
+  const int t = static_cast<int>(type);
+  return t >= 0 && t < AncestorTables::kTypes;
+}
+
+}  // namespace
+
+bool fnIsA(MFn::Type type, MFn::Type wanted) {
+  if (wanted == MFn::kInvalid || type == MFn::kInvalid) return false;
+  if (type == wanted) return true;
+  const AncestorTables& tables = ancestorTables();
+  if (!tables.complete || !inTables(type) || !inTables(wanted)) return walkIsA(type, wanted);
+  const int b = tables.bit[static_cast<size_t>(wanted)];
+  return b >= 0 && ((tables.ancestors[static_cast<size_t>(type)] >> b) & 1U) != 0;
+}
+
+int fnAncestorBit(MFn::Type type) {
+  const AncestorTables& tables = ancestorTables();
+  if (!tables.complete || !inTables(type)) return -1;
+  return tables.bit[static_cast<size_t>(type)];
+}
+
+bool fnAncestry(MFn::Type type, std::uint64_t* bits) {
+  const AncestorTables& tables = ancestorTables();
+  if (!tables.complete || !inTables(type) || type == MFn::kInvalid) return false;
+  const size_t t = static_cast<size_t>(type);
+  *bits = tables.ancestors[t] | (tables.bit[t] >= 0 ? std::uint64_t{1} << tables.bit[t] : 0);
+  return true;
 }
 
 const char* fnName(MFn::Type type) {

@@ -72,6 +72,12 @@ Node::Node(NodeClass* cls, std::string name)
     : cls_(cls), keepClass_(cls->weak_from_this().lock()), name_(std::move(name)) {
   typeStoreCount_ = cls_->attributes.size();
   typeStores_.reset(new PlugStore[typeStoreCount_]);
+  fnKinds_ = true;
+  for (const NodeClass* c = cls_; c && fnKinds_; c = c->base) {
+    std::uint64_t bits = 0;
+    fnKinds_ = fnAncestry(c->fnType, &bits);
+    fnBits_ |= bits;
+  }
 }
 
 Node::~Node() { destroyUser(); }
@@ -85,8 +91,18 @@ void Node::destroyUser() {
 MFn::Type Node::apiType() const { return cls_->fnType; }
 
 bool Node::hasFn(MFn::Type type) const {
-  // Asked on every function set attached to a node.
+  // Asked on every function set attached to a node, and many times per node by the DAG layer.
   if (type == MFn::kDependencyNode) return true;
+  if (type == MFn::kInvalid) return false;
+  if (fnKinds_) {
+    const int bit = fnAncestorBit(type);
+    if (bit >= 0) return ((fnBits_ >> bit) & 1U) != 0;
+    // A kind nothing lies below is only what the type or one of its bases is made as.
+    for (const NodeClass* c = cls_; c; c = c->base) {
+      if (c->fnType == type) return true;
+    }
+    return false;
+  }
   if (fnIsA(cls_->fnType, type)) return true;
   // Plug-in types are also what their base is (a plug-in transform is a transform).
   for (const NodeClass* c = cls_->base; c; c = c->base) {
