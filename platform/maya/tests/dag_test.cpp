@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -49,6 +50,18 @@ class Holder : public MPxTransform {
   static MStatus initialize() { return MS::kSuccess; }
   // A plug-in transform whose compute answers success for everything must still get its matrices.
   MStatus compute(const MPlug&, MDataBlock&) override { return MS::kSuccess; }
+};
+
+// A plug-in transform that records what the host tells it has changed.
+class Watcher : public MPxTransform {
+ public:
+  static void* creator() { return new Watcher; }
+  static MStatus initialize() { return MS::kSuccess; }
+  MStatus setDependentsDirty(const MPlug& plug, MPlugArray&) override {
+    told.push_back(plug.partialName().asChar());
+    return MS::kSuccess;
+  }
+  std::vector<std::string> told;
 };
 
 class Plain : public MPxNode {
@@ -99,6 +112,8 @@ class DagTest : public ::testing::Test {
     ASSERT_TRUE(fn.registerNode("Plain", MTypeId(0x00072104), Plain::creator, Plain::initialize));
     ASSERT_TRUE(fn.registerTransform("Holder", MTypeId(0x00072102), Holder::creator, Holder::initialize,
                                      HolderMatrix::creator, MTypeId(0x00072103)));
+    ASSERT_TRUE(fn.registerTransform("Watcher", MTypeId(0x00072105), Watcher::creator, Watcher::initialize,
+                                     HolderMatrix::creator, MTypeId(0x00072106)));
   }
   static void TearDownTestSuite() { hosttest::closeSuitePlugin(plugin_); }
   void SetUp() override { hosttest::freshScene(); }
@@ -496,6 +511,31 @@ TEST_F(DagTest, PluginTransformsAndLocatorsInheritTheMatricesAndTheirBounds) {
 }
 
 // ---- transform function sets ----
+
+// A plug-in transform hears of every value a function set writes, one plug at a time and in the
+// order written, as it hears of a plug's own setValue; the host's own transforms have nothing to
+// hear it.
+TEST_F(DagTest, PlugInTransformsAreToldOfEveryValueAFunctionSetWrites) {
+  MObject t = dag("Watcher", "w");
+  auto* watcher = static_cast<Watcher*>(MFnDependencyNode(t).userNode());
+  ASSERT_NE(watcher, nullptr);
+  MFnTransform ft(t);
+  watcher->told.clear();
+  ASSERT_TRUE(ft.translateBy(MVector(1, 2, 3), MSpace::kObject));
+  EXPECT_EQ(watcher->told, std::vector<std::string>({"tx", "ty", "tz"}));
+  watcher->told.clear();
+  ASSERT_TRUE(ft.setRotation(MEulerRotation(0.1, 0.2, 0.3, MEulerRotation::kZXY)));
+  EXPECT_EQ(watcher->told, std::vector<std::string>({"ro", "rx", "ry", "rz"}));
+  watcher->told.clear();
+  ASSERT_TRUE(plug(t, "scaleY").setValue(2.0));
+  EXPECT_EQ(watcher->told, std::vector<std::string>({"sy"}));
+  EXPECT_TRUE(ft.getTranslation(MSpace::kTransform).isEquivalent(MVector(1, 2, 3), 1e-12));
+
+  // The same moves of a host transform change the same values.
+  MFnTransform plain(dag("transform", "plain"));
+  ASSERT_TRUE(plain.translateBy(MVector(1, 2, 3), MSpace::kObject));
+  EXPECT_TRUE(plain.getTranslation(MSpace::kTransform).isEquivalent(MVector(1, 2, 3), 1e-12));
+}
 
 // A transform's components are read in one visit of each compound's store where no connection
 // feeds the node: the values must be those of a plug read in every case.

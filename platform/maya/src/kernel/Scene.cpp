@@ -475,7 +475,10 @@ void Scene::propagateDirty(const PlugRef& plug) {
   for (Attribute* target : n->dirtyTargets(plug.attr)) {
     dirtyAndSpread(PlugRef{n, target, matchIndices(plug, target)});
   }
-  if (MPxNode* user = n->user()) {
+  // Only a plug-in's node can answer setDependentsDirty (the host's own types keep MPxNode's, which
+  // adds nothing): a transform's move asks it for every value it sets.
+  MPxNode* user = n->cls()->plugin ? n->user() : nullptr;
+  if (user) {
     MPlugArray extra;
     if (user->setDependentsDirty(plugFor(plug), extra) && extra.length() > 0) {
       for (unsigned int i = 0; i < extra.length(); ++i) {
