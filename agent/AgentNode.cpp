@@ -289,6 +289,32 @@ bool answerAgentMessageWithoutPull(const MObject& node, AgentMessage message) {
   return agent != nullptr && agent->answerWithoutPull(message);
 }
 
+namespace {
+
+// Asks for the cache lines of [at, at + bytes). Written out in assembly on x86-64: the compiler
+// drops a prefetch builtin whose address it can see no later use of.
+void prefetchSpan(const void* at, size_t bytes) {
+  const char* begin = static_cast<const char*>(at);
+  for (const char* line = begin; line < begin + bytes; line += 64) {
+#if defined(__x86_64__)
+    asm volatile("prefetcht0 (%0)" : : "r"(line));
+#else
+    __builtin_prefetch(line);
+#endif
+  }
+}
+
+}  // namespace
+
+void HrdAgent::prefetchStepRecords() const {
+  prefetchSpan(this, 128);  // the type, the skeleton's root
+  prefetchSpan(&vitals_, sizeof(vitals_));
+  prefetchSpan(&playback_, sizeof(playback_));
+  prefetchSpan(&story_, sizeof(story_) + sizeof(tell_));
+  prefetchSpan(&physics_.wholeBodyDynamic, 1);
+  prefetchSpan(&stepSettings_, sizeof(stepSettings_) + 16);  // with the kept scale and the answer marks
+}
+
 MStatus HrdAgent::connectionMade(const MPlug& plug, const MPlug& otherPlug, bool asSrc) {
   if (!asSrc && messageOf(plug) != AgentMessage::kNone) pullsOnly_ = true;
   if (plug == attribute(AgentSetting::kAgentScale)) keptScaleRead_ = false;

@@ -301,6 +301,10 @@ class HrdAgent : public MPxLocatorNode {
   /// the agent (it may answer otherwise), or a message plug that a connection fed or a value was
   /// set on (the host would copy or keep its value rather than compute).
   bool answerWithoutPull(AgentMessage message);
+  /// Asks the processor for the agent's records that a solver step's outputs and pose read (its
+  /// playback, story, vitals, kept settings); reads nothing, so it may be called on an agent that
+  /// is gone.
+  void prefetchStepRecords() const;
   /// A connection into a message plug leaves the messages to their pulls; one into `agentScale`
   /// makes keptScale() read it again.
   MStatus connectionMade(const MPlug& plug, const MPlug& otherPlug, bool asSrc) override;
