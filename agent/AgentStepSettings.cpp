@@ -14,6 +14,10 @@
 namespace throng {
 namespace {
 
+// Moved on by every agent that forgets its kept settings, so that a reader keeping the settings
+// of a whole crowd knows without visiting each agent whether they still hold.
+uint64_t gSettingsGeneration = 1;
+
 constexpr std::array<AgentSetting, 13> kStepSettings = {
     AgentSetting::kStartGate,  AgentSetting::kTempTypeId,  AgentSetting::kSoundRange, AgentSetting::kSoundFreq,
     AgentSetting::kVisionX,    AgentSetting::kVisionY,     AgentSetting::kColorIndex, AgentSetting::kRoadProbe,
@@ -42,6 +46,15 @@ AgentStepSettings readStepSettings(const MObject& agent) {
   return s;
 }
 
+uint64_t agentStepSettingsGeneration() {
+  return gSettingsGeneration;
+}
+
+void HrdAgent::forgetStepSettings() {
+  stepSettingsRead_ = false;
+  ++gSettingsGeneration;
+}
+
 const AgentStepSettings& HrdAgent::stepSettings() {
   if (stepSettingsRead_) return stepSettings_;
   // Marked first: a setting dirtied while the plugs are read (by an upstream compute) is read
@@ -56,7 +69,7 @@ MStatus HrdAgent::setDependentsDirty(const MPlug& plug, MPlugArray&) {
   const MObject changed = plug.attribute();
   for (AgentSetting setting : kStepSettings) {
     if (changed == attribute(setting)) {
-      stepSettingsRead_ = false;
+      forgetStepSettings();
       break;
     }
   }

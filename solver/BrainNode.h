@@ -20,6 +20,7 @@
 #include "core/AttributeTable.h"
 #include "perception/DecisionScene.h"
 #include "motion/ActionTables.h"
+#include "solver/StepSceneCache.h"
 
 #include <maya/MObject.h>
 #include <maya/MPxNode.h>
@@ -101,6 +102,9 @@ class HrdBrain : public MPxNode {
   /// pass makes each new before its agent's evaluation, in the task that evaluates it.
   std::vector<AgentSenseCache> senseCaches;
   std::vector<AgentActionState> actionStates;
+  /// The step's scene walk, the agents' transforms, spaces and settings, kept while the host
+  /// announces no change that could alter them.
+  StepSceneCache sceneCache;
 };
 
 /// Empties the brain's output smoothing memory and sends "_ResetMsg" to every HrdBrainPost.
