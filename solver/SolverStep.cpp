@@ -303,9 +303,56 @@ const StepScene& keptScene(HrdBrain* brain) {
   return cache.scene;
 }
 
+// The inverses of the agents' matrices and the rows the sensors read, from the matrices read:
+// arithmetic on values that asks the host for nothing, spread over the host's pool when the step
+// runs its pass there (each task has its own run of agents; every element is worked out as in one
+// loop).
+struct MatrixRows {
+  SimulationContext* context;
+  unsigned int first, end;
+};
+
+void deriveRowsOf(const MatrixRows& rows) {
+  SimulationContext& c = *rows.context;
+  for (unsigned int i = rows.first; i < rows.end; ++i) {
+    const MMatrix& m = c.agentMatrices[i];
+    c.agentInverseMatrices[i] = m.inverse();
+    c.agentDirections[i] =
+        MFloatVector(static_cast<float>(m[2][0]), static_cast<float>(m[2][1]), static_cast<float>(m[2][2]));
+    c.agentPositions[i] =
+        MFloatPoint(static_cast<float>(m[3][0]), static_cast<float>(m[3][1]), static_cast<float>(m[3][2]), 1.0f);
+  }
+}
+
+MThreadRetVal deriveRowsTask(void* rows) {
+  deriveRowsOf(*static_cast<const MatrixRows*>(rows));
+  return nullptr;
+}
+
+void deriveRowsRegion(void* runs, MThreadRootTask* root) {
+  for (MatrixRows& rows : *static_cast<std::vector<MatrixRows>*>(runs))
+    MThreadPool::createTask(deriveRowsTask, &rows, root);
+  MThreadPool::executeAndJoin(root);
+}
+
+void deriveMatrixRows(SimulationContext* c, bool parallel) {
+  const unsigned int count = c->agentMatrices.length();
+  // Below a few thousand agents the tasks cost more than they save.
+  constexpr unsigned int kTasks = 16, kLeast = 2048;
+  if (!parallel || count < kLeast || !MThreadPool::init()) {
+    deriveRowsOf(MatrixRows{c, 0, count});
+    return;
+  }
+  std::vector<MatrixRows> runs;
+  const unsigned int step = (count + kTasks - 1) / kTasks;
+  for (unsigned int first = 0; first < count; first += step) runs.push_back(MatrixRows{c, first, std::min(count, first + step)});
+  MThreadPool::newParallelRegion(deriveRowsRegion, &runs);
+  MThreadPool::release();
+}
+
 // Fills the context's per-agent arrays from the kept walk, with this step's matrices: what
 // appendAgent gives for every agent of the walk in turn.
-void fillAgents(SimulationContext* c, StepSceneCache* cache, std::vector<int32_t>* startGates) {
+void fillAgents(SimulationContext* c, StepSceneCache* cache, std::vector<int32_t>* startGates, bool parallel) {
   const MObjectArray& agents = cache->scene.agents;
   const KeptAgentPlaces& places = cache->places;
   KeptAgentSettings& settings = cache->settings;
@@ -333,12 +380,8 @@ void fillAgents(SimulationContext* c, StepSceneCache* cache, std::vector<int32_t
     else if (places.composes[i] != 0)
       m = MFnTransform(places.transforms[i]).transformation().asMatrix();
     c->agentMatrices[i] = m;
-    c->agentInverseMatrices[i] = m.inverse();
-    c->agentDirections[i] =
-        MFloatVector(static_cast<float>(m[2][0]), static_cast<float>(m[2][1]), static_cast<float>(m[2][2]));
-    c->agentPositions[i] =
-        MFloatPoint(static_cast<float>(m[3][0]), static_cast<float>(m[3][1]), static_cast<float>(m[3][2]), 1.0f);
   }
+  deriveMatrixRows(c, parallel);
   c->agentTypeIds = settings.typeIds;
   c->agentSoundRanges = settings.soundRanges;
   c->agentSoundFreqs = settings.soundFreqs;
@@ -586,7 +629,7 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   gProfile.types = typeCount;
 
   std::vector<int32_t> startGates;
-  fillAgents(&context, &brain->sceneCache, &startGates);
+  fillAgents(&context, &brain->sceneCache, &startGates, parallel);
   const size_t agentCount = context.agentNodes.length();
   gProfile.agents = agentCount;
   if (agentCount == 0) return;
@@ -746,7 +789,7 @@ void readKeptStepAgents(HrdBrain* brain, SimulationContext* context, StepWorld* 
   const StepScene& scene = keptScene(brain);
   world->decisions = scene.decisions;
   world->environment = scene.environment;
-  fillAgents(context, &brain->sceneCache, &world->startGates);
+  fillAgents(context, &brain->sceneCache, &world->startGates, false);
 }
 
 void buildStepNeighbourLists(SimulationContext* context, bool inSpace) {
