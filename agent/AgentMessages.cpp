@@ -190,8 +190,10 @@ void resetState(HrdAgent& agent, MDataBlock& block) {
 // What both resets do after the physics: scale, place, playback and the kept lists.
 void resetPlaceAndPlayback(HrdAgent& agent, MDataBlock& block) {
   const float placedScale = block.inputValue(HrdAgent::attribute(AgentSetting::kAgentScaleOrg)).asFloat();
-  if (std::fabs(placedScale - agent.scale()) > 0.001f)
+  if (std::fabs(placedScale - agent.scale()) > 0.001f) {
     block.outputValue(HrdAgent::attribute(AgentSetting::kAgentScale)).set(placedScale);
+    agent.forgetStepSettings();  // the kept scale: written past the dirty propagation
+  }
 
   const MObject transform = transformOf(agent);
   if (!transform.isNull()) {

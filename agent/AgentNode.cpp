@@ -12,12 +12,14 @@
 #include <maya/MDagModifier.h>
 #include <maya/MDataBlock.h>
 #include <maya/MDataHandle.h>
+#include <maya/MFnDependencyNode.h>
 #include <maya/MFn.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MPlug.h>
 #include <maya/MPoint.h>
 
 #include <new>
+#include <typeinfo>
 
 namespace throng {
 namespace {
@@ -234,10 +236,94 @@ const char* HrdAgent::messageName(AgentMessage message) {
   return kRows[kSettingsBeforeMessages + m].longName;
 }
 
+// Marks the answer of a message that may also come without its pull as under way on its agent for
+// as long as it lives. Not entered when it already was: the answer is asking for itself, which the
+// host answers at once for a pull of the plug it is computing, and so must the answer without pull.
+class AnswerUnderWay {
+ public:
+  AnswerUnderWay(HrdAgent* agent, AgentMessage message) : agent_(agent), bit_(bitOf(message)) {
+    entered_ = (agent->answering_ & bit_) == 0;
+    agent->answering_ = static_cast<unsigned char>(agent->answering_ | bit_);
+  }
+  ~AnswerUnderWay() {
+    if (entered_) agent_->answering_ = static_cast<unsigned char>(agent_->answering_ & ~bit_);
+  }
+  AnswerUnderWay(const AnswerUnderWay&) = delete;
+  AnswerUnderWay& operator=(const AnswerUnderWay&) = delete;
+  bool entered() const { return entered_; }
+
+ private:
+  static unsigned char bitOf(AgentMessage message) {
+    return message == AgentMessage::kSetPose ? 1 : message == AgentMessage::kChannelData ? 2 : 0;
+  }
+  HrdAgent* agent_;
+  unsigned char bit_;
+  bool entered_ = true;
+};
+
 MStatus HrdAgent::compute(const MPlug& plug, MDataBlock& block) {
   const AgentMessage message = messageOf(plug);
-  if (message != AgentMessage::kNone && message != AgentMessage::kEntry) answerMessage(message, block);
+  if (message == AgentMessage::kNone || message == AgentMessage::kEntry) return MS::kSuccess;
+  const AnswerUnderWay underWay(this, message);
+  if (underWay.entered()) answerMessage(message, block);
   return MS::kSuccess;
+}
+
+bool HrdAgent::answerWithoutPull(AgentMessage message) {
+  if (message != AgentMessage::kSetPose && message != AgentMessage::kChannelData) return false;
+  if (pullsOnly_ || typeid(*this) != typeid(HrdAgent)) return false;
+  const AnswerUnderWay underWay(this, message);
+  if (!underWay.entered()) return true;
+  if (message == AgentMessage::kSetPose)
+    answerSetPose(this, keptScale());
+  else
+    applyChannelData(this, channelDataMailbox.get(), keptScale());
+  return true;
+}
+
+bool answerAgentMessageWithoutPull(const MObject& node, AgentMessage message) {
+  if (node.isNull()) return false;
+  const MFnDependencyNode fn(node);
+  if (fn.typeId() != HrdAgent::kTypeId) return false;
+  auto* agent = static_cast<HrdAgent*>(fn.userNode());
+  return agent != nullptr && agent->answerWithoutPull(message);
+}
+
+namespace {
+
+// Asks for the cache lines of [at, at + bytes). Written out in assembly on x86-64: the compiler
+// drops a prefetch builtin whose address it can see no later use of.
+void prefetchSpan(const void* at, size_t bytes) {
+  const char* begin = static_cast<const char*>(at);
+  for (const char* line = begin; line < begin + bytes; line += 64) {
+#if defined(__x86_64__)
+    asm volatile("prefetcht0 (%0)" : : "r"(line));
+#else
+    __builtin_prefetch(line);
+#endif
+  }
+}
+
+}  // namespace
+
+void HrdAgent::prefetchStepRecords() const {
+  prefetchSpan(this, 128);  // the type, the skeleton's root
+  prefetchSpan(&vitals_, sizeof(vitals_));
+  prefetchSpan(&playback_, sizeof(playback_));
+  prefetchSpan(&story_, sizeof(story_) + sizeof(tell_));
+  prefetchSpan(&physics_.wholeBodyDynamic, 1);
+  prefetchSpan(&stepSettings_, sizeof(stepSettings_) + 16);  // with the kept scale and the answer marks
+}
+
+MStatus HrdAgent::connectionMade(const MPlug& plug, const MPlug& otherPlug, bool asSrc) {
+  if (!asSrc && messageOf(plug) != AgentMessage::kNone) pullsOnly_ = true;
+  if (plug == attribute(AgentSetting::kAgentScale)) keptScaleRead_ = false;
+  return MPxLocatorNode::connectionMade(plug, otherPlug, asSrc);
+}
+
+MStatus HrdAgent::connectionBroken(const MPlug& plug, const MPlug& otherPlug, bool asSrc) {
+  if (plug == attribute(AgentSetting::kAgentScale)) keptScaleRead_ = false;
+  return MPxLocatorNode::connectionBroken(plug, otherPlug, asSrc);
 }
 
 void HrdAgent::answerMessage(AgentMessage message, MDataBlock& block) {

@@ -283,11 +283,32 @@ class HrdAgent : public MPxLocatorNode {
   /// them was dirtied since the last read (the host tells setDependentsDirty), else the values of
   /// that read. Main thread.
   const AgentStepSettings& stepSettings();
-  /// Forgets the step settings read; for writes that reach a setting without the host's dirty
-  /// propagation (the agent's own compute writing it through the data block).
+  /// Forgets the step settings and the scale read; for writes that reach a setting without the
+  /// host's dirty propagation (the agent's own compute writing it through the data block).
   void forgetStepSettings();
-  /// A dirtied step setting makes the next stepSettings() read the plugs again.
+  /// A dirtied step setting makes the next stepSettings() read the plugs again; a dirtied
+  /// `agentScale` makes keptScale() read it again; a message plug set or dirtied (it may then be
+  /// clean) leaves the agent's messages to their pulls.
   MStatus setDependentsDirty(const MPlug& plug, MPlugArray& affected) override;
+
+  /// `agentScale` as the data block gives it, read through its plug when it was dirtied since the
+  /// last read (as stepSettings()), else the value of that read. Main thread.
+  float keptScale();
+  /// Answers `_SetPoseMsg` or `_ChannelDataMsg` as a pull of its plug would, without the pull:
+  /// neither answer reads anything of the data block but `agentScale` (keptScale()). Inside its
+  /// own answer it returns at once, as the host does for a pull of the plug it is computing. False,
+  /// with nothing done, wherever the pull could differ: another message, a node type derived from
+  /// the agent (it may answer otherwise), or a message plug that a connection fed or a value was
+  /// set on (the host would copy or keep its value rather than compute).
+  bool answerWithoutPull(AgentMessage message);
+  /// Asks the processor for the agent's records that a solver step's outputs and pose read (its
+  /// playback, story, vitals, kept settings); reads nothing, so it may be called on an agent that
+  /// is gone.
+  void prefetchStepRecords() const;
+  /// A connection into a message plug leaves the messages to their pulls; one into `agentScale`
+  /// makes keptScale() read it again.
+  MStatus connectionMade(const MPlug& plug, const MPlug& otherPlug, bool asSrc) override;
+  MStatus connectionBroken(const MPlug& plug, const MPlug& otherPlug, bool asSrc) override;
 
  protected:
   /// Answers one request. Called by compute() for every message but the entry message.
@@ -318,6 +339,14 @@ class HrdAgent : public MPxLocatorNode {
   MObject homeGroup_;
   AgentStepSettings stepSettings_;
   bool stepSettingsRead_ = false;
+  bool keptScaleRead_ = false;
+  bool pullsOnly_ = false;          ///< a message plug was fed or set: answer only through pulls
+  unsigned char answering_ = 0;     ///< bits of the messages whose answer is under way
+  float keptScale_ = 1.0f;
+  friend class AnswerUnderWay;
 };
+
+/// answerWithoutPull() on agent node `node`; false for a null node or a node of another type.
+bool answerAgentMessageWithoutPull(const MObject& node, AgentMessage message);
 
 }  // namespace throng

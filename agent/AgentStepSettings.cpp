@@ -3,7 +3,8 @@
 // scattered stores, while the settings themselves change rarely (placement, resets, a few output
 // words). Every way a setting changes through the host (a set value, a connection, a time change
 // reaching a keyed setting) dirties its plug, and the host tells the node so through
-// setDependentsDirty, which is where the kept values are forgotten.
+// setDependentsDirty, which is where the kept values are forgotten. The same holds for the agent's
+// scale, which its pose and channel answers read.
 
 #include "agent/AgentNode.h"
 
@@ -52,6 +53,7 @@ uint64_t agentStepSettingsGeneration() {
 
 void HrdAgent::forgetStepSettings() {
   stepSettingsRead_ = false;
+  keptScaleRead_ = false;
   ++gSettingsGeneration;
 }
 
@@ -64,12 +66,26 @@ const AgentStepSettings& HrdAgent::stepSettings() {
   return stepSettings_;
 }
 
+float HrdAgent::keptScale() {
+  if (keptScaleRead_) return keptScale_;
+  keptScaleRead_ = true;
+  keptScale_ = MPlug(thisMObject(), attribute(AgentSetting::kAgentScale)).asFloat();
+  return keptScale_;
+}
+
 MStatus HrdAgent::setDependentsDirty(const MPlug& plug, MPlugArray&) {
-  if (!stepSettingsRead_) return MS::kSuccess;
   const MObject changed = plug.attribute();
+  if (changed == attribute(AgentSetting::kAgentScale)) {
+    keptScaleRead_ = false;
+  } else if (changed != attribute(AgentMessage::kEntry) && messageOf(plug) != AgentMessage::kNone) {
+    // A message plug that was set keeps its value until the entry message dirties it again.
+    pullsOnly_ = true;
+  }
+  if (!stepSettingsRead_) return MS::kSuccess;
   for (AgentSetting setting : kStepSettings) {
     if (changed == attribute(setting)) {
-      forgetStepSettings();
+      stepSettingsRead_ = false;
+      ++gSettingsGeneration;
       break;
     }
   }

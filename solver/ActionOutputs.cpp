@@ -120,7 +120,8 @@ void sendPose(const SimulationContext& context, size_t agent, AgentActionState* 
   const auto began = std::chrono::steady_clock::now();
   {
     MailboxScope<AgentActionState> request(actionStateMailbox, state);
-    pullPlug(node, HrdAgent::attribute(AgentMessage::kSetPose));
+    if (!answerAgentMessageWithoutPull(node, AgentMessage::kSetPose))
+      pullPlug(node, HrdAgent::attribute(AgentMessage::kSetPose));
   }
   solverStepProfile().poseSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 }

@@ -34,6 +34,8 @@
 
 namespace throng {
 
+class HrdAgent;
+
 /// The action tables of every agent type as a Record step built them, kept in the brain for the
 /// Replay steps of the same playback run. Graph nodes in the tables are numbers of the graph the
 /// Record step walked; `graphNodes` lists that graph's nodes by number, so that a Replay step
@@ -105,6 +107,11 @@ class HrdBrain : public MPxNode {
   /// The step's scene walk, the agents' transforms, spaces and settings, kept while the host
   /// announces no change that could alter them.
   StepSceneCache sceneCache;
+  /// Per agent index: the agent node of the last step and its node object (null for a node of
+  /// another type), looked up again only where the step's walk found another node; the output
+  /// phase asks for the records of the agents ahead through them.
+  std::vector<MObject> keptAgentNodes;
+  std::vector<HrdAgent*> keptAgents;
 };
 
 /// Empties the brain's output smoothing memory and sends "_ResetMsg" to every HrdBrainPost.

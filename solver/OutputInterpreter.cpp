@@ -35,6 +35,13 @@ MPlug agentPlug(const MObject& agent, AgentSetting setting) {
   return MPlug(agent, HrdAgent::attribute(setting));
 }
 
+// A channel request to an agent: answered at once where the agent can (the output phase sends one
+// per transform word of every agent), else through the pull of `_ChannelDataMsg`.
+void sendChannelRequest(const MObject& agent, ChannelData* request) {
+  MailboxScope<ChannelData> scope(channelDataMailbox, request);
+  if (!answerAgentMessageWithoutPull(agent, AgentMessage::kChannelData)) pullPlug(agent, "_ChannelDataMsg");
+}
+
 // The transform words: a move along or a turn about the transform's own axis, then the value
 // recorded as the agent's motion channel.
 void moveAgent(const SimulationContext& context, size_t agent, int channel, float value) {
@@ -52,7 +59,7 @@ void moveAgent(const SimulationContext& context, size_t agent, int channel, floa
   request.code = kChannelSetMotion;
   request.index = channel;
   request.valueC = value;
-  sendChannelData(stepAgentNode(context, agent), &request);
+  sendChannelRequest(stepAgentNode(context, agent), &request);
 }
 
 void sendVitals(const MObject& agent, bool hitPoints, float value, bool add) {
@@ -67,7 +74,7 @@ void sendVitals(const MObject& agent, bool hitPoints, float value, bool add) {
     request.second = 1;
     request.valueB = value;
   }
-  sendChannelData(agent, &request);
+  sendChannelRequest(agent, &request);
 }
 
 void sendBoneRequest(const MObject& agent, int code, const std::string& bone, int channel, float value,
@@ -78,7 +85,7 @@ void sendBoneRequest(const MObject& agent, int code, const std::string& bone, in
   request.index = channel;
   request.valueC = value;
   request.add = add ? 1 : 0;
-  sendChannelData(agent, &request);
+  sendChannelRequest(agent, &request);
 }
 
 void scaleAgent(const MObject& agent, float value) {

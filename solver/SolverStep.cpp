@@ -396,6 +396,25 @@ void fillAgents(SimulationContext* c, StepSceneCache* cache, std::vector<int32_t
   *startGates = settings.startGates;
 }
 
+// The agent objects of the step's agent nodes, by index, kept on the brain: only a node the last
+// step did not have at that index is looked up (a look-up reads the node's host records, which a
+// crowd does not keep in the cache). Only ever used to ask for cache lines: a node deleted during
+// the step leaves its entry pointing at freed memory, which a prefetch never reads.
+const std::vector<HrdAgent*>& keepAgentObjects(HrdBrain* brain, const MObjectArray& nodes) {
+  const size_t count = nodes.length();
+  brain->keptAgentNodes.resize(count);
+  brain->keptAgents.resize(count, nullptr);
+  for (size_t j = 0; j < count; ++j) {
+    const MObject& node = nodes[static_cast<unsigned int>(j)];
+    if (brain->keptAgentNodes[j] == node) continue;
+    brain->keptAgentNodes[j] = node;
+    const MFnDependencyNode fn(node);
+    brain->keptAgents[j] =
+        fn.typeId() == HrdAgent::kTypeId ? static_cast<HrdAgent*>(fn.userNode()) : nullptr;
+  }
+  return brain->keptAgents;
+}
+
 // ---- Agent types ----
 
 struct StepTypes {
@@ -715,9 +734,15 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   }
   MObject marked;
   std::vector<FollowRequest> followers;
+  // A crowd's agent records are not in the cache: each agent's outputs ask for those of the agent
+  // a few places on, whose own work then finds them there.
+  const std::vector<HrdAgent*>& agentObjects = keepAgentObjects(brain, context.agentNodes);
+  constexpr size_t kRecordsAhead = 8;
   for (size_t j = 0; j < agentCount; ++j) {
     const unsigned int a = static_cast<unsigned int>(j);
     const MObject agent = context.agentNodes[a];
+    if (j + kRecordsAhead < agentCount && agentObjects[j + kRecordsAhead] != nullptr)
+      agentObjects[j + kRecordsAhead]->prefetchStepRecords();
     // Only the brain feedback asks for the marked agent.
     if (feedbackWanted && stepSettingsOf(agent).fMark) marked = agent;
     const int32_t t = types.typeIndexOf(context.agentTypeIds[a]);

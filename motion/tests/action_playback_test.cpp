@@ -40,6 +40,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -401,6 +402,105 @@ TEST_F(ActionPlayback, RootMotionMovesTheAgentByTheClipTimesItsScaleAndTurnsItBy
   EXPECT_NEAR(position().z, 4 * 0.5 * 2, 1e-6);
   EXPECT_NEAR(position().y, 0.0, 1e-9);
   (void)agent;
+}
+
+// The solver answers `_SetPoseMsg` without its pull where the agent can: an agent posed so and a
+// twin posed by pulls stay where each other is, whichever way the scale changes between poses (a
+// set value, a connection, the agent's reset writing it through its data block), and a pull after
+// answers without one still runs the answer.
+TEST_F(ActionPlayback, APoseAnsweredWithoutItsPullEndsWhereThePulledOneDoes) {
+  ActionSpec stepSpec;
+  stepSpec.length = 10;
+  stepSpec.root[0] = 0.25f;
+  stepSpec.root[2] = 0.5f;
+  stepSpec.root[4] = 3.0f;
+  context.typeDefaultAction[0] = makeAction("step", stepSpec);
+  makeAgent();
+  const MObject directTransform = transform;
+  const MObject directNode = agentNode;
+  makeAgent();
+  const MObject driver = MFnDependencyNode().create("transform", "scaleDriver");
+
+  AgentActionState directState, pulledState;
+  auto step = [&] {
+    MailboxScope<SimulationContext> published(currentSimulationContext, &context);
+    {
+      MailboxScope<AgentActionState> request(actionStateMailbox, &directState);
+      ASSERT_TRUE(answerAgentMessageWithoutPull(directNode, AgentMessage::kSetPose));
+    }
+    pose(pulledState);
+  };
+  auto expectTwins = [&](const char* after) {
+    const MVector a = MFnTransform(directTransform).getTranslation(MSpace::kTransform);
+    EXPECT_EQ(a.x, position().x) << after;
+    EXPECT_EQ(a.z, position().z) << after;
+    EXPECT_NE(a.x, 0.0) << after;
+  };
+  const std::vector<std::pair<const char*, std::function<void(const MObject&)>>> changes = {
+      {"a set value", [](const MObject& node) { plugOf(node, "agentScale").setValue(2.0f); }},
+      {"a connection",
+       [&](const MObject& node) { connect(plugOf(driver, "translateX"), plugOf(node, "agentScale")); }},
+      {"a change upstream", [&](const MObject&) { plugOf(driver, "translateX").setValue(1.5); }},
+      {"a broken connection",
+       [&](const MObject& node) {
+         MDGModifier modifier;
+         ASSERT_TRUE(modifier.disconnect(plugOf(driver, "translateX"), plugOf(node, "agentScale")));
+         ASSERT_TRUE(modifier.doIt());
+         plugOf(node, "agentScale").setValue(0.5f);
+       }},
+      {"the agent's reset",
+       [](const MObject& node) {
+         plugOf(node, "agentScaleOrg").setValue(3.0f);
+         pullPlug(node, "_ResetMsg");
+       }},
+  };
+  step();
+  expectTwins("the first poses");
+  for (const auto& [what, change] : changes) {
+    change(directNode);
+    change(agentNode);
+    step();
+    step();
+    expectTwins(what);
+  }
+  EXPECT_EQ(plugOf(directNode, "agentScale").asFloat(), 3.0f);
+
+  const MVector before = MFnTransform(directTransform).getTranslation(MSpace::kTransform);
+  {
+    MailboxScope<SimulationContext> published(currentSimulationContext, &context);
+    MailboxScope<AgentActionState> request(actionStateMailbox, &directState);
+    pullPlug(directNode, "_SetPoseMsg");
+  }
+  EXPECT_NE(MFnTransform(directTransform).getTranslation(MSpace::kTransform).x, before.x);
+}
+
+// Where a pull could answer otherwise, the agent leaves its messages to their pulls.
+TEST_F(ActionPlayback, AMessagePlugThatWasSetOrFedIsLeftToItsPull) {
+  context.typeDefaultAction[0] = makeAction("walk", ActionSpec());
+  const MObject source = MFnDependencyNode().create("transform", "messageSource");
+  const std::vector<std::pair<const char*, std::function<void(const MObject&)>>> cases = {
+      {"a set value on the pose message", [](const MObject& node) { plugOf(node, "_SetPoseMsg").setValue(true); }},
+      {"a set value on the channel message",
+       [](const MObject& node) { plugOf(node, "_ChannelDataMsg").setValue(false); }},
+      {"a connection into a message",
+       [&](const MObject& node) { connect(plugOf(source, "visibility"), plugOf(node, "_JointTest")); }},
+  };
+  for (const auto& [what, change] : cases) {
+    HrdAgent* agent = makeAgent();
+    AgentActionState state;
+    MailboxScope<SimulationContext> published(currentSimulationContext, &context);
+    MailboxScope<AgentActionState> request(actionStateMailbox, &state);
+    ASSERT_TRUE(answerAgentMessageWithoutPull(agentNode, AgentMessage::kSetPose)) << what;
+    EXPECT_FALSE(agent->playback().currentActionNode.isNull()) << what;
+    EXPECT_FALSE(answerAgentMessageWithoutPull(agentNode, AgentMessage::kReset)) << "another message";
+    change(agentNode);
+    agent->playback().currentActionNode = MObject();
+    EXPECT_FALSE(answerAgentMessageWithoutPull(agentNode, AgentMessage::kSetPose)) << what;
+    EXPECT_FALSE(answerAgentMessageWithoutPull(agentNode, AgentMessage::kChannelData)) << what;
+    EXPECT_TRUE(agent->playback().currentActionNode.isNull()) << what;
+  }
+  EXPECT_FALSE(answerAgentMessageWithoutPull(source, AgentMessage::kSetPose)) << "a node of another type";
+  EXPECT_FALSE(answerAgentMessageWithoutPull(MObject(), AgentMessage::kSetPose)) << "no node";
 }
 
 // The poses move the agent's transform on a copy that is written once per pull; a transform with
