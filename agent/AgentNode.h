@@ -180,6 +180,9 @@ struct AgentStepSettings {
 
 /// The step settings of agent node `agent`, read through its plugs now.
 AgentStepSettings readStepSettings(const MObject& agent);
+/// A number that changes whenever some agent forgets the step settings it kept: while it stays
+/// the same, every agent's stepSettings() gives what it gave before. Main thread.
+uint64_t agentStepSettingsGeneration();
 
 class HrdAgent : public MPxLocatorNode {
  public:
@@ -282,10 +285,7 @@ class HrdAgent : public MPxLocatorNode {
   const AgentStepSettings& stepSettings();
   /// Forgets the step settings and the scale read; for writes that reach a setting without the
   /// host's dirty propagation (the agent's own compute writing it through the data block).
-  void forgetStepSettings() {
-    stepSettingsRead_ = false;
-    keptScaleRead_ = false;
-  }
+  void forgetStepSettings();
   /// A dirtied step setting makes the next stepSettings() read the plugs again; a dirtied
   /// `agentScale` makes keptScale() read it again; a message plug set or dirtied (it may then be
   /// clean) leaves the agent's messages to their pulls.

@@ -15,6 +15,10 @@
 namespace throng {
 namespace {
 
+// Moved on by every agent that forgets its kept settings, so that a reader keeping the settings
+// of a whole crowd knows without visiting each agent whether they still hold.
+uint64_t gSettingsGeneration = 1;
+
 constexpr std::array<AgentSetting, 13> kStepSettings = {
     AgentSetting::kStartGate,  AgentSetting::kTempTypeId,  AgentSetting::kSoundRange, AgentSetting::kSoundFreq,
     AgentSetting::kVisionX,    AgentSetting::kVisionY,     AgentSetting::kColorIndex, AgentSetting::kRoadProbe,
@@ -41,6 +45,16 @@ AgentStepSettings readStepSettings(const MObject& agent) {
   s.muteSound = plug(AgentSetting::kMuteSound).asBool();
   s.fMark = plug(AgentSetting::kFMark).asBool();
   return s;
+}
+
+uint64_t agentStepSettingsGeneration() {
+  return gSettingsGeneration;
+}
+
+void HrdAgent::forgetStepSettings() {
+  stepSettingsRead_ = false;
+  keptScaleRead_ = false;
+  ++gSettingsGeneration;
 }
 
 const AgentStepSettings& HrdAgent::stepSettings() {
@@ -71,6 +85,7 @@ MStatus HrdAgent::setDependentsDirty(const MPlug& plug, MPlugArray&) {
   for (AgentSetting setting : kStepSettings) {
     if (changed == attribute(setting)) {
       stepSettingsRead_ = false;
+      ++gSettingsGeneration;
       break;
     }
   }

@@ -186,6 +186,7 @@ void BM_SolverStep(benchmark::State& state) {
   const int agents = static_cast<int>(state.range(0));
   Crowd crowd(agents, state.range(1) != 0);
   SolverStepProfile sum;
+  double walks = 0, settingsReads = 0;
   for (auto _ : state) {
     crowd.step();
     const SolverStepProfile& p = solverStepProfile();
@@ -197,6 +198,8 @@ void BM_SolverStep(benchmark::State& state) {
     sum.poseSeconds += p.poseSeconds + p.boneSeconds;
     sum.boneSeconds += p.boneSeconds;
     sum.finishSeconds += p.finishSeconds;
+    walks += p.walked ? 1 : 0;
+    settingsReads += p.settingsRead ? 1 : 0;
     if (p.mode != TableMode::kReplay || p.steered != static_cast<size_t>(agents)) state.SkipWithError("not replayed");
   }
   const double n = static_cast<double>(state.iterations()) / 1000.0;  // milliseconds per step
@@ -208,6 +211,9 @@ void BM_SolverStep(benchmark::State& state) {
   state.counters["pose_ms"] = sum.poseSeconds / n;
   state.counters["bones_ms"] = sum.boneSeconds / n;
   state.counters["finish_ms"] = sum.finishSeconds / n;
+  // The share of steps that walked the scene or read every agent's settings again.
+  state.counters["walks"] = walks / static_cast<double>(state.iterations());
+  state.counters["settings_reads"] = settingsReads / static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_SolverStep)

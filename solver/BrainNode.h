@@ -20,6 +20,7 @@
 #include "core/AttributeTable.h"
 #include "perception/DecisionScene.h"
 #include "motion/ActionTables.h"
+#include "solver/StepSceneCache.h"
 
 #include <maya/MObject.h>
 #include <maya/MPxNode.h>
@@ -103,6 +104,9 @@ class HrdBrain : public MPxNode {
   /// pass makes each new before its agent's evaluation, in the task that evaluates it.
   std::vector<AgentSenseCache> senseCaches;
   std::vector<AgentActionState> actionStates;
+  /// The step's scene walk, the agents' transforms, spaces and settings, kept while the host
+  /// announces no change that could alter them.
+  StepSceneCache sceneCache;
   /// Per agent index: the agent node of the last step and its node object (null for a node of
   /// another type), looked up again only where the step's walk found another node; the output
   /// phase asks for the records of the agents ahead through them.

@@ -32,9 +32,11 @@
 #include "solver/FrameHooks.h"
 #include "solver/OutputWords.h"
 #include "solver/SceneDecisionPass.h"
+#include "solver/StepSceneCache.h"
 #include "solver/StepWorld.h"
 
 #include <maya/MDagPath.h>
+#include <maya/MFnTransform.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MItDag.h>
 #include <maya/MItDependencyNodes.h>
@@ -71,16 +73,8 @@ MPlug agentPlug(const MObject& agent, AgentSetting setting) {
   return MPlug(agent, HrdAgent::attribute(setting));
 }
 
-// Everything the step looks for by type, met in one walk of the scene's dependency nodes: the
-// order is the same under every filter of the host's iterator, so these are the lists that
-// separate walks would give.
-struct StepScene {
-  MObjectArray agents;  ///< HrdAgent locators
-  MObjectArray variationGroups;
-  std::vector<MObject> agentGroups;
-  MObjectArray decisions;
-  MObjectArray environment;  ///< the nodes the environment gathering may take
-};
+// The step's lists are met in one walk of the scene's dependency nodes: the order is the same
+// under every filter of the host's iterator, so these are the lists that separate walks would give.
 
 bool isEnvironmentKind(const MObject& node, unsigned int typeId) {
   switch (typeId) {
@@ -168,15 +162,17 @@ class SpaceFinder {
     MObject from, space;
     bool joined;
   };
-  // Spaces are the plug-in's transforms: other nodes need no type id read.
-  static bool isSpace(const MObject& node) {
-    return node.apiType() == MFn::kPluginTransformNode && hasTypeId(node, kHrdSpaceTypeId);
-  }
   static MObject unlessJoined(const MObject& space, bool* joined) {
     *joined = plugBool(space, "joinWorld");
     return *joined ? MObject() : space;
   }
   std::unordered_multimap<unsigned int, Entry> found_;
+
+ public:
+  // Spaces are the plug-in's transforms: other nodes need no type id read.
+  static bool isSpace(const MObject& node) {
+    return node.apiType() == MFn::kPluginTransformNode && hasTypeId(node, kHrdSpaceTypeId);
+  }
 };
 
 // The agent's matrix: its world matrix when its space joins the world, else its transform's own.
@@ -222,6 +218,182 @@ void appendAgent(SimulationContext* c, const MObject& agent, SpaceFinder* spaces
   c->agentMuteDynamic.append(settings.muteDynamic ? 1 : 0);
   c->agentMuteVision.append(settings.muteVision ? 1 : 0);
   c->agentMuteSound.append(settings.muteSound ? 1 : 0);
+}
+
+// ---- The kept walk ----
+
+// The agents' transforms and enclosing spaces, as appendAgent and SpaceFinder find them.
+void findAgentPlaces(const MObjectArray& agents, KeptAgentPlaces* places) {
+  const unsigned int count = agents.length();
+  *places = KeptAgentPlaces();
+  places->transforms.setLength(count);
+  places->composes.assign(count, 0);
+  places->spaceIndices.assign(count, -1);
+  // Agents mostly share the group they stand in: each parent above a transform is searched once.
+  std::unordered_map<unsigned int, std::vector<std::pair<MObject, int32_t>>> searched;
+  const auto indexOfSpace = [places](const MObject& space) {
+    if (space.isNull()) return -1;
+    for (unsigned int s = 0; s < places->spaces.length(); ++s)
+      if (places->spaces[s] == space) return static_cast<int32_t>(s);
+    places->spaces.append(space);
+    return static_cast<int32_t>(places->spaces.length() - 1);
+  };
+  for (unsigned int i = 0; i < count; ++i) {
+    const MObject transform = parentOf(agents[i]);
+    places->transforms[i] = transform;
+    places->composes[i] = !transform.isNull() && transform.hasFn(MFn::kTransform) ? 1 : 0;
+    if (SpaceFinder::isSpace(transform)) {
+      places->spaceIndices[i] = indexOfSpace(transform);
+      continue;
+    }
+    const MObject above = parentOf(transform);
+    if (above.isNull()) continue;
+    std::vector<std::pair<MObject, int32_t>>& bucket = searched[MObjectHandle(above).hashCode()];
+    const auto met = std::find_if(bucket.begin(), bucket.end(), [&above](const auto& e) { return e.first == above; });
+    if (met != bucket.end()) {
+      places->spaceIndices[i] = met->second;
+      continue;
+    }
+    const int32_t index = indexOfSpace(SpaceFinder::isSpace(above) ? above : findEnclosingSpace(above));
+    bucket.emplace_back(above, index);
+    places->spaceIndices[i] = index;
+  }
+}
+
+// The context's settings arrays of every agent, as appendAgent fills them.
+void readAgentSettings(const MObjectArray& agents, KeptAgentSettings* kept) {
+  const unsigned int count = agents.length();
+  KeptAgentSettings& k = *kept;
+  gProfile.settingsRead = true;
+  k.generation = agentStepSettingsGeneration();
+  k.startGates.resize(count);
+  for (MIntArray* a : {&k.typeIds, &k.soundFreqs, &k.colorIndices, &k.dynamic, &k.muteDynamic, &k.muteVision,
+                       &k.muteSound})
+    a->setLength(count);
+  for (MFloatArray* a : {&k.soundRanges, &k.visionX, &k.visionY, &k.roadProbes}) a->setLength(count);
+  for (unsigned int i = 0; i < count; ++i) {
+    auto* node = static_cast<HrdAgent*>(MFnDependencyNode(agents[i]).userNode());
+    // Settings read past an agent's own keeping may change unannounced: read again next step.
+    if (node == nullptr) k.generation = 0;
+    const AgentStepSettings settings = node != nullptr ? node->stepSettings() : readStepSettings(agents[i]);
+    k.startGates[i] = settings.startGate;
+    k.typeIds[i] = settings.tempTypeId;
+    k.soundRanges[i] = settings.soundRange;
+    k.soundFreqs[i] = settings.soundFreq;
+    k.visionX[i] = static_cast<float>(settings.visionX * kDegreesToRadians * 0.5);
+    k.visionY[i] = static_cast<float>(settings.visionY * kDegreesToRadians * 0.5);
+    k.colorIndices[i] = settings.colorIndex;
+    k.roadProbes[i] = settings.roadProbe;
+    k.dynamic[i] = settings.dynamic ? 1 : 0;
+    k.muteDynamic[i] = settings.muteDynamic ? 1 : 0;
+    k.muteVision[i] = settings.muteVision ? 1 : 0;
+    k.muteSound[i] = settings.muteSound ? 1 : 0;
+  }
+}
+
+// The walk of the scene, kept from the last step while the host announced no change to it.
+const StepScene& keptScene(HrdBrain* brain) {
+  StepSceneCache& cache = brain->sceneCache;
+  if (cache.current()) return cache.scene;
+  gProfile.walked = true;
+  cache.scene = walkScene();
+  findAgentPlaces(cache.scene.agents, &cache.places);
+  cache.settings.generation = 0;
+  cache.keep();
+  return cache.scene;
+}
+
+// The inverses of the agents' matrices and the rows the sensors read, from the matrices read:
+// arithmetic on values that asks the host for nothing, spread over the host's pool when the step
+// runs its pass there (each task has its own run of agents; every element is worked out as in one
+// loop).
+struct MatrixRows {
+  SimulationContext* context;
+  unsigned int first, end;
+};
+
+void deriveRowsOf(const MatrixRows& rows) {
+  SimulationContext& c = *rows.context;
+  for (unsigned int i = rows.first; i < rows.end; ++i) {
+    const MMatrix& m = c.agentMatrices[i];
+    c.agentInverseMatrices[i] = m.inverse();
+    c.agentDirections[i] =
+        MFloatVector(static_cast<float>(m[2][0]), static_cast<float>(m[2][1]), static_cast<float>(m[2][2]));
+    c.agentPositions[i] =
+        MFloatPoint(static_cast<float>(m[3][0]), static_cast<float>(m[3][1]), static_cast<float>(m[3][2]), 1.0f);
+  }
+}
+
+MThreadRetVal deriveRowsTask(void* rows) {
+  deriveRowsOf(*static_cast<const MatrixRows*>(rows));
+  return nullptr;
+}
+
+void deriveRowsRegion(void* runs, MThreadRootTask* root) {
+  for (MatrixRows& rows : *static_cast<std::vector<MatrixRows>*>(runs))
+    MThreadPool::createTask(deriveRowsTask, &rows, root);
+  MThreadPool::executeAndJoin(root);
+}
+
+void deriveMatrixRows(SimulationContext* c, bool parallel) {
+  const unsigned int count = c->agentMatrices.length();
+  // Below a few thousand agents the tasks cost more than they save.
+  constexpr unsigned int kTasks = 16, kLeast = 2048;
+  if (!parallel || count < kLeast || !MThreadPool::init()) {
+    deriveRowsOf(MatrixRows{c, 0, count});
+    return;
+  }
+  std::vector<MatrixRows> runs;
+  const unsigned int step = (count + kTasks - 1) / kTasks;
+  for (unsigned int first = 0; first < count; first += step) runs.push_back(MatrixRows{c, first, std::min(count, first + step)});
+  MThreadPool::newParallelRegion(deriveRowsRegion, &runs);
+  MThreadPool::release();
+}
+
+// Fills the context's per-agent arrays from the kept walk, with this step's matrices: what
+// appendAgent gives for every agent of the walk in turn.
+void fillAgents(SimulationContext* c, StepSceneCache* cache, std::vector<int32_t>* startGates, bool parallel) {
+  const MObjectArray& agents = cache->scene.agents;
+  const KeptAgentPlaces& places = cache->places;
+  KeptAgentSettings& settings = cache->settings;
+  const unsigned int count = agents.length();
+  if (settings.generation == 0 || settings.generation != agentStepSettingsGeneration())
+    readAgentSettings(agents, &settings);
+  // A space may join the world from one step to the next: each is asked once a step.
+  std::vector<uint8_t> joins(places.spaces.length());
+  for (unsigned int s = 0; s < places.spaces.length(); ++s) joins[s] = plugBool(places.spaces[s], "joinWorld") ? 1 : 0;
+
+  c->agentNodes = agents;
+  c->agentTransforms = places.transforms;
+  c->agentSpaces.setLength(count);
+  c->agentMatrices.setLength(count);
+  c->agentInverseMatrices.setLength(count);
+  c->agentDirections.setLength(count);
+  c->agentPositions.setLength(count);
+  for (unsigned int i = 0; i < count; ++i) {
+    const int32_t space = places.spaceIndices[i];
+    const bool joined = space >= 0 && joins[static_cast<size_t>(space)] != 0;
+    if (space >= 0 && !joined) c->agentSpaces[i] = places.spaces[static_cast<unsigned int>(space)];
+    MMatrix m;
+    if (joined)
+      inclusiveMatrixOf(agents[i], &m);
+    else if (places.composes[i] != 0)
+      m = MFnTransform(places.transforms[i]).transformation().asMatrix();
+    c->agentMatrices[i] = m;
+  }
+  deriveMatrixRows(c, parallel);
+  c->agentTypeIds = settings.typeIds;
+  c->agentSoundRanges = settings.soundRanges;
+  c->agentSoundFreqs = settings.soundFreqs;
+  c->agentVisionX = settings.visionX;
+  c->agentVisionY = settings.visionY;
+  c->agentColorIndices = settings.colorIndices;
+  c->agentRoadProbes = settings.roadProbes;
+  c->agentDynamic = settings.dynamic;
+  c->agentMuteDynamic = settings.muteDynamic;
+  c->agentMuteVision = settings.muteVision;
+  c->agentMuteSound = settings.muteSound;
+  *startGates = settings.startGates;
 }
 
 // The agent objects of the step's agent nodes, by index, kept on the brain: only a node the last
@@ -434,8 +606,8 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   gProfile = SolverStepProfile();
   const MObject brainNode = brain->thisMObject();
 
-  StepScene scene = walkScene();
-  applyVariationGroups(scene.agents, scene.variationGroups);
+  const StepScene* scene = &keptScene(brain);
+  applyVariationGroups(scene->agents, scene->variationGroups);
 
   const int32_t startFrame = startFrameOf(brainNode);
   const bool parallel = plugBool(brainNode, "tbbEnable", true);
@@ -444,8 +616,9 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   context.firstStepFrame = isFirstStepFrame(startFrame) ? 1 : 0;
 
   const MObject global = findGlobalNode();
-  // The scene author's scripts may change the scene: what the step reads is looked for again.
-  if (!global.isNull() && runHooksBeforeFrame(global, context.firstStepFrame != 0)) scene = walkScene();
+  // The scene author's scripts may change the scene: what the step reads is looked for again when
+  // the host told of a change.
+  if (!global.isNull() && runHooksBeforeFrame(global, context.firstStepFrame != 0)) scene = &keptScene(brain);
 
   context.simpleTransitions = plugBool(global, "smpTrans") ? 1 : 0;
   context.currentTime = static_cast<float>(time.as(MTime::uiUnit()));
@@ -454,7 +627,7 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   TableMode mode = chooseTableMode(plugBool(global, "enableIDCM"), plugBool(brainNode, "recordClean"));
   const bool feedbackWanted = !plugBool(global, "selectionCallback");
 
-  const StepTypes types = readAgentTypes(&context, scene.agentGroups);
+  const StepTypes types = readAgentTypes(&context, scene->agentGroups);
   const size_t typeCount = types.entries.size();
   if (typeCount == 0) return;
   // Replayed tables and kept decisions are read only for the types they were made for.
@@ -475,22 +648,18 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   gProfile.types = typeCount;
 
   std::vector<int32_t> startGates;
-  {
-    SpaceFinder spaces;
-    for (unsigned int i = 0; i < scene.agents.length(); ++i)
-      appendAgent(&context, scene.agents[i], &spaces, &startGates);
-  }
+  fillAgents(&context, &brain->sceneCache, &startGates, parallel);
   const size_t agentCount = context.agentNodes.length();
   gProfile.agents = agentCount;
   if (agentCount == 0) return;
 
   // Neighbour lists, only for decisions that listen.
-  const bool listens = scanSoundInputs(scene.decisions);
+  const bool listens = scanSoundInputs(scene->decisions);
   const bool inSpace = needs3DNeighbourSearch(context);
   if (listens) buildNeighbourLists(&context, inSpace);
 
   MStringArray geoNames, aimNames;
-  brain->recompileDecisions = collectGeoAndAimTargets(scene.decisions, &geoNames, &aimNames);
+  brain->recompileDecisions = collectGeoAndAimTargets(scene->decisions, &geoNames, &aimNames);
   loadGeoSensorMeshes(&context, geoNames);
   loadAimTargets(&context, aimNames);
   context.allocateTypeTables(static_cast<unsigned int>(typeCount));
@@ -514,7 +683,7 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   gProfile.sceneSeconds = secondsSince(began);
 
   Clock::time_point stage = Clock::now();
-  const EnvironmentWalk environment = gatherEnvironment(&context, scene.environment);
+  const EnvironmentWalk environment = gatherEnvironment(&context, scene->environment);
   if (context.firstStepFrame) {
     for (unsigned int i = 0; i < context.crossroadNodes.length(); ++i)
       pullPlug(context.crossroadNodes[i], "_ParseRoadMsg");
@@ -639,6 +808,13 @@ bool readStepWorld(SimulationContext* context, StepWorld* world) {
   context->allocateTypeTables(static_cast<unsigned int>(types.entries.size()));
   sortTypeNodes(context, types);
   return true;
+}
+
+void readKeptStepAgents(HrdBrain* brain, SimulationContext* context, StepWorld* world) {
+  const StepScene& scene = keptScene(brain);
+  world->decisions = scene.decisions;
+  world->environment = scene.environment;
+  fillAgents(context, &brain->sceneCache, &world->startGates, false);
 }
 
 void buildStepNeighbourLists(SimulationContext* context, bool inSpace) {

@@ -39,6 +39,8 @@ struct SolverStepProfile {
   size_t fired = 0;      ///< agents whose decisions fired some output
   size_t steered = 0;    ///< agents that went through the output phase
   bool compiled = false;  ///< the decisions were compiled in this step
+  bool walked = false;          ///< the scene was walked (no walk was kept, or the host told of a change)
+  bool settingsRead = false;    ///< every agent's settings were read (some agent's had changed)
   double sceneSeconds = 0;      ///< hooks, agent walk, type tables, compilation, action tables
   double environmentSeconds = 0;  ///< environment walk and its preparations
   double sensorSeconds = 0;     ///< the agents' sensor data

@@ -13,6 +13,7 @@
 namespace throng {
 
 struct SimulationContext;
+class HrdBrain;
 
 /// The agent types and nodes a step found.
 struct StepWorld {
@@ -36,6 +37,12 @@ struct StepWorld {
 /// sorted out of its group. Answers false, having read no further, when the scene has no agent
 /// type or no agent.
 bool readStepWorld(SimulationContext* context, StepWorld* world);
+
+/// The agents and lists of readStepWorld as the brain's next step takes them: from the walk it
+/// kept (walked again when the host told of a change since), with each agent's matrices of this
+/// moment. Gives what readStepWorld gives, for the tests of that keeping; fills only `decisions`,
+/// `environment` and `startGates` of `world`, and of `context` the per-agent arrays.
+void readKeptStepAgents(HrdBrain* brain, SimulationContext* context, StepWorld* world);
 
 /// The context's neighbour lists over its agents' positions and sound ranges (3-D with
 /// `inSpace`).

@@ -17,6 +17,7 @@
 #include "core/NodeTypeIds.h"
 #include "motion/ActionNode.h"
 #include "solver/SolverStep.h"
+#include "solver/StepWorld.h"
 
 #include <maya/MFnTransform.h>
 #include <maya/MItDependencyNodes.h>
@@ -27,6 +28,7 @@
 #include "SolverFixture.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -217,6 +219,83 @@ TEST_F(SteppedCrowd, TheParallelAndTheSequentialPassGiveTheSameCrowd) {
   EXPECT_EQ(sequential, parallel);
 }
 
+// What a fresh walk gives: every per-agent array of the context and the walk's lists, matrices bit
+// for bit.
+std::string agentArrays(const SimulationContext& c, const StepWorld& world) {
+  std::string text;
+  auto name = [](const MObject& node) {
+    return node.isNull() ? std::string("-") : std::string(MFnDependencyNode(node).name().asChar());
+  };
+  auto bits = [](const void* data, size_t size) {
+    std::string out;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) {
+      char hex[3];
+      std::snprintf(hex, sizeof hex, "%02x", bytes[i]);
+      out += hex;
+    }
+    return out;
+  };
+  for (unsigned int i = 0; i < c.agentNodes.length(); ++i) {
+    double m[4][4], inverse[4][4];
+    c.agentMatrices[i].get(m);
+    c.agentInverseMatrices[i].get(inverse);
+    const float place[7] = {c.agentDirections[i].x, c.agentDirections[i].y, c.agentDirections[i].z,
+                            c.agentPositions[i].x,  c.agentPositions[i].y,  c.agentPositions[i].z,
+                            c.agentPositions[i].w};
+    const float numbers[5] = {c.agentSoundRanges[i], c.agentVisionX[i], c.agentVisionY[i], c.agentRoadProbes[i], 0.0f};
+    const int switches[8] = {c.agentTypeIds[i], c.agentSoundFreqs[i], c.agentColorIndices[i], c.agentDynamic[i],
+                              c.agentMuteDynamic[i], c.agentMuteVision[i], c.agentMuteSound[i], world.startGates[i]};
+    text += name(c.agentNodes[i]) + " " + name(c.agentTransforms[i]) + " " + name(c.agentSpaces[i]) + " " +
+            bits(m, sizeof m) + " " + bits(inverse, sizeof inverse) + " " + bits(place, sizeof place) + " " +
+            bits(numbers, sizeof numbers) + " " + bits(switches, sizeof switches) + "\n";
+  }
+  for (const MObjectArray* list : {&world.decisions, &world.environment}) {
+    for (unsigned int i = 0; i < list->length(); ++i) text += name((*list)[i]) + " ";
+    text += "\n";
+  }
+  return text;
+}
+
+// The brain keeps its scene walk from step to step; every change of the scene between steps must
+// leave the next step reading what a fresh walk reads: nodes made and deleted, agents moved in and
+// out of spaces and groups, a space joining the world, settings set.
+TEST_F(SteppedCrowd, TheKeptSceneWalkReadsWhatAFreshWalkReads) {
+  const std::string first = agents_[0], second = agents_[1], third = agents_[2];
+  struct Change {
+    const char* what;
+    std::string mel;
+  };
+  const std::vector<Change> changes = {
+      {"nothing", ""},
+      {"a space made", "createNode HrdSpace -n hall;"},
+      {"an agent moved into the space", "parent " + first + " hall;"},
+      {"a group made in the space, an agent moved into it", "group -em -n band -p hall; parent " + second + " band;"},
+      {"the space joins the world", "setAttr hall.joinWorld 1; setAttr band.translateZ 4;"},
+      {"the space leaves the world again, an agent moved", "setAttr hall.joinWorld 0; setAttr " + first + ".translateX 3;"},
+      {"the group moved out of the space", "parent -w band;"},
+      {"a setting set", "setAttr " + third + "Shape.soundRange 7; setAttr " + third + "Shape.muteVision 1;"},
+      {"an agent deleted", "delete " + third + ";"},
+      {"a decision made", "createNode HrdDecision -n late_decision -p Agent_walker;"},
+      {"an environment node made", "createNode HrdSpot -n spot;"},
+      {"an agent made", "createNode transform -n extra; createNode HrdAgent -n extraShape -p extra;"},
+      {"the space deleted with what it holds", "delete hall;"},
+  };
+  int frame = 1;
+  goTo(frame);
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    mel(change.mel);
+    SimulationContext kept, fresh;
+    StepWorld keptWorld, freshWorld;
+    readKeptStepAgents(brain(), &kept, &keptWorld);
+    readStepWorld(&fresh, &freshWorld);
+    EXPECT_EQ(agentArrays(kept, keptWorld), agentArrays(fresh, freshWorld));
+    goTo(++frame);
+    EXPECT_EQ(solverStepProfile().agents, fresh.agentNodes.length());
+  }
+}
+
 // Every agent's place and bones (the pose and what aim and bone words add to it), bit for bit.
 std::string poseBits(const Lines& agents) {
   std::string line;
@@ -274,6 +353,8 @@ TEST_F(SteppedCrowd, PosesFinishedInThePoolLeaveTheBonesOfPosesFinishedAtOnce) {
       if (into == &parallel) queued.push_back(solverStepProfile().queuedPoses);
     };
     plugOf("brain", "tbbEnable").setValue(true);
+    // Frame 1 runs no step: what it reads must not be a step of an earlier test.
+    solverStepProfile() = SolverStepProfile();
     for (int frame = 1; frame <= 6; ++frame) goTo(frame);
     resetAgents();
     plugOf("brain", "tbbEnable").setValue(false);

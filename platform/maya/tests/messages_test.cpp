@@ -1,8 +1,13 @@
-// Messages: the save message numbers of each host version, the save, open and new sequences,
+// Messages: node and DAG messages, the save message numbers of each host version, the save, open and new sequences,
 // callback order and removal while a message is being sent, conditions.
 
 #include <maya/MConditionMessage.h>
 #include <maya/MDGMessage.h>
+#include <maya/MDagMessage.h>
+#include <maya/MDagPath.h>
+#include <maya/MFnDagNode.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MGlobal.h>
 #include <maya/MModelMessage.h>
 #include <maya/MSceneMessage.h>
 #include <maya/MStringArray.h>
@@ -14,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+
+#include <algorithm>
 
 #include <ostream>
 #include <string>
@@ -281,6 +288,72 @@ TEST_F(MessagesTest, OpenAndNewAreFramedByTheirMessages) {
   EXPECT_EQ(calls, (std::vector<std::string>{"beforeOpen", "read", "afterOpen", "beforeNew", "afterNew"}));
   EXPECT_EQ(mhost::Scene::current().findNode("leftOver"), nullptr);
   EXPECT_NE(mhost::Scene::current().findNode("time1"), nullptr);
+}
+
+// ---- node and DAG messages ----
+
+void recordNode(MObject& node, void* tag) {
+  record(std::string(static_cast<const char*>(tag)) + " " + MFnDependencyNode(node).name().asChar());
+}
+
+void recordParenting(MDagPath& child, MDagPath& parent, void* tag) {
+  record(std::string(static_cast<const char*>(tag)) + " " + child.fullPathName().asChar() + " / " +
+         parent.fullPathName().asChar());
+}
+
+void recordDagChange(MDagMessage::DagMessage message, MDagPath& child, MDagPath& parent, void*) {
+  static const char* const kNames[] = {"parentAdded", "parentRemoved", "childAdded", "childRemoved"};
+  record(std::string(message >= 0 && message < 4 ? kNames[message] : "other") + " " +
+         child.fullPathName().asChar() + " / " + parent.fullPathName().asChar());
+}
+
+TEST_F(MessagesTest, NodeMessagesNameEveryNodeOfTheirTypeMadeOrDeleted) {
+  MDGMessage::addNodeAddedCallback(recordNode, kDefaultNodeType, const_cast<char*>("added"));
+  MDGMessage::addNodeAddedCallback(recordNode, "transform", const_cast<char*>("addedTransform"));
+  MDGMessage::addNodeRemovedCallback(recordNode, "joint", const_cast<char*>("removedJoint"));
+  MDGMessage::addNodeRemovedCallback(recordNode, kDefaultNodeType, const_cast<char*>("removed"));
+  MFnDagNode dag;
+  const MObject group = dag.create("transform", "group");
+  dag.create("joint", "bone", group);  // a joint is a transform
+  hosttest::create("animCurveTL", "plain");
+  EXPECT_EQ(calls, (std::vector<std::string>{"added group", "addedTransform group", "added bone",
+                                             "addedTransform bone", "added plain"}));
+  calls.clear();
+  // A deleted group takes what lies below it; each node is still readable in its message.
+  ASSERT_TRUE(MGlobal::executeCommand("delete group"));
+  EXPECT_EQ(calls, (std::vector<std::string>{"removed group", "removedJoint bone", "removed bone"}));
+  calls.clear();
+  mhost::newSceneWithMessages();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "removed plain"), calls.end());
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "added time1"), calls.end());
+  MStatus s;
+  EXPECT_EQ(MDGMessage::addNodeAddedCallback(nullptr, kDefaultNodeType, nullptr, &s), 0u);
+  EXPECT_EQ(s, MS::kInvalidParameter);
+}
+
+TEST_F(MessagesTest, DagMessagesFollowEveryParentingChange) {
+  MFnDagNode dag;
+  const MObject a = dag.create("transform", "a");
+  MObject b = dag.create("transform", "b");
+  MDagMessage::addParentAddedCallback(recordParenting, const_cast<char*>("added"));
+  MDagMessage::addParentRemovedCallback(recordParenting, const_cast<char*>("removed"));
+  // A new node hears of its first parent.
+  dag.create("transform", "c", b);
+  EXPECT_EQ(calls, (std::vector<std::string>{"added |b|c / |b"}));
+  calls.clear();
+  // A reparenting: the old parent goes (the child's path still through it), the new one comes.
+  ASSERT_TRUE(MFnDagNode(a).addChild(b));
+  EXPECT_EQ(calls, (std::vector<std::string>{"removed |b / ", "added |a|b / |a"}));
+  calls.clear();
+  const MCallbackId all = MDagMessage::addAllDagChangesCallback(recordDagChange);
+  ASSERT_TRUE(MGlobal::executeCommand("parent -w b"));
+  EXPECT_EQ(calls, (std::vector<std::string>{"removed |a|b / |a", "parentRemoved |a|b / |a", "childRemoved |a|b / |a",
+                                             "added |b / ", "parentAdded |b / ", "childAdded |b / "}));
+  calls.clear();
+  MMessage::removeCallback(all);
+  // A deleted node loses its parent, and the nodes below it theirs.
+  ASSERT_TRUE(MGlobal::executeCommand("delete b"));
+  EXPECT_EQ(calls, (std::vector<std::string>{"removed |b|c / |b", "removed |b / "}));
 }
 
 TEST_F(MessagesTest, ConditionCallbacksRunOnlyWhenTheStateChanges) {

@@ -7,6 +7,8 @@
 #include <maya/MStatus.h>
 #include <maya/MTypes.h>
 
+class MDagPath;
+class MObject;
 class MTime;
 
 class MMessage {
@@ -18,6 +20,10 @@ class MMessage {
   typedef void (*MStateFunction)(bool state, void* clientData);
   /// The callback sets `*retCode` to false to cancel the operation (it arrives true).
   typedef void (*MCheckFunction)(bool* retCode, void* clientData);
+  /// `node` is the node the message is about.
+  typedef void (*MNodeFunction)(MObject& node, void* clientData);
+  /// `child` and `parent` are paths to the two nodes of a parenting change.
+  typedef void (*MParentChildFunction)(MDagPath& child, MDagPath& parent, void* clientData);
 
   /// Fails with kFailure for an id that is not registered (already removed, or never given).
   static MStatus removeCallback(MCallbackId id);

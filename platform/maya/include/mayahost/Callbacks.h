@@ -29,6 +29,11 @@ enum CallbackKind : int {
   TimeChange = 10,            ///< MDGMessage: void (*)(MTime& time, void* clientData)
   ForceUpdate = 11,           ///< MDGMessage: void (*)(MTime& time, void* clientData)
   Condition = 12,             ///< MConditionMessage: void (*)(bool state, void* clientData); name = condition
+  NodeAdded = 13,             ///< MDGMessage: void (*)(MObject& node, void* clientData); name = node type
+  NodeRemoved = 14,           ///< the same
+  ParentAdded = 15,           ///< MDagMessage: void (*)(MDagPath& child, MDagPath& parent, void* clientData)
+  ParentRemoved = 16,         ///< the same
+  AllDagChanges = 17,         ///< MDagMessage: void (*)(DagMessage, MDagPath& child, MDagPath& parent, void*)
 };
 
 struct CallbackEntry {
@@ -51,6 +56,8 @@ class CallbackRegistry {
   std::vector<CallbackEntry> all() const;
   std::vector<CallbackEntry> ownedBy(const PluginRecord* owner) const;
   bool contains(MCallbackId id) const;
+  /// True when some callback of `kind` is registered: a message nobody hears need not be made.
+  bool hasKind(int kind) const;
 
  private:
   mutable std::mutex mutex_;

@@ -15,6 +15,8 @@ class MTime;
 
 namespace mhost {
 
+class Node;
+
 /// The scene message a number stands for in the numbering of host interface version
 /// `apiVersion` (201000 … 201400); InvalidCallbackKind when that version has no such number.
 /// The save messages are 30/9/10 (check, before, after) up to 2013 and 32/11/12 from 2014.
@@ -33,6 +35,15 @@ bool runSaveCheck();
 void fireSceneMessage(CallbackKind kind);
 /// Time-change or force-update callbacks with the new time (the time layer sends these).
 void fireTimeMessage(CallbackKind kind, const MTime& time);
+
+/// Node-added or node-removed callbacks (NodeAdded, NodeRemoved) for `node`: those whose node
+/// type is the node's type or one it derives from ("dependNode": every node). The scene sends them
+/// when it made a node and before it deletes one.
+void fireNodeMessage(CallbackKind kind, Node* node);
+/// The DAG layer's parenting messages: with `added`, after `child` got `parent` (parent-added,
+/// then the all-changes callbacks with kParentAdded and kChildAdded); otherwise before `child`
+/// loses `parent` (parent-removed, then kParentRemoved and kChildRemoved).
+void fireParentMessage(bool added, Node* child, Node* parent);
 
 /// Saves with the host's messages: the save check (a false answer cancels: `write` does not run,
 /// *cancelled becomes true and the result is kFailure), the before-save callbacks, `write`, then

@@ -4,6 +4,7 @@
 #include <mayahost/Dag.h>
 
 #include <maya/MPxLocatorNode.h>
+#include <mayahost/Messages.h>
 #include <mayahost/NodeClass.h>
 #include <mayahost/Scene.h>
 
@@ -30,6 +31,11 @@ std::vector<ShapeBoundsFunction>& shapeBounds() {
 }
 
 void detach(Node* node) {
+  if (!node->parents().empty()) {
+    // Copied: a callback may not change the list under the loop.
+    const std::vector<Node*> parents = node->parents();
+    for (Node* parent : parents) fireParentMessage(false, node, parent);
+  }
   for (Node* parent : node->parents()) {
     auto& siblings = parent->children();
     siblings.erase(std::remove(siblings.begin(), siblings.end(), node), siblings.end());
@@ -49,6 +55,7 @@ void attach(Node* node, Node* parent, int position) {
   node->parents().push_back(parent);
   node->setFirstParent(node->parents().front());
   markParentChanged(node);
+  fireParentMessage(true, node, parent);
 }
 
 NodeClass* transformClass() {

@@ -71,6 +71,11 @@ bool CallbackRegistry::contains(MCallbackId id) const {
   return std::any_of(entries_.begin(), entries_.end(), [id](const CallbackEntry& e) { return e.id == id; });
 }
 
+bool CallbackRegistry::hasKind(int kind) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return std::any_of(entries_.begin(), entries_.end(), [kind](const CallbackEntry& e) { return e.kind == kind; });
+}
+
 void fireCallbacks(int kind, const std::function<void(const CallbackEntry&)>& call, const std::string* name) {
   CallbackRegistry& registry = CallbackRegistry::instance();
   for (const CallbackEntry& e : registry.entries(kind)) {

@@ -10,6 +10,7 @@
 #include <maya/MTime.h>
 #include <mayahost/Access.h>
 #include <mayahost/Log.h>
+#include <mayahost/Messages.h>
 
 #include <algorithm>
 #include <cmath>
@@ -232,6 +233,7 @@ NodePtr Scene::createNode(NodeClass* cls, const std::string& name, MStatus* stat
   }
   for (const AttributePtr& a : node->dynamicAttributes()) a->madeWithNode = true;
   for (auto& hook : nodeAddedHooks) hook(node.get());
+  fireNodeMessage(NodeAdded, node.get());
   if (status) *status = MS::kSuccess;
   return node;
 }
@@ -240,6 +242,7 @@ MStatus Scene::deleteNode(Node* node) {
   if (!node || !node->isAlive()) return MS::kInvalidParameter;
   NodePtr keep = shared(node);
   if (!keep) return MS::kFailure;
+  fireNodeMessage(NodeRemoved, node);
   for (auto& hook : nodeRemovedHooks) hook(node);
   while (!node->incoming().empty()) removeConnection(node->incoming().back(), false);
   while (!node->outgoing().empty()) removeConnection(node->outgoing().back(), false);

@@ -4,11 +4,16 @@
 
 #include <maya/MConditionMessage.h>
 #include <maya/MDGMessage.h>
+#include <maya/MDagMessage.h>
+#include <maya/MDagPath.h>
 #include <maya/MModelMessage.h>
 #include <maya/MSceneMessage.h>
 #include <maya/MStringArray.h>
 #include <maya/MTime.h>
 #include <mayahost/Host.h>
+#include <mayahost/Node.h>
+#include <mayahost/NodeClass.h>
+#include <mayahost/Object.h>
 #include <mayahost/Scene.h>
 #include <mayahost/Strings.h>
 
@@ -72,7 +77,57 @@ Conditions& conditions() {
   return *c;
 }
 
+// A node type filter: the node's type or any type it derives from.
+bool nodeIsOfType(const Node* node, const std::string& type) {
+  if (type == kDefaultNodeType) return true;
+  for (const NodeClass* c = node->cls(); c; c = c->base) {
+    if (c->name == type) return true;
+  }
+  return false;
+}
+
+MDagPath pathTo(Node* node) {
+  MDagPath path;
+  if (node && node->isAlive()) MDagPath::getAPathTo(objectHandle(node->shared_from_this()), path);
+  return path;
+}
+
 }  // namespace
+
+void fireNodeMessage(CallbackKind kind, Node* node) {
+  if ((kind != NodeAdded && kind != NodeRemoved) || !node) return;
+  if (!CallbackRegistry::instance().hasKind(kind)) return;
+  const MObject handle = objectHandle(node->shared_from_this());
+  fireCallbacks(kind, [node, &handle](const CallbackEntry& e) {
+    if (!nodeIsOfType(node, e.name)) return;
+    MObject given = handle;
+    reinterpret_cast<MMessage::MNodeFunction>(e.function)(given, e.clientData);
+  });
+}
+
+void fireParentMessage(bool added, Node* child, Node* parent) {
+  const CallbackRegistry& registry = CallbackRegistry::instance();
+  const CallbackKind kind = added ? ParentAdded : ParentRemoved;
+  const bool plain = registry.hasKind(kind);
+  const bool all = registry.hasKind(AllDagChanges);
+  if (!plain && !all) return;
+  const MDagPath childPath = pathTo(child), parentPath = pathTo(parent);
+  if (plain) {
+    fireCallbacks(kind, [&](const CallbackEntry& e) {
+      MDagPath c = childPath, p = parentPath;
+      reinterpret_cast<MMessage::MParentChildFunction>(e.function)(c, p, e.clientData);
+    });
+  }
+  if (!all) return;
+  const MDagMessage::DagMessage messages[2] = {added ? MDagMessage::kParentAdded : MDagMessage::kParentRemoved,
+                                               added ? MDagMessage::kChildAdded : MDagMessage::kChildRemoved};
+  for (MDagMessage::DagMessage message : messages) {
+    fireCallbacks(AllDagChanges, [&](const CallbackEntry& e) {
+      MDagPath c = childPath, p = parentPath;
+      reinterpret_cast<MDagMessage::MMessageParentChildFunction>(e.function)(message, c, p, e.clientData);
+    });
+  }
+}
 
 CallbackKind sceneMessageKind(int number, int apiVersion) {
   for (const SceneMessageNumbers& m : kSceneMessages) {
@@ -222,6 +277,31 @@ MCallbackId MDGMessage::addTimeChangeCallback(MTimeFunction function, void* clie
 
 MCallbackId MDGMessage::addForceUpdateCallback(MTimeFunction function, void* clientData, MStatus* status) {
   return addEntry(ForceUpdate, asAddress(function), clientData, status);
+}
+
+MCallbackId MDGMessage::addNodeAddedCallback(MNodeFunction function, const MString& nodeType, void* clientData,
+                                             MStatus* status) {
+  return addEntry(NodeAdded, asAddress(function), clientData, status, mhost::str(nodeType));
+}
+
+MCallbackId MDGMessage::addNodeRemovedCallback(MNodeFunction function, const MString& nodeType, void* clientData,
+                                               MStatus* status) {
+  return addEntry(NodeRemoved, asAddress(function), clientData, status, mhost::str(nodeType));
+}
+
+MCallbackId MDagMessage::addParentAddedCallback(MMessage::MParentChildFunction function, void* clientData,
+                                                MStatus* status) {
+  return addEntry(ParentAdded, asAddress(function), clientData, status);
+}
+
+MCallbackId MDagMessage::addParentRemovedCallback(MMessage::MParentChildFunction function, void* clientData,
+                                                  MStatus* status) {
+  return addEntry(ParentRemoved, asAddress(function), clientData, status);
+}
+
+MCallbackId MDagMessage::addAllDagChangesCallback(MDagMessage::MMessageParentChildFunction function, void* clientData,
+                                                  MStatus* status) {
+  return addEntry(AllDagChanges, asAddress(function), clientData, status);
 }
 
 MCallbackId MConditionMessage::addConditionCallback(const MString& condition, MStateFunction function,

@@ -1,0 +1,79 @@
+#pragma once
+/// StepSceneCache: what the solver step's scene walk found, kept on the brain from step to step.
+/// A crowd's scene holds tens of thousands of nodes, and the walk, every agent's transform and
+/// enclosing space and every agent's settings cost the step a visit of each agent's nodes; none of
+/// it changes while no node is made or deleted and no DAG parent changes, which the host announces
+/// (MDGMessage node added and removed, MDagMessage parent added and removed, MSceneMessage after
+/// new and open). Any such message marks the cache stale, and the next step walks again in full.
+/// What can change without them is read every step: each agent's matrix, and each space's
+/// "joinWorld" (once per space). The agents' step settings are kept while no agent forgot its own
+/// (agentStepSettingsGeneration).
+///
+/// The brain owns one; its callbacks are added at the first step that keeps a walk and removed
+/// when the cache goes with the brain. Main thread only.
+
+#include <maya/MCallbackIdArray.h>
+#include <maya/MFloatArray.h>
+#include <maya/MIntArray.h>
+#include <maya/MObject.h>
+#include <maya/MObjectArray.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace throng {
+
+/// Everything the step looks for by type, met in one walk of the scene's dependency nodes.
+struct StepScene {
+  MObjectArray agents;  ///< HrdAgent locators
+  MObjectArray variationGroups;
+  std::vector<MObject> agentGroups;
+  MObjectArray decisions;
+  MObjectArray environment;  ///< the nodes the environment gathering may take
+};
+
+/// Per agent of StepScene::agents, in its order: what stays while the DAG keeps its parents.
+struct KeptAgentPlaces {
+  MObjectArray transforms;  ///< the agent's first DAG parent
+  /// 1 when the transform is a transform node (its local matrix is the agent's), else 0.
+  std::vector<uint8_t> composes;
+  /// The agent's enclosing space (the transform itself or its nearest ancestor of the space
+  /// type), as an index into `spaces`; -1 when there is none.
+  std::vector<int32_t> spaceIndices;
+  MObjectArray spaces;  ///< every enclosing space met, once
+};
+
+/// Per agent, the context's settings arrays as the step fills them from AgentStepSettings.
+struct KeptAgentSettings {
+  uint64_t generation = 0;  ///< agentStepSettingsGeneration() when read; 0: not read
+  std::vector<int32_t> startGates;
+  MIntArray typeIds, soundFreqs, colorIndices, dynamic, muteDynamic, muteVision, muteSound;
+  MFloatArray soundRanges, visionX, visionY, roadProbes;
+};
+
+class StepSceneCache {
+ public:
+  StepSceneCache() = default;
+  /// Removes the cache's callbacks.
+  ~StepSceneCache();
+  StepSceneCache(const StepSceneCache&) = delete;
+  StepSceneCache& operator=(const StepSceneCache&) = delete;
+
+  /// True when a walk is kept and no message since has marked it stale.
+  bool current() const { return current_; }
+  /// Listens to the host's messages (once), then marks what is kept as current.
+  void keep();
+  /// Marks what is kept as stale.
+  void forget() { current_ = false; }
+
+  StepScene scene;
+  KeptAgentPlaces places;
+  KeptAgentSettings settings;
+
+ private:
+  void listen();
+  MCallbackIdArray callbacks_;
+  bool current_ = false;
+};
+
+}  // namespace throng
