@@ -335,21 +335,6 @@ void deriveRowsRegion(void* runs, MThreadRootTask* root) {
   MThreadPool::executeAndJoin(root);
 }
 
-void deriveMatrixRows(SimulationContext* c, bool parallel) {
-  const unsigned int count = c->agentMatrices.length();
-  // Below a few thousand agents the tasks cost more than they save.
-  constexpr unsigned int kTasks = 16, kLeast = 2048;
-  if (!parallel || count < kLeast || !MThreadPool::init()) {
-    deriveRowsOf(MatrixRows{c, 0, count});
-    return;
-  }
-  std::vector<MatrixRows> runs;
-  const unsigned int step = (count + kTasks - 1) / kTasks;
-  for (unsigned int first = 0; first < count; first += step) runs.push_back(MatrixRows{c, first, std::min(count, first + step)});
-  MThreadPool::newParallelRegion(deriveRowsRegion, &runs);
-  MThreadPool::release();
-}
-
 // Fills the context's per-agent arrays from the kept walk, with this step's matrices: what
 // appendAgent gives for every agent of the walk in turn.
 void fillAgents(SimulationContext* c, StepSceneCache* cache, std::vector<int32_t>* startGates, bool parallel) {
@@ -596,6 +581,21 @@ bool globalElement(const MObject& global, const char* array, unsigned int index)
 }
 
 }  // namespace
+
+void deriveMatrixRows(SimulationContext* c, bool parallel) {
+  const unsigned int count = c->agentMatrices.length();
+  // Below a few thousand agents the tasks cost more than they save.
+  constexpr unsigned int kTasks = 16, kLeast = 2048;
+  if (!parallel || count < kLeast || !MThreadPool::init()) {
+    deriveRowsOf(MatrixRows{c, 0, count});
+    return;
+  }
+  std::vector<MatrixRows> runs;
+  const unsigned int step = (count + kTasks - 1) / kTasks;
+  for (unsigned int first = 0; first < count; first += step) runs.push_back(MatrixRows{c, first, std::min(count, first + step)});
+  MThreadPool::newParallelRegion(deriveRowsRegion, &runs);
+  MThreadPool::release();
+}
 
 SolverStepProfile& solverStepProfile() {
   return gProfile;

@@ -44,6 +44,11 @@ bool readStepWorld(SimulationContext* context, StepWorld* world);
 /// `environment` and `startGates` of `world`, and of `context` the per-agent arrays.
 void readKeptStepAgents(HrdBrain* brain, SimulationContext* context, StepWorld* world);
 
+/// Each agent's inverse matrix, direction and position from the context's `agentMatrices` (the
+/// arrays sized to them), spread over the host's pool when `parallel` and the crowd is large
+/// enough; the same values either way.
+void deriveMatrixRows(SimulationContext* context, bool parallel);
+
 /// The context's neighbour lists over its agents' positions and sound ranges (3-D with
 /// `inSpace`).
 void buildStepNeighbourLists(SimulationContext* context, bool inSpace);

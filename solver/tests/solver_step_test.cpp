@@ -27,6 +27,7 @@
 
 #include "SolverFixture.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -579,6 +580,46 @@ TEST_F(Feedback, WithoutABrainNodeNothingIsWritten) {
   mel("delete brain;");
   pullPlug(named(agents_[marked_] + "Shape"), "_FeedbackMsg");
   EXPECT_FALSE(InfoLists::read().found);
+}
+
+// The rows the sensors read are worked out in the host's pool for a large crowd: every agent's
+// inverse, direction and position as one loop gives them, for a crowd that does not split evenly
+// into the pool's tasks, with a scaled and sheared matrix and a singular one among them.
+TEST(StepMatrixRows, ThePoolWorksOutEveryAgentsRowsAsOneLoopDoes) {
+  constexpr unsigned int kAgents = 5003;
+  SimulationContext inPool, inOneLoop;
+  for (SimulationContext* c : {&inPool, &inOneLoop}) {
+    c->agentMatrices.setLength(kAgents);
+    c->agentInverseMatrices.setLength(kAgents);
+    c->agentDirections.setLength(kAgents);
+    c->agentPositions.setLength(kAgents);
+    for (unsigned int i = 0; i < kAgents; ++i) {
+      const double a = 0.001 * i;
+      const double m[4][4] = {{std::cos(a) * (1.0 + 0.1 * (i % 7)), 0.0, -std::sin(a), 0.0},
+                              {0.05 * (i % 3), 1.0, 0.0, 0.0},
+                              {std::sin(a), 0.0, std::cos(a), 0.0},
+                              {0.5 * i, 0.01 * i, -0.25 * i, 1.0}};
+      c->agentMatrices[i] = MMatrix(m);
+    }
+    const double flat[4][4] = {{1, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 1, 0}, {3, 4, 5, 1}};
+    c->agentMatrices[kAgents / 2] = MMatrix(flat);
+  }
+  deriveMatrixRows(&inPool, true);
+  deriveMatrixRows(&inOneLoop, false);
+  for (unsigned int i = 0; i < kAgents; ++i) {
+    const MMatrix& m = inOneLoop.agentMatrices[i];
+    ASSERT_EQ(std::memcmp(&inPool.agentInverseMatrices[i], &inOneLoop.agentInverseMatrices[i], sizeof(MMatrix)), 0)
+        << "agent " << i;
+    ASSERT_EQ(inPool.agentDirections[i], inOneLoop.agentDirections[i]) << "agent " << i;
+    ASSERT_EQ(inPool.agentPositions[i], inOneLoop.agentPositions[i]) << "agent " << i;
+    // The rows are the matrix's own: its z axis and its translation.
+    EXPECT_EQ(inOneLoop.agentDirections[i], MFloatVector(static_cast<float>(m[2][0]), static_cast<float>(m[2][1]),
+                                                          static_cast<float>(m[2][2])));
+    EXPECT_EQ(inOneLoop.agentPositions[i].x, static_cast<float>(m[3][0]));
+    EXPECT_EQ(inOneLoop.agentPositions[i].z, static_cast<float>(m[3][2]));
+  }
+  // Not left as the fresh arrays were: the one-loop inverse of a regular matrix undoes it.
+  EXPECT_TRUE((inOneLoop.agentMatrices[7] * inOneLoop.agentInverseMatrices[7]).isEquivalent(MMatrix(), 1e-9));
 }
 
 }  // namespace
