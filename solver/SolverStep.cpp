@@ -191,38 +191,9 @@ AgentStepSettings stepSettingsOf(const MObject& agent) {
   return node != nullptr ? node->stepSettings() : readStepSettings(agent);
 }
 
-void appendAgent(SimulationContext* c, const MObject& agent, SpaceFinder* spaces, std::vector<int32_t>* startGates) {
-  const AgentStepSettings settings = stepSettingsOf(agent);
-  startGates->push_back(settings.startGate);
-  c->agentNodes.append(agent);
-  const MObject transform = parentOf(agent);
-  c->agentTransforms.append(transform);
-  bool joined = false;
-  c->agentSpaces.append(spaces->spaceOf(transform, &joined));
-  const MMatrix m = agentMatrixOf(agent, joined);
-  c->agentMatrices.append(m);
-  c->agentInverseMatrices.append(m.inverse());
-  c->agentDirections.append(
-      MFloatVector(static_cast<float>(m[2][0]), static_cast<float>(m[2][1]), static_cast<float>(m[2][2])));
-  c->agentPositions.append(
-      MFloatPoint(static_cast<float>(m[3][0]), static_cast<float>(m[3][1]), static_cast<float>(m[3][2]), 1.0f));
-  c->agentTypeIds.append(settings.tempTypeId);
-  c->agentSoundRanges.append(settings.soundRange);
-  c->agentSoundFreqs.append(settings.soundFreq);
-  // Half the field of view, in radians; worked out in double precision.
-  c->agentVisionX.append(static_cast<float>(settings.visionX * kDegreesToRadians * 0.5));
-  c->agentVisionY.append(static_cast<float>(settings.visionY * kDegreesToRadians * 0.5));
-  c->agentColorIndices.append(settings.colorIndex);
-  c->agentRoadProbes.append(settings.roadProbe);
-  c->agentDynamic.append(settings.dynamic ? 1 : 0);
-  c->agentMuteDynamic.append(settings.muteDynamic ? 1 : 0);
-  c->agentMuteVision.append(settings.muteVision ? 1 : 0);
-  c->agentMuteSound.append(settings.muteSound ? 1 : 0);
-}
-
 // ---- The kept walk ----
 
-// The agents' transforms and enclosing spaces, as appendAgent and SpaceFinder find them.
+// The agents' transforms and enclosing spaces, as SpaceFinder finds them.
 void findAgentPlaces(const MObjectArray& agents, KeptAgentPlaces* places) {
   const unsigned int count = agents.length();
   *places = KeptAgentPlaces();
@@ -260,11 +231,11 @@ void findAgentPlaces(const MObjectArray& agents, KeptAgentPlaces* places) {
   }
 }
 
-// The context's settings arrays of every agent, as appendAgent fills them.
+// The context's settings arrays of every agent (half the field of view in radians, worked out
+// in double precision).
 void readAgentSettings(const MObjectArray& agents, KeptAgentSettings* kept) {
   const unsigned int count = agents.length();
   KeptAgentSettings& k = *kept;
-  gProfile.settingsRead = true;
   k.generation = agentStepSettingsGeneration();
   k.startGates.resize(count);
   for (MIntArray* a : {&k.typeIds, &k.soundFreqs, &k.colorIndices, &k.dynamic, &k.muteDynamic, &k.muteVision,
@@ -335,15 +306,18 @@ void deriveRowsRegion(void* runs, MThreadRootTask* root) {
   MThreadPool::executeAndJoin(root);
 }
 
-// Fills the context's per-agent arrays from the kept walk, with this step's matrices: what
-// appendAgent gives for every agent of the walk in turn.
-void fillAgents(SimulationContext* c, StepSceneCache* cache, std::vector<int32_t>* startGates, bool parallel) {
-  const MObjectArray& agents = cache->scene.agents;
-  const KeptAgentPlaces& places = cache->places;
-  KeptAgentSettings& settings = cache->settings;
+// Whether the kept settings must be read again: never read, or some agent forgot its own since.
+bool settingsStale(const KeptAgentSettings& settings) {
+  return settings.generation == 0 || settings.generation != agentStepSettingsGeneration();
+}
+
+// Fills the context's per-agent arrays for the walk's agents, their places and settings (read
+// first when stale), with this moment's matrices.
+void fillAgents(SimulationContext* c, const MObjectArray& agents, const KeptAgentPlaces& places,
+                KeptAgentSettings* kept, std::vector<int32_t>* startGates, bool parallel) {
+  KeptAgentSettings& settings = *kept;
   const unsigned int count = agents.length();
-  if (settings.generation == 0 || settings.generation != agentStepSettingsGeneration())
-    readAgentSettings(agents, &settings);
+  if (settingsStale(settings)) readAgentSettings(agents, &settings);
   // A space may join the world from one step to the next: each is asked once a step.
   std::vector<uint8_t> joins(places.spaces.length());
   for (unsigned int s = 0; s < places.spaces.length(); ++s) joins[s] = plugBool(places.spaces[s], "joinWorld") ? 1 : 0;
@@ -648,7 +622,9 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   gProfile.types = typeCount;
 
   std::vector<int32_t> startGates;
-  fillAgents(&context, &brain->sceneCache, &startGates, parallel);
+  StepSceneCache& kept = brain->sceneCache;
+  gProfile.settingsRead = settingsStale(kept.settings);
+  fillAgents(&context, kept.scene.agents, kept.places, &kept.settings, &startGates, parallel);
   const size_t agentCount = context.agentNodes.length();
   gProfile.agents = agentCount;
   if (agentCount == 0) return;
@@ -801,9 +777,10 @@ bool readStepWorld(SimulationContext* context, StepWorld* world) {
   world->typeIndexById = types.indexOf;
   world->decisions = scene.decisions;
   world->environment = scene.environment;
-  SpaceFinder spaces;
-  for (unsigned int i = 0; i < scene.agents.length(); ++i)
-    appendAgent(context, scene.agents[i], &spaces, &world->startGates);
+  KeptAgentPlaces places;
+  findAgentPlaces(scene.agents, &places);
+  KeptAgentSettings settings;
+  fillAgents(context, scene.agents, places, &settings, &world->startGates, false);
   if (context->agentNodes.length() == 0) return false;
   context->allocateTypeTables(static_cast<unsigned int>(types.entries.size()));
   sortTypeNodes(context, types);
@@ -814,7 +791,8 @@ void readKeptStepAgents(HrdBrain* brain, SimulationContext* context, StepWorld* 
   const StepScene& scene = keptScene(brain);
   world->decisions = scene.decisions;
   world->environment = scene.environment;
-  fillAgents(context, &brain->sceneCache, &world->startGates, false);
+  StepSceneCache& kept = brain->sceneCache;
+  fillAgents(context, kept.scene.agents, kept.places, &kept.settings, &world->startGates, false);
 }
 
 void buildStepNeighbourLists(SimulationContext* context, bool inSpace) {
