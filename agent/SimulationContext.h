@@ -30,10 +30,13 @@
 #include <maya/MStringArray.h>
 #include <maya/MVectorArray.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace throng {
+
+class HrdAgent;
 
 struct SimulationContext {
   /// Every array empty, every table unallocated, numbers 0; reads nothing from the scene.
@@ -82,6 +85,15 @@ struct SimulationContext {
   MFloatArray agentRoadProbes;
   MIntArray agentDynamic, agentMuteDynamic, agentMuteVision, agentMuteSound;
   NeighbourLists agentNeighbours;  ///< rebuilt every step
+  /// The agents as plug-in objects, by index (null where a node is no HrdAgent), and a count of
+  /// the changes the host announced to the scene's nodes and DAG parents with its value when these
+  /// arrays were filled from a walk that was current. While the count stays, agentNodes all live
+  /// and agentTransforms are their first DAG parents, so that an output may answer an agent's
+  /// messages and move its transform without asking the host for either. Null when the step does
+  /// not know them.
+  const std::vector<HrdAgent*>* agentObjects = nullptr;
+  const uint64_t* sceneChanges = nullptr;
+  uint64_t sceneChangesSeen = 0;
 
   // ---- Per agent type ----
   MIntArray typeColorIds, typeSoundFreqs;

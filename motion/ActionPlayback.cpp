@@ -124,9 +124,13 @@ bool isZero(const double* v) {
   return v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0;
 }
 
-// The transform that places the agent: its first DAG parent (none under the world).
+// The transform that places the agent: its first DAG parent (none under the world), as the sender
+// knows it or else as the host tells.
 MObject agentTransform(HrdAgent* agent) {
-  const MObject parent = MFnDagNode(agent->thisMObject()).parent(0);
+  const KnownAgentTransform* known = knownAgentTransformMailbox.get();
+  const MObject parent = known != nullptr && known->agent == agent && known->transform != nullptr
+                             ? *known->transform
+                             : MFnDagNode(agent->thisMObject()).parent(0);
   return parent.isNull() || parent.hasFn(MFn::kWorld) ? MObject() : parent;
 }
 
@@ -658,6 +662,7 @@ void runPoseRegion(void* block, MThreadRootTask* root) {
 }  // namespace
 
 Mailbox<PoseQueue> poseQueueMailbox;
+Mailbox<const KnownAgentTransform> knownAgentTransformMailbox;
 
 void PoseQueue::add(const Pose& pose) {
   ++pose.agent->playback().queuedPoses;

@@ -55,6 +55,15 @@ class PoseQueue {
 /// The queue that the poses of `_SetPoseMsg` leave their bone writes in; null: they write at once.
 extern Mailbox<PoseQueue> poseQueueMailbox;
 
+/// What the sender of a `_SetPoseMsg` knows of the agent it poses: its first DAG parent as the
+/// step's walk found it, while the scene still holds it (null under the world), so that the pose
+/// need not ask the host for the agent's parent. Read only by the pose of `agent`.
+struct KnownAgentTransform {
+  const HrdAgent* agent = nullptr;
+  const MObject* transform = nullptr;
+};
+extern Mailbox<const KnownAgentTransform> knownAgentTransformMailbox;
+
 /// The answer to `_SetPoseMsg`, with `agentScale` the agent's `agentScale`. Does nothing without an
 /// action state and a context of the step, for an agent type the context does not hold, or while
 /// the agent's ragdoll drives it.

@@ -7,6 +7,7 @@
 #include "core/Messages.h"
 #include "core/NodeMatrices.h"
 #include "core/Random.h"
+#include "motion/ActionPlayback.h"
 #include "motion/ChannelInterface.h"
 #include "perception/SensorRequests.h"
 #include "solver/Defuzzify.h"
@@ -115,13 +116,19 @@ void linkedGroupMembers(const AgentTypeActions& type, int group, std::vector<int
 }
 
 void sendPose(const SimulationContext& context, size_t agent, AgentActionState* state) {
-  const MObject node = stepAgentNode(context, agent);
-  if (node.isNull()) return;
+  const MObject& node = stepAgentNode(context, agent);
+  // An agent the step knows lives, and its transform is the walk's: neither is asked of the host,
+  // whose records of the agent's node the step then leaves alone.
+  HrdAgent* const known = stepAgentObject(context, agent);
+  if (known == nullptr && node.isNull()) return;
   const auto began = std::chrono::steady_clock::now();
   {
     MailboxScope<AgentActionState> request(actionStateMailbox, state);
-    if (!answerAgentMessageWithoutPull(node, AgentMessage::kSetPose))
-      pullPlug(node, HrdAgent::attribute(AgentMessage::kSetPose));
+    const KnownAgentTransform place{known, &stepAgentTransform(context, agent)};
+    MailboxScope<const KnownAgentTransform> placed(knownAgentTransformMailbox, &place);
+    const bool answered = known != nullptr ? known->answerWithoutPull(AgentMessage::kSetPose)
+                                           : answerAgentMessageWithoutPull(node, AgentMessage::kSetPose);
+    if (!answered) pullPlug(node, HrdAgent::attribute(AgentMessage::kSetPose));
   }
   solverStepProfile().poseSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 }

@@ -36,16 +36,19 @@ MPlug agentPlug(const MObject& agent, AgentSetting setting) {
 }
 
 // A channel request to an agent: answered at once where the agent can (the output phase sends one
-// per transform word of every agent), else through the pull of `_ChannelDataMsg`.
-void sendChannelRequest(const MObject& agent, ChannelData* request) {
+// per transform word of every agent), else through the pull of `_ChannelDataMsg`. `known`: the
+// agent's object as the step knows it (stepAgentObject), which spares the look-up of the node.
+void sendChannelRequest(HrdAgent* known, const MObject& agent, ChannelData* request) {
   MailboxScope<ChannelData> scope(channelDataMailbox, request);
-  if (!answerAgentMessageWithoutPull(agent, AgentMessage::kChannelData)) pullPlug(agent, "_ChannelDataMsg");
+  const bool answered = known != nullptr ? known->answerWithoutPull(AgentMessage::kChannelData)
+                                         : answerAgentMessageWithoutPull(agent, AgentMessage::kChannelData);
+  if (!answered) pullPlug(agent, "_ChannelDataMsg");
 }
 
 // The transform words: a move along or a turn about the transform's own axis, then the value
 // recorded as the agent's motion channel.
 void moveAgent(const SimulationContext& context, size_t agent, int channel, float value) {
-  const MObject transformNode = stepAgentTransform(context, agent);
+  const MObject& transformNode = stepAgentTransform(context, agent);
   if (!transformNode.isNull()) {
     MFnTransform transform(transformNode);
     double step[3] = {0.0, 0.0, 0.0};
@@ -59,10 +62,10 @@ void moveAgent(const SimulationContext& context, size_t agent, int channel, floa
   request.code = kChannelSetMotion;
   request.index = channel;
   request.valueC = value;
-  sendChannelRequest(stepAgentNode(context, agent), &request);
+  sendChannelRequest(stepAgentObject(context, agent), stepAgentNode(context, agent), &request);
 }
 
-void sendVitals(const MObject& agent, bool hitPoints, float value, bool add) {
+void sendVitals(HrdAgent* known, const MObject& agent, bool hitPoints, float value, bool add) {
   ChannelData request;
   request.code = kChannelVitals;
   request.write = 1;
@@ -74,10 +77,10 @@ void sendVitals(const MObject& agent, bool hitPoints, float value, bool add) {
     request.second = 1;
     request.valueB = value;
   }
-  sendChannelRequest(agent, &request);
+  sendChannelRequest(known, agent, &request);
 }
 
-void sendBoneRequest(const MObject& agent, int code, const std::string& bone, int channel, float value,
+void sendBoneRequest(HrdAgent* known, const MObject& agent, int code, const std::string& bone, int channel, float value,
                      bool add) {
   ChannelData request;
   request.code = code;
@@ -85,7 +88,7 @@ void sendBoneRequest(const MObject& agent, int code, const std::string& bone, in
   request.index = channel;
   request.valueC = value;
   request.add = add ? 1 : 0;
-  sendChannelRequest(agent, &request);
+  sendChannelRequest(known, agent, &request);
 }
 
 void scaleAgent(const MObject& agent, float value) {
@@ -111,8 +114,9 @@ bool isDynamic(const SimulationContext& context, size_t agent) {
 
 void applyOutputCommand(SimulationContext* context, size_t agent, const std::string& word, float value,
                         int addSwitch, size_t, float strength) {
-  const MObject node = stepAgentNode(*context, agent);
-  if (node.isNull()) return;
+  const MObject& node = stepAgentNode(*context, agent);
+  // An agent the step knows lives: asking its node would read the node's records for nothing.
+  if (stepAgentObject(*context, agent) == nullptr && node.isNull()) return;
   const OutputCommand command = parseOutputCommand(word);
   const bool add = addSwitch != 0;
   const double v = value;
@@ -140,11 +144,11 @@ void applyOutputCommand(SimulationContext* context, size_t agent, const std::str
       break;
     case Kind::kHp:
     case Kind::kMp:
-      sendVitals(node, command.kind == Kind::kHp, value, add);
+      sendVitals(stepAgentObject(*context, agent), node, command.kind == Kind::kHp, value, add);
       break;
     case Kind::kHpSet:
     case Kind::kMpSet:
-      if (strength > 0.99f) sendVitals(node, command.kind == Kind::kHpSet, value, false);
+      if (strength > 0.99f) sendVitals(stepAgentObject(*context, agent), node, command.kind == Kind::kHpSet, value, false);
       break;
     case Kind::kVariable:
       setAgentVariable(*context, agent, command.name, value, add);
@@ -191,13 +195,13 @@ void applyOutputCommand(SimulationContext* context, size_t agent, const std::str
       break;
     case Kind::kBoneRotate:
     case Kind::kBoneTranslate:
-      sendBoneRequest(node, kChannelBoneAdditive, command.name, command.channel, value, false);
+      sendBoneRequest(stepAgentObject(*context, agent), node, kChannelBoneAdditive, command.name, command.channel, value, false);
       break;
     case Kind::kIkOffset:
-      sendBoneRequest(node, kChannelGoalOffset, command.name, command.channel, value, false);
+      sendBoneRequest(stepAgentObject(*context, agent), node, kChannelGoalOffset, command.name, command.channel, value, false);
       break;
     case Kind::kIkStep:
-      sendBoneRequest(node, kChannelGoalOffset, command.name, command.channel, value * kIkStepFactor, true);
+      sendBoneRequest(stepAgentObject(*context, agent), node, kChannelGoalOffset, command.name, command.channel, value * kIkStepFactor, true);
       break;
     case Kind::kAgentScale:
       scaleAgent(node, value);

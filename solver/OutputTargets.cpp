@@ -29,14 +29,22 @@ MObject cachedDagNodeNamed(const std::string& name, MStringArray* names, MObject
   return node;
 }
 
-MObject stepAgentNode(const SimulationContext& context, size_t agent) {
+const MObject& stepAgentNode(const SimulationContext& context, size_t agent) {
   return agent < context.agentNodes.length() ? context.agentNodes[static_cast<unsigned int>(agent)]
-                                             : MObject();
+                                             : MObject::kNullObj;
 }
 
-MObject stepAgentTransform(const SimulationContext& context, size_t agent) {
+const MObject& stepAgentTransform(const SimulationContext& context, size_t agent) {
   return agent < context.agentTransforms.length() ? context.agentTransforms[static_cast<unsigned int>(agent)]
-                                                  : MObject();
+                                                  : MObject::kNullObj;
+}
+
+HrdAgent* stepAgentObject(const SimulationContext& context, size_t agent) {
+  if (context.agentObjects == nullptr || context.sceneChanges == nullptr ||
+      *context.sceneChanges != context.sceneChangesSeen)
+    return nullptr;
+  const std::vector<HrdAgent*>& objects = *context.agentObjects;
+  return agent < objects.size() && agent < context.agentTransforms.length() ? objects[agent] : nullptr;
 }
 
 }  // namespace throng

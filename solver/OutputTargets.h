@@ -11,6 +11,7 @@
 
 namespace throng {
 
+class HrdAgent;
 struct SimulationContext;
 
 /// The first DAG node of the scene, in the host's DAG order, whose name is `name`; null when none.
@@ -22,7 +23,12 @@ MObject firstDagNodeNamed(const std::string& name);
 MObject cachedDagNodeNamed(const std::string& name, MStringArray* names, MObjectArray* nodes);
 
 /// Agent `agent` of the step: its node and its transform (null beyond the agent lists).
-MObject stepAgentNode(const SimulationContext& context, size_t agent);
-MObject stepAgentTransform(const SimulationContext& context, size_t agent);
+const MObject& stepAgentNode(const SimulationContext& context, size_t agent);
+const MObject& stepAgentTransform(const SimulationContext& context, size_t agent);
+
+/// Agent `agent` of the step as its plug-in object while the scene holds the walk's nodes and
+/// parents (SimulationContext::sceneChanges): its node then lives and its transform is
+/// stepAgentTransform(). Null otherwise, and for a node of another type.
+HrdAgent* stepAgentObject(const SimulationContext& context, size_t agent);
 
 }  // namespace throng

@@ -713,10 +713,15 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   // A crowd's agent records are not in the cache: each agent's outputs ask for those of the agent
   // a few places on, whose own work then finds them there.
   const std::vector<HrdAgent*>& agentObjects = keepAgentObjects(brain, context.agentNodes);
+  if (brain->sceneCache.current()) {
+    context.agentObjects = &agentObjects;
+    context.sceneChanges = brain->sceneCache.changeCount();
+    context.sceneChangesSeen = *context.sceneChanges;
+  }
   constexpr size_t kRecordsAhead = 8;
   for (size_t j = 0; j < agentCount; ++j) {
     const unsigned int a = static_cast<unsigned int>(j);
-    const MObject agent = context.agentNodes[a];
+    const MObject& agent = context.agentNodes[a];
     if (j + kRecordsAhead < agentCount && agentObjects[j + kRecordsAhead] != nullptr)
       agentObjects[j + kRecordsAhead]->prefetchStepRecords();
     // Only the brain feedback asks for the marked agent.

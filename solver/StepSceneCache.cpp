@@ -47,6 +47,7 @@ void StepSceneCache::keep() {
   listen();
   // Without every message the cache could miss a change: it then keeps nothing.
   current_ = callbacks_.length() == 6;
+  ++changes_;
 }
 
 }  // namespace throng

@@ -61,10 +61,15 @@ class StepSceneCache {
 
   /// True when a walk is kept and no message since has marked it stale.
   bool current() const { return current_; }
+  /// Moves on at every keep() and forget(): while it stays, what was current is still current.
+  const uint64_t* changeCount() const { return &changes_; }
   /// Listens to the host's messages (once), then marks what is kept as current.
   void keep();
   /// Marks what is kept as stale.
-  void forget() { current_ = false; }
+  void forget() {
+    current_ = false;
+    ++changes_;
+  }
 
   StepScene scene;
   KeptAgentPlaces places;
@@ -74,6 +79,7 @@ class StepSceneCache {
   void listen();
   MCallbackIdArray callbacks_;
   bool current_ = false;
+  uint64_t changes_ = 0;
 };
 
 }  // namespace throng

@@ -434,6 +434,47 @@ TEST_F(SteppedCrowd, OneFrameOfTxMovesEveryAgentAlongItsOwnX) {
   }
 }
 
+// The step answers its agents' messages and moves their transforms as its walk found them, while
+// the host tells of no change to the scene's nodes and parents. A script word of one agent may
+// delete a later agent, or put its shape under another transform, before the step reaches it: the
+// later agent is then left alone, or posed on the transform it stands under now, as a pull of its
+// messages would do.
+class ChangedMidStep : public SteppedCrowd {
+ protected:
+  // Steps frame 1, gives the walkers' decision the script word, steps frame 2.
+  void stepWithScript(const std::string& script) {
+    plugOf(agents_[gated_] + "Shape", "startGate").setValue(static_cast<short>(0));
+    ASSERT_LT(walkers_.front(), target_) << "a walker comes before the last agent";
+    goTo(1);
+    mel("setAttr step_decision_walker.outputActive[1] 1; setAttr step_decision_walker.outputValue[1] 1;\n"
+        "setAttr -type \"string\" step_decision_walker.output[1] \"maya.mel:" + script + "\";\n");
+    before_ = MFnTransform(named(agents_[target_])).transformation().asMatrix();
+    goTo(2);
+    for (size_t i = 0; i < target_; ++i) EXPECT_TRUE(posed(i)) << agents_[i];
+  }
+  size_t target_ = 9;
+  MMatrix before_;
+};
+
+TEST_F(ChangedMidStep, ADeletedAgentIsLeftAlone) {
+  const std::string agent = agents_[target_];
+  stepWithScript("if (`objExists " + agent + "`) delete " + agent + ";");
+  EXPECT_TRUE(named(agent).isNull());
+}
+
+TEST_F(ChangedMidStep, AShapeUnderAnotherTransformMovesThatTransform) {
+  stepWithScript("if (!`objExists holder`) { createNode transform -n holder; parent -s -r " + agents_[target_] +
+                 "Shape holder; }");
+  ASSERT_FALSE(named("holder").isNull());
+  // The clip walks along the agent's own z; "tx" (of a walker) moves the transform of the walk.
+  const MVector held = MFnTransform(named("holder")).getTranslation(MSpace::kTransform);
+  EXPECT_GT(held.z, 0.05);
+  EXPECT_EQ(held.x, 0.0);
+  const MVector moved = MFnTransform(named(agents_[target_])).getTranslation(MSpace::kTransform) -
+                        MVector(before_[3][0], before_[3][1], before_[3][2]);
+  EXPECT_NEAR((moved * before_.inverse()).z, 0.0, 1e-9);
+}
+
 // The scene's agent info node and its lists up to their terminators.
 struct InfoLists {
   bool found = false;
