@@ -5,6 +5,7 @@
 #include "agent/SkeletonBuild.h"
 #include "core/AgentCreationTemplate.h"
 #include "core/Mailboxes.h"
+#include "core/Prefetch.h"
 #include "core/Random.h"
 #include "motion/ActionPlayback.h"
 #include "motion/ChannelInterface.h"
@@ -288,23 +289,6 @@ bool answerAgentMessageWithoutPull(const MObject& node, AgentMessage message) {
   auto* agent = static_cast<HrdAgent*>(fn.userNode());
   return agent != nullptr && agent->answerWithoutPull(message);
 }
-
-namespace {
-
-// Asks for the cache lines of [at, at + bytes). Written out in assembly on x86-64: the compiler
-// drops a prefetch builtin whose address it can see no later use of.
-void prefetchSpan(const void* at, size_t bytes) {
-  const char* begin = static_cast<const char*>(at);
-  for (const char* line = begin; line < begin + bytes; line += 64) {
-#if defined(__x86_64__)
-    asm volatile("prefetcht0 (%0)" : : "r"(line));
-#else
-    __builtin_prefetch(line);
-#endif
-  }
-}
-
-}  // namespace
 
 void HrdAgent::prefetchStepRecords() const {
   prefetchSpan(this, 128);  // the type, the skeleton's root

@@ -5,6 +5,7 @@
 #include "agent/SimulationContext.h"
 #include "core/ArraySearch.h"
 #include "core/Mailboxes.h"
+#include "core/Prefetch.h"
 #include "core/Random.h"
 #include "motion/ActionNode.h"
 #include "motion/BoneTransforms.h"
@@ -591,16 +592,6 @@ struct PoseTask {
   const std::vector<uint32_t>* firsts = nullptr;  ///< where each agent's run of poses begins, and the end
   int index = 0;
 };
-
-// Asks for the cache line of `at`. Written out in assembly on x86-64: the compiler drops a
-// prefetch builtin whose address it can see no later use of.
-inline void prefetchLine(const void* at) {
-#if defined(__x86_64__)
-  asm volatile("prefetcht0 (%0)" : : "r"(at));
-#else
-  __builtin_prefetch(at);
-#endif
-}
 
 // A crowd's agents are not in the cache: each task asks for what the poses of its agents a few
 // runs ahead will read, in three waves (the agent, its pose order, its bones), so that each wave

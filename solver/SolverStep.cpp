@@ -10,6 +10,7 @@
 #include "core/Numeric.h"
 #include "core/GlobalNode.h"
 #include "core/PlugValues.h"
+#include "core/Prefetch.h"
 #include "core/SceneGraph.h"
 #include "core/SceneLookups.h"
 #include "motion/ActionNode.h"
@@ -571,6 +572,29 @@ void deriveMatrixRows(SimulationContext* c, bool parallel) {
   MThreadPool::release();
 }
 
+namespace {
+
+// What the outputs of an agent read of the decision pass's results: its fired outputs, action
+// state and filter memory, written by the pass's tasks and so not in this thread's cache. First
+// the records, then (`arrays`) the arrays they point at, whose addresses the first brought in.
+void prefetchDecisionResults(const AgentSenseCache& cache, const AgentActionState& state,
+                             const std::vector<float>& memory, bool arrays) {
+  const FiredOutputs& fired = cache.fired;
+  if (!arrays) {
+    prefetchSpan(&fired, sizeof fired);
+    prefetchSpan(&state, sizeof state);
+    prefetchLine(&memory);
+    return;
+  }
+  prefetchLine(fired.words.data());
+  prefetchLine(fired.values.data());
+  prefetchLine(fired.strengths.data());
+  prefetchLine(fired.filters.data());
+  prefetchLine(memory.data());
+}
+
+}  // namespace
+
 SolverStepProfile& solverStepProfile() {
   return gProfile;
 }
@@ -719,11 +743,20 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
     context.sceneChangesSeen = *context.sceneChanges;
   }
   constexpr size_t kRecordsAhead = 8;
+  std::vector<float>* const memories = brain->outputFilterMemory.data();
   for (size_t j = 0; j < agentCount; ++j) {
     const unsigned int a = static_cast<unsigned int>(j);
     const MObject& agent = context.agentNodes[a];
     if (j + kRecordsAhead < agentCount && agentObjects[j + kRecordsAhead] != nullptr)
       agentObjects[j + kRecordsAhead]->prefetchStepRecords();
+    if (j + 2 * kRecordsAhead < agentCount) {
+      const size_t k = j + 2 * kRecordsAhead;
+      prefetchDecisionResults(senseCaches[k], actionStates[k], memories[k], false);
+    }
+    if (j + kRecordsAhead < agentCount) {
+      const size_t k = j + kRecordsAhead;
+      prefetchDecisionResults(senseCaches[k], actionStates[k], memories[k], true);
+    }
     // Only the brain feedback asks for the marked agent.
     if (feedbackWanted && stepSettingsOf(agent).fMark) marked = agent;
     const int32_t t = types.typeIndexOf(context.agentTypeIds[a]);
