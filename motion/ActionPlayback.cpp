@@ -129,10 +129,11 @@ bool isZero(const double* v) {
 // knows it or else as the host tells.
 MObject agentTransform(HrdAgent* agent) {
   const KnownAgentTransform* known = knownAgentTransformMailbox.get();
-  const MObject parent = known != nullptr && known->agent == agent && known->transform != nullptr
-                             ? *known->transform
-                             : MFnDagNode(agent->thisMObject()).parent(0);
-  return parent.isNull() || parent.hasFn(MFn::kWorld) ? MObject() : parent;
+  MObject parent = known != nullptr && known->agent == agent && known->transform != nullptr
+                       ? *known->transform
+                       : MFnDagNode(agent->thisMObject()).parent(0);
+  if (parent.isNull() || parent.hasFn(MFn::kWorld)) return MObject();
+  return parent;
 }
 
 // The agent's transform as the poses of one pull move it: read at the first move, moved by the
@@ -142,7 +143,7 @@ MObject agentTransform(HrdAgent* agent) {
 // MFnTransform directly.
 class AgentMover {
  public:
-  explicit AgentMover(const MObject& transform) : transform_(transform) {}
+  explicit AgentMover(MObject transform) : transform_(std::move(transform)) {}
   ~AgentMover() { flush(); }
   AgentMover(const AgentMover&) = delete;
   AgentMover& operator=(const AgentMover&) = delete;
@@ -151,7 +152,7 @@ class AgentMover {
 
   void translateBy(const double move[3]) {
     if (!begin()) {
-      MFnTransform(transform_).translateBy(MVector(move[0], move[1], move[2]), MSpace::kObject);
+      fn().translateBy(MVector(move[0], move[1], move[2]), MSpace::kObject);
       return;
     }
     moves_->translateBy(move);
@@ -161,7 +162,7 @@ class AgentMover {
   // `turn`: xyz radians.
   void rotateBy(const double turn[3]) {
     if (!begin()) {
-      MFnTransform(transform_).rotateBy(MEulerRotation(turn[0], turn[1], turn[2]), MSpace::kObject);
+      fn().rotateBy(MEulerRotation(turn[0], turn[1], turn[2]), MSpace::kObject);
       return;
     }
     moves_->rotateBy(turn);
@@ -171,15 +172,15 @@ class AgentMover {
   // Writes the moves made so far.
   void flush() {
     if (translated_ || rotated_) {
-      MFnTransform fn(transform_);
+      MFnTransform& transform = fn();
       if (translated_) {
         const double* t = moves_->translation();
-        fn.setTranslation(MVector(t[0], t[1], t[2]), MSpace::kTransform);
+        transform.setTranslation(MVector(t[0], t[1], t[2]), MSpace::kTransform);
       }
       if (rotated_) {
         double r[3];
         moves_->rotation(r);
-        fn.setRotation(r, MTransformationMatrix::kXYZ);  // the order it was read with
+        transform.setRotation(r, MTransformationMatrix::kXYZ);  // the order it was read with
       }
     }
     translated_ = rotated_ = false;
@@ -194,7 +195,7 @@ class AgentMover {
     read_ = true;
     moves_.reset();
     if (transform_.hasFn(MFn::kJoint)) return false;
-    MFnTransform fn(transform_);
+    const MFnTransform& fn = this->fn();
     MEulerRotation rotation;
     fn.getRotation(rotation);
     if (rotation.order != MEulerRotation::kXYZ) return false;
@@ -214,7 +215,15 @@ class AgentMover {
     return true;
   }
 
+  // One function set for the pull's reads and writes: each one made copies the node object, which
+  // counts on the node's record.
+  MFnTransform& fn() {
+    if (!fn_) fn_.emplace(transform_);
+    return *fn_;
+  }
+
   MObject transform_;
+  std::optional<MFnTransform> fn_;
   std::optional<RootMotionMoves> moves_;
   bool read_ = false;
   bool translated_ = false;
@@ -254,7 +263,8 @@ class AgentPoser : public PlaybackPoser {
   void takeOverNext() override { playback_.currentActionNode = playback_.nextActionNode; }
 
   void stepAction(const PlaybackPose& step, float* rate) override {
-    const MObject action = actionOf(step.action);
+    // The step sets no action of the playback: the node it plays stays where it is read.
+    const MObject& action = actionOf(step.action);
     StepRequest request;
     request.rate = *rate;
     request.frameOffset = step.frameOffset;
@@ -374,7 +384,7 @@ class AgentPoser : public PlaybackPoser {
   AgentTypeActions* type() const { return type_; }
 
  private:
-  MObject actionOf(PlaybackSlot slot) const {
+  const MObject& actionOf(PlaybackSlot slot) const {
     return slot == PlaybackSlot::kCurrent ? playback_.currentActionNode : playback_.nextActionNode;
   }
 

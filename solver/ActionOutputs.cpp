@@ -139,9 +139,9 @@ template <class ActionOf>
 void sendChoice(const SimulationContext& context, size_t agent, size_t type, const AgentTypeActions& actions,
                 const ActionCandidates& candidates, AgentActionState* state, ActionOf actionOf) {
   const unsigned int t = static_cast<unsigned int>(type);
-  const MObject defaultAction =
-      t < context.typeDefaultAction.length() ? context.typeDefaultAction[t] : MObject();
-  MObject target = defaultAction;
+  // Pointed at rather than copied: a copy of a node object counts on the node's record.
+  const MObject* target = t < context.typeDefaultAction.length() ? &context.typeDefaultAction[t] : &MObject::kNullObj;
+  MObject chosen;
   if (!candidates.actions.empty()) {
     const ActionChoice choice =
         pickWinningActions(candidates.actions, candidates.actionScores, candidates.stories,
@@ -153,9 +153,12 @@ void sendChoice(const SimulationContext& context, size_t agent, size_t type, con
     } else {
       state->noStory = 1;
     }
-    if (choice.action >= 0) target = actionOf(choice.action);
+    if (choice.action >= 0) {
+      chosen = actionOf(choice.action);
+      target = &chosen;
+    }
   }
-  state->targetAction = target;
+  state->targetAction = *target;
   state->agentType = static_cast<uint16_t>(type);
   sendPose(context, agent, state);
 }
