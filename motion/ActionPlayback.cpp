@@ -788,7 +788,9 @@ void answerSetPose(HrdAgent* agent, float agentScale) {
     finish();
     return;
   }
-  const MObject current = playback.currentActionNode;
+  // Read where it is kept rather than copied (a copy counts on the node's record): every use below
+  // comes before the playback takes another action.
+  const MObject& current = playback.currentActionNode;
   if (sequenceMode) {
     MObjectArray next;
     pickNextInSequence(&playback.actionPlayCount, *state, context->actionTypes, &next);
@@ -821,7 +823,7 @@ void answerSetPose(HrdAgent* agent, float agentScale) {
   }
   if (context->simpleTransitions != 0) {
     // No target counts as the current one: there is nothing to go to.
-    const MObject target = state->targetAction;
+    const MObject& target = state->targetAction;
     if (target.isNull() || target == current)
       keepPlaying(0);
     else
