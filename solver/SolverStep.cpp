@@ -314,8 +314,9 @@ bool settingsStale(const KeptAgentSettings& settings) {
 
 // Fills the context's per-agent arrays for the walk's agents, their places and settings (read
 // first when stale), with this moment's matrices.
-void fillAgents(SimulationContext* c, const MObjectArray& agents, const KeptAgentPlaces& places,
-                KeptAgentSettings* kept, std::vector<int32_t>* startGates, bool parallel) {
+void fillAgents(SimulationContext* c, const MObjectArray& agents, const MObjectArray& transforms,
+                const KeptAgentPlaces& places, KeptAgentSettings* kept, std::vector<int32_t>* startGates,
+                bool parallel) {
   KeptAgentSettings& settings = *kept;
   const unsigned int count = agents.length();
   if (settingsStale(settings)) readAgentSettings(agents, &settings);
@@ -323,8 +324,9 @@ void fillAgents(SimulationContext* c, const MObjectArray& agents, const KeptAgen
   std::vector<uint8_t> joins(places.spaces.length());
   for (unsigned int s = 0; s < places.spaces.length(); ++s) joins[s] = plugBool(places.spaces[s], "joinWorld") ? 1 : 0;
 
-  c->agentNodes = agents;
-  c->agentTransforms = places.transforms;
+  // Lent to the context already (StepSceneCache::lend), they are not copied.
+  if (&c->agentNodes != &agents) c->agentNodes = agents;
+  if (&c->agentTransforms != &transforms) c->agentTransforms = transforms;
   c->agentSpaces.setLength(count);
   c->agentMatrices.setLength(count);
   c->agentInverseMatrices.setLength(count);
@@ -338,7 +340,7 @@ void fillAgents(SimulationContext* c, const MObjectArray& agents, const KeptAgen
     if (joined)
       inclusiveMatrixOf(agents[i], &m);
     else if (places.composes[i] != 0)
-      m = MFnTransform(places.transforms[i]).transformation().asMatrix();
+      m = MFnTransform(c->agentTransforms[i]).transformation().asMatrix();
     c->agentMatrices[i] = m;
   }
   deriveMatrixRows(c, parallel);
@@ -605,7 +607,7 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   const MObject brainNode = brain->thisMObject();
 
   const StepScene* scene = &keptScene(brain);
-  applyVariationGroups(scene->agents, scene->variationGroups);
+  applyVariationGroups(brain->sceneCache.agents(), scene->variationGroups);
 
   const int32_t startFrame = startFrameOf(brainNode);
   const bool parallel = plugBool(brainNode, "tbbEnable", true);
@@ -648,7 +650,8 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   std::vector<int32_t> startGates;
   StepSceneCache& kept = brain->sceneCache;
   gProfile.settingsRead = settingsStale(kept.settings);
-  fillAgents(&context, kept.scene.agents, kept.places, &kept.settings, &startGates, parallel);
+  const LentAgents lent(&kept, &context.agentNodes, &context.agentTransforms);
+  fillAgents(&context, kept.agents(), kept.transforms(), kept.places, &kept.settings, &startGates, parallel);
   const size_t agentCount = context.agentNodes.length();
   gProfile.agents = agentCount;
   if (agentCount == 0) return;
@@ -818,7 +821,7 @@ bool readStepWorld(SimulationContext* context, StepWorld* world) {
   KeptAgentPlaces places;
   findAgentPlaces(scene.agents, &places);
   KeptAgentSettings settings;
-  fillAgents(context, scene.agents, places, &settings, &world->startGates, false);
+  fillAgents(context, scene.agents, places.transforms, places, &settings, &world->startGates, false);
   if (context->agentNodes.length() == 0) return false;
   context->allocateTypeTables(static_cast<unsigned int>(types.entries.size()));
   sortTypeNodes(context, types);
@@ -830,7 +833,7 @@ void readKeptStepAgents(HrdBrain* brain, SimulationContext* context, StepWorld* 
   world->decisions = scene.decisions;
   world->environment = scene.environment;
   StepSceneCache& kept = brain->sceneCache;
-  fillAgents(context, kept.scene.agents, kept.places, &kept.settings, &world->startGates, false);
+  fillAgents(context, kept.agents(), kept.transforms(), kept.places, &kept.settings, &world->startGates, false);
 }
 
 void buildStepNeighbourLists(SimulationContext* context, bool inSpace) {

@@ -5,6 +5,8 @@
 #include <maya/MMessage.h>
 #include <maya/MSceneMessage.h>
 
+#include <utility>
+
 namespace throng {
 namespace {
 
@@ -44,10 +46,28 @@ void StepSceneCache::listen() {
 }
 
 void StepSceneCache::keep() {
+  // A fresh walk: the cache holds its own lists again, and a step holding older ones keeps them.
+  lentAgents_ = lentTransforms_ = nullptr;
   listen();
   // Without every message the cache could miss a change: it then keeps nothing.
   current_ = callbacks_.length() == 6;
   ++changes_;
+}
+
+bool StepSceneCache::lend(MObjectArray* agents, MObjectArray* transforms) {
+  if (lentAgents_ != nullptr) return false;
+  *agents = std::move(scene.agents);
+  *transforms = std::move(places.transforms);
+  lentAgents_ = agents;
+  lentTransforms_ = transforms;
+  return true;
+}
+
+void StepSceneCache::takeBack(MObjectArray* agents, MObjectArray* transforms) {
+  if (lentAgents_ != agents || lentTransforms_ != transforms) return;
+  scene.agents = std::move(*agents);
+  places.transforms = std::move(*transforms);
+  lentAgents_ = lentTransforms_ = nullptr;
 }
 
 }  // namespace throng

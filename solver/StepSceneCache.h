@@ -71,6 +71,19 @@ class StepSceneCache {
     ++changes_;
   }
 
+  /// Moves the walk's agent nodes and their transforms into `agents` and `transforms` (a step's
+  /// context, for the step) instead of copying them: a copy counts on every node's record, which a
+  /// crowd does not keep in the cache. Until takeBack() or the next walk, agents() and transforms()
+  /// read them there. False, with nothing moved, while they are lent already.
+  bool lend(MObjectArray* agents, MObjectArray* transforms);
+  /// Takes back what lend() gave to these arrays, unless a walk since keeps its own.
+  void takeBack(MObjectArray* agents, MObjectArray* transforms);
+  /// The walk's agent nodes and their transforms (KeptAgentPlaces::transforms), wherever they are.
+  const MObjectArray& agents() const { return lentAgents_ != nullptr ? *lentAgents_ : scene.agents; }
+  const MObjectArray& transforms() const {
+    return lentTransforms_ != nullptr ? *lentTransforms_ : places.transforms;
+  }
+
   StepScene scene;
   KeptAgentPlaces places;
   KeptAgentSettings settings;
@@ -80,6 +93,26 @@ class StepSceneCache {
   MCallbackIdArray callbacks_;
   bool current_ = false;
   uint64_t changes_ = 0;
+  MObjectArray* lentAgents_ = nullptr;
+  MObjectArray* lentTransforms_ = nullptr;
+};
+
+/// The walk's agents lent to a step's arrays for as long as it lives (StepSceneCache::lend).
+class LentAgents {
+ public:
+  LentAgents(StepSceneCache* cache, MObjectArray* agents, MObjectArray* transforms)
+      : cache_(cache), agents_(agents), transforms_(transforms), lent_(cache->lend(agents, transforms)) {}
+  ~LentAgents() {
+    if (lent_) cache_->takeBack(agents_, transforms_);
+  }
+  LentAgents(const LentAgents&) = delete;
+  LentAgents& operator=(const LentAgents&) = delete;
+
+ private:
+  StepSceneCache* cache_;
+  MObjectArray* agents_;
+  MObjectArray* transforms_;
+  bool lent_;
 };
 
 }  // namespace throng

@@ -452,6 +452,15 @@ class ChangedMidStep : public SteppedCrowd {
     goTo(2);
     for (size_t i = 0; i < target_; ++i) EXPECT_TRUE(posed(i)) << agents_[i];
   }
+  // The step's lists go back to the brain after it; the next step walks the changed scene.
+  void expectTheNextStepToWalkTheChangedScene() {
+    goTo(3);
+    SimulationContext kept, fresh;
+    StepWorld keptWorld, freshWorld;
+    readKeptStepAgents(brain(), &kept, &keptWorld);
+    readStepWorld(&fresh, &freshWorld);
+    EXPECT_EQ(agentArrays(kept, keptWorld), agentArrays(fresh, freshWorld));
+  }
   size_t target_ = 9;
   MMatrix before_;
 };
@@ -460,6 +469,7 @@ TEST_F(ChangedMidStep, ADeletedAgentIsLeftAlone) {
   const std::string agent = agents_[target_];
   stepWithScript("if (`objExists " + agent + "`) delete " + agent + ";");
   EXPECT_TRUE(named(agent).isNull());
+  expectTheNextStepToWalkTheChangedScene();
 }
 
 TEST_F(ChangedMidStep, AShapeUnderAnotherTransformMovesThatTransform) {
@@ -473,6 +483,7 @@ TEST_F(ChangedMidStep, AShapeUnderAnotherTransformMovesThatTransform) {
   const MVector moved = MFnTransform(named(agents_[target_])).getTranslation(MSpace::kTransform) -
                         MVector(before_[3][0], before_[3][1], before_[3][2]);
   EXPECT_NEAR((moved * before_.inverse()).z, 0.0, 1e-9);
+  expectTheNextStepToWalkTheChangedScene();
 }
 
 // The scene's agent info node and its lists up to their terminators.
