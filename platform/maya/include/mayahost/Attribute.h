@@ -60,6 +60,8 @@ class Attribute : public Object {
   /// The place of a transform's component value (translateX …) among a node's kept
   /// TransformComponents; -1 for every other attribute.
   int componentSlot = -1;
+  /// A top-level attribute whose store holds a componentSlot value (itself or its children).
+  bool holdsComponent = false;
   std::vector<std::shared_ptr<Attribute>> children;
 
   // Placement once added to a node type (or, for a dynamic attribute, to one node).

@@ -82,6 +82,24 @@ Node::Node(NodeClass* cls, std::string name)
 
 Node::~Node() { destroyUser(); }
 
+Attribute* TransformComponents::attributes[TransformComponents::kCount] = {};
+
+void Node::syncComponents() {
+  std::uint32_t stale = staleComponents_;
+  // Cleared first: the stores below are reached through topStore, which must not come back here.
+  staleComponents_ = 0;
+  if (!components) return;
+  for (int slot = 0; stale != 0; ++slot, stale >>= 1) {
+    if ((stale & 1U) == 0) continue;
+    const Attribute* attr = TransformComponents::attributes[slot];
+    // Components are no arrays and lie below none: their stores need no indices.
+    PlugStore* s = attr ? store(attr, Indices(), true) : nullptr;
+    if (!s) continue;
+    s->value = components->values[slot];
+    s->dirty = false;
+  }
+}
+
 void Node::destroyUser() {
   MPxNode* user = user_;
   user_ = nullptr;

@@ -460,6 +460,17 @@ void Scene::runCompute(const PlugRef& plug, const MPlug* asked) {
 
 MStatus Scene::setValue(const PlugRef& plug, const Value& value) {
   if (!plug.valid() || !plug.node->isAlive()) return MS::kInvalidParameter;
+  // A component of a transform that keeps its components (no connection feeds it): the kept block
+  // takes the number, its store follows when it is asked for (Node::syncComponents).
+  Node* n = plug.node;
+  if (n->components && plug.attr->componentSlot >= 0 && n->incoming().empty()) {
+    const Value converted = convertFor(value, plug.attr);
+    if (const double* number = std::get_if<double>(&converted)) {
+      n->writeComponent(plug.attr->componentSlot, *number);
+      propagateDirty(plug);
+      return MS::kSuccess;
+    }
+  }
   if (plug.attr->isCompound() || isArrayPlug(plug) || !plug.fullyIndexed()) return MS::kInvalidParameter;
   if (feedingConnection(plug)) return MS::kFailure;
   PlugStore* s = isShallowLeaf(plug.attr) ? shallowLeafStore(plug.node, plug.attr) : nullptr;
@@ -588,7 +599,7 @@ MStatus Scene::connect(const PlugRef& source, const PlugRef& destination, std::s
   source.node->outgoing().push_back(raw);
   destination.node->incoming().push_back(raw);
   // Values that a connection feeds are read through it from now on.
-  destination.node->components.reset();
+  destination.node->dropComponents();
   // Both ends get storage now so that dirtiness can be tracked on them.
   if (source.fullyIndexed() || isArrayPlug(source)) {
     if (PlugStore* ss = source.node->store(source.attr, source.indices, true)) {
