@@ -185,6 +185,20 @@ TEST_F(KeptComponents, BlockWritesDirtyTheMatricesDownstream) {
   ASSERT_TRUE(hosttest::plug(c, "worldMatrix").elementByLogicalIndex(0).getValue(data));
   MMatrix expected = MFnDagNode(c).transformationMatrix() * MFnDagNode(t).transformationMatrix();
   EXPECT_TRUE(MFnMatrixData(data).matrix().isEquivalent(expected, 1e-12));
+
+  // Writes after the matrices were read dirty them again, however many came before; so do writes
+  // to a node whose written value feeds a connection.
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_FALSE(scene.isDirty(element));
+    for (double x : {5.0, 6.0 + round}) ASSERT_TRUE(hosttest::plug(t, "translateX").setValue(x));
+    EXPECT_TRUE(scene.isDirty(element));
+    ASSERT_TRUE(hosttest::plug(c, "worldMatrix").elementByLogicalIndex(0).getValue(data));
+    // The child sits on the parent's rotated x axis, which points down -z.
+    EXPECT_NEAR(MFnMatrixData(data).matrix()(3, 0), 6.0 + round, 1e-12);
+    if (round == 0) mel("connectAttr t.tx other.ty;");
+    EXPECT_EQ(number("getAttr other.ty"), 6.0 + round);
+  }
 }
 
 }  // namespace

@@ -403,11 +403,11 @@ void transformAttributes(NodeClass& cls) {
       TransformComponents::attributes[slot] = (*triple)[i];
       (*triple)[i]->componentSlot = slot++;
     }
-    (*triple)[0]->parent->holdsComponent = true;
+    (*triple)[0]->parent->storeWatch |= Attribute::kHoldsComponent;
   }
   TransformComponents::attributes[slot] = attrs.rotateOrder;
   attrs.rotateOrder->componentSlot = slot;
-  attrs.rotateOrder->holdsComponent = true;
+  attrs.rotateOrder->storeWatch |= Attribute::kHoldsComponent;
 }
 
 void jointAttributes(NodeClass& cls) {

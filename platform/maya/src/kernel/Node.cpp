@@ -1,5 +1,7 @@
 #include <mayahost/Node.h>
 
+#include <mutex>
+
 #include <maya/MObject.h>
 #include <maya/MPxNode.h>
 
@@ -84,10 +86,29 @@ Node::~Node() { destroyUser(); }
 
 Attribute* TransformComponents::attributes[TransformComponents::kCount] = {};
 
+void Node::noticeStoreUse(const Attribute* attr) {
+  // Recursive: bringing the stores up to date asks for them through topStore again.
+  static std::recursive_mutex lock;
+  std::lock_guard<std::recursive_mutex> hold(lock);
+  const unsigned char seen = storeWatch_.load(std::memory_order_relaxed) & attr->storeWatch;
+  if (seen & Attribute::kComponentTarget) {
+    // Whoever asked may clean it.
+    componentTargetsDirty_ = nullptr;
+    storeWatch_.fetch_and(static_cast<unsigned char>(~Attribute::kComponentTarget), std::memory_order_release);
+  }
+  if (seen & Attribute::kHoldsComponent) syncComponents();
+}
+
 void Node::syncComponents() {
   std::uint32_t stale = staleComponents_;
-  // Cleared first: the stores below are reached through topStore, which must not come back here.
+  // Done already, or being done by this very call further out (the stores below are asked for
+  // through topStore): the bit stays until that call has written them all.
+  if (stale == 0) return;
   staleComponents_ = 0;
+  struct Publish {
+    std::atomic<unsigned char>& watch;
+    ~Publish() { watch.fetch_and(static_cast<unsigned char>(~Attribute::kHoldsComponent), std::memory_order_release); }
+  } publish{storeWatch_};
   if (!components) return;
   for (int slot = 0; stale != 0; ++slot, stale >>= 1) {
     if ((stale & 1U) == 0) continue;

@@ -467,7 +467,7 @@ MStatus Scene::setValue(const PlugRef& plug, const Value& value) {
     const Value converted = convertFor(value, plug.attr);
     if (const double* number = std::get_if<double>(&converted)) {
       n->writeComponent(plug.attr->componentSlot, *number);
-      propagateDirty(plug);
+      spreadComponentChange(plug);
       return MS::kSuccess;
     }
   }
@@ -508,6 +508,29 @@ void Scene::propagateDirty(const PlugRef& plug) {
     for (const PlugRef& t : targets) dirtyAndSpread(t);
   }
   if (n->cls()->host.spread) n->cls()->host.spread(plug);
+}
+
+void Scene::spreadComponentChange(const PlugRef& plug) {
+  Node* n = plug.node;
+  const std::vector<Attribute*>& targets = n->dirtyTargets(plug.attr);
+  // No plug-in answers setDependentsDirty here, and no connection from the plug has to hear.
+  bool alone = n->cls()->plugin == nullptr;
+  for (Connection* c : n->outgoing()) {
+    if (c->source.overlaps(plug)) alone = false;
+  }
+  const std::vector<Attribute*>* told = n->componentTargetsDirty();
+  if (alone && told && *told == targets) {
+    // What propagateDirty would do: every target is dirty already, so it tells no one.
+    if (n->cls()->host.spread) n->cls()->host.spread(plug);
+    return;
+  }
+  propagateDirty(plug);
+  if (!alone) return;
+  for (Attribute* t : targets) {
+    Attribute* top = t->path.empty() ? t : t->path.front();
+    if ((top->storeWatch & Attribute::kComponentTarget) == 0) top->storeWatch |= Attribute::kComponentTarget;
+  }
+  n->setComponentTargetsDirty(&targets);
 }
 
 void Scene::dirtyAndSpread(const PlugRef& plug) {
