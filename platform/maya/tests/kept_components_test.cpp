@@ -24,13 +24,7 @@ constexpr double kQuarterTurn = 1.5707963267948966;
 
 class KeptComponents : public hosttest::MelFixture {
  protected:
-  static MObject nodeNamed(const char* name) {
-    MSelectionList l;
-    l.add(name);
-    MObject o;
-    l.getDependNode(0, o);
-    return o;
-  }
+  static MObject nodeNamed(const char* name) { return plug((std::string(name) + ".message").c_str()).node(); }
   static mhost::Node* hostNode(const MObject& o) { return mhost::nodeOf(o); }
 
   // "t" under "grp", its block made by a function-set read, then moved through the function set
