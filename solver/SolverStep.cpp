@@ -269,6 +269,7 @@ const StepScene& keptScene(HrdBrain* brain) {
   gProfile.walked = true;
   cache.scene = walkScene();
   findAgentPlaces(cache.scene.agents, &cache.places);
+  cache.walked();
   cache.settings.generation = 0;
   cache.keep();
   return cache.scene;
@@ -311,8 +312,9 @@ bool settingsStale(const KeptAgentSettings& settings) {
   return settings.generation == 0 || settings.generation != agentStepSettingsGeneration();
 }
 
-// Fills the context's per-agent arrays for the walk's agents, their places and settings (read
-// first when stale), with this moment's matrices.
+// Fills the context's per-agent arrays for the walk's agents (the context holds their nodes and
+// transforms already), their places and settings (read first when stale), with this moment's
+// matrices.
 void fillAgents(SimulationContext* c, const MObjectArray& agents, const KeptAgentPlaces& places,
                 KeptAgentSettings* kept, std::vector<int32_t>* startGates, bool parallel) {
   KeptAgentSettings& settings = *kept;
@@ -322,8 +324,6 @@ void fillAgents(SimulationContext* c, const MObjectArray& agents, const KeptAgen
   std::vector<uint8_t> joins(places.spaces.length());
   for (unsigned int s = 0; s < places.spaces.length(); ++s) joins[s] = plugBool(places.spaces[s], "joinWorld") ? 1 : 0;
 
-  c->agentNodes = agents;
-  c->agentTransforms = places.transforms;
   c->agentSpaces.setLength(count);
   c->agentMatrices.setLength(count);
   c->agentInverseMatrices.setLength(count);
@@ -355,11 +355,33 @@ void fillAgents(SimulationContext* c, const MObjectArray& agents, const KeptAgen
   *startGates = settings.startGates;
 }
 
+// The kept walk's agent and transform lists, lent to the step's context and given back when the
+// step ends (end(), or however the step returns).
+class AgentLoan {
+ public:
+  AgentLoan(StepSceneCache* cache, SimulationContext* context)
+      : cache_(cache), context_(context), loan_(cache->lendAgents(&context->agentNodes, &context->agentTransforms)) {}
+  ~AgentLoan() { end(); }
+  AgentLoan(const AgentLoan&) = delete;
+  AgentLoan& operator=(const AgentLoan&) = delete;
+
+  void end() {
+    if (cache_ == nullptr) return;
+    cache_->returnAgents(loan_, &context_->agentNodes, &context_->agentTransforms);
+    cache_ = nullptr;
+  }
+
+ private:
+  StepSceneCache* cache_;
+  SimulationContext* context_;
+  StepSceneCache::Loan loan_;
+};
+
 // The agent objects of the step's agent nodes, by index, kept on the brain: only a node the last
 // step did not have at that index is looked up (a look-up reads the node's host records, which a
 // crowd does not keep in the cache). Only ever used to ask for cache lines: a node deleted during
 // the step leaves its entry pointing at freed memory, which a prefetch never reads.
-const std::vector<HrdAgent*>& keepAgentObjects(HrdBrain* brain, const MObjectArray& nodes) {
+const std::vector<HrdAgent*>& keepAgentObjects(HrdBrain* brain, const StepNodes& nodes) {
   const size_t count = nodes.length();
   brain->keptAgentNodes.resize(count);
   brain->keptAgents.resize(count, nullptr);
@@ -624,6 +646,7 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   std::vector<int32_t> startGates;
   StepSceneCache& kept = brain->sceneCache;
   gProfile.settingsRead = settingsStale(kept.settings);
+  AgentLoan loan(&kept, &context);
   fillAgents(&context, kept.scene.agents, kept.places, &kept.settings, &startGates, parallel);
   const size_t agentCount = context.agentNodes.length();
   gProfile.agents = agentCount;
@@ -761,6 +784,8 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   updateGeoVisibility(environment.geoVisInfoNodes, context);
   if (listens) context.neighbourTree.clear();
   if (globalElement(global, "boolMaster", kBoolMasterExtraPass)) avoidNeighbours(&context, global, inSpace);
+  // The scene author's scripts may delete the brain: the lists go back before they run.
+  loan.end();
   if (!global.isNull()) runHooksAfterFrame(global);
   gProfile.finishSeconds = secondsSince(stage);
   gProfile.totalSeconds = secondsSince(began);
@@ -780,6 +805,8 @@ bool readStepWorld(SimulationContext* context, StepWorld* world) {
   KeptAgentPlaces places;
   findAgentPlaces(scene.agents, &places);
   KeptAgentSettings settings;
+  context->agentNodes.assign(scene.agents);
+  context->agentTransforms.assign(places.transforms);
   fillAgents(context, scene.agents, places, &settings, &world->startGates, false);
   if (context->agentNodes.length() == 0) return false;
   context->allocateTypeTables(static_cast<unsigned int>(types.entries.size()));
@@ -792,6 +819,8 @@ void readKeptStepAgents(HrdBrain* brain, SimulationContext* context, StepWorld* 
   world->decisions = scene.decisions;
   world->environment = scene.environment;
   StepSceneCache& kept = brain->sceneCache;
+  context->agentNodes.assign(kept.scene.agents);
+  context->agentTransforms.assign(kept.places.transforms);
   fillAgents(context, kept.scene.agents, kept.places, &kept.settings, &world->startGates, false);
 }
 

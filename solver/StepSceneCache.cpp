@@ -43,6 +43,35 @@ void StepSceneCache::listen() {
   add(MSceneMessage::addCallback(MSceneMessage::kAfterOpen, sceneReplaced, this));
 }
 
+StepSceneCache::Loan StepSceneCache::lendAgents(StepNodes* nodes, StepNodes* transforms) {
+  Loan loan;
+  if (lent_) {
+    nodes->assign(scene.agents);
+    transforms->assign(places.transforms);
+    return loan;
+  }
+  if (listsWalk_ != walk_ || nodes_.length() != scene.agents.length() ||
+      transforms_.length() != places.transforms.length()) {
+    nodes_.assign(scene.agents);
+    transforms_.assign(places.transforms);
+    listsWalk_ = walk_;
+  }
+  nodes->swap(nodes_);
+  transforms->swap(transforms_);
+  lent_ = true;
+  loan.lent = true;
+  loan.walk = walk_;
+  return loan;
+}
+
+void StepSceneCache::returnAgents(const Loan& loan, StepNodes* nodes, StepNodes* transforms) {
+  if (!loan.lent) return;
+  lent_ = false;
+  if (loan.walk != walk_) return;
+  nodes_.swap(*nodes);
+  transforms_.swap(*transforms);
+}
+
 void StepSceneCache::keep() {
   listen();
   // Without every message the cache could miss a change: it then keeps nothing.

@@ -12,6 +12,8 @@
 /// The brain owns one; its callbacks are added at the first step that keeps a walk and removed
 /// when the cache goes with the brain. Main thread only.
 
+#include "agent/StepNodes.h"
+
 #include <maya/MCallbackIdArray.h>
 #include <maya/MFloatArray.h>
 #include <maya/MIntArray.h>
@@ -65,6 +67,21 @@ class StepSceneCache {
   void keep();
   /// Marks what is kept as stale.
   void forget() { current_ = false; }
+  /// Tells the cache that `scene` and `places` hold a new walk.
+  void walked() { ++walk_; }
+
+  /// What lendAgents gave: whether the lists are the cache's own, and of which walk.
+  struct Loan {
+    bool lent = false;
+    uint64_t walk = 0;
+  };
+  /// Fills `nodes` and `transforms` (empty) with the walk's agents and their transforms, in
+  /// its order. The cache keeps them as a step's context holds them and lends them while no other
+  /// step holds them: a copy of a crowd's handles, and its release, would visit every agent's
+  /// nodes. A step that runs inside another gets a copy.
+  Loan lendAgents(StepNodes* nodes, StepNodes* transforms);
+  /// Takes back what lendAgents lent, unless a walk since made the lists anew.
+  void returnAgents(const Loan& loan, StepNodes* nodes, StepNodes* transforms);
 
   StepScene scene;
   KeptAgentPlaces places;
@@ -74,6 +91,11 @@ class StepSceneCache {
   void listen();
   MCallbackIdArray callbacks_;
   bool current_ = false;
+  uint64_t walk_ = 0;
+  // The step's lists of walk listsWalk_, while not lent.
+  StepNodes nodes_, transforms_;
+  uint64_t listsWalk_ = 0;
+  bool lent_ = false;
 };
 
 }  // namespace throng
