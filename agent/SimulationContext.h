@@ -5,7 +5,8 @@
 /// per-agent-type tables with allocateTypeTables, publishes it in currentSimulationContext for the
 /// agents' `_SetPoseMsg`, and lets it go at the end of the step: nothing of it outlives the step.
 ///
-/// Per-agent arrays hold one entry per agent node in the order of the solver's scene walk;
+/// Per-agent arrays hold one entry per agent node in the order of the solver's scene walk (the
+/// step's agent and transform lists are the brain's kept walk's, lent for the step and given back);
 /// per-type tables one entry per agent type (index = the agent's `tempTypeId`); world arrays one
 /// entry per node of the kind in the order the step meets them. Everything the context holds it
 /// owns, and releases when it is destroyed.
@@ -14,6 +15,7 @@
 /// it, except through the host's mesh intersectors and curve queries; curve queries hold
 /// geometryLock.
 
+#include "agent/StepNodes.h"
 #include "core/Mailboxes.h"
 #include "motion/SceneActionTables.h"
 #include "perception/NeighbourSearch.h"
@@ -70,9 +72,9 @@ struct SimulationContext {
   MStringArray parentTargetNames, pinTargetNames;
 
   // ---- Per agent ----
-  MObjectArray agentNodes;
+  StepNodes agentNodes;
   MIntArray agentTypeIds;  ///< `tempTypeId`
-  MObjectArray agentTransforms;
+  StepNodes agentTransforms;
   MObjectArray agentSpaces;  ///< enclosing space; null when none or when it joins the world
   MMatrixArray agentMatrices;
   MMatrixArray agentInverseMatrices;

@@ -270,6 +270,7 @@ const StepScene& keptScene(HrdBrain* brain) {
   gProfile.walked = true;
   cache.scene = walkScene();
   findAgentPlaces(cache.scene.agents, &cache.places);
+  cache.walked();
   cache.settings.generation = 0;
   cache.keep();
   return cache.scene;
@@ -312,11 +313,11 @@ bool settingsStale(const KeptAgentSettings& settings) {
   return settings.generation == 0 || settings.generation != agentStepSettingsGeneration();
 }
 
-// Fills the context's per-agent arrays for the walk's agents, their places and settings (read
-// first when stale), with this moment's matrices.
-void fillAgents(SimulationContext* c, const MObjectArray& agents, const MObjectArray& transforms,
-                const KeptAgentPlaces& places, KeptAgentSettings* kept, std::vector<int32_t>* startGates,
-                bool parallel) {
+// Fills the context's per-agent arrays for the walk's agents (the context holds their nodes and
+// transforms already), their places and settings (read first when stale), with this moment's
+// matrices.
+void fillAgents(SimulationContext* c, const MObjectArray& agents, const KeptAgentPlaces& places,
+                KeptAgentSettings* kept, std::vector<int32_t>* startGates, bool parallel) {
   KeptAgentSettings& settings = *kept;
   const unsigned int count = agents.length();
   if (settingsStale(settings)) readAgentSettings(agents, &settings);
@@ -324,9 +325,6 @@ void fillAgents(SimulationContext* c, const MObjectArray& agents, const MObjectA
   std::vector<uint8_t> joins(places.spaces.length());
   for (unsigned int s = 0; s < places.spaces.length(); ++s) joins[s] = plugBool(places.spaces[s], "joinWorld") ? 1 : 0;
 
-  // Lent to the context already (StepSceneCache::lend), they are not copied.
-  if (&c->agentNodes != &agents) c->agentNodes = agents;
-  if (&c->agentTransforms != &transforms) c->agentTransforms = transforms;
   c->agentSpaces.setLength(count);
   c->agentMatrices.setLength(count);
   c->agentInverseMatrices.setLength(count);
@@ -340,7 +338,7 @@ void fillAgents(SimulationContext* c, const MObjectArray& agents, const MObjectA
     if (joined)
       inclusiveMatrixOf(agents[i], &m);
     else if (places.composes[i] != 0)
-      m = MFnTransform(c->agentTransforms[i]).transformation().asMatrix();
+      m = MFnTransform(places.transforms[i]).transformation().asMatrix();
     c->agentMatrices[i] = m;
   }
   deriveMatrixRows(c, parallel);
@@ -358,11 +356,33 @@ void fillAgents(SimulationContext* c, const MObjectArray& agents, const MObjectA
   *startGates = settings.startGates;
 }
 
+// The kept walk's agent and transform lists, lent to the step's context and given back when the
+// step ends (end(), or however the step returns).
+class AgentLoan {
+ public:
+  AgentLoan(StepSceneCache* cache, SimulationContext* context)
+      : cache_(cache), context_(context), loan_(cache->lendAgents(&context->agentNodes, &context->agentTransforms)) {}
+  ~AgentLoan() { end(); }
+  AgentLoan(const AgentLoan&) = delete;
+  AgentLoan& operator=(const AgentLoan&) = delete;
+
+  void end() {
+    if (cache_ == nullptr) return;
+    cache_->returnAgents(loan_, &context_->agentNodes, &context_->agentTransforms);
+    cache_ = nullptr;
+  }
+
+ private:
+  StepSceneCache* cache_;
+  SimulationContext* context_;
+  StepSceneCache::Loan loan_;
+};
+
 // The agent objects of the step's agent nodes, by index, kept on the brain: only a node the last
 // step did not have at that index is looked up (a look-up reads the node's host records, which a
 // crowd does not keep in the cache). Only ever used to ask for cache lines: a node deleted during
 // the step leaves its entry pointing at freed memory, which a prefetch never reads.
-const std::vector<HrdAgent*>& keepAgentObjects(HrdBrain* brain, const MObjectArray& nodes) {
+const std::vector<HrdAgent*>& keepAgentObjects(HrdBrain* brain, const StepNodes& nodes) {
   const size_t count = nodes.length();
   brain->keptAgentNodes.resize(count);
   brain->keptAgents.resize(count, nullptr);
@@ -607,7 +627,7 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   const MObject brainNode = brain->thisMObject();
 
   const StepScene* scene = &keptScene(brain);
-  applyVariationGroups(brain->sceneCache.agents(), scene->variationGroups);
+  applyVariationGroups(scene->agents, scene->variationGroups);
 
   const int32_t startFrame = startFrameOf(brainNode);
   const bool parallel = plugBool(brainNode, "tbbEnable", true);
@@ -650,8 +670,8 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   std::vector<int32_t> startGates;
   StepSceneCache& kept = brain->sceneCache;
   gProfile.settingsRead = settingsStale(kept.settings);
-  const LentAgents lent(&kept, &context.agentNodes, &context.agentTransforms);
-  fillAgents(&context, kept.agents(), kept.transforms(), kept.places, &kept.settings, &startGates, parallel);
+  AgentLoan loan(&kept, &context);
+  fillAgents(&context, kept.scene.agents, kept.places, &kept.settings, &startGates, parallel);
   const size_t agentCount = context.agentNodes.length();
   gProfile.agents = agentCount;
   if (agentCount == 0) return;
@@ -802,6 +822,8 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   updateGeoVisibility(environment.geoVisInfoNodes, context);
   if (listens) context.neighbourTree.clear();
   if (globalElement(global, "boolMaster", kBoolMasterExtraPass)) avoidNeighbours(&context, global, inSpace);
+  // The scene author's scripts may delete the brain: the lists go back before they run.
+  loan.end();
   if (!global.isNull()) runHooksAfterFrame(global);
   gProfile.finishSeconds = secondsSince(stage);
   gProfile.totalSeconds = secondsSince(began);
@@ -821,7 +843,9 @@ bool readStepWorld(SimulationContext* context, StepWorld* world) {
   KeptAgentPlaces places;
   findAgentPlaces(scene.agents, &places);
   KeptAgentSettings settings;
-  fillAgents(context, scene.agents, places.transforms, places, &settings, &world->startGates, false);
+  context->agentNodes.assign(scene.agents);
+  context->agentTransforms.assign(places.transforms);
+  fillAgents(context, scene.agents, places, &settings, &world->startGates, false);
   if (context->agentNodes.length() == 0) return false;
   context->allocateTypeTables(static_cast<unsigned int>(types.entries.size()));
   sortTypeNodes(context, types);
@@ -833,7 +857,9 @@ void readKeptStepAgents(HrdBrain* brain, SimulationContext* context, StepWorld* 
   world->decisions = scene.decisions;
   world->environment = scene.environment;
   StepSceneCache& kept = brain->sceneCache;
-  fillAgents(context, kept.agents(), kept.transforms(), kept.places, &kept.settings, &world->startGates, false);
+  context->agentNodes.assign(kept.scene.agents);
+  context->agentTransforms.assign(kept.places.transforms);
+  fillAgents(context, kept.scene.agents, kept.places, &kept.settings, &world->startGates, false);
 }
 
 void buildStepNeighbourLists(SimulationContext* context, bool inSpace) {

@@ -5,8 +5,6 @@
 #include <maya/MMessage.h>
 #include <maya/MSceneMessage.h>
 
-#include <utility>
-
 namespace throng {
 namespace {
 
@@ -45,29 +43,40 @@ void StepSceneCache::listen() {
   add(MSceneMessage::addCallback(MSceneMessage::kAfterOpen, sceneReplaced, this));
 }
 
+StepSceneCache::Loan StepSceneCache::lendAgents(StepNodes* nodes, StepNodes* transforms) {
+  Loan loan;
+  if (lent_) {
+    nodes->assign(scene.agents);
+    transforms->assign(places.transforms);
+    return loan;
+  }
+  if (listsWalk_ != walk_ || nodes_.length() != scene.agents.length() ||
+      transforms_.length() != places.transforms.length()) {
+    nodes_.assign(scene.agents);
+    transforms_.assign(places.transforms);
+    listsWalk_ = walk_;
+  }
+  nodes->swap(nodes_);
+  transforms->swap(transforms_);
+  lent_ = true;
+  loan.lent = true;
+  loan.walk = walk_;
+  return loan;
+}
+
+void StepSceneCache::returnAgents(const Loan& loan, StepNodes* nodes, StepNodes* transforms) {
+  if (!loan.lent) return;
+  lent_ = false;
+  if (loan.walk != walk_) return;
+  nodes_.swap(*nodes);
+  transforms_.swap(*transforms);
+}
+
 void StepSceneCache::keep() {
-  // A fresh walk: the cache holds its own lists again, and a step holding older ones keeps them.
-  lentAgents_ = lentTransforms_ = nullptr;
   listen();
   // Without every message the cache could miss a change: it then keeps nothing.
   current_ = callbacks_.length() == 6;
   ++changes_;
-}
-
-bool StepSceneCache::lend(MObjectArray* agents, MObjectArray* transforms) {
-  if (lentAgents_ != nullptr) return false;
-  *agents = std::move(scene.agents);
-  *transforms = std::move(places.transforms);
-  lentAgents_ = agents;
-  lentTransforms_ = transforms;
-  return true;
-}
-
-void StepSceneCache::takeBack(MObjectArray* agents, MObjectArray* transforms) {
-  if (lentAgents_ != agents || lentTransforms_ != transforms) return;
-  scene.agents = std::move(*agents);
-  places.transforms = std::move(*transforms);
-  lentAgents_ = lentTransforms_ = nullptr;
 }
 
 }  // namespace throng

@@ -12,6 +12,8 @@
 /// The brain owns one; its callbacks are added at the first step that keeps a walk and removed
 /// when the cache goes with the brain. Main thread only.
 
+#include "agent/StepNodes.h"
+
 #include <maya/MCallbackIdArray.h>
 #include <maya/MFloatArray.h>
 #include <maya/MIntArray.h>
@@ -61,8 +63,6 @@ class StepSceneCache {
 
   /// True when a walk is kept and no message since has marked it stale.
   bool current() const { return current_; }
-  /// Moves on at every keep() and forget(): while it stays, what was current is still current.
-  const uint64_t* changeCount() const { return &changes_; }
   /// Listens to the host's messages (once), then marks what is kept as current.
   void keep();
   /// Marks what is kept as stale.
@@ -70,19 +70,23 @@ class StepSceneCache {
     current_ = false;
     ++changes_;
   }
+  /// Moves on at every keep() and forget(): while it stays, what was current is still current.
+  const uint64_t* changeCount() const { return &changes_; }
+  /// Tells the cache that `scene` and `places` hold a new walk.
+  void walked() { ++walk_; }
 
-  /// Moves the walk's agent nodes and their transforms into `agents` and `transforms` (a step's
-  /// context, for the step) instead of copying them: a copy counts on every node's record, which a
-  /// crowd does not keep in the cache. Until takeBack() or the next walk, agents() and transforms()
-  /// read them there. False, with nothing moved, while they are lent already.
-  bool lend(MObjectArray* agents, MObjectArray* transforms);
-  /// Takes back what lend() gave to these arrays, unless a walk since keeps its own.
-  void takeBack(MObjectArray* agents, MObjectArray* transforms);
-  /// The walk's agent nodes and their transforms (KeptAgentPlaces::transforms), wherever they are.
-  const MObjectArray& agents() const { return lentAgents_ != nullptr ? *lentAgents_ : scene.agents; }
-  const MObjectArray& transforms() const {
-    return lentTransforms_ != nullptr ? *lentTransforms_ : places.transforms;
-  }
+  /// What lendAgents gave: whether the lists are the cache's own, and of which walk.
+  struct Loan {
+    bool lent = false;
+    uint64_t walk = 0;
+  };
+  /// Fills `nodes` and `transforms` (empty) with the walk's agents and their transforms, in
+  /// its order. The cache keeps them as a step's context holds them and lends them while no other
+  /// step holds them: a copy of a crowd's handles, and its release, would visit every agent's
+  /// nodes. A step that runs inside another gets a copy.
+  Loan lendAgents(StepNodes* nodes, StepNodes* transforms);
+  /// Takes back what lendAgents lent, unless a walk since made the lists anew.
+  void returnAgents(const Loan& loan, StepNodes* nodes, StepNodes* transforms);
 
   StepScene scene;
   KeptAgentPlaces places;
@@ -93,26 +97,11 @@ class StepSceneCache {
   MCallbackIdArray callbacks_;
   bool current_ = false;
   uint64_t changes_ = 0;
-  MObjectArray* lentAgents_ = nullptr;
-  MObjectArray* lentTransforms_ = nullptr;
-};
-
-/// The walk's agents lent to a step's arrays for as long as it lives (StepSceneCache::lend).
-class LentAgents {
- public:
-  LentAgents(StepSceneCache* cache, MObjectArray* agents, MObjectArray* transforms)
-      : cache_(cache), agents_(agents), transforms_(transforms), lent_(cache->lend(agents, transforms)) {}
-  ~LentAgents() {
-    if (lent_) cache_->takeBack(agents_, transforms_);
-  }
-  LentAgents(const LentAgents&) = delete;
-  LentAgents& operator=(const LentAgents&) = delete;
-
- private:
-  StepSceneCache* cache_;
-  MObjectArray* agents_;
-  MObjectArray* transforms_;
-  bool lent_;
+  uint64_t walk_ = 0;
+  // The step's lists of walk listsWalk_, while not lent.
+  StepNodes nodes_, transforms_;
+  uint64_t listsWalk_ = 0;
+  bool lent_ = false;
 };
 
 }  // namespace throng

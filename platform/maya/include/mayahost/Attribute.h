@@ -60,6 +60,11 @@ class Attribute : public Object {
   /// The place of a transform's component value (translateX …) among a node's kept
   /// TransformComponents; -1 for every other attribute.
   int componentSlot = -1;
+  /// What a node must notice when this top-level attribute's store is asked for (Node::topStore):
+  /// kHoldsComponent, its store holds a componentSlot value (itself or its children);
+  /// kComponentTarget, a component's change dirties it (Node::componentTargetsDirty).
+  enum StoreWatch : unsigned char { kHoldsComponent = 1, kComponentTarget = 2 };
+  unsigned char storeWatch = 0;
   std::vector<std::shared_ptr<Attribute>> children;
 
   // Placement once added to a node type (or, for a dynamic attribute, to one node).

@@ -7,6 +7,7 @@
 #include <mayahost/PlugRef.h>
 
 #include <array>
+#include <atomic>
 #include <cassert>
 #include <cstdint>
 #include <deque>
@@ -44,10 +45,14 @@ struct PlugStore {
 /// pivot vectors, rotate order: the attributes with a componentSlot) kept in one block beside
 /// their stores, as the host keeps a transform's values in the node itself: composing the
 /// transform then reads one block instead of a store per value. Made by the DAG layer's first
-/// read of a transform that no connection feeds and no plug-in computes; every write of a
-/// component (Scene::setValue) writes it too; a connection to the node drops it.
+/// read of a transform that no connection feeds and no plug-in computes. While a node keeps it,
+/// the block is where Scene::setValue writes a component: the leaf stores behind it are brought
+/// up to date (Node::syncComponents) when anything asks for them (see Node::topStore), and before
+/// the block is dropped (a connection to the node, a copy of its stores).
 struct TransformComponents {
   static constexpr int kCount = 28;
+  /// The attribute of each slot (set by the DAG layer with the slots).
+  static Attribute* attributes[kCount];
   double values[kCount] = {};
 };
 
@@ -112,6 +117,10 @@ class Node final : public Object {
   /// Store of a top-level attribute of this node; null when the attribute is not the node's.
   PlugStore* topStore(const Attribute* attr) {
     if (!attr || attr->index < 0) return nullptr;
+    // Every reader and writer of a store comes here first: one that holds a component written
+    // only to the kept block is brought up to date before it is seen, and one that a component
+    // dirties may be cleaned by whoever asked.
+    if ((storeWatch_.load(std::memory_order_acquire) & attr->storeWatch) != 0) noticeStoreUse(attr);
     if (attr->dynamicOwner ? attr->dynamicOwner != this : attr->index >= cls_->attributeCount()) return nullptr;
     size_t i = static_cast<size_t>(attr->index);
     if (i < typeStoreCount_) return &typeStores_[i];
@@ -135,6 +144,32 @@ class Node final : public Object {
   std::vector<Node*>& children() { return children_; }
 
   std::unique_ptr<TransformComponents> components;
+  /// Writes a component to the kept block only (the node keeps one): its store, which will hold
+  /// the number as a set value (clean), is written when it is next asked for.
+  void writeComponent(int slot, double value) {
+    components->values[slot] = value;
+    staleComponents_ |= std::uint32_t{1} << slot;
+    storeWatch_.fetch_or(Attribute::kHoldsComponent, std::memory_order_relaxed);
+  }
+  /// Writes every component that only the kept block holds into its store.
+  void syncComponents();
+  /// Forgets the kept block, its values written to the stores first.
+  void dropComponents() {
+    if (staleComponents_ != 0) syncComponents();
+    components.reset();
+  }
+  /// Slots whose store lags behind the kept block (bit per componentSlot).
+  std::uint32_t staleComponents() const { return staleComponents_; }
+
+  /// The dirty targets of a component (Node::dirtyTargets of a componentSlot attribute) while every
+  /// one of their stores is known dirty, each whole, since a component's change dirtied them and
+  /// no one asked for any of them since (they are marked kComponentTarget): another change then
+  /// finds them dirty and tells no one, and Scene::setValue need not visit them. Null otherwise.
+  const std::vector<Attribute*>* componentTargetsDirty() const { return componentTargetsDirty_; }
+  void setComponentTargetsDirty(const std::vector<Attribute*>* targets) {
+    componentTargetsDirty_ = targets;
+    storeWatch_.fetch_or(Attribute::kComponentTarget, std::memory_order_relaxed);
+  }
 
   bool doNotWrite = false;
   bool locked = false;
@@ -146,6 +181,7 @@ class Node final : public Object {
 
  private:
   PlugStore* storeOnPath(const Attribute* attr, const Indices& indices, bool create);
+  void noticeStoreUse(const Attribute* attr);
   bool ownsRemoved(const Attribute* attribute) const;
 
   NodeClass* cls_;
@@ -159,6 +195,12 @@ class Node final : public Object {
   bool fnKinds_ = false;
   std::uint64_t fnBits_ = 0;
   Node* firstParent_ = nullptr;
+  std::uint32_t staleComponents_ = 0;
+  /// Attribute::StoreWatch bits of what topStore must notice on this node. Threads may read
+  /// stores of a node at once (after the main thread wrote it): the first to notice does it under
+  /// a lock, and clears the bit after it.
+  std::atomic<unsigned char> storeWatch_{0};
+  const std::vector<Attribute*>* componentTargetsDirty_ = nullptr;
   /// By attribute index (top-level attributes only): the type's in one block made with the node,
   /// never moved; dynamic ones after them in a deque, so that adding one moves no store.
   std::unique_ptr<PlugStore[]> typeStores_;

@@ -87,6 +87,9 @@ class Scene {
   void runCompute(const PlugRef& plug, const MPlug* asked);
   void pullConnection(Connection* connection, const PlugRef& plug);
   void dirtyAndSpread(const PlugRef& plug);
+  /// propagateDirty of a component written to a node's kept block, skipped where the node knows
+  /// it would change nothing (Node::componentTargetsDirty).
+  void spreadComponentChange(const PlugRef& plug);
   void removeConnection(Connection* connection, bool keepValue);
 
   std::vector<NodePtr> nodes_;

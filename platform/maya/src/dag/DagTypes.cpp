@@ -132,8 +132,10 @@ const TransformComponents* keptComponents(Node* node) {
       node->cls()->plugin != nullptr)
     return nullptr;
   const bool made = node->components != nullptr;
+  // Checked only while the stores are up to date: reading them would bring them up to date.
+  const bool check = kCheckComponents && made && node->staleComponents() == 0;
   TransformComponents fresh;
-  if (!made || kCheckComponents) {
+  if (!made || check) {
     int slot = 0;
     for (ComponentTriple triple : componentTriples()) {
       storedTriple(node, *triple, fresh.values + slot);
@@ -143,7 +145,7 @@ const TransformComponents* keptComponents(Node* node) {
   }
   if (!made) {
     node->components = std::make_unique<TransformComponents>(fresh);
-  } else if (kCheckComponents) {
+  } else if (check) {
     for (int i = 0; i < TransformComponents::kCount; ++i) {
       if (std::memcmp(&fresh.values[i], &node->components->values[i], sizeof(double)) != 0) {
         std::fprintf(stderr, "host: the kept components of %s differ from its stores at slot %d\n",
@@ -396,9 +398,16 @@ void transformAttributes(NodeClass& cls) {
   keep(attrs.scalePivotTranslate, T::scalePivotTranslateX, T::scalePivotTranslateY, T::scalePivotTranslateZ);
   attrs.rotateOrder = attributeOf(T::rotateOrder);
   int slot = 0;
-  for (ComponentTriple triple : componentTriples())
-    for (int i = 0; i < 3; ++i) (*triple)[i]->componentSlot = slot++;
+  for (ComponentTriple triple : componentTriples()) {
+    for (int i = 0; i < 3; ++i) {
+      TransformComponents::attributes[slot] = (*triple)[i];
+      (*triple)[i]->componentSlot = slot++;
+    }
+    (*triple)[0]->parent->storeWatch |= Attribute::kHoldsComponent;
+  }
+  TransformComponents::attributes[slot] = attrs.rotateOrder;
   attrs.rotateOrder->componentSlot = slot;
+  attrs.rotateOrder->storeWatch |= Attribute::kHoldsComponent;
 }
 
 void jointAttributes(NodeClass& cls) {

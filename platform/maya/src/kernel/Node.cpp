@@ -1,5 +1,7 @@
 #include <mayahost/Node.h>
 
+#include <mutex>
+
 #include <maya/MObject.h>
 #include <maya/MPxNode.h>
 
@@ -81,6 +83,43 @@ Node::Node(NodeClass* cls, std::string name)
 }
 
 Node::~Node() { destroyUser(); }
+
+Attribute* TransformComponents::attributes[TransformComponents::kCount] = {};
+
+void Node::noticeStoreUse(const Attribute* attr) {
+  // Recursive: bringing the stores up to date asks for them through topStore again.
+  static std::recursive_mutex lock;
+  std::lock_guard<std::recursive_mutex> hold(lock);
+  const unsigned char seen = storeWatch_.load(std::memory_order_relaxed) & attr->storeWatch;
+  if (seen & Attribute::kComponentTarget) {
+    // Whoever asked may clean it.
+    componentTargetsDirty_ = nullptr;
+    storeWatch_.fetch_and(static_cast<unsigned char>(~Attribute::kComponentTarget), std::memory_order_release);
+  }
+  if (seen & Attribute::kHoldsComponent) syncComponents();
+}
+
+void Node::syncComponents() {
+  std::uint32_t stale = staleComponents_;
+  // Done already, or being done by this very call further out (the stores below are asked for
+  // through topStore): the bit stays until that call has written them all.
+  if (stale == 0) return;
+  staleComponents_ = 0;
+  struct Publish {
+    std::atomic<unsigned char>& watch;
+    ~Publish() { watch.fetch_and(static_cast<unsigned char>(~Attribute::kHoldsComponent), std::memory_order_release); }
+  } publish{storeWatch_};
+  if (!components) return;
+  for (int slot = 0; stale != 0; ++slot, stale >>= 1) {
+    if ((stale & 1U) == 0) continue;
+    const Attribute* attr = TransformComponents::attributes[slot];
+    // Components are no arrays and lie below none: their stores need no indices.
+    PlugStore* s = attr ? store(attr, Indices(), true) : nullptr;
+    if (!s) continue;
+    s->value = components->values[slot];
+    s->dirty = false;
+  }
+}
 
 void Node::destroyUser() {
   MPxNode* user = user_;

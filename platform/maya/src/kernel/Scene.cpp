@@ -460,6 +460,17 @@ void Scene::runCompute(const PlugRef& plug, const MPlug* asked) {
 
 MStatus Scene::setValue(const PlugRef& plug, const Value& value) {
   if (!plug.valid() || !plug.node->isAlive()) return MS::kInvalidParameter;
+  // A component of a transform that keeps its components (no connection feeds it): the kept block
+  // takes the number, its store follows when it is asked for (Node::syncComponents).
+  Node* n = plug.node;
+  if (n->components && plug.attr->componentSlot >= 0 && n->incoming().empty()) {
+    const Value converted = convertFor(value, plug.attr);
+    if (const double* number = std::get_if<double>(&converted)) {
+      n->writeComponent(plug.attr->componentSlot, *number);
+      spreadComponentChange(plug);
+      return MS::kSuccess;
+    }
+  }
   if (plug.attr->isCompound() || isArrayPlug(plug) || !plug.fullyIndexed()) return MS::kInvalidParameter;
   if (feedingConnection(plug)) return MS::kFailure;
   PlugStore* s = isShallowLeaf(plug.attr) ? shallowLeafStore(plug.node, plug.attr) : nullptr;
@@ -497,6 +508,29 @@ void Scene::propagateDirty(const PlugRef& plug) {
     for (const PlugRef& t : targets) dirtyAndSpread(t);
   }
   if (n->cls()->host.spread) n->cls()->host.spread(plug);
+}
+
+void Scene::spreadComponentChange(const PlugRef& plug) {
+  Node* n = plug.node;
+  const std::vector<Attribute*>& targets = n->dirtyTargets(plug.attr);
+  // No plug-in answers setDependentsDirty here, and no connection from the plug has to hear.
+  bool alone = n->cls()->plugin == nullptr;
+  for (Connection* c : n->outgoing()) {
+    if (c->source.overlaps(plug)) alone = false;
+  }
+  const std::vector<Attribute*>* told = n->componentTargetsDirty();
+  if (alone && told && *told == targets) {
+    // What propagateDirty would do: every target is dirty already, so it tells no one.
+    if (n->cls()->host.spread) n->cls()->host.spread(plug);
+    return;
+  }
+  propagateDirty(plug);
+  if (!alone) return;
+  for (Attribute* t : targets) {
+    Attribute* top = t->path.empty() ? t : t->path.front();
+    if ((top->storeWatch & Attribute::kComponentTarget) == 0) top->storeWatch |= Attribute::kComponentTarget;
+  }
+  n->setComponentTargetsDirty(&targets);
 }
 
 void Scene::dirtyAndSpread(const PlugRef& plug) {
@@ -588,7 +622,7 @@ MStatus Scene::connect(const PlugRef& source, const PlugRef& destination, std::s
   source.node->outgoing().push_back(raw);
   destination.node->incoming().push_back(raw);
   // Values that a connection feeds are read through it from now on.
-  destination.node->components.reset();
+  destination.node->dropComponents();
   // Both ends get storage now so that dirtiness can be tracked on them.
   if (source.fullyIndexed() || isArrayPlug(source)) {
     if (PlugStore* ss = source.node->store(source.attr, source.indices, true)) {

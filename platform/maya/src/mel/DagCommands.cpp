@@ -205,7 +205,7 @@ void copyStore(Node* from, const Attribute* fromAttr, Node* to, const Attribute*
   if (!target) return;
   *target = source->deepCopy();
   target->markDirtyTree();
-  to->components.reset();
+  to->dropComponents();
 }
 
 // Copies the node's dynamic attributes and the values it stores (not its connections) into a
