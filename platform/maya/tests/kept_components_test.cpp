@@ -6,6 +6,7 @@
 #include <maya/MFnDagNode.h>
 #include <maya/MFnMatrixData.h>
 #include <maya/MFnTransform.h>
+#include <maya/MPoint.h>
 #include <mayahost/Node.h>
 #include <mayahost/Scene.h>
 
@@ -192,6 +193,46 @@ TEST_F(KeptComponents, BlockWritesDirtyTheMatricesDownstream) {
     EXPECT_NEAR(MFnMatrixData(data).matrix()(3, 0), 6.0 + round, 1e-12);
     if (round == 0) mel("connectAttr t.tx other.ty;");
     EXPECT_EQ(number("getAttr other.ty"), 6.0 + round);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A pivot or the rotate order set on a transform that keeps its block (the block made by a read
+// first): the composed transformation must use it, though reads leave the pivots alone while none
+// is set. Each case maps a point through the transformation with the value set.
+TEST_F(KeptComponents, PivotsAndRotateOrderSetAfterTheBlockShapeTheTransformation) {
+  struct Case {
+    const char* what;
+    std::string mel;  // run on transform "p" after its block exists
+    MPoint point, image;
+  };
+  const std::vector<Case> cases = {
+      {"no pivot", "setAttr p.ry 90;", MPoint(1, 0, 0), MPoint(0, 0, -1)},
+      {"rotate pivot", "setAttr p.ry 90; setAttr p.rotatePivot 1 0 0;", MPoint(1, 0, 0), MPoint(1, 0, 0)},
+      {"rotate pivot translate", "setAttr p.rotatePivotTranslate 0 5 0;", MPoint(1, 0, 0), MPoint(1, 5, 0)},
+      {"scale pivot", "setAttr p.sx 2; setAttr p.scalePivot 1 0 0;", MPoint(1, 0, 0), MPoint(1, 0, 0)},
+      {"scale pivot translate", "setAttr p.scalePivotTranslate 0 0 3;", MPoint(1, 0, 0), MPoint(1, 0, 3)},
+      {"a pivot set back to zero", "setAttr p.ry 90; setAttr p.rotatePivot 1 0 0; setAttr p.rotatePivot 0 0 0;",
+       MPoint(1, 0, 0), MPoint(0, 0, -1)},
+      // x then y (xyz): (0, 0, 1) -> (0, -1, 0) -> (0, -1, 0); y then x (yxz): -> (1, 0, 0) -> (1, 0, 0).
+      {"rotate order", "setAttr p.rx 90; setAttr p.ry 90; setAttr p.rotateOrder 4;", MPoint(0, 0, 1),
+       MPoint(1, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mel("createNode transform -n p;");
+    const MObject p = nodeNamed("p");
+    MFnTransform(p).transformation();
+    ASSERT_NE(hostNode(p)->components, nullptr);
+    mel(c.mel);
+    const MPoint image = c.point * MFnTransform(p).transformation().asMatrix();
+    EXPECT_NEAR(image.x, c.image.x, 1e-9);
+    EXPECT_NEAR(image.y, c.image.y, 1e-9);
+    EXPECT_NEAR(image.z, c.image.z, 1e-9);
+    mel("delete p;");
   }
 }
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cassert>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -49,8 +50,13 @@ struct PlugStore {
 /// the block is where Scene::setValue writes a component: the leaf stores behind it are brought
 /// up to date (Node::syncComponents) when anything asks for them (see Node::topStore), and before
 /// the block is dropped (a connection to the node, a copy of its stores).
-struct TransformComponents {
+struct alignas(64) TransformComponents {
   static constexpr int kCount = 28;
+  /// Translate, rotate, scale, shear and rotate axis take slots 0 to 14 and the rotate order 15:
+  /// what every read of the transformation needs fills the block's first two cache lines. The
+  /// four pivots follow, read only where the node has a pivot (Node::componentPivots).
+  static constexpr int kRotateOrderSlot = 15;
+  static constexpr int kFirstPivotSlot = 16;
   /// The attribute of each slot (set by the DAG layer with the slots).
   static Attribute* attributes[kCount];
   double values[kCount] = {};
@@ -147,10 +153,20 @@ class Node final : public Object {
   /// Writes a component to the kept block only (the node keeps one): its store, which will hold
   /// the number as a set value (clean), is written when it is next asked for.
   void writeComponent(int slot, double value) {
-    components->values[slot] = value;
+    setComponent(slot, value);
     staleComponents_ |= std::uint32_t{1} << slot;
     storeWatch_.fetch_or(Attribute::kHoldsComponent, std::memory_order_relaxed);
   }
+  /// Writes a component to the kept block (the node keeps one).
+  void setComponent(int slot, double value) {
+    components->values[slot] = value;
+    if (slot >= TransformComponents::kFirstPivotSlot && (value != 0.0 || std::signbit(value))) componentPivots_ = true;
+  }
+  /// False while every pivot slot of the kept block holds +0.0 (may stay true after they are zeroed
+  /// again): reads of the transformation then leave the pivots' cache lines alone.
+  bool componentPivots() const { return componentPivots_; }
+  /// Keeps `block` as the node's components.
+  void keepComponents(const TransformComponents& block);
   /// Writes every component that only the kept block holds into its store.
   void syncComponents();
   /// Forgets the kept block, its values written to the stores first.
@@ -196,6 +212,7 @@ class Node final : public Object {
   std::uint64_t fnBits_ = 0;
   Node* firstParent_ = nullptr;
   std::uint32_t staleComponents_ = 0;
+  bool componentPivots_ = false;
   /// Attribute::StoreWatch bits of what topStore must notice on this node. Threads may read
   /// stores of a node at once (after the main thread wrote it): the first to notice does it under
   /// a lock, and clears the bit after it.

@@ -136,15 +136,11 @@ const TransformComponents* keptComponents(Node* node) {
   const bool check = kCheckComponents && made && node->staleComponents() == 0;
   TransformComponents fresh;
   if (!made || check) {
-    int slot = 0;
-    for (ComponentTriple triple : componentTriples()) {
-      storedTriple(node, *triple, fresh.values + slot);
-      slot += 3;
-    }
-    fresh.values[slot] = storedNumber(node, attrs.rotateOrder);
+    for (ComponentTriple triple : componentTriples()) storedTriple(node, *triple, fresh.values + (*triple)[0]->componentSlot);
+    fresh.values[attrs.rotateOrder->componentSlot] = storedNumber(node, attrs.rotateOrder);
   }
   if (!made) {
-    node->components = std::make_unique<TransformComponents>(fresh);
+    node->keepComponents(fresh);
   } else if (check) {
     for (int i = 0; i < TransformComponents::kCount; ++i) {
       if (std::memcmp(&fresh.values[i], &node->components->values[i], sizeof(double)) != 0) {
@@ -399,12 +395,14 @@ void transformAttributes(NodeClass& cls) {
   attrs.rotateOrder = attributeOf(T::rotateOrder);
   int slot = 0;
   for (ComponentTriple triple : componentTriples()) {
+    if (slot == TransformComponents::kRotateOrderSlot) ++slot;
     for (int i = 0; i < 3; ++i) {
       TransformComponents::attributes[slot] = (*triple)[i];
       (*triple)[i]->componentSlot = slot++;
     }
     (*triple)[0]->parent->storeWatch |= Attribute::kHoldsComponent;
   }
+  slot = TransformComponents::kRotateOrderSlot;
   TransformComponents::attributes[slot] = attrs.rotateOrder;
   attrs.rotateOrder->componentSlot = slot;
   attrs.rotateOrder->storeWatch |= Attribute::kHoldsComponent;
@@ -509,6 +507,8 @@ class ComponentReader {
     triple(slots, r);
     return MEulerRotation(r[0], r[1], r[2], order);
   }
+  /// False when the node keeps its components and no pivot is set: the pivots are +0.0.
+  bool mayHavePivots() const { return !kept_ || node_->componentPivots(); }
   int rotateOrder() const {
     const double ro = kept_ ? kept_->values[attrs.rotateOrder->componentSlot] : storedNumber(node_, attrs.rotateOrder);
     return std::clamp(static_cast<int>(ro), 0, 5);
@@ -543,7 +543,7 @@ MTransformationMatrix readTransformation(Node* n, bool withPivots) {
     read.triple(A.shear, v);
     tm.setShear(v, MSpace::kTransform);
   }
-  if (withPivots && !n->hasFn(MFn::kJoint)) {
+  if (withPivots && !n->hasFn(MFn::kJoint) && read.mayHavePivots()) {
     tm.setScalePivot(MPoint(read.vector(A.scalePivot)), MSpace::kTransform, false);
     tm.setScalePivotTranslation(read.vector(A.scalePivotTranslate), MSpace::kTransform);
     tm.setRotatePivot(MPoint(read.vector(A.rotatePivot)), MSpace::kTransform, false);

@@ -99,6 +99,13 @@ void Node::noticeStoreUse(const Attribute* attr) {
   if (seen & Attribute::kHoldsComponent) syncComponents();
 }
 
+void Node::keepComponents(const TransformComponents& block) {
+  components = std::make_unique<TransformComponents>(block);
+  componentPivots_ = false;
+  for (int slot = TransformComponents::kFirstPivotSlot; slot < TransformComponents::kCount; ++slot)
+    setComponent(slot, block.values[slot]);
+}
+
 void Node::syncComponents() {
   std::uint32_t stale = staleComponents_;
   // Done already, or being done by this very call further out (the stores below are asked for

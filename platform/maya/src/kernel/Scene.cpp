@@ -479,7 +479,7 @@ MStatus Scene::setValue(const PlugRef& plug, const Value& value) {
   s->value = convertFor(value, plug.attr);
   s->dirty = false;
   if (plug.node->components && plug.attr->componentSlot >= 0)
-    plug.node->components->values[plug.attr->componentSlot] = numberValue(s->value, plug.attr);
+    plug.node->setComponent(plug.attr->componentSlot, numberValue(s->value, plug.attr));
   propagateDirty(plug);
   return MS::kSuccess;
 }
