@@ -270,7 +270,6 @@ const StepScene& keptScene(HrdBrain* brain) {
   gProfile.walked = true;
   cache.scene = walkScene();
   findAgentPlaces(cache.scene.agents, &cache.places);
-  cache.walked();
   cache.settings.generation = 0;
   cache.keep();
   return cache.scene;

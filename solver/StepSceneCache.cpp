@@ -50,24 +50,24 @@ StepSceneCache::Loan StepSceneCache::lendAgents(StepNodes* nodes, StepNodes* tra
     transforms->assign(places.transforms);
     return loan;
   }
-  if (listsWalk_ != walk_ || nodes_.length() != scene.agents.length() ||
+  if (listsChanges_ != changes_ || nodes_.length() != scene.agents.length() ||
       transforms_.length() != places.transforms.length()) {
     nodes_.assign(scene.agents);
     transforms_.assign(places.transforms);
-    listsWalk_ = walk_;
+    listsChanges_ = changes_;
   }
   nodes->swap(nodes_);
   transforms->swap(transforms_);
   lent_ = true;
   loan.lent = true;
-  loan.walk = walk_;
+  loan.changes = changes_;
   return loan;
 }
 
 void StepSceneCache::returnAgents(const Loan& loan, StepNodes* nodes, StepNodes* transforms) {
   if (!loan.lent) return;
   lent_ = false;
-  if (loan.walk != walk_) return;
+  if (loan.changes != changes_) return;
   nodes_.swap(*nodes);
   transforms_.swap(*transforms);
 }

@@ -72,20 +72,18 @@ class StepSceneCache {
   }
   /// Moves on at every keep() and forget(): while it stays, what was current is still current.
   const uint64_t* changeCount() const { return &changes_; }
-  /// Tells the cache that `scene` and `places` hold a new walk.
-  void walked() { ++walk_; }
-
-  /// What lendAgents gave: whether the lists are the cache's own, and of which walk.
+  /// What lendAgents gave: whether the lists are the cache's own, and the change count then.
   struct Loan {
     bool lent = false;
-    uint64_t walk = 0;
+    uint64_t changes = 0;
   };
   /// Fills `nodes` and `transforms` (empty) with the walk's agents and their transforms, in
   /// its order. The cache keeps them as a step's context holds them and lends them while no other
   /// step holds them: a copy of a crowd's handles, and its release, would visit every agent's
   /// nodes. A step that runs inside another gets a copy.
   Loan lendAgents(StepNodes* nodes, StepNodes* transforms);
-  /// Takes back what lendAgents lent, unless a walk since made the lists anew.
+  /// Takes back what lendAgents lent, unless the cache was kept or forgotten since (a new walk may
+  /// have replaced the lists).
   void returnAgents(const Loan& loan, StepNodes* nodes, StepNodes* transforms);
 
   StepScene scene;
@@ -97,10 +95,9 @@ class StepSceneCache {
   MCallbackIdArray callbacks_;
   bool current_ = false;
   uint64_t changes_ = 0;
-  uint64_t walk_ = 0;
-  // The step's lists of walk listsWalk_, while not lent.
+  // The step's lists as the walk of change count listsChanges_ left them, while not lent.
   StepNodes nodes_, transforms_;
-  uint64_t listsWalk_ = 0;
+  uint64_t listsChanges_ = 0;
   bool lent_ = false;
 };
 

@@ -32,7 +32,7 @@ class LentAgents : public ::testing::Test {
       cache->scene.agents.append(agent);
       cache->places.transforms.append(transform);
     }
-    cache->walked();
+    cache->forget();  // as the host's messages mark a walk stale before the next one
   }
 
   static bool same(const StepNodes& nodes, const MObjectArray& array) {
