@@ -348,5 +348,9 @@ class HrdAgent : public MPxLocatorNode {
 
 /// answerWithoutPull() on agent node `node`; false for a null node or a node of another type.
 bool answerAgentMessageWithoutPull(const MObject& node, AgentMessage message);
+/// The same, on `known` where the caller knows the node's agent object (null: it does not).
+inline bool answerAgentMessageWithoutPull(HrdAgent* known, const MObject& node, AgentMessage message) {
+  return known != nullptr ? known->answerWithoutPull(message) : answerAgentMessageWithoutPull(node, message);
+}
 
 }  // namespace throng

@@ -126,9 +126,8 @@ void sendPose(const SimulationContext& context, size_t agent, AgentActionState* 
     MailboxScope<AgentActionState> request(actionStateMailbox, state);
     const KnownAgentTransform place{known, &stepAgentTransform(context, agent)};
     MailboxScope<const KnownAgentTransform> placed(knownAgentTransformMailbox, &place);
-    const bool answered = known != nullptr ? known->answerWithoutPull(AgentMessage::kSetPose)
-                                           : answerAgentMessageWithoutPull(node, AgentMessage::kSetPose);
-    if (!answered) pullPlug(node, HrdAgent::attribute(AgentMessage::kSetPose));
+    if (!answerAgentMessageWithoutPull(known, node, AgentMessage::kSetPose))
+      pullPlug(node, HrdAgent::attribute(AgentMessage::kSetPose));
   }
   solverStepProfile().poseSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 }

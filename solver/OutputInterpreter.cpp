@@ -40,9 +40,7 @@ MPlug agentPlug(const MObject& agent, AgentSetting setting) {
 // agent's object as the step knows it (stepAgentObject), which spares the look-up of the node.
 void sendChannelRequest(HrdAgent* known, const MObject& agent, ChannelData* request) {
   MailboxScope<ChannelData> scope(channelDataMailbox, request);
-  const bool answered = known != nullptr ? known->answerWithoutPull(AgentMessage::kChannelData)
-                                         : answerAgentMessageWithoutPull(agent, AgentMessage::kChannelData);
-  if (!answered) pullPlug(agent, "_ChannelDataMsg");
+  if (!answerAgentMessageWithoutPull(known, agent, AgentMessage::kChannelData)) pullPlug(agent, "_ChannelDataMsg");
 }
 
 // The transform words: a move along or a turn about the transform's own axis, then the value
