@@ -26,7 +26,8 @@ struct AgentPlayback : PlaybackState {
   MObjectArray frameBlendActions;  ///< full blend actions used in the current frame
   MFloatArray frameBlendWeights;   ///< their request weights
   /// The bones in pose order (root first, then pre-order), for the poses; made on first need.
-  std::vector<PoseBone> poseBones;
+  /// Pointers only: a crowd's poses read this list of every agent each step.
+  std::vector<BoneNode*> poseBones;
   const BoneNode* poseBonesRoot = nullptr;  ///< the root poseBones was made for
   uint32_t queuedPoses = 0;                 ///< bone writes of this agent waiting in a PoseQueue
 };

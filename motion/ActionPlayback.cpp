@@ -47,7 +47,7 @@ constexpr float kStartEntryDraw = 4.747f;
 constexpr float kPathCandidateDraw = 13.7197f;
 
 // The bones in pose order (root, then pre-order), made once per skeleton.
-std::vector<PoseBone>& poseOrder(HrdAgent* agent) {
+const std::vector<BoneNode*>& poseOrder(HrdAgent* agent) {
   AgentPlayback& playback = agent->playback();
   AgentSkeleton& skeleton = agent->skeleton();
   BoneNode* root = skeleton.root.get();
@@ -56,19 +56,31 @@ std::vector<PoseBone>& poseOrder(HrdAgent* agent) {
   playback.poseBones.clear();
   playback.poseBonesRoot = root;
   if (root == nullptr) return playback.poseBones;
-  forEachBoneDepthFirst(root, 0, skeletonVisitBudget(skeleton),
-                        [&playback](BoneNode& bone, const int&, int*) {
-                          PoseBone view;
-                          view.translate = bone.translate;
-                          view.rotate = bone.rotate;
-                          view.scale = bone.scale;
-                          view.custom = &bone.customData;
-                          view.name = &bone.name;
-                          view.skip = &bone.skipAnimation;
-                          playback.poseBones.push_back(view);
-                          return true;
-                        });
+  forEachBoneDepthFirst(root, 0, skeletonVisitBudget(skeleton), [&playback](BoneNode& bone, const int&, int*) {
+    playback.poseBones.push_back(&bone);
+    return true;
+  });
   return playback.poseBones;
+}
+
+// Poses the agent's bones in pose order. The views of the bones' fields are made here, in this
+// thread's scratch, which stays in the cache from pose to pose.
+void poseAgentBones(HrdAgent* agent, const PoseClipSlots& slots, const PoseClipFrame& a, const PoseClipFrame* b,
+                    float t, const PoseMode& mode) {
+  thread_local std::vector<PoseBone> views;
+  const std::vector<BoneNode*>& order = poseOrder(agent);
+  views.resize(order.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    BoneNode* bone = order[i];
+    PoseBone& view = views[i];
+    view.translate = bone->translate;
+    view.rotate = bone->rotate;
+    view.scale = bone->scale;
+    view.custom = &bone->customData;
+    view.name = &bone->name;
+    view.skip = &bone->skipAnimation;
+  }
+  poseBones(views.data(), views.size(), slots, a, b, t, mode);
 }
 
 // What one step of an action collects; kept from step to step (one set per thread, a step holds
@@ -248,9 +260,9 @@ class AgentPoser : public PlaybackPoser {
     // each bone's skip flag and custom values: ask for them now, the host work before that pose
     // hides the wait. Queued poses touch the bones later, on their own.
     if (queue_ != nullptr) return;
-    for (const PoseBone& bone : poseOrder(agent)) {
-      __builtin_prefetch(bone.skip);
-      __builtin_prefetch(bone.custom);
+    for (const BoneNode* bone : poseOrder(agent)) {
+      __builtin_prefetch(&bone->skipAnimation);
+      __builtin_prefetch(&bone->customData);
     }
   }
 
@@ -357,9 +369,7 @@ class AgentPoser : public PlaybackPoser {
       queue_->add(later);
       return;
     }
-    std::vector<PoseBone>& bones = poseOrder(agent_);
-    poseBones(bones.data(), bones.size(), clipSlots, a, frames.twoFrames ? &b : nullptr, frames.fraction,
-              mode);
+    poseAgentBones(agent_, clipSlots, a, frames.twoFrames ? &b : nullptr, frames.fraction, mode);
   }
 
   /// Runs what the queue holds of this agent, before something reads its bones.
@@ -590,9 +600,7 @@ MObject startAction(const SimulationContext& context, const AgentTypeActions& ty
 
 // The queued poses of one agent, in their order.
 void runQueued(const PoseQueue::Pose& pose) {
-  std::vector<PoseBone>& bones = poseOrder(pose.agent);
-  poseBones(bones.data(), bones.size(), pose.slots, pose.a, pose.twoFrames ? &pose.b : nullptr, pose.fraction,
-            pose.mode);
+  poseAgentBones(pose.agent, pose.slots, pose.a, pose.twoFrames ? &pose.b : nullptr, pose.fraction, pose.mode);
 }
 
 constexpr int kPoseTaskCount = 16;
@@ -610,20 +618,20 @@ void prefetchRun(const PoseTask& task, size_t r, int wave) {
   const std::vector<uint32_t>& firsts = *task.firsts;
   if (r + 1 >= firsts.size()) return;
   HrdAgent* agent = (*task.poses)[firsts[r]].agent;
-  const std::vector<PoseBone>& views = agent->playback().poseBones;
+  const std::vector<BoneNode*>& order = agent->playback().poseBones;
   if (wave == 0) {
-    prefetchLine(&views);
+    prefetchLine(&order);
     prefetchLine(&agent->skeleton());
   } else if (wave == 1) {
-    const char* begin = reinterpret_cast<const char*>(views.data());
-    const char* end = reinterpret_cast<const char*>(views.data() + views.size());
+    const char* begin = reinterpret_cast<const char*>(order.data());
+    const char* end = reinterpret_cast<const char*>(order.data() + order.size());
     for (const char* at = begin; at < end; at += 64) prefetchLine(at);
   } else {
     // The bone's pose fields, skip flag and custom values' vector lead its record: two lines at
     // most.
-    for (const PoseBone& bone : views) {
-      prefetchLine(bone.translate);
-      prefetchLine(bone.custom + 1);
+    for (const BoneNode* bone : order) {
+      prefetchLine(bone->translate);
+      prefetchLine(&bone->customData + 1);
     }
   }
 }

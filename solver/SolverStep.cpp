@@ -745,12 +745,13 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   }
   gProfile.decisionSeconds = secondsSince(stage);
 
-  // The output phase, agent by agent in index order; the bones of the poses are set in the
-  // host's pool after it when nothing in it reads them.
+  // The output phase, agent by agent in index order. When nothing in it reads the bones, the
+  // poses' bone writes wait for its end: then they run with each agent's bones asked for ahead, in
+  // the host's pool with the pass on.
   stage = Clock::now();
   PoseQueue poses;
   std::optional<MailboxScope<PoseQueue>> queued;
-  if (parallel && posesMayWait(context, senseCaches, terrain, environment.zoneRepel)) {
+  if (posesMayWait(context, senseCaches, terrain, environment.zoneRepel)) {
     poses.reserve(agentCount);
     queued.emplace(poseQueueMailbox, &poses);
   }

@@ -324,15 +324,17 @@ std::string poseBits(const Lines& agents) {
   return line;
 }
 
-// The pass on leaves the poses' bone writes to the host's pool after the output phase, unless a
-// word of the step reads or writes bones; either way the crowd must be the one the pass off gives,
-// frame after frame, aim words that look at other agents included.
-TEST_F(SteppedCrowd, PosesFinishedInThePoolLeaveTheBonesOfPosesFinishedAtOnce) {
+// The poses' bone writes wait for the end of the output phase (in the host's pool with the pass on,
+// in agent order on this thread with it off), unless a word of the step reads or writes bones or runs
+// a script. Either way the crowd must be the one that poses finished at once leave, frame after
+// frame, aim words that look at other agents included: a script word that changes nothing poses
+// at once, and its crowd is the crowd of the waiting poses.
+TEST_F(SteppedCrowd, PosesFinishedAfterTheOutputsLeaveTheBonesOfPosesFinishedAtOnce) {
   const std::string bone = agentOf(agents_[walkers_.front()])->skeleton().bones.at(0)->name;
   const std::string other = agents_[runners_.front()];
   struct Case {
     std::string word;  ///< a second output of the walkers' decision; empty: none
-    bool queued;       ///< the pass leaves bone writes to the pool
+    bool queued;       ///< the bone writes wait
   };
   const Case cases[] = {
       {"", true},
@@ -341,17 +343,18 @@ TEST_F(SteppedCrowd, PosesFinishedInThePoolLeaveTheBonesOfPosesFinishedAtOnce) {
       {bone + ":rx", false},
       {"maya.mel:int $seen = 1", false},
   };
+  Lines waited, atOnce;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
     mel("setAttr step_decision_walker.outputActive[1] " + std::string(c.word.empty() ? "0" : "1") +
         "; setAttr -type \"string\" step_decision_walker.output[1] \"" + c.word +
         "\"; setAttr step_decision_walker.outputValue[1] 1;");
     Lines parallel, sequential;
-    std::vector<size_t> queued;
+    std::vector<size_t> queued[2];
     Lines* into = &parallel;
     gPostStep = [&] {
       into->push_back(poseBits(agents_));
-      if (into == &parallel) queued.push_back(solverStepProfile().queuedPoses);
+      queued[into == &parallel ? 0 : 1].push_back(solverStepProfile().queuedPoses);
     };
     plugOf("brain", "tbbEnable").setValue(true);
     // Frame 1 runs no step: what it reads must not be a step of an earlier test.
@@ -360,16 +363,22 @@ TEST_F(SteppedCrowd, PosesFinishedInThePoolLeaveTheBonesOfPosesFinishedAtOnce) {
     resetAgents();
     plugOf("brain", "tbbEnable").setValue(false);
     into = &sequential;
+    solverStepProfile() = SolverStepProfile();
     for (int frame = 1; frame <= 6; ++frame) goTo(frame);
     resetAgents();
     gPostStep = nullptr;
     EXPECT_EQ(sequential, parallel);
     EXPECT_NE(parallel.front(), parallel.back()) << "the crowd moved";
-    ASSERT_EQ(queued.size(), 6u);
     // Frame 1 steps nothing; from frame 2 every due agent's pose is queued, or none is.
-    EXPECT_EQ(queued[0], 0u);
-    for (size_t f = 1; f < queued.size(); ++f) EXPECT_EQ(queued[f] > 0, c.queued) << "frame " << f + 1;
+    for (const std::vector<size_t>& counts : queued) {
+      ASSERT_EQ(counts.size(), 6u);
+      EXPECT_EQ(counts[0], 0u);
+      for (size_t f = 1; f < counts.size(); ++f) EXPECT_EQ(counts[f] > 0, c.queued) << "frame " << f + 1;
+    }
+    if (c.word.empty()) waited = sequential;
+    if (c.word.rfind("maya.mel:", 0) == 0) atOnce = sequential;
   }
+  EXPECT_EQ(waited, atOnce);
 }
 
 std::vector<std::string> gFeedback;
