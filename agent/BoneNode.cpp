@@ -1,6 +1,9 @@
 #include "agent/BoneNode.h"
 
+#include "core/SlotPool.h"
+
 #include <limits>
+#include <new>
 
 namespace throng {
 namespace {
@@ -23,7 +26,27 @@ float inverseOf(float value) {
   return value != 0.0f ? 1.0f / value : 1.0f;
 }
 
+// Made once and never destroyed: a bone may outlive every other static of the program.
+SlotPool& bonePool() {
+  static SlotPool* const pool = new SlotPool(sizeof(BoneNode), alignof(BoneNode));
+  return *pool;
+}
+
 }  // namespace
+
+void* BoneNode::operator new(size_t size) {
+  // A record larger than a bone (none is derived from it today) takes the ordinary heap.
+  if (size != sizeof(BoneNode)) return ::operator new(size, std::align_val_t(alignof(BoneNode)));
+  return bonePool().allocate();
+}
+
+void BoneNode::operator delete(void* bone, size_t size) {
+  if (size != sizeof(BoneNode)) {
+    ::operator delete(bone, std::align_val_t(alignof(BoneNode)));
+    return;
+  }
+  bonePool().release(bone);
+}
 
 BoneNode* AgentSkeleton::bone(int index) const {
   if (index < 0 || index >= static_cast<int>(bones.size())) return nullptr;

@@ -31,9 +31,15 @@ enum AimLimitKind : int {
 
 /// One bone of an agent's skeleton. Angles of the rest, current, additive and shape rotations are
 /// in degrees. The tree links are not owned: the agent's AgentSkeleton owns every bone.
-struct BoneNode {
-  // What every pose reads and writes comes first, so that a pose of a bone not in the cache
-  // waits for one or two lines, not for four.
+///
+/// Bones made with new come from one pool (core/SlotPool.h): an agent's bones lie next to one
+/// another, and each starts a cache line, so that its pose fields are one line.
+struct alignas(64) BoneNode {
+  static void* operator new(size_t size);
+  static void operator delete(void* bone, size_t size);
+
+  // What every pose reads and writes comes first and fills the record's first line, so that a
+  // pose of a bone not in the cache waits for one line.
   float translate[3] = {0.0f, 0.0f, 0.0f};  ///< pose of the current frame
   float rotate[3] = {0.0f, 0.0f, 0.0f};
   float scale[3] = {1.0f, 1.0f, 1.0f};

@@ -260,10 +260,7 @@ class AgentPoser : public PlaybackPoser {
     // each bone's skip flag and custom values: ask for them now, the host work before that pose
     // hides the wait. Queued poses touch the bones later, on their own.
     if (queue_ != nullptr) return;
-    for (const BoneNode* bone : poseOrder(agent)) {
-      __builtin_prefetch(&bone->skipAnimation);
-      __builtin_prefetch(&bone->customData);
-    }
+    for (const BoneNode* bone : poseOrder(agent)) __builtin_prefetch(bone);
   }
 
   ActionTiming timing(PlaybackSlot slot) override { return settingsOf(actionOf(slot)).timing; }
@@ -627,12 +624,9 @@ void prefetchRun(const PoseTask& task, size_t r, int wave) {
     const char* end = reinterpret_cast<const char*>(order.data() + order.size());
     for (const char* at = begin; at < end; at += 64) prefetchLine(at);
   } else {
-    // The bone's pose fields, skip flag and custom values' vector lead its record: two lines at
-    // most.
-    for (const BoneNode* bone : order) {
-      prefetchLine(bone->translate);
-      prefetchLine(&bone->customData + 1);
-    }
+    // A bone's pose fields, skip flag and custom values' vector fill the first line of its
+    // record, which starts a line.
+    for (const BoneNode* bone : order) prefetchLine(bone);
   }
 }
 

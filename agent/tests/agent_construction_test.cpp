@@ -236,6 +236,9 @@ TEST_F(AgentConstruction, BonesAreNumberedChildrenFirstAndLinkedInChildOrder) {
   // The root always feels collisions.
   EXPECT_EQ(root->collideFeel, 1);
   EXPECT_EQ(skeleton.bone(0)->collideFeel, 0);
+  // Every bone starts a cache line, the one its pose fields fill.
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(root) % 64, 0u);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(reinterpret_cast<uintptr_t>(skeleton.bone(i)) % 64, 0u) << i;
 }
 
 TEST_F(AgentConstruction, RestFramesOfTheBonesRebuildTheRigJointsInWorldSpace) {

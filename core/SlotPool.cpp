@@ -1,0 +1,119 @@
+#include "core/SlotPool.h"
+
+#include <algorithm>
+#include <cassert>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define THRONG_POOL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define THRONG_POOL_ASAN 1
+#endif
+#endif
+
+#if defined(THRONG_POOL_ASAN)
+#include <sanitizer/asan_interface.h>
+#define THRONG_POISON(at, bytes) ASAN_POISON_MEMORY_REGION(at, bytes)
+#define THRONG_UNPOISON(at, bytes) ASAN_UNPOISON_MEMORY_REGION(at, bytes)
+#else
+#define THRONG_POISON(at, bytes) ((void)(at), (void)(bytes))
+#define THRONG_UNPOISON(at, bytes) ((void)(at), (void)(bytes))
+#endif
+
+namespace throng {
+namespace {
+
+size_t roundUp(size_t value, size_t to) { return (value + to - 1) / to * to; }
+
+}  // namespace
+
+SlotPool::SlotPool(size_t slotSize, size_t alignment, size_t slotsPerSlab)
+    : slotSize_(roundUp(std::max(slotSize, sizeof(void*)), std::max(alignment, sizeof(void*)))),
+      alignment_(std::max(alignment, sizeof(void*))),
+      slotsPerSlab_(std::max<size_t>(slotsPerSlab, 1)) {
+  assert((alignment_ & (alignment_ - 1)) == 0);
+}
+
+SlotPool::~SlotPool() {
+  for (auto& entry : slabs_) {
+    THRONG_UNPOISON(entry.second.begin, slotSize_ * slotsPerSlab_);
+    ::operator delete(entry.second.begin, std::align_val_t(alignment_));
+  }
+}
+
+SlotPool::Slab& SlotPool::newSlab() {
+  const size_t bytes = slotSize_ * slotsPerSlab_;
+  char* begin = static_cast<char*>(::operator new(bytes, std::align_val_t(alignment_)));
+  THRONG_POISON(begin, bytes);
+  Slab& slab = slabs_[begin];
+  slab.begin = begin;
+  slab.open = true;
+  open_.push_back(&slab);
+  return slab;
+}
+
+void SlotPool::dropSlab(std::map<const char*, Slab>::iterator slab) {
+  open_.erase(std::remove(open_.begin(), open_.end(), &slab->second), open_.end());
+  char* begin = slab->second.begin;
+  slabs_.erase(slab);
+  THRONG_UNPOISON(begin, slotSize_ * slotsPerSlab_);
+  ::operator delete(begin, std::align_val_t(alignment_));
+}
+
+void* SlotPool::allocate() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  while (!open_.empty() && !hasRoom(*open_.back())) {
+    open_.back()->open = false;
+    open_.pop_back();
+  }
+  Slab& slab = open_.empty() ? newSlab() : *open_.back();
+  void* slot;
+  if (slab.fresh < slotsPerSlab_) {
+    slot = slab.begin + slotSize_ * slab.fresh++;
+    THRONG_UNPOISON(slot, slotSize_);
+  } else {
+    slot = slab.freeList;
+    THRONG_UNPOISON(slot, slotSize_);
+    slab.freeList = *static_cast<void**>(slot);
+  }
+  ++slab.live;
+  ++live_;
+  return slot;
+}
+
+void SlotPool::release(void* slot) {
+  if (slot == nullptr) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto found = slabs_.upper_bound(static_cast<const char*>(slot));
+  assert(found != slabs_.begin());
+  --found;
+  Slab& slab = found->second;
+  assert(static_cast<char*>(slot) < slab.begin + slotSize_ * slotsPerSlab_);
+  --live_;
+  // An empty slab goes back unless it is the only one: a crowd rebuilt in a loop would otherwise
+  // ask the system for the same slab again and again.
+  if (--slab.live == 0 && slabs_.size() > 1) {
+    dropSlab(found);
+    return;
+  }
+  *static_cast<void**>(slot) = slab.freeList;
+  slab.freeList = slot;
+  THRONG_POISON(slot, slotSize_);
+  if (!slab.open) {
+    slab.open = true;
+    open_.push_back(&slab);
+  }
+}
+
+size_t SlotPool::slabCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return slabs_.size();
+}
+
+size_t SlotPool::liveSlots() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return live_;
+}
+
+}  // namespace throng

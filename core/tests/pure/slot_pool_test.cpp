@@ -1,0 +1,111 @@
+#include "core/SlotPool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace throng {
+namespace {
+
+uintptr_t address(const void* at) { return reinterpret_cast<uintptr_t>(at); }
+
+TEST(SlotPool, SlotsMadeInTurnLieNextToOneAnotherEachAtItsAlignment) {
+  // 400 bytes at 64 take 448-byte slots.
+  SlotPool pool(400, 64, 8);
+  EXPECT_EQ(pool.slotSize(), 448u);
+  std::vector<void*> slots;
+  for (int i = 0; i < 20; ++i) slots.push_back(pool.allocate());
+  EXPECT_EQ(pool.slabCount(), 3u);
+  EXPECT_EQ(pool.liveSlots(), 20u);
+  for (size_t i = 0; i < slots.size(); ++i) {
+    EXPECT_EQ(address(slots[i]) % 64, 0u) << i;
+    std::memset(slots[i], static_cast<int>(i), 448);  // the whole slot is the caller's
+    if (i % 8 != 0) {
+      EXPECT_EQ(address(slots[i]), address(slots[i - 1]) + 448) << i;
+    }
+  }
+  for (size_t i = 0; i < slots.size(); ++i)
+    EXPECT_EQ(static_cast<unsigned char*>(slots[i])[447], static_cast<unsigned char>(i)) << "slots overlap at " << i;
+  for (void* slot : slots) pool.release(slot);
+  EXPECT_EQ(pool.liveSlots(), 0u);
+}
+
+TEST(SlotPool, ReleasedSlotsAreHandedOutAgainAndAnEmptySlabGoesBack) {
+  SlotPool pool(32, 16, 4);
+  std::vector<void*> first(4), second(4);
+  for (void*& slot : first) slot = pool.allocate();
+  for (void*& slot : second) slot = pool.allocate();
+  ASSERT_EQ(pool.slabCount(), 2u);
+
+  // A slot released in a full slab is the next one handed out.
+  pool.release(first[2]);
+  EXPECT_EQ(pool.allocate(), first[2]);
+
+  // The second slab emptied goes back; the first is kept even when it empties too.
+  for (void* slot : second) pool.release(slot);
+  EXPECT_EQ(pool.slabCount(), 1u);
+  for (void* slot : first) pool.release(slot);
+  EXPECT_EQ(pool.slabCount(), 1u);
+  EXPECT_EQ(pool.liveSlots(), 0u);
+  const std::set<void*> kept(first.begin(), first.end());
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(kept.count(pool.allocate()), 1u) << "the kept slab serves first";
+  EXPECT_EQ(pool.slabCount(), 1u);
+  pool.release(nullptr);
+}
+
+TEST(SlotPool, ChurnAtAFullSlabNeitherLosesNorRepeatsSlots) {
+  SlotPool pool(8, 8, 2);
+  void* a = pool.allocate();
+  void* b = pool.allocate();
+  // Released and taken again while the slab is full each time: always the same slot.
+  for (int i = 0; i < 1000; ++i) {
+    pool.release(b);
+    b = pool.allocate();
+  }
+  EXPECT_EQ(pool.slabCount(), 1u);
+  void* c = pool.allocate();
+  EXPECT_NE(c, a);
+  EXPECT_NE(c, b);
+  EXPECT_EQ(pool.slabCount(), 2u);
+}
+
+TEST(SlotPool, ThreadsTakingAndGivingBackShareThePool) {
+  SlotPool pool(48, 16, 16);
+  constexpr int kThreads = 4, kRounds = 2000;
+  std::vector<std::vector<void*>> held(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&pool, &held, t] {
+      std::vector<void*> mine;
+      for (int i = 0; i < kRounds; ++i) {
+        mine.push_back(pool.allocate());
+        std::memset(mine.back(), t, 48);
+        if (i % 3 == 2) {
+          pool.release(mine.front());
+          mine.erase(mine.begin());
+        }
+      }
+      held[static_cast<size_t>(t)] = mine;
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::set<void*> all;
+  for (int t = 0; t < kThreads; ++t) {
+    for (void* slot : held[static_cast<size_t>(t)]) {
+      EXPECT_TRUE(all.insert(slot).second) << "a slot handed out twice";
+      EXPECT_EQ(static_cast<unsigned char*>(slot)[47], t);
+    }
+  }
+  EXPECT_EQ(pool.liveSlots(), all.size());
+  for (void* slot : all) pool.release(slot);
+  EXPECT_EQ(pool.liveSlots(), 0u);
+  EXPECT_EQ(pool.slabCount(), 1u);
+}
+
+}  // namespace
+}  // namespace throng
