@@ -26,9 +26,11 @@ float inverseOf(float value) {
   return value != 0.0f ? 1.0f / value : 1.0f;
 }
 
-// Made once and never destroyed: a bone may outlive every other static of the program.
+// Made once in static storage and never destroyed: a bone may outlive every other static of the
+// program. While no bone is alive the pool holds no memory.
 SlotPool& bonePool() {
-  static SlotPool* const pool = new SlotPool(sizeof(BoneNode), alignof(BoneNode));
+  alignas(SlotPool) static unsigned char storage[sizeof(SlotPool)];
+  static SlotPool* const pool = new (storage) SlotPool(sizeof(BoneNode), alignof(BoneNode));
   return *pool;
 }
 

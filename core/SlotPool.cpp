@@ -82,20 +82,21 @@ void* SlotPool::allocate() {
   return slot;
 }
 
-void SlotPool::release(void* slot) {
-  if (slot == nullptr) return;
+bool SlotPool::release(void* slot) {
+  if (slot == nullptr) return true;
   std::lock_guard<std::mutex> lock(mutex_);
   auto found = slabs_.upper_bound(static_cast<const char*>(slot));
-  assert(found != slabs_.begin());
+  // A slot of no slab of this pool is left alone: it is not this pool's to reuse.
+  if (found == slabs_.begin()) return false;
   --found;
   Slab& slab = found->second;
-  assert(static_cast<char*>(slot) < slab.begin + slotSize_ * slotsPerSlab_);
+  if (static_cast<char*>(slot) >= slab.begin + slotSize_ * slotsPerSlab_) return false;
   --live_;
-  // An empty slab goes back unless it is the only one: a crowd rebuilt in a loop would otherwise
-  // ask the system for the same slab again and again.
-  if (--slab.live == 0 && slabs_.size() > 1) {
+  if (--slab.live == 0) {
     dropSlab(found);
-    return;
+    // An empty pool holds no memory at all.
+    if (slabs_.empty()) std::vector<Slab*>().swap(open_);
+    return true;
   }
   *static_cast<void**>(slot) = slab.freeList;
   slab.freeList = slot;
@@ -104,6 +105,7 @@ void SlotPool::release(void* slot) {
     slab.open = true;
     open_.push_back(&slab);
   }
+  return true;
 }
 
 size_t SlotPool::slabCount() const {

@@ -5,8 +5,9 @@
 /// crowd's records then reads few, predictable cache lines.
 ///
 /// Slots are handed out from the slab last used while it has room (a new slab's in address order),
-/// and a slab goes back to the system once its last slot is released. Thread-safe. Under the
-/// address sanitizer a released slot is poisoned until it is handed out again.
+/// and a slab goes back to the system once its last slot is released, so that a pool whose slots
+/// are all released holds no memory. Thread-safe. Under the address sanitizer a released slot is
+/// poisoned until it is handed out again.
 
 #include <cstddef>
 #include <map>
@@ -26,8 +27,9 @@ class SlotPool {
 
   /// A slot; throws std::bad_alloc when the system has no memory for a new slab.
   void* allocate();
-  /// Gives back a slot of this pool. Null is ignored.
-  void release(void* slot);
+  /// Gives back a slot of this pool. Null is ignored; a slot of no slab of this pool is left alone
+  /// and gives false.
+  bool release(void* slot);
 
   size_t slotSize() const { return slotSize_; }
   /// Slabs held, and slots handed out and not released.

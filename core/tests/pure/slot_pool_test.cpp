@@ -46,16 +46,20 @@ TEST(SlotPool, ReleasedSlotsAreHandedOutAgainAndAnEmptySlabGoesBack) {
   pool.release(first[2]);
   EXPECT_EQ(pool.allocate(), first[2]);
 
-  // The second slab emptied goes back; the first is kept even when it empties too.
+  // An emptied slab goes back; the pool keeps nothing once every slot is back.
   for (void* slot : second) pool.release(slot);
   EXPECT_EQ(pool.slabCount(), 1u);
+  EXPECT_TRUE(pool.release(nullptr));
+  int elsewhere = 0;
+  EXPECT_FALSE(pool.release(&elsewhere)) << "not the pool's";
   for (void* slot : first) pool.release(slot);
-  EXPECT_EQ(pool.slabCount(), 1u);
+  EXPECT_EQ(pool.slabCount(), 0u);
   EXPECT_EQ(pool.liveSlots(), 0u);
-  const std::set<void*> kept(first.begin(), first.end());
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(kept.count(pool.allocate()), 1u) << "the kept slab serves first";
+  void* again = pool.allocate();
+  EXPECT_EQ(address(again) % 16, 0u);
   EXPECT_EQ(pool.slabCount(), 1u);
-  pool.release(nullptr);
+  pool.release(again);
+  EXPECT_EQ(pool.slabCount(), 0u);
 }
 
 TEST(SlotPool, ChurnAtAFullSlabNeitherLosesNorRepeatsSlots) {
@@ -104,7 +108,7 @@ TEST(SlotPool, ThreadsTakingAndGivingBackShareThePool) {
   EXPECT_EQ(pool.liveSlots(), all.size());
   for (void* slot : all) pool.release(slot);
   EXPECT_EQ(pool.liveSlots(), 0u);
-  EXPECT_EQ(pool.slabCount(), 1u);
+  EXPECT_EQ(pool.slabCount(), 0u);
 }
 
 }  // namespace
