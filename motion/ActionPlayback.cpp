@@ -630,7 +630,7 @@ void prefetchRun(const PoseTask& task, size_t r, int wave) {
   }
 }
 
-// The runs start, start + stride, ... in their order.
+// The runs start, start + stride, ... in their order; each agent's queued count is cleared after its run.
 void runPoseRuns(const PoseTask& task, size_t start, size_t stride) {
   const std::vector<uint32_t>& firsts = *task.firsts;
   prefetchRun(task, start, 0);
@@ -641,6 +641,7 @@ void runPoseRuns(const PoseTask& task, size_t start, size_t stride) {
     prefetchRun(task, r + 2 * stride, 1);
     prefetchRun(task, r + stride, 2);
     for (uint32_t p = firsts[r]; p < firsts[r + 1]; ++p) runQueued((*task.poses)[p]);
+    (*task.poses)[firsts[r]].agent->playback().queuedPoses = 0;
   }
 }
 
@@ -698,7 +699,9 @@ void PoseQueue::run(bool parallel) {
   constexpr uint32_t kMet = UINT32_MAX;
   std::vector<uint32_t> firsts;
   bool scattered = false;
+  constexpr size_t kAhead = 8;
   for (size_t p = 0; p < poses_.size(); ++p) {
+    if (p + kAhead < poses_.size()) prefetchLine(&poses_[p + kAhead].agent->playback().queuedPoses);
     if (p > 0 && poses_[p].agent == poses_[p - 1].agent) continue;
     firsts.push_back(static_cast<uint32_t>(p));
     uint32_t& mark = poses_[p].agent->playback().queuedPoses;
@@ -716,8 +719,8 @@ void PoseQueue::run(bool parallel) {
     runPoseRuns(block, 0, 1);
   } else {
     for (const Pose& pose : poses_) runQueued(pose);
+    for (const Pose& pose : poses_) pose.agent->playback().queuedPoses = 0;
   }
-  for (const Pose& pose : poses_) pose.agent->playback().queuedPoses = 0;
   poses_.clear();
 }
 
