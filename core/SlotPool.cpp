@@ -24,7 +24,9 @@
 namespace throng {
 namespace {
 
-size_t roundUp(size_t value, size_t to) { return (value + to - 1) / to * to; }
+size_t roundUp(size_t value, size_t to) {
+  return (value + to - 1) / to * to;
+}
 
 }  // namespace
 

@@ -39,8 +39,8 @@ class SlotPool {
  private:
   struct Slab {
     char* begin = nullptr;
-    size_t live = 0;          ///< slots handed out
-    size_t fresh = 0;         ///< slots never handed out start at this index
+    size_t live = 0;           ///< slots handed out
+    size_t fresh = 0;          ///< slots never handed out start at this index
     void* freeList = nullptr;  ///< released slots, each holding the next one's address
     bool open = false;         ///< in open_
   };

@@ -56,17 +56,18 @@ const std::vector<BoneNode*>& poseOrder(HrdAgent* agent) {
   playback.poseBones.clear();
   playback.poseBonesRoot = root;
   if (root == nullptr) return playback.poseBones;
-  forEachBoneDepthFirst(root, 0, skeletonVisitBudget(skeleton), [&playback](BoneNode& bone, const int&, int*) {
-    playback.poseBones.push_back(&bone);
-    return true;
-  });
+  forEachBoneDepthFirst(root, 0, skeletonVisitBudget(skeleton),
+                        [&playback](BoneNode& bone, const int&, int*) {
+                          playback.poseBones.push_back(&bone);
+                          return true;
+                        });
   return playback.poseBones;
 }
 
 // Poses the agent's bones in pose order. The views of the bones' fields are made here, in this
 // thread's scratch, which stays in the cache from pose to pose.
-void poseAgentBones(HrdAgent* agent, const PoseClipSlots& slots, const PoseClipFrame& a, const PoseClipFrame* b,
-                    float t, const PoseMode& mode) {
+void poseAgentBones(HrdAgent* agent, const PoseClipSlots& slots, const PoseClipFrame& a,
+                    const PoseClipFrame* b, float t, const PoseMode& mode) {
   thread_local std::vector<PoseBone> views;
   const std::vector<BoneNode*>& order = poseOrder(agent);
   views.resize(order.size());
@@ -597,7 +598,8 @@ MObject startAction(const SimulationContext& context, const AgentTypeActions& ty
 
 // The queued poses of one agent, in their order.
 void runQueued(const PoseQueue::Pose& pose) {
-  poseAgentBones(pose.agent, pose.slots, pose.a, pose.twoFrames ? &pose.b : nullptr, pose.fraction, pose.mode);
+  poseAgentBones(pose.agent, pose.slots, pose.a, pose.twoFrames ? &pose.b : nullptr, pose.fraction,
+                 pose.mode);
 }
 
 constexpr int kPoseTaskCount = 16;

@@ -12,7 +12,9 @@
 namespace throng {
 namespace {
 
-uintptr_t address(const void* at) { return reinterpret_cast<uintptr_t>(at); }
+uintptr_t address(const void* at) {
+  return reinterpret_cast<uintptr_t>(at);
+}
 
 TEST(SlotPool, SlotsMadeInTurnLieNextToOneAnotherEachAtItsAlignment) {
   // 400 bytes at 64 take 448-byte slots.
@@ -30,7 +32,8 @@ TEST(SlotPool, SlotsMadeInTurnLieNextToOneAnotherEachAtItsAlignment) {
     }
   }
   for (size_t i = 0; i < slots.size(); ++i)
-    EXPECT_EQ(static_cast<unsigned char*>(slots[i])[447], static_cast<unsigned char>(i)) << "slots overlap at " << i;
+    EXPECT_EQ(static_cast<unsigned char*>(slots[i])[447], static_cast<unsigned char>(i))
+        << "slots overlap at " << i;
   for (void* slot : slots) pool.release(slot);
   EXPECT_EQ(pool.liveSlots(), 0u);
 }
