@@ -25,9 +25,11 @@ struct AgentPlayback : PlaybackState {
   MObject nextActionNode;          ///< the action the running or starting transition leads into
   MObjectArray frameBlendActions;  ///< full blend actions used in the current frame
   MFloatArray frameBlendWeights;   ///< their request weights
-  /// The bones in pose order (root first, then pre-order), for the poses; made on first need.
-  /// Pointers only: a crowd's poses read this list of every agent each step.
-  std::vector<BoneNode*> poseBones;
+  /// The bones' pose values in pose order (root first, then pre-order), for the poses, and the
+  /// bones themselves in the same order (for their names); made on first need. Pointers only: a
+  /// crowd's poses read the first list of every agent each step.
+  std::vector<BonePose*> poseBones;
+  std::vector<const BoneNode*> poseBoneNodes;
   const BoneNode* poseBonesRoot = nullptr;  ///< the root poseBones was made for
   uint32_t queuedPoses = 0;                 ///< bone writes of this agent waiting in a PoseQueue
 };

@@ -26,29 +26,58 @@ float inverseOf(float value) {
   return value != 0.0f ? 1.0f / value : 1.0f;
 }
 
-// Made once in static storage and never destroyed: a bone may outlive every other static of the
-// program. While no bone is alive the pool holds no memory.
-SlotPool& bonePool() {
+// The pools of the records of type T, made once in static storage and never destroyed: a bone may
+// outlive every other static of the program. While no bone is alive they hold no memory.
+template <typename T>
+SlotPool& poolOf() {
   alignas(SlotPool) static unsigned char storage[sizeof(SlotPool)];
-  static SlotPool* const pool = new (storage) SlotPool(sizeof(BoneNode), alignof(BoneNode));
+  static SlotPool* const pool = new (storage) SlotPool(sizeof(T), alignof(T));
   return *pool;
+}
+
+// A record larger than T (none is derived from a bone's records today) takes the ordinary heap.
+template <typename T>
+void* allocateFromPool(size_t size) {
+  if (size != sizeof(T)) return ::operator new(size, std::align_val_t(alignof(T)));
+  return poolOf<T>().allocate();
+}
+
+template <typename T>
+void releaseToPool(void* record, size_t size) {
+  if (size != sizeof(T)) {
+    ::operator delete(record, std::align_val_t(alignof(T)));
+    return;
+  }
+  poolOf<T>().release(record);
 }
 
 }  // namespace
 
+void* BonePose::operator new(size_t size) {
+  return allocateFromPool<BonePose>(size);
+}
+
+void BonePose::operator delete(void* pose, size_t size) {
+  releaseToPool<BonePose>(pose, size);
+}
+
 void* BoneNode::operator new(size_t size) {
-  // A record larger than a bone (none is derived from it today) takes the ordinary heap.
-  if (size != sizeof(BoneNode)) return ::operator new(size, std::align_val_t(alignof(BoneNode)));
-  return bonePool().allocate();
+  return allocateFromPool<BoneNode>(size);
 }
 
 void BoneNode::operator delete(void* bone, size_t size) {
-  if (size != sizeof(BoneNode)) {
-    ::operator delete(bone, std::align_val_t(alignof(BoneNode)));
-    return;
-  }
-  bonePool().release(bone);
+  releaseToPool<BoneNode>(bone, size);
 }
+
+BoneNode::BoneNode()
+    : pose(new BonePose),
+      translate(pose->translate),
+      rotate(pose->rotate),
+      scale(pose->scale),
+      skipAnimation(pose->skipAnimation),
+      customData(pose->customData) {}
+
+BoneNode::~BoneNode() = default;
 
 BoneNode* AgentSkeleton::bone(int index) const {
   if (index < 0 || index >= static_cast<int>(bones.size())) return nullptr;

@@ -29,22 +29,42 @@ enum AimLimitKind : int {
   kAimLimitDown = 3,   ///< `verticalD` with `vdValue`
 };
 
+/// The values of a bone that every pose reads and writes, kept apart from the rest of the bone in
+/// one cache line. They come from one pool (core/SlotPool.h), so that an agent's bones' values, and
+/// those of agents made one after another, lie next to one another: the poses of a crowd read them
+/// nearly in address order and touch nothing else of the bones.
+struct alignas(64) BonePose {
+  static void* operator new(size_t size);
+  static void operator delete(void* pose, size_t size);
+
+  float translate[3] = {0.0f, 0.0f, 0.0f};
+  float rotate[3] = {0.0f, 0.0f, 0.0f};
+  float scale[3] = {1.0f, 1.0f, 1.0f};
+  unsigned char skipAnimation = 0;
+  std::vector<float> customData;
+};
+
 /// One bone of an agent's skeleton. Angles of the rest, current, additive and shape rotations are
 /// in degrees. The tree links are not owned: the agent's AgentSkeleton owns every bone.
 ///
-/// Bones made with new come from one pool (core/SlotPool.h): an agent's bones lie next to one
-/// another, and each starts a cache line, so that its pose fields are one line.
-struct alignas(64) BoneNode {
+/// Bones made with new come from a pool of their own, apart from the host's records: a crowd's
+/// bones between them would spread each agent's host records over many more memory pages.
+struct BoneNode {
   static void* operator new(size_t size);
   static void operator delete(void* bone, size_t size);
 
-  // What every pose reads and writes comes first and fills the record's first line, so that a
-  // pose of a bone not in the cache waits for one line.
-  float translate[3] = {0.0f, 0.0f, 0.0f};  ///< pose of the current frame
-  float rotate[3] = {0.0f, 0.0f, 0.0f};
-  float scale[3] = {1.0f, 1.0f, 1.0f};
-  unsigned char skipAnimation = 0;  ///< `skipAnim`
-  std::vector<float> customData;    ///< `customDataNum` values, 0 after a reset
+  BoneNode();
+  ~BoneNode();
+  BoneNode(const BoneNode&) = delete;
+  BoneNode& operator=(const BoneNode&) = delete;
+
+  /// The pose values; the members below name them as the bone's own.
+  const std::unique_ptr<BonePose> pose;
+  float (&translate)[3];  ///< pose of the current frame
+  float (&rotate)[3];
+  float (&scale)[3];
+  unsigned char& skipAnimation;    ///< `skipAnim`
+  std::vector<float>& customData;  ///< `customDataNum` values, 0 after a reset
 
   BoneNode* parent = nullptr;  ///< null for the root; filled by linkBoneParents
   BoneNode* firstChild = nullptr;

@@ -46,39 +46,43 @@ namespace {
 constexpr float kStartEntryDraw = 4.747f;
 constexpr float kPathCandidateDraw = 13.7197f;
 
-// The bones in pose order (root, then pre-order), made once per skeleton.
-const std::vector<BoneNode*>& poseOrder(HrdAgent* agent) {
+// The bones' pose values in pose order (root, then pre-order), made once per skeleton.
+const std::vector<BonePose*>& poseOrder(HrdAgent* agent) {
   AgentPlayback& playback = agent->playback();
   AgentSkeleton& skeleton = agent->skeleton();
   BoneNode* root = skeleton.root.get();
   if (playback.poseBonesRoot == root && (root == nullptr || !playback.poseBones.empty()))
     return playback.poseBones;
   playback.poseBones.clear();
+  playback.poseBoneNodes.clear();
   playback.poseBonesRoot = root;
   if (root == nullptr) return playback.poseBones;
   forEachBoneDepthFirst(root, 0, skeletonVisitBudget(skeleton),
                         [&playback](BoneNode& bone, const int&, int*) {
-                          playback.poseBones.push_back(&bone);
+                          playback.poseBones.push_back(bone.pose.get());
+                          playback.poseBoneNodes.push_back(&bone);
                           return true;
                         });
   return playback.poseBones;
 }
 
-// Poses the agent's bones in pose order. The views of the bones' fields are made here, in this
-// thread's scratch, which stays in the cache from pose to pose.
+// Poses the agent's bones in pose order. The views of the bones' values are made here, in this
+// thread's scratch, which stays in the cache from pose to pose; the bones' records are read only
+// for the names that a clip matching by name compares.
 void poseAgentBones(HrdAgent* agent, const PoseClipSlots& slots, const PoseClipFrame& a,
                     const PoseClipFrame* b, float t, const PoseMode& mode) {
   thread_local std::vector<PoseBone> views;
-  const std::vector<BoneNode*>& order = poseOrder(agent);
+  const std::vector<BonePose*>& order = poseOrder(agent);
+  const std::vector<const BoneNode*>& nodes = agent->playback().poseBoneNodes;
   views.resize(order.size());
   for (size_t i = 0; i < order.size(); ++i) {
-    BoneNode* bone = order[i];
+    BonePose* bone = order[i];
     PoseBone& view = views[i];
     view.translate = bone->translate;
     view.rotate = bone->rotate;
     view.scale = bone->scale;
     view.custom = &bone->customData;
-    view.name = &bone->name;
+    view.name = slots.matchName ? &nodes[i]->name : nullptr;
     view.skip = &bone->skipAnimation;
   }
   poseBones(views.data(), views.size(), slots, a, b, t, mode);
@@ -261,7 +265,7 @@ class AgentPoser : public PlaybackPoser {
     // each bone's skip flag and custom values: ask for them now, the host work before that pose
     // hides the wait. Queued poses touch the bones later, on their own.
     if (queue_ != nullptr) return;
-    for (const BoneNode* bone : poseOrder(agent)) __builtin_prefetch(bone);
+    for (const BonePose* bone : poseOrder(agent)) __builtin_prefetch(bone);
   }
 
   ActionTiming timing(PlaybackSlot slot) override { return settingsOf(actionOf(slot)).timing; }
@@ -617,7 +621,7 @@ void prefetchRun(const PoseTask& task, size_t r, int wave) {
   const std::vector<uint32_t>& firsts = *task.firsts;
   if (r + 1 >= firsts.size()) return;
   HrdAgent* agent = (*task.poses)[firsts[r]].agent;
-  const std::vector<BoneNode*>& order = agent->playback().poseBones;
+  const std::vector<BonePose*>& order = agent->playback().poseBones;
   if (wave == 0) {
     prefetchLine(&order);
     prefetchLine(&agent->skeleton());
@@ -626,9 +630,8 @@ void prefetchRun(const PoseTask& task, size_t r, int wave) {
     const char* end = reinterpret_cast<const char*>(order.data() + order.size());
     for (const char* at = begin; at < end; at += 64) prefetchLine(at);
   } else {
-    // A bone's pose fields, skip flag and custom values' vector fill the first line of its
-    // record, which starts a line.
-    for (const BoneNode* bone : order) prefetchLine(bone);
+    // A bone's pose values are one line.
+    for (const BonePose* bone : order) prefetchLine(bone);
   }
 }
 

@@ -236,9 +236,13 @@ TEST_F(AgentConstruction, BonesAreNumberedChildrenFirstAndLinkedInChildOrder) {
   // The root always feels collisions.
   EXPECT_EQ(root->collideFeel, 1);
   EXPECT_EQ(skeleton.bone(0)->collideFeel, 0);
-  // Every bone starts a cache line, the one its pose fields fill.
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(root) % 64, 0u);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(reinterpret_cast<uintptr_t>(skeleton.bone(i)) % 64, 0u) << i;
+  // Every bone's pose values are one cache line, and the bone's names for them are those values.
+  for (const BoneNode* bone :
+       std::vector<const BoneNode*>{root, skeleton.bone(0), skeleton.bone(1), skeleton.bone(4)}) {
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(bone->pose.get()) % 64, 0u);
+    EXPECT_EQ(bone->translate, bone->pose->translate);
+    EXPECT_EQ(&bone->customData, &bone->pose->customData);
+  }
 }
 
 TEST_F(AgentConstruction, RestFramesOfTheBonesRebuildTheRigJointsInWorldSpace) {
