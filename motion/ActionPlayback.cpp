@@ -626,16 +626,15 @@ void prefetchRun(const PoseTask& task, size_t r, int wave) {
     prefetchLine(&order);
     prefetchLine(&agent->skeleton());
   } else if (wave == 1) {
-    const char* begin = reinterpret_cast<const char*>(order.data());
-    const char* end = reinterpret_cast<const char*>(order.data() + order.size());
-    for (const char* at = begin; at < end; at += 64) prefetchLine(at);
+    prefetchSpan(order.data(), order.size() * sizeof(BonePose*));
   } else {
     // A bone's pose values are one line.
     for (const BonePose* bone : order) prefetchLine(bone);
   }
 }
 
-// The runs start, start + stride, ... in their order; each agent's queued count is cleared after its run.
+// The runs start, start + stride, ... in their order; each agent's queued count is cleared after
+// its run.
 void runPoseRuns(const PoseTask& task, size_t start, size_t stride) {
   const std::vector<uint32_t>& firsts = *task.firsts;
   prefetchRun(task, start, 0);
