@@ -2,6 +2,7 @@
 
 #include "agent/ActionRate.h"
 
+#include <utility>
 #include <vector>
 
 namespace throng {
@@ -93,6 +94,18 @@ void AgentSenseCache::clearNeighbourMasks() {
   visionMask.clear();
   soundMaskReady = false;
   visionMaskReady = false;
+}
+
+void AgentSenseCache::renew() {
+  if (sensed) {
+    FiredOutputs kept = std::move(fired);
+    kept.clear();
+    *this = AgentSenseCache();
+    fired = std::move(kept);
+    return;
+  }
+  fired.clear();
+  clearNeighbourMasks();
 }
 
 }  // namespace throng

@@ -118,24 +118,31 @@ struct DynamicsMessage {
 
 /// What the sensor evaluators of one agent compute once in a solver step and reuse for the
 /// agent's further inputs. One per agent and step, touched only by the task that evaluates that
-/// agent; every list starts empty and every flag false.
-struct AgentSenseCache {
+/// agent; every list starts empty and every flag false. What every step touches (the fired
+/// outputs, the masks and their flags) comes first, on lines of its own: a crowd's records are
+/// not in the cache, and an agent no sensor read leaves the rest alone.
+struct alignas(64) AgentSenseCache {
+  /// Set by the scene's sensor channel when a sensor reads the agent; until then everything but
+  /// the fired outputs and the masks is as a new record has it.
+  bool sensed = false;
+  bool soundMaskReady = false;
+  bool visionMaskReady = false;
+  /// The outputs fired for the agent, in firing order (the decision evaluation's result).
+  FiredOutputs fired;
+  MIntArray soundMask;   ///< 1: the neighbour was filtered out by an earlier input of the decision
+  MIntArray visionMask;  ///< likewise for the seen agents
   // Sound: the heard neighbours, one entry each in neighbour-list order.
   MFloatPointArray heardPositions;
   MFloatVectorArray heardFacings;
   MFloatVectorArray heardVelocities;  ///< only while the step has a "sound.sp" input
   MIntArray heardFrequencies;
   MMatrixArray heardInverseMatrices;
-  bool soundMaskReady = false;
-  MIntArray soundMask;  ///< 1: the neighbour was filtered out by an earlier input of the decision
   bool nothingHeard = false;
   MFloatArray soundD;  ///< squared distances
   MFloatArray soundX, soundY, soundOx, soundOy, soundF, soundSpx, soundSpy, soundSpz;
   // Vision: the seen agents, in agent order.
   MFloatPointArray seenPositions;
   MIntArray seenColorIndices;
-  bool visionMaskReady = false;
-  MIntArray visionMask;
   bool nothingSeen = false;
   MFloatArray visionX, visionY, visionZ, visionH;
   // Roads, reverse roads and paths.
@@ -154,12 +161,13 @@ struct AgentSenseCache {
   MFloatArray zoneX, zoneY, zoneIn, zoneD2D, zoneD3D, zoneHi;
   // Wind, fields and fluids.
   MFloatArray windOx, windOy, windA, fieldOx, fieldOy, fieldA, fluidOx, fluidOy, fluidA;
-  /// The outputs fired for the agent, in firing order (the decision evaluation's result).
-  FiredOutputs fired;
 
   /// Empties both neighbour masks and clears their ready flags, before the inputs of each
   /// decision; everything else lives for the whole step.
   void clearNeighbourMasks();
+  /// Makes the record as new for the next step. The fired outputs and the masks keep their
+  /// storage; the rest is only touched when a sensor read the agent.
+  void renew();
 };
 
 /// The rigid-body emitter's record of the body that hit an agent, set just before it sends channel

@@ -576,8 +576,10 @@ void SceneSensorChannel::startDecision(size_t agent) const {
 
 void SceneSensorChannel::read(const SensorTerm& term, SensorReading* reading) const {
   if (!term.decision || term.agent >= caches_->size()) return;
-  dispatchSensorChannel(*term.decision, term.input, context_, gathered_, &(*caches_)[term.agent], reading,
-                        term.agent, term.termPosition, term.groupLogic, &vision_);
+  AgentSenseCache& cache = (*caches_)[term.agent];
+  cache.sensed = true;
+  dispatchSensorChannel(*term.decision, term.input, context_, gathered_, &cache, reading, term.agent,
+                        term.termPosition, term.groupLogic, &vision_);
 }
 
 }  // namespace throng

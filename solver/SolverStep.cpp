@@ -738,7 +738,7 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
     const SceneSensorChannel sensors(context, gathered, &senseCaches);
     // What the last step left in each agent's records is cleared where the records are written.
     const auto renew = [&senseCaches, &actionStates](size_t agent) {
-      senseCaches[agent] = AgentSenseCache();
+      senseCaches[agent].renew();
       actionStates[agent] = AgentActionState();
     };
     runSceneDecisionPass(&context, records, startGates, types.typeIds, sensors, &senseCaches, parallel, renew);

@@ -142,4 +142,40 @@ TEST(AgentSenseCacheRecord, ClearingTheMasksKeepsTheStepsLists) {
   EXPECT_TRUE(cache.nothingSeen);
 }
 
+TEST(AgentSenseCacheRecord, RenewingLeavesARecordAsNew) {
+  // A record no sensor read: only its fired outputs and masks can hold anything.
+  throng::AgentSenseCache quiet;
+  quiet.fired.append("tx", 0.5f, 1.0f, 0);
+  quiet.soundMask.append(1);
+  quiet.soundMaskReady = true;
+  quiet.renew();
+  EXPECT_TRUE(quiet.fired.empty());
+  EXPECT_EQ(quiet.soundMask.length(), 0u);
+  EXPECT_FALSE(quiet.soundMaskReady);
+
+  throng::AgentSenseCache read;
+  read.sensed = true;
+  read.fired.append("tx", 0.5f, 1.0f, 0);
+  read.soundD.append(4.0f);
+  read.zoneHitMarks.append(2);
+  read.windA.append(1.0f);
+  read.nothingSeen = true;
+  read.noPath = true;
+  read.visionMask.append(0);
+  read.visionMaskReady = true;
+  read.renew();
+  EXPECT_FALSE(read.sensed);
+  EXPECT_TRUE(read.fired.empty());
+  EXPECT_EQ(read.soundD.length(), 0u);
+  EXPECT_EQ(read.zoneHitMarks.length(), 0u);
+  EXPECT_EQ(read.windA.length(), 0u);
+  EXPECT_FALSE(read.nothingSeen);
+  EXPECT_FALSE(read.noPath);
+  EXPECT_EQ(read.visionMask.length(), 0u);
+  EXPECT_FALSE(read.visionMaskReady);
+  // The fired outputs keep their storage for the next step.
+  read.fired.append("ry", 0.25f, 1.0f, 0);
+  EXPECT_EQ(read.fired.size(), 1u);
+}
+
 }  // namespace

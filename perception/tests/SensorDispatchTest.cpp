@@ -293,6 +293,18 @@ TEST_F(SensorDispatch, AnAgentInDynamicsSensesOnlyDynamics) {
   }
 }
 
+// A step renews every agent's record: what a sensor left in it must not reach the next step.
+TEST_F(SensorDispatch, ARecordASensorReadIsRenewedWhole) {
+  ASSERT_EQ(sense("sound.d"), std::vector<float>{9});
+  AgentSenseCache& cache = caches[0];
+  ASSERT_EQ(cache.soundD.length(), 1u);
+  cache.renew();
+  EXPECT_FALSE(cache.sensed);
+  EXPECT_EQ(cache.soundD.length(), 0u);
+  EXPECT_EQ(cache.heardPositions.length(), 0u);
+  EXPECT_FALSE(cache.nothingHeard);
+}
+
 TEST_F(SensorDispatch, OnTheFirstStepTheAgentFamiliesAreSilent) {
   context.firstStepFrame = 1;
   context.frameOffset = 1;
