@@ -7,6 +7,7 @@
 #include "core/Mailboxes.h"
 #include "core/Prefetch.h"
 #include "core/Random.h"
+#include "core/SlotPool.h"
 #include "motion/ActionPlayback.h"
 #include "motion/ChannelInterface.h"
 
@@ -198,6 +199,26 @@ HrdAgent::HrdAgent() {
 
 HrdAgent::~HrdAgent() {
   releaseRunArrays();
+}
+
+namespace {
+constexpr size_t kAgentSlots = SlotPool::slotsPerLargePage(sizeof(HrdAgent), alignof(HrdAgent));
+}  // namespace
+
+void* HrdAgent::operator new(size_t size) {
+  return allocatePooled<HrdAgent, kAgentSlots>(size);
+}
+
+void* HrdAgent::operator new(size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return allocatePooled<HrdAgent, kAgentSlots>(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+void HrdAgent::operator delete(void* record, size_t size) {
+  releasePooled<HrdAgent, kAgentSlots>(record, size);
 }
 
 void* HrdAgent::creator() {

@@ -24,6 +24,7 @@
 #include <maya/MTypeId.h>
 
 #include <cstdint>
+#include <new>
 #include <vector>
 
 class MDataBlock;
@@ -198,6 +199,12 @@ class HrdAgent : public MPxLocatorNode {
   ~HrdAgent() override;
   HrdAgent(const HrdAgent&) = delete;
   HrdAgent& operator=(const HrdAgent&) = delete;
+
+  /// Agent records come from a pool of their own in slabs of a large page (core/SlotPool.h): a
+  /// step reads every agent's, and a crowd's then lie on few pages, apart from the host's records.
+  static void* operator new(size_t size);
+  static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+  static void operator delete(void* record, size_t size);
 
   /// A new agent node object (the host owns it); null when there is no memory.
   static void* creator();

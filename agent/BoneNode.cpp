@@ -26,47 +26,26 @@ float inverseOf(float value) {
   return value != 0.0f ? 1.0f / value : 1.0f;
 }
 
-// The pools of the records of type T, made once in static storage and never destroyed: a bone may
-// outlive every other static of the program. While no bone is alive they hold no memory.
-template <typename T>
-SlotPool& poolOf() {
-  alignas(SlotPool) static unsigned char storage[sizeof(SlotPool)];
-  static SlotPool* const pool = new (storage) SlotPool(sizeof(T), alignof(T));
-  return *pool;
-}
-
-// A record larger than T (none is derived from a bone's records today) takes the ordinary heap.
-template <typename T>
-void* allocateFromPool(size_t size) {
-  if (size != sizeof(T)) return ::operator new(size, std::align_val_t(alignof(T)));
-  return poolOf<T>().allocate();
-}
-
-template <typename T>
-void releaseToPool(void* record, size_t size) {
-  if (size != sizeof(T)) {
-    ::operator delete(record, std::align_val_t(alignof(T)));
-    return;
-  }
-  poolOf<T>().release(record);
-}
+// The pose values, which every step of a crowd reads and writes, in slabs of a large page; the
+// rest of the bones in small slabs.
+constexpr size_t kPoseSlots = SlotPool::slotsPerLargePage(sizeof(BonePose), alignof(BonePose));
 
 }  // namespace
 
 void* BonePose::operator new(size_t size) {
-  return allocateFromPool<BonePose>(size);
+  return allocatePooled<BonePose, kPoseSlots>(size);
 }
 
 void BonePose::operator delete(void* pose, size_t size) {
-  releaseToPool<BonePose>(pose, size);
+  releasePooled<BonePose, kPoseSlots>(pose, size);
 }
 
 void* BoneNode::operator new(size_t size) {
-  return allocateFromPool<BoneNode>(size);
+  return allocatePooled<BoneNode>(size);
 }
 
 void BoneNode::operator delete(void* bone, size_t size) {
-  releaseToPool<BoneNode>(bone, size);
+  releasePooled<BoneNode>(bone, size);
 }
 
 BoneNode::BoneNode()

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 #define THRONG_POOL_ASAN 1
@@ -28,26 +33,72 @@ size_t roundUp(size_t value, size_t to) {
   return (value + to - 1) / to * to;
 }
 
+#if defined(__linux__) && !defined(THRONG_POOL_ASAN)
+#define THRONG_POOL_MAPS_LARGE_SLABS 1
+#endif
+
+// A slab of whole large pages is mapped afresh, on a large page's boundary, and the system is asked
+// to back it with large pages (a hint: where it has none to give, the slab keeps small ones). Memory
+// from the heap may have been touched before, and keep the small pages it has. Under the address
+// sanitizer every slab comes from the heap, where its leak check looks for the slots' own pointers.
+char* allocateSlab(size_t bytes, size_t alignment) {
+#if defined(THRONG_POOL_MAPS_LARGE_SLABS)
+  if (alignment == SlotPool::kLargePage) {
+    const size_t span = bytes + alignment;
+    void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    char* raw = static_cast<char*>(mapped);
+    char* begin = raw + (alignment - reinterpret_cast<uintptr_t>(raw) % alignment) % alignment;
+    if (begin > raw) munmap(raw, static_cast<size_t>(begin - raw));
+    char* tail = begin + bytes;
+    if (tail < raw + span) munmap(tail, static_cast<size_t>(raw + span - tail));
+    madvise(begin, bytes, MADV_HUGEPAGE);
+    return begin;
+  }
+#endif
+  return static_cast<char*>(::operator new(bytes, std::align_val_t(alignment)));
+}
+
+void releaseSlab(char* begin, size_t bytes, size_t alignment) {
+#if defined(THRONG_POOL_MAPS_LARGE_SLABS)
+  if (alignment == SlotPool::kLargePage) {
+    munmap(begin, bytes);
+    return;
+  }
+#endif
+  (void)bytes;
+  ::operator delete(begin, std::align_val_t(alignment));
+}
+
+// Whether a slab of `slots` slots of `slotSize` bytes fills whole large pages but for less than one
+// slot.
+bool fillsLargePages(size_t slotSize, size_t slots) {
+  const size_t bytes = slotSize * slots;
+  return roundUp(bytes, SlotPool::kLargePage) - bytes < slotSize;
+}
+
 }  // namespace
 
 SlotPool::SlotPool(size_t slotSize, size_t alignment, size_t slotsPerSlab)
     : slotSize_(roundUp(std::max(slotSize, sizeof(void*)), std::max(alignment, sizeof(void*)))),
       alignment_(std::max(alignment, sizeof(void*))),
-      slotsPerSlab_(std::max<size_t>(slotsPerSlab, 1)) {
+      slotsPerSlab_(std::max<size_t>(slotsPerSlab, 1)),
+      slabBytes_(fillsLargePages(slotSize_, slotsPerSlab_) ? roundUp(slotSize_ * slotsPerSlab_, kLargePage)
+                                                            : slotSize_ * slotsPerSlab_),
+      slabAlignment_(fillsLargePages(slotSize_, slotsPerSlab_) ? kLargePage : alignment_) {
   assert((alignment_ & (alignment_ - 1)) == 0);
 }
 
 SlotPool::~SlotPool() {
   for (auto& entry : slabs_) {
-    THRONG_UNPOISON(entry.second.begin, slotSize_ * slotsPerSlab_);
-    ::operator delete(entry.second.begin, std::align_val_t(alignment_));
+    THRONG_UNPOISON(entry.second.begin, slabBytes_);
+    releaseSlab(entry.second.begin, slabBytes_, slabAlignment_);
   }
 }
 
 SlotPool::Slab& SlotPool::newSlab() {
-  const size_t bytes = slotSize_ * slotsPerSlab_;
-  char* begin = static_cast<char*>(::operator new(bytes, std::align_val_t(alignment_)));
-  THRONG_POISON(begin, bytes);
+  char* begin = allocateSlab(slabBytes_, slabAlignment_);
+  THRONG_POISON(begin, slabBytes_);
   Slab& slab = slabs_[begin];
   slab.begin = begin;
   slab.open = true;
@@ -59,8 +110,8 @@ void SlotPool::dropSlab(std::map<const char*, Slab>::iterator slab) {
   open_.erase(std::remove(open_.begin(), open_.end(), &slab->second), open_.end());
   char* begin = slab->second.begin;
   slabs_.erase(slab);
-  THRONG_UNPOISON(begin, slotSize_ * slotsPerSlab_);
-  ::operator delete(begin, std::align_val_t(alignment_));
+  THRONG_UNPOISON(begin, slabBytes_);
+  releaseSlab(begin, slabBytes_, slabAlignment_);
 }
 
 void* SlotPool::allocate() {

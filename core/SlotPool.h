@@ -6,24 +6,39 @@
 ///
 /// Slots are handed out from the slab last used while it has room (a new slab's in address order),
 /// and a slab goes back to the system once its last slot is released, so that a pool whose slots
-/// are all released holds no memory. Thread-safe. Under the address sanitizer a released slot is
-/// poisoned until it is handed out again.
+/// are all released holds no memory. A slab that fills whole large pages but for less than a slot
+/// (slotsPerLargePage() slots, say) is mapped as those pages, on a large page's boundary, and asks
+/// the system for large pages: a crowd's records, read every step, then take few of the
+/// processor's address translations. Thread-safe. Under the
+/// address sanitizer a released slot is poisoned until it is handed out again.
 
 #include <cstddef>
 #include <map>
 #include <mutex>
+#include <new>
 #include <vector>
 
 namespace throng {
 
 class SlotPool {
  public:
+  /// The size of a large page of the system's memory.
+  static constexpr size_t kLargePage = size_t{2} << 20;
+
   /// Slots of `slotSize` bytes (rounded up to `alignment`, a power of two of at least the size of
   /// a pointer), `slotsPerSlab` to a slab.
   SlotPool(size_t slotSize, size_t alignment, size_t slotsPerSlab = 256);
   ~SlotPool();
   SlotPool(const SlotPool&) = delete;
   SlotPool& operator=(const SlotPool&) = delete;
+
+  /// The slots of a slab that fills one large page.
+  static constexpr size_t slotsPerLargePage(size_t slotSize, size_t alignment) {
+    const size_t align = alignment > sizeof(void*) ? alignment : sizeof(void*);
+    const size_t size = slotSize > sizeof(void*) ? slotSize : sizeof(void*);
+    const size_t slot = (size + align - 1) / align * align;
+    return kLargePage / slot > 0 ? kLargePage / slot : 1;
+  }
 
   /// A slot; throws std::bad_alloc when the system has no memory for a new slab.
   void* allocate();
@@ -32,6 +47,9 @@ class SlotPool {
   bool release(void* slot);
 
   size_t slotSize() const { return slotSize_; }
+  /// Where each slab starts: a large page's boundary for slabs of whole large pages, else the
+  /// slots' alignment.
+  size_t slabAlignment() const { return slabAlignment_; }
   /// Slabs held, and slots handed out and not released.
   size_t slabCount() const;
   size_t liveSlots() const;
@@ -52,10 +70,39 @@ class SlotPool {
   const size_t slotSize_;
   const size_t alignment_;
   const size_t slotsPerSlab_;
+  const size_t slabBytes_;
+  const size_t slabAlignment_;
   mutable std::mutex mutex_;
   std::map<const char*, Slab> slabs_;  ///< by their first byte
   std::vector<Slab*> open_;            ///< slabs that may have room, the one to use last
   size_t live_ = 0;
 };
+
+/// The pool of T's records, `Slots` to a slab: made once, in static storage, and never destroyed
+/// (a record may outlive every other static of the program). While no record is alive it holds no
+/// memory.
+template <typename T, size_t Slots = 256>
+SlotPool& recordPool() {
+  alignas(SlotPool) static unsigned char storage[sizeof(SlotPool)];
+  static SlotPool* const pool = new (storage) SlotPool(sizeof(T), alignof(T), Slots);
+  return *pool;
+}
+
+/// What T's class-level operator new and delete call: T's records from recordPool<T, Slots>(), a
+/// larger record (of a type derived from T) from the ordinary heap.
+template <typename T, size_t Slots = 256>
+void* allocatePooled(size_t size) {
+  if (size != sizeof(T)) return ::operator new(size, std::align_val_t(alignof(T)));
+  return recordPool<T, Slots>().allocate();
+}
+
+template <typename T, size_t Slots = 256>
+void releasePooled(void* record, size_t size) {
+  if (size != sizeof(T)) {
+    ::operator delete(record, std::align_val_t(alignof(T)));
+    return;
+  }
+  recordPool<T, Slots>().release(record);
+}
 
 }  // namespace throng

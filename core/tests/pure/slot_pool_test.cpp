@@ -65,6 +65,40 @@ TEST(SlotPool, ReleasedSlotsAreHandedOutAgainAndAnEmptySlabGoesBack) {
   EXPECT_EQ(pool.slabCount(), 0u);
 }
 
+TEST(SlotPool, ASlabThatFillsALargePageStartsOnOne) {
+  constexpr size_t kPage = size_t{2} << 20;
+  // 64-byte slots fill a page exactly; 1,672-byte ones leave 464 bytes, less than a slot.
+  struct Case {
+    size_t size, alignment, slots;
+    bool large;
+  };
+  const Case cases[] = {
+      {64, 64, 32768, true},
+      {1672, 8, 1254, true},
+      {1672, 8, 1000, false},  // a fifth of the page would be left
+      {448, 64, 256, false},
+  };
+  EXPECT_EQ(SlotPool::slotsPerLargePage(64, 64), 32768u);
+  EXPECT_EQ(SlotPool::slotsPerLargePage(1672, 8), 1254u);
+  for (const Case& c : cases) {
+    SlotPool pool(c.size, c.alignment, c.slots);
+    EXPECT_EQ(pool.slabAlignment(), c.large ? kPage : c.alignment) << c.size << " x " << c.slots;
+    void* first = pool.allocate();
+    void* second = pool.allocate();
+    EXPECT_EQ(address(first) % pool.slabAlignment(), 0u) << c.size << " x " << c.slots;
+    EXPECT_EQ(address(second), address(first) + pool.slotSize());
+    // The last slot of the slab is the caller's whole.
+    std::vector<void*> rest;
+    for (size_t i = 2; i < c.slots; ++i) rest.push_back(pool.allocate());
+    std::memset(rest.back(), 0x5a, pool.slotSize());
+    EXPECT_EQ(pool.slabCount(), 1u);
+    pool.release(first);
+    pool.release(second);
+    for (void* slot : rest) pool.release(slot);
+    EXPECT_EQ(pool.slabCount(), 0u);
+  }
+}
+
 TEST(SlotPool, ChurnAtAFullSlabNeitherLosesNorRepeatsSlots) {
   SlotPool pool(8, 8, 2);
   void* a = pool.allocate();
