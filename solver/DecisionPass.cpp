@@ -17,12 +17,26 @@ long agentDecisionType(const DecisionPass& pass, size_t agent) {
   return -1;
 }
 
+namespace {
+
+constexpr size_t kAheadTurns = 8;
+
+// Asks for the records of the agents this task takes 2 x kAheadTurns and kAheadTurns turns on.
+void askAhead(const DecisionPass& pass, size_t agent, size_t stride, size_t count) {
+  if (!pass.ahead) return;
+  if (agent + 2 * kAheadTurns * stride < count) pass.ahead(agent + 2 * kAheadTurns * stride, false);
+  if (agent + kAheadTurns * stride < count) pass.ahead(agent + kAheadTurns * stride, true);
+}
+
+}  // namespace
+
 MThreadRetVal decisionTaskMain(void* block) {
   const DecisionTask& task = *static_cast<const DecisionTask*>(block);
   const DecisionPass& pass = *task.pass;
   const size_t n = pass.agentCount();
   // Indices are as wide as the crowd: stepping by 16 never wraps before the end.
   for (size_t a = static_cast<size_t>(task.taskIndex); a < n; a += kDecisionTaskCount) {
+    askAhead(pass, a, kDecisionTaskCount, n);
     if (pass.prepare) pass.prepare(a);
     const long type = agentDecisionType(pass, a);
     if (type >= 0) pass.evaluate(a, static_cast<size_t>(type));
@@ -51,6 +65,7 @@ void runDecisionPass(const DecisionPass& pass, bool parallel) {
   if (!pass.evaluate) return;
   if (!parallel) {
     for (size_t a = 0; a < pass.agentCount(); ++a) {
+      askAhead(pass, a, 1, pass.agentCount());
       if (pass.prepare) pass.prepare(a);
       const long type = agentDecisionType(pass, a);
       if (type >= 0) pass.evaluate(a, static_cast<size_t>(type));

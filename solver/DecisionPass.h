@@ -36,6 +36,10 @@ struct DecisionPass {
   /// When set, called once for every agent of the pass, due or not, before its evaluation and by
   /// the task that evaluates it: it may likewise write only what belongs to that agent.
   std::function<void(size_t agent)> prepare;
+  /// When set, called by each task for the agents it will prepare and evaluate a few turns on
+  /// (`near`: the nearer of two distances), so that it may ask for their records ahead. It may
+  /// only read.
+  std::function<void(size_t agent, bool near)> ahead;
   /// Where the parallel region keeps its two locks while it runs; both are null before and after.
   /// The sensors take the geometry lock around their curve queries; nothing takes the spare one.
   /// Either may be null (no place to keep it).

@@ -10,7 +10,8 @@ namespace throng {
 void runSceneDecisionPass(SimulationContext* context, const CompiledDecisionTable<MObject>& records,
                           const std::vector<int32_t>& startGates, const std::vector<int32_t>& typeIds,
                           const SensorChannel& sensors, std::vector<AgentSenseCache>* senseCaches, bool parallel,
-                          const std::function<void(size_t agent)>& prepare) {
+                          const std::function<void(size_t agent)>& prepare,
+                          const std::function<void(size_t agent, bool near)>& ahead) {
   // Worker tasks must not build a mesh's accelerator: the main thread builds them all first.
   context->warmMeshAccelerators(parallel);
   DecisionPass pass;
@@ -37,6 +38,7 @@ void runSceneDecisionPass(SimulationContext* context, const CompiledDecisionTabl
     evaluateAgentDecisions(*records[type], who, sensors, &(*senseCaches)[agent].fired);
   };
   pass.prepare = prepare;
+  pass.ahead = ahead;
   pass.spareLock = &context->spareLock;
   pass.geometryLock = &context->geometryLock;
   runDecisionPass(pass, parallel);

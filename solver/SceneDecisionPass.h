@@ -26,10 +26,12 @@ namespace throng {
 /// brain's `tbbEnable`) in 16 tasks of the host's thread pool, after the context has built its
 /// meshes' accelerators on this thread (warmMeshAccelerators), otherwise in agent order. Agents
 /// beyond the sense caches or the start gates are not evaluated. Main thread; returns when every
-/// agent is done. `prepare`, when set, is called for every agent (DecisionPass::prepare).
+/// agent is done. `prepare`, when set, is called for every agent (DecisionPass::prepare), and
+/// `ahead` for the agents a task comes to a few turns on (DecisionPass::ahead).
 void runSceneDecisionPass(SimulationContext* context, const CompiledDecisionTable<MObject>& records,
                           const std::vector<int32_t>& startGates, const std::vector<int32_t>& typeIds,
                           const SensorChannel& sensors, std::vector<AgentSenseCache>* senseCaches, bool parallel,
-                          const std::function<void(size_t agent)>& prepare = {});
+                          const std::function<void(size_t agent)>& prepare = {},
+                          const std::function<void(size_t agent, bool near)>& ahead = {});
 
 }  // namespace throng

@@ -741,7 +741,14 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
       senseCaches[agent].renew();
       actionStates[agent] = AgentActionState();
     };
-    runSceneDecisionPass(&context, records, startGates, types.typeIds, sensors, &senseCaches, parallel, renew);
+    // A crowd's records are not in the cache: each task asks for those of its agents a few turns
+    // on, the records first and then the arrays they point at.
+    std::vector<float>* const filterMemories = brain->outputFilterMemory.data();
+    const auto ahead = [&senseCaches, &actionStates, filterMemories](size_t agent, bool near) {
+      prefetchDecisionResults(senseCaches[agent], actionStates[agent], filterMemories[agent], near);
+    };
+    runSceneDecisionPass(&context, records, startGates, types.typeIds, sensors, &senseCaches, parallel, renew,
+                         ahead);
   }
   gProfile.decisionSeconds = secondsSince(stage);
 

@@ -194,6 +194,39 @@ TEST(DecisionPass, EveryAgentIsPreparedOnceBeforeItsEvaluation) {
   }
 }
 
+// A task asks ahead only for agents of the pass that it will come to itself, 8 and 16 turns on.
+TEST(DecisionPass, ATaskAsksAheadForItsOwnComingAgentsOnly) {
+  DecisionPass pass;
+  pass.typeIds = {1};
+  pass.typeHasWork = {1};
+  pass.agentTypeIds.assign(300, 1);
+  pass.startGates.assign(300, 0);
+  pass.evaluate = [](size_t, size_t) {};
+  std::vector<size_t> near, far;
+  pass.ahead = [&](size_t agent, bool isNear) { (isNear ? near : far).push_back(agent); };
+  DecisionTask task;
+  task.pass = &pass;
+  task.taskIndex = 5;
+  decisionTaskMain(&task);
+  // The task takes 5, 21, ..., 293: near is 8 turns (128 agents) on, far 16 turns (256) on.
+  std::vector<size_t> wantNear, wantFar;
+  for (size_t a = 5; a < 300; a += 16) {
+    if (a + 128 < 300) wantNear.push_back(a + 128);
+    if (a + 256 < 300) wantFar.push_back(a + 256);
+  }
+  EXPECT_EQ(near, wantNear);
+  EXPECT_EQ(far, wantFar);
+
+  // In one loop: agents 8 and 16 places on, none past the end.
+  near.clear();
+  far.clear();
+  pass.agentTypeIds.resize(20);
+  pass.startGates.resize(20);
+  runDecisionPass(pass, false);
+  EXPECT_EQ(near, (std::vector<size_t>{8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
+  EXPECT_EQ(far, (std::vector<size_t>{16, 17, 18, 19}));
+}
+
 TEST(DecisionPass, AnAgentIsEvaluatedWhenDueAndOfATypeWithWork) {
   DecisionPass pass;
   pass.elapsedFrames = 5;
