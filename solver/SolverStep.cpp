@@ -595,23 +595,27 @@ void deriveMatrixRows(SimulationContext* c, bool parallel) {
 
 namespace {
 
-// What the outputs of an agent read of the decision pass's results: its fired outputs, action
-// state and filter memory, written by the pass's tasks and so not in this thread's cache. First
-// the records, then (`arrays`) the arrays they point at, whose addresses the first brought in.
-void prefetchDecisionResults(const AgentSenseCache& cache, const AgentActionState& state,
-                             const std::vector<float>& memory, bool arrays) {
+// An agent's fired outputs and action state, which the decision pass renews and writes: first the
+// records, then (`arrays`) the arrays they point at, whose addresses the first brought in.
+void prefetchDecisionRecords(const AgentSenseCache& cache, const AgentActionState& state, bool arrays) {
   const FiredOutputs& fired = cache.fired;
   if (!arrays) {
     prefetchSpan(&fired, sizeof fired);
     prefetchSpan(&state, sizeof state);
-    prefetchLine(&memory);
     return;
   }
   prefetchLine(fired.words.data());
   prefetchLine(fired.values.data());
   prefetchLine(fired.strengths.data());
   prefetchLine(fired.filters.data());
-  prefetchLine(memory.data());
+}
+
+// What the outputs of an agent read of the decision pass's results: its fired outputs, action
+// state and filter memory, written by the pass's tasks and so not in this thread's cache.
+void prefetchDecisionResults(const AgentSenseCache& cache, const AgentActionState& state,
+                             const std::vector<float>& memory, bool arrays) {
+  prefetchDecisionRecords(cache, state, arrays);
+  prefetchLine(arrays ? static_cast<const void*>(memory.data()) : static_cast<const void*>(&memory));
 }
 
 }  // namespace
@@ -743,9 +747,8 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
     };
     // A crowd's records are not in the cache: each task asks for those of its agents a few turns
     // on, the records first and then the arrays they point at.
-    std::vector<float>* const filterMemories = brain->outputFilterMemory.data();
-    const auto ahead = [&senseCaches, &actionStates, filterMemories](size_t agent, bool near) {
-      prefetchDecisionResults(senseCaches[agent], actionStates[agent], filterMemories[agent], near);
+    const auto ahead = [&senseCaches, &actionStates](size_t agent, bool near) {
+      prefetchDecisionRecords(senseCaches[agent], actionStates[agent], near);
     };
     runSceneDecisionPass(&context, records, startGates, types.typeIds, sensors, &senseCaches, parallel, renew,
                          ahead);
