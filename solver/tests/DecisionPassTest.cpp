@@ -63,6 +63,16 @@ std::vector<Records> crowdTypes() {
   };
 }
 
+// A pass over `agents` due agents of one type with work, whose id is `typeId`.
+DecisionPass oneTypePass(size_t agents, int32_t typeId) {
+  DecisionPass pass;
+  pass.typeIds = {typeId};
+  pass.typeHasWork = {1};
+  pass.agentTypeIds.assign(agents, typeId);
+  pass.startGates.assign(agents, 0);
+  return pass;
+}
+
 struct Crowd {
   std::vector<Records> types = crowdTypes();
   DecisionPass pass;
@@ -144,11 +154,7 @@ TEST(DecisionPass, WorkersKeptBetweenFramesFireTheSameEveryFrame) {
 }
 
 TEST(DecisionPass, TaskIStepsBySixteenFromI) {
-  DecisionPass pass;
-  pass.typeIds = {1};
-  pass.typeHasWork = {1};
-  pass.agentTypeIds.assign(40, 1);
-  pass.startGates.assign(40, 0);
+  DecisionPass pass = oneTypePass(40, 1);
   std::vector<size_t> seen;
   pass.evaluate = [&seen](size_t agent, size_t) { seen.push_back(agent); };
   DecisionTask task;
@@ -196,11 +202,7 @@ TEST(DecisionPass, EveryAgentIsPreparedOnceBeforeItsEvaluation) {
 
 // A task asks ahead only for agents of the pass that it will come to itself, 8 and 16 turns on.
 TEST(DecisionPass, ATaskAsksAheadForItsOwnComingAgentsOnly) {
-  DecisionPass pass;
-  pass.typeIds = {1};
-  pass.typeHasWork = {1};
-  pass.agentTypeIds.assign(300, 1);
-  pass.startGates.assign(300, 0);
+  DecisionPass pass = oneTypePass(300, 1);
   pass.evaluate = [](size_t, size_t) {};
   std::vector<size_t> near, far;
   pass.ahead = [&](size_t agent, bool isNear) { (isNear ? near : far).push_back(agent); };
@@ -258,11 +260,7 @@ TEST(DecisionPass, AnAgentIsEvaluatedWhenDueAndOfATypeWithWork) {
 
 TEST(DecisionPass, TheRegionHoldsItsLocksOnlyWhileItRuns) {
   std::unique_ptr<MMutexLock> spare, geometry;
-  DecisionPass pass;
-  pass.typeIds = {0};
-  pass.typeHasWork = {1};
-  pass.agentTypeIds.assign(64, 0);
-  pass.startGates.assign(64, 0);
+  DecisionPass pass = oneTypePass(64, 0);
   pass.spareLock = &spare;
   pass.geometryLock = &geometry;
   std::atomic<int> withLocks{0}, withoutLocks{0};
@@ -284,11 +282,7 @@ TEST(DecisionPass, TheRegionHoldsItsLocksOnlyWhileItRuns) {
 
 TEST(DecisionPass, CrowdsBeyondSixteenBitIndicesAreEvaluatedOnceEach) {
   const size_t agents = 70000;
-  DecisionPass pass;
-  pass.typeIds = {2};
-  pass.typeHasWork = {1};
-  pass.agentTypeIds.assign(agents, 2);
-  pass.startGates.assign(agents, 0);
+  DecisionPass pass = oneTypePass(agents, 2);
   std::vector<uint8_t> visits(agents, 0);
   pass.evaluate = [&visits](size_t agent, size_t) { ++visits[agent]; };
   runDecisionPass(pass, true);
