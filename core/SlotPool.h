@@ -9,8 +9,8 @@
 /// are all released holds no memory. A slab that fills whole large pages but for less than a slot
 /// (slotsPerLargePage() slots, say) is mapped as those pages, on a large page's boundary, and asks
 /// the system for large pages: a crowd's records, read every step, then take few of the
-/// processor's address translations. Thread-safe. Under the
-/// address sanitizer a released slot is poisoned until it is handed out again.
+/// processor's address translations. Thread-safe. Under the address sanitizer a released slot is
+/// poisoned until it is handed out again.
 
 #include <cstddef>
 #include <map>
