@@ -399,21 +399,85 @@ class RibParser {
         return true;
       default:
         if (t.type != TokenType::Open) break;
-        RawValue raw;
-        raw.first = std::move(t);
-        return readArrayElements(&raw) &&
-               convert(raw, letter == 'I' ? RibKind::IntArray : letter == 'F' ? RibKind::FloatArray : RibKind::StringArray, out);
+        return readArrayElements(letter == 'I' ? RibKind::IntArray : letter == 'F' ? RibKind::FloatArray : RibKind::StringArray, out);
     }
     error(t, "expected " + std::string(letter == 'f' ? "a number" : letter == 's' ? "a string" : "an array") +
                  ", found " + describe(t));
     return false;
   }
 
-  // A parameter's value: an array or one number or string, of the kind its declaration gives.
-  bool readParamValue(const std::optional<Declaration>& d, RibValue* out) {
-    RawValue raw;
-    return readRawValue(&raw) && convert(raw, kindOfDeclared(d, raw), out);
+  static std::optional<RibKind> declaredKind(const std::optional<Declaration>& d) {
+    if (!d) return std::nullopt;
+    return d->type == ValueType::String    ? RibKind::StringArray
+           : d->type == ValueType::Integer ? RibKind::IntArray
+                                           : RibKind::FloatArray;
   }
+
+  // The elements of an array whose "[" was taken, into `out`. With `kind` they must be of it;
+  // without, the first element chooses strings or floats and the others must be alike.
+  bool readArrayElements(std::optional<RibKind> kind, RibValue* out) {
+    const bool chosen = kind.has_value();
+    out->kind = kind.value_or(RibKind::FloatArray);
+    for (bool first = true;; first = false) {
+      const Token& next = peek();
+      if (next.type == TokenType::Word || next.type == TokenType::End) {
+        error(next, "the array is not closed before " + describe(next));
+        return false;
+      }
+      Token t = take();
+      if (t.type == TokenType::Close) return true;
+      if (!chosen && first && t.type == TokenType::String) out->kind = RibKind::StringArray;
+      if (!chosen && !first && (t.type == TokenType::String) != (out->kind == RibKind::StringArray) &&
+          (t.type == TokenType::String || t.type == TokenType::Number)) {
+        return error(t, "an array holds both numbers and strings"), false;
+      }
+      if (out->kind == RibKind::StringArray) {
+        if (t.type != TokenType::String) return error(t, "expected a string, found " + describe(t)), false;
+        out->strings.push_back(std::move(t.text));
+      } else if (out->kind == RibKind::IntArray) {
+        int v = 0;
+        if (!readInt(t, &v)) return false;
+        out->ints.push_back(v);
+      } else {
+        if (t.type != TokenType::Number) return error(t, "expected a number, found " + describe(t)), false;
+        out->floats.push_back(static_cast<float>(t.number));
+      }
+    }
+  }
+
+  // One value as written: an array, or a bare number or string (kept as a one-value array of
+  // `kind`, or of the kind the token shows). A request that follows is left to be read.
+  bool readValue(std::optional<RibKind> kind, RibValue* out, Token* first = nullptr) {
+    const Token& next = peek();
+    if (next.type == TokenType::Word || next.type == TokenType::End) {
+      error(next, "expected a value, found " + describe(next));
+      return false;
+    }
+    Token t = take();
+    if (first) *first = t;
+    if (t.type == TokenType::Open) return readArrayElements(kind, out);
+    if (t.type != TokenType::Number && t.type != TokenType::String) {
+      error(t, "expected a value, found " + describe(t));
+      return false;
+    }
+    out->kind = kind.value_or(t.type == TokenType::String ? RibKind::StringArray : RibKind::FloatArray);
+    if (out->kind == RibKind::StringArray && t.type == TokenType::String) {
+      out->strings.push_back(std::move(t.text));
+    } else if (out->kind == RibKind::IntArray) {
+      int v = 0;
+      if (!readInt(t, &v)) return false;
+      out->ints.push_back(v);
+    } else if (out->kind == RibKind::FloatArray && t.type == TokenType::Number) {
+      out->floats.push_back(static_cast<float>(t.number));
+    } else {
+      error(t, "expected a parameter value, found " + describe(t));
+      return false;
+    }
+    return true;
+  }
+
+  // A parameter's value: an array or one number or string, of the kind its declaration gives.
+  bool readParamValue(const std::optional<Declaration>& d, RibValue* out) { return readValue(declaredKind(d), out); }
 
 
   // The positional arguments of a standard request, in the form its first tokens choose.
@@ -459,113 +523,52 @@ class RibParser {
     }
   }
 
-  // A value of a generic request as written: a number, a string, or an array of either.
-  struct RawValue {
-    Token first;
-    std::vector<Token> elements;  // of an array
-    bool array() const { return first.type == TokenType::Open; }
-  };
-
-  bool readRawValue(RawValue* out) {
-    if (peek().type == TokenType::Word || peek().type == TokenType::End) {
-      error(peek(), "expected a value, found " + describe(peek()));
-      return false;
-    }
-    out->first = take();
-    if (out->first.type == TokenType::Number || out->first.type == TokenType::String) return true;
-    if (out->first.type != TokenType::Open) {
-      error(out->first, "expected a value, found " + describe(out->first));
-      return false;
-    }
-    return readArrayElements(out);
-  }
-
-  // The elements of an array whose "[" was taken: numbers or strings, not both.
-  bool readArrayElements(RawValue* out) {
-    for (;;) {
-      const Token& next = peek();
-      if (next.type == TokenType::Word || next.type == TokenType::End) {
-        error(next, "the array is not closed before " + describe(next));
-        return false;
-      }
-      Token t = take();
-      if (t.type == TokenType::Close) return true;
-      if (t.type != TokenType::Number && t.type != TokenType::String) {
-        error(t, "expected a number or a string, found " + describe(t));
-        return false;
-      }
-      if (!out->elements.empty() && out->elements.front().type != t.type) {
-        error(t, "an array holds both numbers and strings");
-        return false;
-      }
-      out->elements.push_back(std::move(t));
-    }
-  }
-
-  // A raw value as `kind` (an array kind for parameters); false (reported) when it does not fit.
-  bool convert(RawValue& raw, RibKind kind, RibValue* out) {
-    out->kind = kind;
-    std::vector<Token> single;
-    std::vector<Token>& tokens = raw.array() ? raw.elements : single;
-    if (!raw.array()) single.push_back(raw.first);
-    for (Token& t : tokens) {
-      if (kind == RibKind::String || kind == RibKind::StringArray) {
-        if (t.type != TokenType::String) return error(t, "expected a string, found " + describe(t)), false;
-        out->strings.push_back(std::move(t.text));
-      } else if (kind == RibKind::IntArray) {
-        int v = 0;
-        if (!readInt(t, &v)) return false;
-        out->ints.push_back(v);
-      } else {
-        if (t.type != TokenType::Number) return error(t, "expected a number, found " + describe(t)), false;
-        out->floats.push_back(static_cast<float>(t.number));
-      }
-    }
-    return true;
-  }
-
-  static RibKind kindOfDeclared(const std::optional<Declaration>& d, const RawValue& raw) {
-    if (d) {
-      return d->type == ValueType::String    ? RibKind::StringArray
-             : d->type == ValueType::Integer ? RibKind::IntArray
-                                             : RibKind::FloatArray;
-    }
-    const Token& sample = raw.array() && !raw.elements.empty() ? raw.elements.front() : raw.first;
-    return sample.type == TokenType::String ? RibKind::StringArray : RibKind::FloatArray;
-  }
-
   // A request outside the standard, in the generic form: its values up to the next request, the
   // longest tail of them that reads as (token, value) pairs being its parameters and any values
-  // before that its arguments. Numbers are kept as floats, so that a dump reads back the same.
+  // before that its arguments. Numbers are kept as floats, so that a dump reads back the same;
+  // a parameter declared integer takes its numbers as integers.
   bool readGeneric(RibRequest* r, std::vector<Token>* paramTokens) {
-    std::vector<RawValue> raw;
+    std::vector<Token> firsts;
+    std::vector<RibValue> values;
     while (peek().type != TokenType::Word && peek().type != TokenType::End) {
-      RawValue v;
-      if (!readRawValue(&v)) return false;
-      raw.push_back(std::move(v));
+      Token first;
+      RibValue v;
+      if (!readValue(std::nullopt, &v, &first)) return false;
+      firsts.push_back(std::move(first));
+      values.push_back(std::move(v));
     }
-    auto pairsFrom = [&raw](std::size_t k) {
-      if ((raw.size() - k) % 2 != 0) return false;
-      for (std::size_t i = k; i < raw.size(); i += 2)
-        if (raw[i].first.type != TokenType::String) return false;
+    auto pairsFrom = [&firsts](std::size_t k) {
+      if ((firsts.size() - k) % 2 != 0) return false;
+      for (std::size_t i = k; i < firsts.size(); i += 2)
+        if (firsts[i].type != TokenType::String) return false;
       return true;
     };
     std::size_t k = 0;
     while (!pairsFrom(k)) ++k;
     for (std::size_t i = 0; i < k; ++i) {
-      RibValue value;
-      const Token& sample = raw[i].array() && !raw[i].elements.empty() ? raw[i].elements.front() : raw[i].first;
-      RibKind kind = sample.type == TokenType::String ? RibKind::StringArray : RibKind::FloatArray;
-      if (!raw[i].array()) kind = kind == RibKind::StringArray ? RibKind::String : RibKind::Float;
-      convert(raw[i], kind, &value);
-      r->args.push_back(std::move(value));
+      // A bare value stays one value.
+      if (firsts[i].type != TokenType::Open)
+        values[i].kind = values[i].kind == RibKind::StringArray ? RibKind::String : RibKind::Float;
+      r->args.push_back(std::move(values[i]));
     }
-    for (std::size_t i = k; i < raw.size(); i += 2) {
+    for (std::size_t i = k; i < firsts.size(); i += 2) {
       RibParam p;
-      p.token = std::move(raw[i].first.text);
-      std::optional<Declaration> d = reader_.declarations_.resolve(r->name, r->args.empty() ? nullptr : &r->args[0], p.token);
-      if (!convert(raw[i + 1], kindOfDeclared(d, raw[i + 1]), &p.value)) return false;
-      paramTokens->push_back(raw[i].first);
+      p.token = values[i].strings.front();
+      p.value = std::move(values[i + 1]);
+      std::optional<RibKind> kind =
+          declaredKind(reader_.declarations_.resolve(r->name, r->args.empty() ? nullptr : &r->args[0], p.token));
+      if (kind && *kind != p.value.kind && p.value.size() > 0) {
+        bool integral = *kind == RibKind::IntArray && p.value.kind == RibKind::FloatArray;
+        for (float f : p.value.floats) integral = integral && f == std::floor(f) && std::fabs(f) <= 16777216.0f;
+        if (!integral) {
+          error(firsts[i], r->name + ": parameter \"" + p.token + "\" holds values of another type than declared");
+          return false;
+        }
+        p.value.ints.assign(p.value.floats.begin(), p.value.floats.end());
+        p.value.floats.clear();
+      }
+      if (kind) p.value.kind = *kind;
+      paramTokens->push_back(firsts[i]);
       r->params.push_back(std::move(p));
     }
     return true;

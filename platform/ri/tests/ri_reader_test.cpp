@@ -124,14 +124,14 @@ TEST(RibReader, ReadsEveryStandardRequestAndWritesItBackUnchanged) {
 // The longest tail of (token, value) pairs is the parameter list; values before it are arguments.
 TEST(RibReader, GenericRequestsKeepLeadingValuesAsArguments) {
   std::vector<rihost::RibRequest> r =
-      parseRib("Studio 1 \"a\" [ 2 3 ] \"k\" \"v\"\nTag \"x\" \"k\" [ 1 ]\nOther\n");
+      parseRib("Studio 1 \"a\" [ 2 3 ] \"k\" \"v\"\nTag \"x\" \"int k\" [ 1 ]\nOther\n");
   ASSERT_EQ(r.size(), 3u);
   EXPECT_EQ(r[0].args, std::vector<rihost::RibValue>{rihost::RibValue::real(1)});
   ASSERT_EQ(r[0].params.size(), 2u);
   EXPECT_EQ(r[0].params[0], (rihost::RibParam{"a", rihost::RibValue::floatArray({2, 3})}));
   EXPECT_EQ(r[0].params[1], (rihost::RibParam{"k", rihost::RibValue::stringArray({"v"})}));
   EXPECT_EQ(r[1].args, std::vector<rihost::RibValue>{rihost::RibValue::text("x")});
-  EXPECT_EQ(r[1].params, (std::vector<rihost::RibParam>{{"k", rihost::RibValue::floatArray({1})}}));
+  EXPECT_EQ(r[1].params, (std::vector<rihost::RibParam>{{"int k", rihost::RibValue::intArray({1})}}));
   EXPECT_TRUE(r[2].args.empty() && r[2].params.empty());
 }
 
