@@ -133,7 +133,9 @@ TEST_F(SceneRuns, AnOriginalAgentInsideItsOwnRigIsRefusedBeforeAnythingIsMade) {
               0)
         << output_;
     const bool refused = !c.error.empty();
-    if (refused) EXPECT_TRUE(saidError(c.error)) << output_;
+    if (refused) {
+      EXPECT_TRUE(saidError(c.error)) << output_;
+    }
     EXPECT_EQ(output_.find("// Error"), refused ? output_.find("// Error: " + c.error) : std::string::npos) << output_;
     EXPECT_EQ(number("joints"), refused ? 2 : 4) << output_;
     // Not even the group's scale range is added to a refused parent.
