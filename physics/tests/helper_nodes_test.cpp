@@ -287,6 +287,37 @@ TEST_F(HelperDrawings, ATwistArcEndsAtTheFirstStepBeyondItsLimit) {
   EXPECT_FALSE(colourNear(p, at(28), magenta, 0));
 }
 
+// A hinge is not turned: its red fan (swingUp) lies on the +z side of the y-z plane only, its blue
+// one (swingDw) on the -z side.
+TEST_F(HelperDrawings, ASelectedHingeFansItsTwoLimitsOnOppositeSides) {
+  shape("HrdPhyJoint", "hinge");
+  mel("setAttr hingeShape.jointType 2; setAttr hingeShape.swingUp 40; setAttr hingeShape.swingDw 20;");
+  select("hinge");
+  // Looking along -x: world -z to the right of the screen, y up.
+  mhost::setViewSize(600, 600);
+  mhost::ViewCamera c;
+  c.orthographic = true;
+  c.orthographicWidth = 1.2;
+  c.filmFit = 1;
+  const double rows[4][4] = {{0, 0, -1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, {500, 0, 0, 1}};
+  for (int r = 0; r < 4; ++r)
+    for (int k = 0; k < 4; ++k) c.worldMatrix.matrix[r][k] = rows[r][k];
+  c.nearClipPlane = 0.1;
+  c.farClipPlane = 2000.0;
+  mhost::setViewCamera(c);
+  const mhost::Picture p = grab();
+  const Rgb red = bytes(1.0f, 0.1f, 0.1f), blue = bytes(0.1f, 0.1f, 1.0f);
+  const auto at = [](double degrees, double side) {
+    const double a = degrees * M_PI / 180.0;
+    return MPoint(0.0, 0.4 * std::cos(a), side * 0.4 * std::sin(a));
+  };
+  EXPECT_TRUE(colourNear(p, at(31.5, 1.0), red));   // dash 5 of 7 up to 40 degrees
+  EXPECT_FALSE(colourNear(p, at(31.5, -1.0), red, 0));
+  EXPECT_TRUE(colourNear(p, at(13.5, -1.0), blue));  // dash 2 of 4 up to 20 degrees
+  EXPECT_FALSE(colourNear(p, at(25.5, -1.0), blue, 0));
+  EXPECT_FALSE(colourNear(p, at(13.5, 1.0), blue, 0));
+}
+
 TEST_F(HelperDrawings, AKinePrimSphereIsDrawnRoundAtItsSmallestScale) {
   shape("HrdKinePrim", "prim");
   mel("setAttr primShape.primType 1; setAttr prim.scale 2 4 8;");
