@@ -31,6 +31,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace physx;
@@ -500,10 +501,12 @@ BENCHMARK(BM_TerrainRecook_Layer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TerrainCook_Sdk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv) {
-  return benchratio::runWithRatios(argc, argv,
-                                   {{"BM_KinematicTargets_Sdk", "BM_KinematicTargets_Bullet"},
-                                    {"BM_SettleOnMesh_Sdk", "BM_SettleOnMesh_Bullet"},
-                                    {"BM_BoxOverlaps_Sdk", "BM_BoxOverlaps_Bullet"},
-                                    {"BM_KinematicTargets_Registry", "BM_KinematicTargets_Sdk"},
-                                    {"BM_TerrainRecook_Layer", "BM_TerrainCook_Sdk"}});
+  const std::string timed = "/min_time:2.000", five = "/iterations:5";
+  return benchratio::runWithRatios(
+      argc, argv,
+      {{"BM_KinematicTargets_Sdk" + timed, "BM_KinematicTargets_Bullet" + timed},
+       {"BM_SettleOnMesh_Sdk" + five, "BM_SettleOnMesh_Bullet" + five},
+       {"BM_BoxOverlaps_Sdk" + five, "BM_BoxOverlaps_Bullet" + five},
+       {"BM_KinematicTargets_Registry" + timed, "BM_KinematicTargets_Sdk" + timed},
+       {"BM_TerrainRecook_Layer" + timed, "BM_TerrainCook_Sdk" + timed}});
 }

@@ -27,15 +27,24 @@ void resizeBox(physx::PxShape* shape, const physx::PxVec3& size) {
   if (shape != nullptr) shape->setGeometry(physx::PxBoxGeometry(size * 0.5f));
 }
 
-MMatrix interpolatedPose(const MMatrix& start, const MMatrix& end, double fraction) {
-  const MTransformationMatrix s(start), e(end);
-  const MVector p0 = s.getTranslation(MSpace::kTransform);
-  const MVector p1 = e.getTranslation(MSpace::kTransform);
-  const MQuaternion q = slerp(s.rotation(), e.rotation(), fraction);
-  MTransformationMatrix pose;
-  pose.setRotationQuaternion(q.x, q.y, q.z, q.w);
-  pose.setTranslation(p0 + (p1 - p0) * fraction, MSpace::kTransform);
-  return pose.asMatrix();
+// Sets the entry's start from the actor's pose and its end from `end`.
+void setEnds(RigidBodyRegistry::Entry* entry, const MMatrix& end) {
+  const physx::PxTransform start = entry->actor->getGlobalPose();
+  entry->startPosition = MVector(start.p.x, start.p.y, start.p.z);
+  entry->startRotation = MQuaternion(start.q.x, start.q.y, start.q.z, start.q.w);
+  const MTransformationMatrix target(end);
+  entry->endPosition = target.getTranslation(MSpace::kTransform);
+  entry->endRotation = target.rotation();
+}
+
+// The pose `fraction` of the way: positions linear, rotations along the shorter arc.
+physx::PxTransform interpolatedPose(const RigidBodyRegistry::Entry& entry, double fraction) {
+  const MVector p = entry.startPosition + (entry.endPosition - entry.startPosition) * fraction;
+  const MQuaternion q = slerp(entry.startRotation, entry.endRotation, fraction);
+  const physx::PxQuat rotation(static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.z),
+                               static_cast<float>(q.w));
+  return physx::PxTransform(physx::PxVec3(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)),
+                            rotation.getNormalized());
 }
 
 }  // namespace
@@ -62,8 +71,7 @@ void RigidBodyRegistry::registerRigidActor(physx::PxTransform* out, MTransformat
   Entry entry;
   entry.actor = actor;
   entry.shapeIndex = shapeIndex;
-  entry.start = rigidTransformToMatrix(actor->getGlobalPose());
-  entry.end = end;
+  setEnds(&entry, end);
   entry.boxSize = physx::PxVec3(static_cast<float>(size[0]), static_cast<float>(size[1]), static_cast<float>(size[2]));
   entry.resize = resize;
   entries_.push_back(entry);
@@ -73,14 +81,13 @@ void RigidBodyRegistry::registerTarget(physx::PxRigidActor* actor, const MMatrix
   if (actor == nullptr) return;
   Entry entry;
   entry.actor = actor;
-  entry.start = rigidTransformToMatrix(actor->getGlobalPose());
-  entry.end = end;
+  setEnds(&entry, end);
   entries_.push_back(entry);
 }
 
 void RigidBodyRegistry::interpolate(float fraction) const {
   for (const Entry& entry : entries_) {
-    const physx::PxTransform pose = matrixToRigidTransform(interpolatedPose(entry.start, entry.end, fraction));
+    const physx::PxTransform pose = interpolatedPose(entry, fraction);
     physx::PxRigidActor& actor = *entry.actor;
     if (entry.shapeIndex == 0) {
       if (physx::PxRigidDynamic* dynamic = actor.isRigidDynamic()) dynamic->setKinematicTarget(pose);

@@ -12,7 +12,9 @@
 #include <foundation/PxTransform.h>
 #include <foundation/PxVec3.h>
 #include <maya/MMatrix.h>
+#include <maya/MQuaternion.h>
 #include <maya/MTransformationMatrix.h>
+#include <maya/MVector.h>
 
 #include <vector>
 
@@ -35,8 +37,10 @@ class RigidBodyRegistry {
   struct Entry {
     physx::PxRigidActor* actor = nullptr;
     int shapeIndex = 0;
-    MMatrix start;                ///< the actor's global pose when registered
-    MMatrix end;                  ///< the target at the end of the frame, unit scale
+    /// The actor's global pose when registered, and the target at the end of the frame (unit
+    /// scale), each as its position and rotation.
+    MVector startPosition, endPosition;
+    MQuaternion startRotation, endRotation;
     physx::PxVec3 boxSize{0.0f};  ///< full box extents when resizing, else zero
     bool resize = false;          ///< the box shape takes boxSize in every substep
   };
