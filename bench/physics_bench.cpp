@@ -434,10 +434,11 @@ bool terrainScene() {
     if (throng::initializeThrong(plugin, {mhost::sceneMessageNumber(mhost::SceneBeforeSaveCheck, api),
                                           mhost::sceneMessageNumber(mhost::SceneBeforeSave, api),
                                           mhost::sceneMessageNumber(mhost::SceneAfterSave, api)}) &&
-        mhost::runMel("createNode HrdGlobal -n throngGlobal; polyPlane -w 200 -h 200 -sx 100 -sy 100 -ch 0 -n ground;"
-                      "createNode HrdTerrain -n terrain; connectAttr groundShape.outMesh terrain.terrain;"
-                      "setAttr terrain.isAnim 1;",
-                      false, nullptr))
+        mhost::runMel(
+            "createNode HrdGlobal -n throngGlobal; polyPlane -w 200 -h 200 -sx 100 -sy 100 -ch 0 -n ground;"
+            "createNode HrdTerrain -n terrain; connectAttr groundShape.outMesh terrain.terrain;"
+            "setAttr terrain.isAnim 1;",
+            false, nullptr))
       made = 1;
   }
   return made == 1;

@@ -59,8 +59,9 @@ void buildActor(const KinePrimSet& set, unsigned i, const physx::PxGeometry& geo
   prim->tag->name = kKinePrimTagName;
   physx::PxRigidDynamic* actor = physics->createRigidDynamic(matrixToRigidTransform(set.poses[i]));
   physx::PxMaterial* material =
-      actor != nullptr ? physics->createMaterial(set.staticFrictions[i], set.dynamicFrictions[i], set.restitutions[i])
-                       : nullptr;
+      actor != nullptr
+          ? physics->createMaterial(set.staticFrictions[i], set.dynamicFrictions[i], set.restitutions[i])
+          : nullptr;
   physx::PxShape* shape = material != nullptr ? actor->createShape(geometry, *material) : nullptr;
   if (material != nullptr) material->release();
   if (shape == nullptr) {

@@ -24,16 +24,16 @@ using T = AttrType;
 
 // Long name, short name, type, default, settings: in creation order.
 const AttrRow kPhyDebugRows[] = {
-    {"colorIndex", "cid", T::Short, 2, kChannelBox},     {"showBody", "sbdy", T::Bool, 1, kChannelBox},
-    {"showTerrain", "sTrn", T::Bool, 1, kChannelBox},    {"showJoint", "sjnt", T::Bool, 1, kChannelBox},
+    {"colorIndex", "cid", T::Short, 2, kChannelBox},  {"showBody", "sbdy", T::Bool, 1, kChannelBox},
+    {"showTerrain", "sTrn", T::Bool, 1, kChannelBox}, {"showJoint", "sjnt", T::Bool, 1, kChannelBox},
     {"showCloth", "sclh", T::Bool, 1, kChannelBox},
 };
 
 const std::array<float, 3> kPalette[] = {
-    {{1.0f, 0.7f, 0.7f}},    {{1.0f, 0.74f, 0.15f}},   {{0.87f, 0.93f, 0.36f}}, {{0.6f, 0.88f, 0.4f}},
+    {{1.0f, 0.7f, 0.7f}},       {{1.0f, 0.74f, 0.15f}}, {{0.87f, 0.93f, 0.36f}}, {{0.6f, 0.88f, 0.4f}},
     {{0.356f, 0.923f, 0.411f}}, {{0.16f, 0.92f, 0.6f}}, {{0.33f, 0.9f, 0.88f}},  {{0.72f, 0.88f, 1.0f}},
-    {{0.85f, 0.78f, 1.0f}},  {{0.99f, 0.85f, 0.9f}},   {{1.0f, 0.53f, 0.96f}},  {{1.0f, 0.84f, 0.935f}},
-    {{0.93f, 0.93f, 0.93f}}, {{0.4f, 0.4f, 0.4f}},     {{0.0f, 0.0f, 0.0f}},
+    {{0.85f, 0.78f, 1.0f}},     {{0.99f, 0.85f, 0.9f}}, {{1.0f, 0.53f, 0.96f}},  {{1.0f, 0.84f, 0.935f}},
+    {{0.93f, 0.93f, 0.93f}},    {{0.4f, 0.4f, 0.4f}},   {{0.0f, 0.0f, 0.0f}},
 };
 constexpr std::array<float, 3> kOtherColor{{0.41f, 0.67f, 1.0f}};
 

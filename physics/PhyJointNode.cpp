@@ -66,7 +66,8 @@ void vertex(float x, float y, float z) {
 
 void drawAxisArrow() {
   glColor3f(0.1f, 1.0f, 0.1f);
-  const float base[4][3] = {{0.03f, 0.5f, 0.0f}, {0.0f, 0.5f, 0.03f}, {-0.03f, 0.5f, 0.0f}, {0.0f, 0.5f, -0.03f}};
+  const float base[4][3] = {
+      {0.03f, 0.5f, 0.0f}, {0.0f, 0.5f, 0.03f}, {-0.03f, 0.5f, 0.0f}, {0.0f, 0.5f, -0.03f}};
   glBegin(GL_LINES);
   vertex(0.0f, 0.0f, 0.0f);
   vertex(0.0f, 0.55f, 0.0f);
@@ -127,7 +128,9 @@ void drawHingeFans(int swingUp, int swingDw) {
 void drawTwistArc(float limit, float side) {
   const float step = 2.0f * kDashStep;
   const int steps = arcPieceCount(limit);
-  const auto at = [&](float radius, float a) { vertex(-side * radius * std::sin(a), 0.289f, radius * std::cos(a)); };
+  const auto at = [&](float radius, float a) {
+    vertex(-side * radius * std::sin(a), 0.289f, radius * std::cos(a));
+  };
   glBegin(GL_LINE_STRIP);
   for (int k = 0; k <= steps; ++k) at(0.15f, static_cast<float>(k) * step);
   glEnd();

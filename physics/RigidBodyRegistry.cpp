@@ -43,8 +43,9 @@ physx::PxTransform interpolatedPose(const RigidBodyRegistry::Entry& entry, doubl
   const MQuaternion q = slerp(entry.startRotation, entry.endRotation, fraction);
   const physx::PxQuat rotation(static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.z),
                                static_cast<float>(q.w));
-  return physx::PxTransform(physx::PxVec3(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)),
-                            rotation.getNormalized());
+  return physx::PxTransform(
+      physx::PxVec3(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)),
+      rotation.getNormalized());
 }
 
 }  // namespace
@@ -59,8 +60,8 @@ MMatrix rigidTransformToMatrix(const physx::PxTransform& transform) {
 }
 
 void RigidBodyRegistry::registerRigidActor(physx::PxTransform* out, MTransformationMatrix& target,
-                                           const MTransformationMatrix& sizeSource, physx::PxRigidActor* actor,
-                                           int shapeIndex, bool resize) {
+                                           const MTransformationMatrix& sizeSource,
+                                           physx::PxRigidActor* actor, int shapeIndex, bool resize) {
   double size[3] = {0.0, 0.0, 0.0};
   if (resize) sizeSource.getScale(size, MSpace::kTransform);
   const double unit[3] = {1.0, 1.0, 1.0};
@@ -72,7 +73,8 @@ void RigidBodyRegistry::registerRigidActor(physx::PxTransform* out, MTransformat
   entry.actor = actor;
   entry.shapeIndex = shapeIndex;
   setEnds(&entry, end);
-  entry.boxSize = physx::PxVec3(static_cast<float>(size[0]), static_cast<float>(size[1]), static_cast<float>(size[2]));
+  entry.boxSize =
+      physx::PxVec3(static_cast<float>(size[0]), static_cast<float>(size[1]), static_cast<float>(size[2]));
   entry.resize = resize;
   entries_.push_back(entry);
 }

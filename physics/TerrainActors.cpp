@@ -107,7 +107,8 @@ void createGroundPlane() {
   if (material == nullptr) return;
   // The SDK's plane is x = 0 with its normal along +x; a quarter turn about z makes it y = 0, +y.
   const float half = std::sin(static_cast<float>(M_PI) / 4.0f);
-  const physx::PxTransform pose(physx::PxVec3(0.0f), physx::PxQuat(0.0f, 0.0f, half, std::cos(static_cast<float>(M_PI) / 4.0f)));
+  const physx::PxTransform pose(physx::PxVec3(0.0f),
+                                physx::PxQuat(0.0f, 0.0f, half, std::cos(static_cast<float>(M_PI) / 4.0f)));
   physx::PxRigidStatic* plane = physics->createRigidStatic(pose);
   if (plane != nullptr) {
     auto tag = terrainTag();
@@ -132,11 +133,13 @@ void buildTerrain(BuiltTerrain* terrain, bool groundValues, float staticFriction
     terrain->tag.reset();
     return;
   }
-  physx::PxMaterial* material = groundValues ? groundMaterial(*physics)
-                                             : physics->createMaterial(staticFriction, dynamicFriction, restitution);
+  physx::PxMaterial* material = groundValues
+                                    ? groundMaterial(*physics)
+                                    : physics->createMaterial(staticFriction, dynamicFriction, restitution);
   terrain->actor = material != nullptr ? physics->createRigidStatic(physx::PxTransform()) : nullptr;
   if (terrain->actor != nullptr) {
-    physx::PxShape* shape = terrain->actor->createShape(physx::PxTriangleMeshGeometry(terrain->triangleMesh), *material);
+    physx::PxShape* shape =
+        terrain->actor->createShape(physx::PxTriangleMeshGeometry(terrain->triangleMesh), *material);
     finishActor(terrain->actor, shape, terrain->tag.get());
   }
   if (material != nullptr) material->release();
@@ -169,8 +172,8 @@ void TerrainSet::rebuildActors() const {
     state.terrains[i].mesh = meshes[i];
     // The two scans list terrains alike; a shorter value list would be a scene changing under us.
     const bool known = i < staticFrictions.size();
-    buildTerrain(&state.terrains[i], false, known ? staticFrictions[i] : 0.5f, known ? dynamicFrictions[i] : 0.5f,
-                 known ? restitutions[i] : 0.5f);
+    buildTerrain(&state.terrains[i], false, known ? staticFrictions[i] : 0.5f,
+                 known ? dynamicFrictions[i] : 0.5f, known ? restitutions[i] : 0.5f);
   }
 }
 

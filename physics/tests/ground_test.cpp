@@ -40,8 +40,9 @@ void addTerrain(double y, const std::string& values = "") {
 using Ground = PhysicsScene;
 
 TEST_F(Ground, WithoutTerrainABoxLandsOnTheDefaultPlane) {
-  buildWorld("setAttr throngGlobal.dynamicFrc 0.3; setAttr throngGlobal.staticFrc 0.7;"
-             "setAttr throngGlobal.restitution 0;");
+  buildWorld(
+      "setAttr throngGlobal.dynamicFrc 0.3; setAttr throngGlobal.staticFrc 0.7;"
+      "setAttr throngGlobal.restitution 0;");
   startFrame();
   physx::PxRigidStatic* plane = throng::groundPlaneActor();
   ASSERT_NE(plane, nullptr);
@@ -110,8 +111,9 @@ TEST_F(Ground, TerrainTakesThePlanesPlaceDuringPlaybackAndLeavesNothingWhenRemov
 }
 
 TEST_F(Ground, AnAnimatedTerrainIsCookedAgainEveryFrameWithTheGroundValues) {
-  buildWorld("setAttr throngGlobal.dynamicFrc 0.2; setAttr throngGlobal.staticFrc 0.4;"
-             "setAttr throngGlobal.restitution 0;");
+  buildWorld(
+      "setAttr throngGlobal.dynamicFrc 0.2; setAttr throngGlobal.staticFrc 0.4;"
+      "setAttr throngGlobal.restitution 0;");
   addTerrain(0.0, "setAttr terrain.isAnim 1; setAttr terrain.staticFriction 0.8;");
   startFrame();
   ASSERT_EQ(throng::terrainActors().size(), 1u);

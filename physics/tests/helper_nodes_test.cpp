@@ -18,11 +18,11 @@
 #include <mayahost/SceneFile.h>
 #include <mayahost/Strings.h>
 
+#include <unistd.h>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 #include "PhysicsSceneFixture.h"
 
@@ -42,17 +42,17 @@ struct Row {
 };
 
 const Row kKinePrimRows[] = {
-    {"primType", "kpt", 0, true, nullptr, nullptr},   {"sFriction", "sfff", 0.5, true, "0", nullptr},
-    {"dFriction", "dfff", 0.5, true, "0", nullptr},   {"restitution", "resti", 0.1, true, "0", "1"},
+    {"primType", "kpt", 0, true, nullptr, nullptr}, {"sFriction", "sfff", 0.5, true, "0", nullptr},
+    {"dFriction", "dfff", 0.5, true, "0", nullptr}, {"restitution", "resti", 0.1, true, "0", "1"},
     {"inMesh", "inms", 0, false, nullptr, nullptr},
 };
 const Row kPhyJointRows[] = {
     {"jointType", "jt", 0, true, nullptr, nullptr}, {"swingUp", "su", 15, true, "2", "172"},
-    {"swingDw", "ss", 15, true, "2", "172"},       {"twistUp", "tu", 15, true, "2", "172"},
+    {"swingDw", "ss", 15, true, "2", "172"},        {"twistUp", "tu", 15, true, "2", "172"},
     {"twistDw", "td", -15, true, "-172", "-2"},
 };
 const Row kPhyDebugRows[] = {
-    {"colorIndex", "cid", 2, true, nullptr, nullptr},  {"showBody", "sbdy", 1, true, nullptr, nullptr},
+    {"colorIndex", "cid", 2, true, nullptr, nullptr},   {"showBody", "sbdy", 1, true, nullptr, nullptr},
     {"showTerrain", "sTrn", 1, true, nullptr, nullptr}, {"showJoint", "sjnt", 1, true, nullptr, nullptr},
     {"showCloth", "sclh", 1, true, nullptr, nullptr},
 };
@@ -62,8 +62,8 @@ struct NodeType {
   const Row* rows;
   size_t count;
 };
-const NodeType kTypes[] = {{"HrdKinePrim", kKinePrimRows, 5}, {"HrdPhyJoint", kPhyJointRows, 5},
-                           {"HrdPhyDebug", kPhyDebugRows, 5}};
+const NodeType kTypes[] = {
+    {"HrdKinePrim", kKinePrimRows, 5}, {"HrdPhyJoint", kPhyJointRows, 5}, {"HrdPhyDebug", kPhyDebugRows, 5}};
 
 class HelperNodes : public PhysicsScene {
  protected:
@@ -111,7 +111,8 @@ TEST_F(HelperNodes, AttributesAreAsDocumented) {
   EXPECT_STREQ(joints.fieldName(2).asChar(), "hinge");
   // Bounds: half a unit each way for all three; the debug viewer draws unbounded.
   for (const NodeType& t : kTypes) {
-    auto* user = static_cast<MPxLocatorNode*>(MFnDependencyNode(named(std::string("n") + t.type + "Shape")).userNode());
+    auto* user = static_cast<MPxLocatorNode*>(
+        MFnDependencyNode(named(std::string("n") + t.type + "Shape")).userNode());
     ASSERT_NE(user, nullptr);
     EXPECT_EQ(user->isBounded(), std::string(t.type) != "HrdPhyDebug") << t.type;
     EXPECT_EQ(user->boundingBox().min(), MPoint(-0.5, -0.5, -0.5));
@@ -146,13 +147,14 @@ TEST_F(HelperNodes, ASavedSceneKeepsTheirSettings) {
     double value;
   };
   const Value values[] = {
-      {"primShape", "primType", 1},    {"primShape", "sFriction", 0.8f}, {"primShape", "dFriction", 0.25},
-      {"primShape", "restitution", 0.6f}, {"primShape", "inMesh", 1},    {"jointShape", "jointType", 2},
-      {"jointShape", "swingUp", 40},   {"jointShape", "swingDw", 3},     {"jointShape", "twistUp", 100},
-      {"jointShape", "twistDw", -50},  {"viewerShape", "colorIndex", 7}, {"viewerShape", "showBody", 0},
-      {"viewerShape", "showTerrain", 0}, {"viewerShape", "showJoint", 0}, {"viewerShape", "showCloth", 0},
+      {"primShape", "primType", 1},       {"primShape", "sFriction", 0.8f}, {"primShape", "dFriction", 0.25},
+      {"primShape", "restitution", 0.6f}, {"primShape", "inMesh", 1},       {"jointShape", "jointType", 2},
+      {"jointShape", "swingUp", 40},      {"jointShape", "swingDw", 3},     {"jointShape", "twistUp", 100},
+      {"jointShape", "twistDw", -50},     {"viewerShape", "colorIndex", 7}, {"viewerShape", "showBody", 0},
+      {"viewerShape", "showTerrain", 0},  {"viewerShape", "showJoint", 0},  {"viewerShape", "showCloth", 0},
   };
-  for (const Value& v : values) EXPECT_EQ(plugOf(v.node, v.attribute).asDouble(), v.value) << v.node << "." << v.attribute;
+  for (const Value& v : values)
+    EXPECT_EQ(plugOf(v.node, v.attribute).asDouble(), v.value) << v.node << "." << v.attribute;
   EXPECT_STREQ(MFnDependencyNode(named("primShape")).typeName().asChar(), "HrdKinePrim");
 }
 
@@ -162,8 +164,10 @@ TEST(HelperDrawingNumbers, ArcsCountTheirPiecesAsDocumented) {
     int pieces;
   };
   // Dashes start every 6 degrees while they start within the limit, at most 30.
-  for (const Case& c : {Case{2, 1}, Case{4, 1}, Case{6, 2}, Case{15, 3}, Case{18, 4}, Case{172, 29}, Case{400, 30}})
-    EXPECT_EQ(throng::arcPieceCount(static_cast<float>(c.degrees) * throng::kJointDegree), c.pieces) << c.degrees;
+  for (const Case& c :
+       {Case{2, 1}, Case{4, 1}, Case{6, 2}, Case{15, 3}, Case{18, 4}, Case{172, 29}, Case{400, 30}})
+    EXPECT_EQ(throng::arcPieceCount(static_cast<float>(c.degrees) * throng::kJointDegree), c.pieces)
+        << c.degrees;
   EXPECT_EQ(throng::phyDebugColor(20), (std::array<float, 3>{{0.41f, 0.67f, 1.0f}}));
   EXPECT_EQ(throng::phyDebugColor(-1), (std::array<float, 3>{{0.41f, 0.67f, 1.0f}}));
   EXPECT_EQ(throng::phyDebugColor(0), (std::array<float, 3>{{1.0f, 0.7f, 0.7f}}));
@@ -213,7 +217,8 @@ class HelperDrawings : public HelperNodes {
         const int px = x + dx, py = y + dy;
         if (px < 0 || py < 0 || px >= static_cast<int>(p.width) || py >= static_cast<int>(p.height)) continue;
         const unsigned char* c = p.at(static_cast<unsigned>(px), static_cast<unsigned>(py));
-        if (std::abs(c[0] - colour[0]) <= 3 && std::abs(c[1] - colour[1]) <= 3 && std::abs(c[2] - colour[2]) <= 3)
+        if (std::abs(c[0] - colour[0]) <= 3 && std::abs(c[1] - colour[1]) <= 3 &&
+            std::abs(c[2] - colour[2]) <= 3)
           return true;
       }
     return false;
@@ -226,7 +231,8 @@ class HelperDrawings : public HelperNodes {
     return n;
   }
   static int drawnPixels(const mhost::Picture& p) {
-    const Rgb background = bytes(mhost::kViewBackground[0], mhost::kViewBackground[1], mhost::kViewBackground[2]);
+    const Rgb background =
+        bytes(mhost::kViewBackground[0], mhost::kViewBackground[1], mhost::kViewBackground[2]);
     return static_cast<int>(p.rgba.size() / 4) - pixelsOf(p, background);
   }
   static void select(const std::string& name) {
@@ -311,7 +317,7 @@ TEST_F(HelperDrawings, ASelectedHingeFansItsTwoLimitsOnOppositeSides) {
     const double a = degrees * M_PI / 180.0;
     return MPoint(0.0, 0.4 * std::cos(a), side * 0.4 * std::sin(a));
   };
-  EXPECT_TRUE(colourNear(p, at(31.5, 1.0), red));   // dash 5 of 7 up to 40 degrees
+  EXPECT_TRUE(colourNear(p, at(31.5, 1.0), red));  // dash 5 of 7 up to 40 degrees
   EXPECT_FALSE(colourNear(p, at(31.5, -1.0), red, 0));
   EXPECT_TRUE(colourNear(p, at(13.5, -1.0), blue));  // dash 2 of 4 up to 20 degrees
   EXPECT_FALSE(colourNear(p, at(25.5, -1.0), blue, 0));
@@ -346,10 +352,12 @@ TEST_F(HelperDrawings, TheDebugViewerDrawsSingleShapeBodiesInItsColour) {
   mel("setAttr viewerShape.colorIndex 20; setAttr viewer.translateX 50;");
   // A free box at (2, 0, 0) and an actor of two boxes at (-2, 0, 0).
   physx::PxRigidDynamic* single = dropBox(physx::PxVec3(2.0f, 0.0f, 0.0f), physx::PxVec3(0.5f));
-  physx::PxRigidDynamic* pair = physics().createRigidDynamic(physx::PxTransform(physx::PxVec3(-2.0f, 0.0f, 0.0f)));
+  physx::PxRigidDynamic* pair =
+      physics().createRigidDynamic(physx::PxTransform(physx::PxVec3(-2.0f, 0.0f, 0.0f)));
   physx::PxMaterial* material = physics().createMaterial(0.5f, 0.5f, 0.0f);
   pair->createShape(physx::PxBoxGeometry(0.5f, 0.5f, 0.5f), *material);
-  pair->createShape(physx::PxBoxGeometry(0.5f, 0.5f, 0.5f), *material, physx::PxTransform(physx::PxVec3(0, 0, 1)));
+  pair->createShape(physx::PxBoxGeometry(0.5f, 0.5f, 0.5f), *material,
+                    physx::PxTransform(physx::PxVec3(0, 0, 1)));
   material->release();
   scene().addActor(*pair);
   look(8.0, 400);
@@ -358,8 +366,9 @@ TEST_F(HelperDrawings, TheDebugViewerDrawsSingleShapeBodiesInItsColour) {
   // The single box's wire outline, 2.5 % larger than the box, in world space (not at the node).
   EXPECT_TRUE(colourNear(p, MPoint(2.0 + 0.5125, 0, 0), blue, 2));
   EXPECT_FALSE(colourNear(p, MPoint(-2.0 + 0.5125, 0, 0), blue, 2));
-  EXPECT_EQ(static_cast<throng::HrdPhyDebug*>(MFnDependencyNode(named("viewerShape")).userNode())->drawColor(),
-            (std::array<float, 3>{{0.41f, 0.67f, 1.0f}}));
+  EXPECT_EQ(
+      static_cast<throng::HrdPhyDebug*>(MFnDependencyNode(named("viewerShape")).userNode())->drawColor(),
+      (std::array<float, 3>{{0.41f, 0.67f, 1.0f}}));
   mel("setAttr viewerShape.showBody 0;");
   EXPECT_EQ(pixelsOf(grab(), blue), 0);
   single->release();

@@ -7,11 +7,11 @@
 #include <ProgramRuns.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdlib>
-#include <vector>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -31,9 +31,10 @@ TEST(KinematicPrimitiveInTheHostProgram, TheDebugViewerShowsThePrimitiveWhereIts
   const std::string plugin = std::string(THRONG_BUILD_DIR) + "/plug-ins/ThrongBriskForMaya2014.so";
   const std::string picture = throngtest::freshTempPath("", "slider.png");
   // Played once, then the plug-in unloaded and loaded again, the scene made anew and played.
-  const std::string again = "kinematicPrimitiveScene(); kinematicPrimitivePlay(1, 10); file -f -new; "
-                            "unloadPlugin ThrongBriskForMaya2014; loadPlugin \"" + plugin +
-                            "\"; kinematicPrimitiveScene();";
+  const std::string again =
+      "kinematicPrimitiveScene(); kinematicPrimitivePlay(1, 10); file -f -new; "
+      "unloadPlugin ThrongBriskForMaya2014; loadPlugin \"" +
+      plugin + "\"; kinematicPrimitiveScene();";
   const std::string command = throngtest::buildProgram("throng-host") + " -p " + plugin + " -s " +
                               THRONG_SOURCE_DIR + "/examples/kinematic_primitive.mel -c '" + again +
                               "' --play 1 10 --snapshot " + picture;

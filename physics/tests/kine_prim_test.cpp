@@ -18,8 +18,8 @@ using throng::kinePrimActors;
 
 // An HrdKinePrim "<name>Shape" under the transform "<name>" with the given MEL after it.
 std::string primMel(const std::string& name, int type, const std::string& more = "") {
-  return "createNode HrdKinePrim -n " + name + "Shape -p `createNode transform -n " + name + "`; setAttr " + name +
-         "Shape.primType " + std::to_string(type) + ";" + more;
+  return "createNode HrdKinePrim -n " + name + "Shape -p `createNode transform -n " + name + "`; setAttr " +
+         name + "Shape.primType " + std::to_string(type) + ";" + more;
 }
 
 physx::PxShape* onlyShape(const physx::PxRigidActor* actor) {
@@ -39,9 +39,10 @@ physx::PxVec3 boxHalfExtents(const physx::PxRigidActor* actor) {
 using KinePrims = PhysicsScene;
 
 TEST_F(KinePrims, BoxesAndSpheresTakeTheScaleOfTheirNode) {
-  buildWorld(primMel("box", 0, "setAttr box.scale 2 4 6; setAttr box.translate 1 2 3;"
-                               "setAttr boxShape.sFriction 0.7; setAttr boxShape.dFriction 0.3;"
-                               "setAttr boxShape.restitution 0.2;") +
+  buildWorld(primMel("box", 0,
+                     "setAttr box.scale 2 4 6; setAttr box.translate 1 2 3;"
+                     "setAttr boxShape.sFriction 0.7; setAttr boxShape.dFriction 0.3;"
+                     "setAttr boxShape.restitution 0.2;") +
              primMel("ball", 1, "setAttr ball.scale 2 4 6;"));
   startFrame();
   const auto actors = kinePrimActors();
@@ -125,8 +126,9 @@ TEST_F(KinePrims, AMeshPrimitiveCollidesAtTheMeshsOwnSize) {
 TEST_F(KinePrims, GeometryTheSdkRefusesGivesNoActor) {
   // A flat box, a sphere of no size, a mesh too large for a convex, a mesh prim without a mesh.
   buildWorld(primMel("flat", 0, "setAttr flat.scaleY 0;") + primMel("dot", 1, "setAttr dot.scale 0 0 0;") +
-             primMel("big", 2, "polyPlane -w 4 -h 4 -sx 20 -sy 20 -ch 0 -n sheet;"
-                               "connectAttr sheetShape.visibility bigShape.inMesh;") +
+             primMel("big", 2,
+                     "polyPlane -w 4 -h 4 -sx 20 -sy 20 -ch 0 -n sheet;"
+                     "connectAttr sheetShape.visibility bigShape.inMesh;") +
              primMel("none", 2) + primMel("fine", 0));
   startFrame();
   const auto actors = kinePrimActors();

@@ -605,7 +605,8 @@ void RigidCore::leaveWorld(SceneImpl& former) {
     const btCollisionObject* a = manifold->getBody0();
     const btCollisionObject* b = manifold->getBody1();
     const btCollisionObject* other = a == body_.get() ? b : b == body_.get() ? a : nullptr;
-    if (other != nullptr && !other->isStaticOrKinematicObject()) const_cast<btCollisionObject*>(other)->activate(true);
+    if (other != nullptr && !other->isStaticOrKinematicObject())
+      const_cast<btCollisionObject*>(other)->activate(true);
   }
   former.world().removeRigidBody(body_.get());
 }
