@@ -123,6 +123,24 @@ TEST_F(KinePrims, AMeshPrimitiveCollidesAtTheMeshsOwnSize) {
   EXPECT_NEAR(box->getGlobalPose().p.y, 4.0f, 0.03f);
 }
 
+TEST_F(KinePrims, ABoxRestingOnAMovingPrimitiveRidesAlong) {
+  buildWorld(primMel("deck", 0,
+                     "setAttr deck.scale 10 1 10; setAttr deck.translateY 0.5;"
+                     "setAttr deckShape.sFriction 1; setAttr deckShape.dFriction 1;"));
+  startFrame();
+  physx::PxRigidDynamic* box = dropBox(physx::PxVec3(0.0f, 3.0f, 0.0f), physx::PxVec3(0.5f));
+  frames(2, 20);
+  ASSERT_NEAR(box->getGlobalPose().p.y, 1.5f, 0.03f);
+  // The deck slides 4 units along x over 20 frames, a fifth of a unit a frame.
+  for (int f = 21; f <= 40; ++f) {
+    plugOf("deck", "translateX").setValue(0.2 * (f - 20));
+    frame(f);
+  }
+  EXPECT_NEAR(kinePrimActors()[0]->getGlobalPose().p.x, 4.0f, 1e-4f);
+  EXPECT_NEAR(box->getGlobalPose().p.y, 1.5f, 0.05f);
+  EXPECT_NEAR(box->getGlobalPose().p.x, 4.0f, 0.5f);
+}
+
 TEST_F(KinePrims, GeometryTheSdkRefusesGivesNoActor) {
   // A flat box, a sphere of no size, a mesh too large for a convex, a mesh prim without a mesh.
   buildWorld(primMel("flat", 0, "setAttr flat.scaleY 0;") + primMel("dot", 1, "setAttr dot.scale 0 0 0;") +
