@@ -360,12 +360,21 @@ TEST_F(HelperDrawings, TheDebugViewerDrawsSingleShapeBodiesInItsColour) {
                     physx::PxTransform(physx::PxVec3(0, 0, 1)));
   material->release();
   scene().addActor(*pair);
+  // And a ball of radius 0.5 at (0, 0, 2).
+  physx::PxRigidDynamic* ball =
+      physics().createRigidDynamic(physx::PxTransform(physx::PxVec3(0.0f, 0.0f, 2.0f)));
+  physx::PxMaterial* ballMaterial = physics().createMaterial(0.5f, 0.5f, 0.0f);
+  ball->createShape(physx::PxSphereGeometry(0.5f), *ballMaterial);
+  ballMaterial->release();
+  scene().addActor(*ball);
   look(8.0, 400);
   const Rgb blue = bytes(0.41f, 0.67f, 1.0f);
   const mhost::Picture p = grab();
   // The single box's wire outline, 2.5 % larger than the box, in world space (not at the node).
   EXPECT_TRUE(colourNear(p, MPoint(2.0 + 0.5125, 0, 0), blue, 2));
   EXPECT_FALSE(colourNear(p, MPoint(-2.0 + 0.5125, 0, 0), blue, 2));
+  EXPECT_TRUE(colourNear(p, MPoint(0.5, 0, 2.0), blue, 2));
+  EXPECT_FALSE(colourNear(p, MPoint(1.0, 0, 2.0), blue, 2));
   EXPECT_EQ(
       static_cast<throng::HrdPhyDebug*>(MFnDependencyNode(named("viewerShape")).userNode())->drawColor(),
       (std::array<float, 3>{{0.41f, 0.67f, 1.0f}}));
@@ -373,6 +382,7 @@ TEST_F(HelperDrawings, TheDebugViewerDrawsSingleShapeBodiesInItsColour) {
   EXPECT_EQ(pixelsOf(grab(), blue), 0);
   single->release();
   pair->release();
+  ball->release();
 }
 
 }  // namespace
