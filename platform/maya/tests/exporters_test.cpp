@@ -9,9 +9,9 @@
 #include <mayahost/SceneFile.h>
 #include <mayahost/TimeControl.h>
 
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "MelTestSupport.h"
 
@@ -58,10 +58,14 @@ class ExportersTest : public hosttest::MelFixture {
 TEST_F(ExportersTest, EveryCallIsKeptAsWrittenAndMayatomrDumpsTheSelection) {
   buildBoxes();
   mel("select -r box;");
-  const std::string first = "Mayatomr -mi -e -exportFilter 2089719 -active -fe \t\t\t\t\t -fem -fis -xp \"3313333333\" "
-                            "-file \"" + folder_ + "/agents.mi\";";
-  const std::string second = "Mayatomr -mi -exportFilter 721600 -active -fe -binary \t\t\t\t\t\t-fma -fcd "
-                             "-xp \"33\\\"13\" -file \"" + folder_ + "/shading.mi\";";
+  const std::string first =
+      "Mayatomr -mi -e -exportFilter 2089719 -active -fe \t\t\t\t\t -fem -fis -xp \"3313333333\" "
+      "-file \"" +
+      folder_ + "/agents.mi\";";
+  const std::string second =
+      "Mayatomr -mi -exportFilter 721600 -active -fe -binary \t\t\t\t\t\t-fma -fcd "
+      "-xp \"33\\\"13\" -file \"" +
+      folder_ + "/shading.mi\";";
   mel(first);
   mel(second);
   EXPECT_EQ(mhost::exporterCalls(), (Names{first, second}));
@@ -86,9 +90,10 @@ TEST_F(ExportersTest, AbcExportStepsTheTimeThroughItsRangeAndPutsItBack) {
   EXPECT_EQ(mhost::exporterCalls(), Names{call + ";"});
   const std::string dump = readFile(folder_ + "/agent.1.abc");
   size_t at = 0;
-  for (const char* line : {"AbcExport export\n", "frame 1\n", "mesh |mover|moverShape 8\n-0.5 -0.5 0.5\n",
-                           "mesh |box|boxShape 8\n9.5 -0.5 0.5\n", "frame 2\n", "mesh |mover|moverShape 8\n0.5 -0.5 0.5\n",
-                           "frame 3\n", "mesh |mover|moverShape 8\n1.5 -0.5 0.5\n"}) {
+  for (const char* line :
+       {"AbcExport export\n", "frame 1\n", "mesh |mover|moverShape 8\n-0.5 -0.5 0.5\n",
+        "mesh |box|boxShape 8\n9.5 -0.5 0.5\n", "frame 2\n", "mesh |mover|moverShape 8\n0.5 -0.5 0.5\n",
+        "frame 3\n", "mesh |mover|moverShape 8\n1.5 -0.5 0.5\n"}) {
     at = dump.find(line, at);
     ASSERT_NE(at, std::string::npos) << line << dump;
   }
@@ -103,7 +108,8 @@ TEST_F(ExportersTest, VrayProxiesWriteTheSelectionAndMakeProxyNodesWithMaterials
                                "\" -fname \"crowd.0.vrmesh\" -overwrite";
   mel(oneFrame);
   EXPECT_EQ(framesSeen, std::vector<double>{});
-  EXPECT_EQ(readFile(folder_ + "/crowd.0.vrmesh").rfind("vrayCreateProxy export\nframe 2\nmesh |mover|moverShape 8\n0.5 -0.5", 0),
+  EXPECT_EQ(readFile(folder_ + "/crowd.0.vrmesh")
+                .rfind("vrayCreateProxy export\nframe 2\nmesh |mover|moverShape 8\n0.5 -0.5", 0),
             0u);
   const std::string animated = "vrayCreateProxy -exportType 1 -previewFaces 0 -dir \"" + folder_ +
                                "\" -fname \"crowd.1.vrmesh\" -overwrite -animOn -startFrame 1 -endFrame 3;";
@@ -128,7 +134,8 @@ TEST_F(ExportersTest, VrayProxiesWriteTheSelectionAndMakeProxyNodesWithMaterials
   const Case cases[] = {
       {"vrayCreateProxy -exportType 1 -dir \"" + folder_ + "\" -fname \"crowd.0.vrmesh\"",
        "the file \"" + folder_ + "/crowd.0.vrmesh\" exists; -overwrite replaces it"},
-      {"vrayCreateProxy -node \"VRProxyAgent2\" -dir \"" + folder_ + "/none.vrmesh\" -existing -createProxyNode",
+      {"vrayCreateProxy -node \"VRProxyAgent2\" -dir \"" + folder_ +
+           "/none.vrmesh\" -existing -createProxyNode",
        "the proxy file \"" + folder_ + "/none.vrmesh\" does not exist"},
       {"vrayCreateProxy -dir \"" + folder_ + "\" -fname \"x.vrmesh\" -animOn -startFrame 1",
        "-animOn needs -startFrame and -endFrame"},
@@ -140,8 +147,9 @@ TEST_F(ExportersTest, VrayProxiesWriteTheSelectionAndMakeProxyNodesWithMaterials
   for (const Case& c : cases) EXPECT_NE(failing(c.command).find(c.error), std::string::npos) << c.command;
   EXPECT_EQ(strings("ls \"VRProxyAgent2*\""), Names{});
   mel("select -cl;");
-  EXPECT_NE(failing("vrayCreateProxy -dir \"" + folder_ + "\" -fname \"y.vrmesh\"").find("no mesh is selected"),
-            std::string::npos);
+  EXPECT_NE(
+      failing("vrayCreateProxy -dir \"" + folder_ + "\" -fname \"y.vrmesh\"").find("no mesh is selected"),
+      std::string::npos);
 }
 
 TEST_F(ExportersTest, AnExporterWhoseFileCannotBeWrittenFailsNamingIt) {
@@ -159,7 +167,8 @@ TEST_F(ExportersTest, AnExporterWhoseFileCannotBeWrittenFailsNamingIt) {
        "AbcExport: the root |nobody does not exist."},
       {"AbcExport -j \"-frameRange 1 -file " + folder_ + "/a.abc\"", "a number is missing"},
       {"AbcExport -j \"-frameRange 1 2 -root |box\"", "the job names no -file"},
-      {"AbcExport -j \"-frameRange 1 2 -wobble -file " + folder_ + "/a.abc\"", "the job flag -wobble is not known"},
+      {"AbcExport -j \"-frameRange 1 2 -wobble -file " + folder_ + "/a.abc\"",
+       "the job flag -wobble is not known"},
       {"Mayatomr -mi -active", "Mayatomr: -file is needed."},
   };
   for (const Case& c : cases) EXPECT_NE(failing(c.command).find(c.error), std::string::npos) << c.command;
@@ -171,7 +180,8 @@ TEST_F(ExportersTest, AnExporterWhoseFileCannotBeWrittenFailsNamingIt) {
 TEST_F(ExportersTest, TheOtherPlugInsNodeTypesComeBackFromASceneFile) {
   mel("createNode mentalrayGlobals -n mentalrayGlobals; setAttr mentalrayGlobals.exportExactHierarchy 0;"
       "createNode aiOptions -n defaultArnoldRenderOptions;"
-      "setAttr defaultArnoldRenderOptions.motion_blur_enable 1; setAttr defaultArnoldRenderOptions.shutter_size 0.25;"
+      "setAttr defaultArnoldRenderOptions.motion_blur_enable 1; setAttr "
+      "defaultArnoldRenderOptions.shutter_size 0.25;"
       "createNode VRayMeshMaterial -n VRProxyAgent0_vraymeshmtl; shadingNode -asShader blinn -n skin;"
       "connectAttr skin.outColor VRProxyAgent0_vraymeshmtl.shaders[2];");
   EXPECT_EQ(number("getAttr mentalrayGlobals.exportExactHierarchy"), 0);

@@ -30,7 +30,8 @@ constexpr double kDegree = M_PI / 180.0;
 // ambient lights and the intensity times max(0, direction . normal) of diffuse ones, with the
 // normal +Y.
 struct LitNode : public MPxNode {
-  static MObject lights, direction, intensity, ambient, diffuse, specular, shadowFraction, preShadow, blind, outColor;
+  static MObject lights, direction, intensity, ambient, diffuse, specular, shadowFraction, preShadow, blind,
+      outColor;
   static void* creator() { return new LitNode; }
   static MStatus initialize() {
     MFnNumericAttribute n;
@@ -43,8 +44,8 @@ struct LitNode : public MPxNode {
     preShadow = n.create("preShadowIntensity", "psi", MFnNumericData::kFloat, 1.0);
     blind = n.createAddr("lightBlindData", "lbld");
     MFnLightDataAttribute l;
-    lights = l.create("lightDataArray", "ltd", direction, intensity, ambient, diffuse, specular, shadowFraction,
-                      preShadow, blind);
+    lights = l.create("lightDataArray", "ltd", direction, intensity, ambient, diffuse, specular,
+                      shadowFraction, preShadow, blind);
     l.setArray(true);
     l.setStorable(false);
     outColor = n.createColor("outColor", "oc");
@@ -116,8 +117,10 @@ TEST_F(LightsTest, TheFourKindsAnswerThroughTheirFunctionSets) {
     ASSERT_TRUE(s);
     EXPECT_EQ(light.color(), MColor(1, 1, 1));
     EXPECT_FLOAT_EQ(light.intensity(), 1.0f);
-    mel("setAttr " + shape + ".color 0.2 0.4 0.6; setAttr " + shape + ".intensity 2.5;"
-        "setAttr " + shape + ".useRayTraceShadows 1; setAttr " + shape + ".shadowRays 6;");
+    mel("setAttr " + shape + ".color 0.2 0.4 0.6; setAttr " + shape +
+        ".intensity 2.5;"
+        "setAttr " +
+        shape + ".useRayTraceShadows 1; setAttr " + shape + ".shadowRays 6;");
     EXPECT_EQ(light.color(), MColor(0.2f, 0.4f, 0.6f));
     EXPECT_FLOAT_EQ(light.intensity(), 2.5f);
     EXPECT_TRUE(light.useRayTraceShadows());
@@ -201,12 +204,12 @@ TEST_F(LightsTest, AConnectedNodeReadsTheLightDataOfASpotAndAnAmbientLight) {
     double value;
   };
   const Child children[] = {
-      {"spotShape.lightAmbient", 0},      {"spotShape.lightDiffuse", 1},
-      {"spotShape.lightSpecular", 1},     {"spotShape.lightIntensityG", 2},
-      {"fillShape.lightAmbient", 1},      {"fillShape.lightDiffuse", 0},
+      {"spotShape.lightAmbient", 0},      {"spotShape.lightDiffuse", 1}, {"spotShape.lightSpecular", 1},
+      {"spotShape.lightIntensityG", 2},   {"fillShape.lightAmbient", 1}, {"fillShape.lightDiffuse", 0},
       {"spotShape.lightDirectionY", 0.5},
   };
-  for (const Child& ch : children) EXPECT_NEAR(number(std::string("getAttr ") + ch.plug), ch.value, 1e-6) << ch.plug;
+  for (const Child& ch : children)
+    EXPECT_NEAR(number(std::string("getAttr ") + ch.plug), ch.value, 1e-6) << ch.plug;
   // An emitDiffuse switched off leaves only the ambient term.
   mel("setAttr spotShape.emitDiffuse 0;");
   c = litColor("lit");
@@ -215,8 +218,10 @@ TEST_F(LightsTest, AConnectedNodeReadsTheLightDataOfASpotAndAnAmbientLight) {
 
 TEST_F(LightsTest, LightsAndTheirConnectionsComeBackFromASceneFile) {
   mel("createNode spotLight -n spotShape; setAttr spotShape.coneAngle 55; setAttr spotShape.penumbraAngle 5;"
-      "setAttr spotShape.dropoff 3; setAttr spotShape.useDepthMapShadows 1; setAttr spotShape.color 1 0.5 0.25;"
-      "createNode directionalLight -n sunShape; setAttr sunShape.shadowRays 9; setAttr sunShape.useRayTraceShadows 1;"
+      "setAttr spotShape.dropoff 3; setAttr spotShape.useDepthMapShadows 1; setAttr spotShape.color 1 0.5 "
+      "0.25;"
+      "createNode directionalLight -n sunShape; setAttr sunShape.shadowRays 9; setAttr "
+      "sunShape.useRayTraceShadows 1;"
       "createNode pointLight -n bulbShape; setAttr bulbShape.decayRate 2; setAttr bulbShape.intensity 3;"
       "createNode ambientLight -n fillShape; setAttr fillShape.ambientShade 0.8;"
       "createNode LitNode -n lit; connectAttr spotShape.lightData lit.lightDataArray[0];");

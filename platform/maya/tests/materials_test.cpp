@@ -10,10 +10,10 @@
 #include <mayahost/Host.h>
 #include <mayahost/SceneFile.h>
 
-#include <cstdio>
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdio>
+#include <fstream>
 
 #include "MelTestSupport.h"
 
@@ -66,8 +66,9 @@ TEST_F(MaterialsTest, NewPrimitivesJoinTheDefaultShadingGroupAndForceElementMove
   EXPECT_EQ(shadingGroupsOf("boxShape", true), Names{"shinySG"});
   EXPECT_EQ(shadingGroupsOf("groundShape", true), Names{"initialShadingGroup"});
   // Without -forceElement a shaded shape stays where it is.
-  EXPECT_NE(failing("sets -e -addElement shinySG ground;").find("already in the shading group initialShadingGroup"),
-            std::string::npos);
+  EXPECT_NE(
+      failing("sets -e -addElement shinySG ground;").find("already in the shading group initialShadingGroup"),
+      std::string::npos);
   mel("sets -e -forceElement initialShadingGroup box;");
   EXPECT_EQ(shadingGroupsOf("boxShape", true), Names{"initialShadingGroup"});
 }
@@ -85,16 +86,24 @@ TEST_F(MaterialsTest, BlinnPhongAndDisplacementHaveTheHostsAttributes) {
     double value;
   };
   const Default defaults[] = {
-      {"shiny.diffuse", 0.8},         {"shiny.colorR", 0.5},           {"shiny.eccentricity", 0.3},
-      {"shiny.specularRollOff", 0.7}, {"shiny.specularColorG", 0.5},   {"shiny.reflectivity", 0.5},
-      {"glossy.cosinePower", 20},     {"glossy.specularColorB", 0.5},  {"glossy.transparencyR", 0},
-      {"bumps.displacement", 0},      {"bumps.scale", 1},
+      {"shiny.diffuse", 0.8},
+      {"shiny.colorR", 0.5},
+      {"shiny.eccentricity", 0.3},
+      {"shiny.specularRollOff", 0.7},
+      {"shiny.specularColorG", 0.5},
+      {"shiny.reflectivity", 0.5},
+      {"glossy.cosinePower", 20},
+      {"glossy.specularColorB", 0.5},
+      {"glossy.transparencyR", 0},
+      {"bumps.displacement", 0},
+      {"bumps.scale", 1},
   };
   for (const Default& d : defaults)
     EXPECT_NEAR(number(std::string("getAttr ") + d.plug), d.value, 1e-6) << d.plug;
   // A texture drives the displacement, which the shading group reads.
   mel("sets -r true -em -n bumpySG; shadingNode -asTexture file -n map;"
-      "connectAttr map.outAlpha bumps.displacement; connectAttr bumps.displacement bumpySG.displacementShader;"
+      "connectAttr map.outAlpha bumps.displacement; connectAttr bumps.displacement "
+      "bumpySG.displacementShader;"
       "connectAttr glossy.outColor bumpySG.surfaceShader;");
   EXPECT_EQ(sourceOf("bumpySG.displacementShader"), "bumps.displacement");
   EXPECT_EQ(sourceOf("bumps.displacement"), "map.outAlpha");

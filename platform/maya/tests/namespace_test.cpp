@@ -37,8 +37,8 @@ TEST_F(NamespaceTest, FlagsAndErrors) {
   mel("namespace -add a; namespace -add b;");
   struct Case {
     const char* command;
-    double exists;       ///< for -exists: the answer
-    const char* error;   ///< for the others: the error, or null when it works
+    double exists;      ///< for -exists: the answer
+    const char* error;  ///< for the others: the error, or null when it works
   };
   const Case cases[] = {
       {"namespace -exists a", 1, nullptr},
@@ -87,7 +87,8 @@ TEST_F(NamespaceTest, ARenameMovesEveryNodeAndARenameOntoAnExistingNamespaceChan
 }
 
 TEST_F(NamespaceTest, NamespacesComeBackFromASceneFile) {
-  mel("namespace -add empty; namespace -add crowd; namespace -set crowd; polyCube -n body; namespace -set \":\";");
+  mel("namespace -add empty; namespace -add crowd; namespace -set crowd; polyCube -n body; namespace -set "
+      "\":\";");
   const std::string text = mhost::sceneText();
   EXPECT_NE(text.find("namespace -add \":empty\";\nnamespace -add \":crowd\";\n"), std::string::npos) << text;
   hosttest::freshScene();

@@ -5,14 +5,14 @@
 
 #include <maya/MDagPath.h>
 #include <maya/MFnDagNode.h>
-#include <maya/MObjectArray.h>
-#include <mayahost/Access.h>
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MFnNurbsSurface.h>
 #include <maya/MFnNurbsSurfaceData.h>
 #include <maya/MItGeometry.h>
 #include <maya/MItSurfaceCV.h>
+#include <maya/MObjectArray.h>
 #include <maya/MPointArray.h>
+#include <mayahost/Access.h>
 #include <mayahost/SceneFile.h>
 #include <mayahost/SurfaceGeometry.h>
 
@@ -51,7 +51,8 @@ class SurfaceTest : public hosttest::MelFixture {
     ASSERT_NE(shape, nullptr);
     mhost::SurfaceGeometry g = mhost::surfaceOutput(shape)->geometry();
     std::string why;
-    ASSERT_TRUE(g.setTrims(mhost::holeTrims(g, {{{0.25, 0.25}, {0.75, 0.25}, {0.75, 0.75}, {0.25, 0.75}}}), &why))
+    ASSERT_TRUE(
+        g.setTrims(mhost::holeTrims(g, {{{0.25, 0.25}, {0.75, 0.25}, {0.75, 0.75}, {0.25, 0.75}}}), &why))
         << why;
     ASSERT_TRUE(mhost::setSurfaceGeometry(shape, g));
   }
@@ -139,7 +140,8 @@ TEST_F(SurfaceTest, CreateBuildsRationalSurfacesThatEvaluateAsTheyShould) {
   for (double k : {0.0, 1.0}) kv.append(k);
   MFnNurbsSurface fn;
   MStatus s;
-  MObject top = fn.create(cvs, ku, kv, 2, 1, MFnNurbsSurface::kOpen, MFnNurbsSurface::kOpen, true, MObject(), &s);
+  MObject top =
+      fn.create(cvs, ku, kv, 2, 1, MFnNurbsSurface::kOpen, MFnNurbsSurface::kOpen, true, MObject(), &s);
   ASSERT_TRUE(s);
   EXPECT_TRUE(top.hasFn(MFn::kTransform));
   EXPECT_EQ(fn.numCVsInU(), 3);
@@ -154,7 +156,9 @@ TEST_F(SurfaceTest, CreateBuildsRationalSurfacesThatEvaluateAsTheyShould) {
   MFnNurbsSurfaceData data;
   MObject owner = data.create();
   MFnNurbsSurface onData;
-  ASSERT_EQ(onData.create(cvs, ku, kv, 2, 1, MFnNurbsSurface::kOpen, MFnNurbsSurface::kOpen, false, owner, &s), owner);
+  ASSERT_EQ(
+      onData.create(cvs, ku, kv, 2, 1, MFnNurbsSurface::kOpen, MFnNurbsSurface::kOpen, false, owner, &s),
+      owner);
   EXPECT_EQ(onData.numCVsInU(), 3);
   // Bad input makes nothing.
   struct BadCase {
@@ -258,7 +262,8 @@ TEST_F(SurfaceTest, SurfacesAndTrimsComeBackFromASceneFile) {
   MPointArray before;
   MFnNurbsSurface(node("plain")).getCVs(before, MSpace::kWorld);
   const std::string text = mhost::sceneText();
-  EXPECT_NE(text.find("-type \"nurbsSurface\" 3 3 0 0 no 6 0 0 0 1 1 1 6 0 0 0 1 1 1 16 -1 0 1"), std::string::npos)
+  EXPECT_NE(text.find("-type \"nurbsSurface\" 3 3 0 0 no 6 0 0 0 1 1 1 6 0 0 0 1 1 1 16 -1 0 1"),
+            std::string::npos)
       << text;
   EXPECT_NE(text.find(" trimmed 1 2 1 4 1 "), std::string::npos) << text;
   hosttest::freshScene();

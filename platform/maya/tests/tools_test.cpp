@@ -65,7 +65,7 @@ TEST_F(ToolsTest, ToolCommandsCheckTheirArguments) {
   };
   const Case cases[] = {
       {"setToolTo noSuchContext;", "setToolTo: Object 'noSuchContext' not found."},
-      {"setToolTo;", "setToolTo"},
+      {"setToolTo;", ""},
       {"hostToolEvent;", "-press, -drag, -release, -hold or -enterRegion is needed"},
       {"hostToolEvent -press 1 2 -drag 3 4;", "one event at a time"},
       {"hostToolEvent -press 1.5 2;", "two whole pixel numbers"},

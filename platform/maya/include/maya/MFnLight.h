@@ -11,18 +11,20 @@
 #include <maya/MTypes.h>
 #include <maya/MVector.h>
 
-#define MHOST_LIGHT_FUNCTION_SET(Class, Kind)                                             \
- public:                                                                                  \
-  Class() = default;                                                                      \
-  explicit Class(const MObject& object, MStatus* status = nullptr) {                     \
-    MStatus s = setObject(object);                                                        \
-    if (status) *status = s;                                                              \
-  }                                                                                       \
-  explicit Class(const MDagPath& path, MStatus* status = nullptr) {                      \
-    MStatus s = setObject(path.node());                                                   \
-    if (status) *status = s;                                                              \
-  }                                                                                       \
-  MFn::Type type() const override { return Kind; }
+#define MHOST_LIGHT_FUNCTION_SET(Class, Kind)                        \
+ public:                                                             \
+  Class() = default;                                                 \
+  explicit Class(const MObject& object, MStatus* status = nullptr) { \
+    MStatus s = setObject(object);                                   \
+    if (status) *status = s;                                         \
+  }                                                                  \
+  explicit Class(const MDagPath& path, MStatus* status = nullptr) {  \
+    MStatus s = setObject(path.node());                              \
+    if (status) *status = s;                                         \
+  }                                                                  \
+  MFn::Type type() const override {                                  \
+    return Kind;                                                     \
+  }
 
 class MFnLight : public MFnDagNode {
   MHOST_LIGHT_FUNCTION_SET(MFnLight, MFn::kLight)
@@ -38,7 +40,8 @@ class MFnLight : public MFnDagNode {
   /// The `shadowRays` attribute.
   short numShadowSamples(MStatus* status = nullptr) const;
   /// The direction the light shines (its -Z axis), in object or world space.
-  MVector lightDirection(int instance = 0, MSpace::Space space = MSpace::kWorld, MStatus* status = nullptr) const;
+  MVector lightDirection(int instance = 0, MSpace::Space space = MSpace::kWorld,
+                         MStatus* status = nullptr) const;
 
  protected:
   MPlug lightPlug(const char* name, MStatus* status) const;

@@ -14,13 +14,13 @@ class MFnLightDataAttribute : public MFnAttribute {
   MStatus setObject(const MObject& object) override;
 
   MObject create(const MString& fullName, const MString& briefName, const MObject& direction,
-                 const MObject& intensity, const MObject& ambient, const MObject& diffuse, const MObject& specular,
-                 const MObject& shadowFraction, const MObject& preShadowIntensity, const MObject& blindData,
-                 MStatus* status = nullptr);
+                 const MObject& intensity, const MObject& ambient, const MObject& diffuse,
+                 const MObject& specular, const MObject& shadowFraction, const MObject& preShadowIntensity,
+                 const MObject& blindData, MStatus* status = nullptr);
   MObject child(unsigned int index, MStatus* status = nullptr) const;
-  MStatus getDefault(float& directionX, float& directionY, float& directionZ, float& intensityR, float& intensityG,
-                     float& intensityB, bool& ambient, bool& diffuse, bool& specular, float& shadowFraction,
-                     float& preShadowIntensity, void*& blindData);
+  MStatus getDefault(float& directionX, float& directionY, float& directionZ, float& intensityR,
+                     float& intensityG, float& intensityB, bool& ambient, bool& diffuse, bool& specular,
+                     float& shadowFraction, float& preShadowIntensity, void*& blindData);
   MStatus setDefault(float directionX, float directionY, float directionZ, float intensityR, float intensityG,
                      float intensityB, bool ambient, bool diffuse, bool specular, float shadowFraction,
                      float preShadowIntensity, void* blindData);

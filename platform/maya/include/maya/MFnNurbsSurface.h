@@ -42,9 +42,9 @@ class MFnNurbsSurface : public MFnDagNode {
   /// is answered; surface data is filled and answered. Fails (kInvalidParameter, nothing made) for
   /// bad degrees, counts or knots.
   MObject create(const MPointArray& controlVertices, const MDoubleArray& uKnotSequences,
-                 const MDoubleArray& vKnotSequences, unsigned int degreeInU, unsigned int degreeInV, Form formU,
-                 Form formV, bool createRational, const MObject& parentOrOwner = MObject::kNullObj,
-                 MStatus* status = nullptr);
+                 const MDoubleArray& vKnotSequences, unsigned int degreeInU, unsigned int degreeInV,
+                 Form formU, Form formV, bool createRational,
+                 const MObject& parentOrOwner = MObject::kNullObj, MStatus* status = nullptr);
 
   int numCVsInU(MStatus* status = nullptr) const;
   int numCVsInV(MStatus* status = nullptr) const;

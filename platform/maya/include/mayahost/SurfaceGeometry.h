@@ -36,7 +36,8 @@ class SurfaceGeometry {
   /// knots (numCVs + degree - 1 each, never decreasing, a domain of some length) and weights above
   /// 0; on failure says why in *error and changes nothing. Forms are CurveGeometry::Form values.
   bool set(const std::vector<MPoint>& cvs, int numU, int numV, const std::vector<double>& knotsU,
-           const std::vector<double>& knotsV, int degreeU, int degreeV, int formU, int formV, std::string* error);
+           const std::vector<double>& knotsV, int degreeU, int degreeV, int formU, int formV,
+           std::string* error);
   /// New CVs (same count); false otherwise.
   bool setCVs(const std::vector<MPoint>& cvs);
   /// Replaces the trims. Each region needs at least one boundary, each boundary an edge, each edge
@@ -118,7 +119,8 @@ std::shared_ptr<SurfaceData> surfaceOutput(Node* shape);
 MStatus setSurfaceGeometry(Node* shape, const SurfaceGeometry& geometry);
 /// A transform ("surface1" …) with a "nurbsSurface" shape holding the surface; answers the
 /// transform, or null with the reason in *error.
-std::shared_ptr<Node> makeSurface(const std::string& name, const SurfaceGeometry& geometry, std::string* error = nullptr);
+std::shared_ptr<Node> makeSurface(const std::string& name, const SurfaceGeometry& geometry,
+                                  std::string* error = nullptr);
 
 /// The host's plane primitive (nurbsPlane): width along X and length (the width times the ratio)
 /// along Z, centred on the origin, facing +Y (dU x dV): U runs along +X, V along -Z, with
@@ -137,8 +139,8 @@ std::shared_ptr<Node> makeNurbsPlane(const std::string& name, const NurbsPlaneOp
 /// Trims for fixtures: one region whose outer boundary is the whole domain (four straight edges:
 /// v = v0, u = u1, v = v1, u = u0) and whose holes are the given closed polygons in parameter
 /// space, each one edge of one degree-1 curve (the first point repeated at the end).
-std::vector<SurfaceGeometry::Region> holeTrims(const SurfaceGeometry& surface,
-                                               const std::vector<std::vector<std::pair<double, double>>>& holes);
+std::vector<SurfaceGeometry::Region> holeTrims(
+    const SurfaceGeometry& surface, const std::vector<std::vector<std::pair<double, double>>>& holes);
 
 /// The setAttr words that follow -type "nurbsSurface" (SurfaceText.cpp); null with a reason in
 /// *error for bad words.

@@ -108,17 +108,18 @@ MStatus MFnNurbsSurface::write(const std::function<bool(SurfaceGeometry&)>& chan
 }
 
 MObject MFnNurbsSurface::create(const MPointArray& controlVertices, const MDoubleArray& uKnotSequences,
-                                const MDoubleArray& vKnotSequences, unsigned int degreeInU, unsigned int degreeInV,
-                                Form formU, Form formV, bool createRational, const MObject& parentOrOwner,
-                                MStatus* status) {
+                                const MDoubleArray& vKnotSequences, unsigned int degreeInU,
+                                unsigned int degreeInV, Form formU, Form formV, bool createRational,
+                                const MObject& parentOrOwner, MStatus* status) {
   std::vector<MPoint> cvs;
-  for (const MPoint& p : mhost::itemsOf(controlVertices)) cvs.push_back(createRational ? p : MPoint(p.x, p.y, p.z));
+  for (const MPoint& p : mhost::itemsOf(controlVertices))
+    cvs.push_back(createRational ? p : MPoint(p.x, p.y, p.z));
   std::vector<double> ku(mhost::itemsOf(uKnotSequences).begin(), mhost::itemsOf(uKnotSequences).end());
   std::vector<double> kv(mhost::itemsOf(vKnotSequences).begin(), mhost::itemsOf(vKnotSequences).end());
   const int du = static_cast<int>(degreeInU), dv = static_cast<int>(degreeInV);
   SurfaceGeometry surface;
-  if (!surface.set(cvs, static_cast<int>(ku.size()) - du + 1, static_cast<int>(kv.size()) - dv + 1, ku, kv, du, dv,
-                   formU, formV, nullptr)) {
+  if (!surface.set(cvs, static_cast<int>(ku.size()) - du + 1, static_cast<int>(kv.size()) - dv + 1, ku, kv,
+                   du, dv, formU, formV, nullptr)) {
     setStatus(status, MS::kInvalidParameter);
     return MObject();
   }
@@ -235,17 +236,20 @@ MStatus MFnNurbsSurface::setCVs(const MPointArray& controlVertices, MSpace::Spac
   return write([&](SurfaceGeometry& g) { return g.setCVs(cvs); });
 }
 
-MStatus MFnNurbsSurface::getCV(unsigned int indexU, unsigned int indexV, MPoint& point, MSpace::Space space) const {
+MStatus MFnNurbsSurface::getCV(unsigned int indexU, unsigned int indexV, MPoint& point,
+                               MSpace::Space space) const {
   Source s;
   if (!read(&s)) return MS::kFailure;
   const SurfaceGeometry& g = s.surface();
-  if (indexU >= static_cast<unsigned int>(g.numCVsInU()) || indexV >= static_cast<unsigned int>(g.numCVsInV()))
+  if (indexU >= static_cast<unsigned int>(g.numCVsInU()) ||
+      indexV >= static_cast<unsigned int>(g.numCVsInV()))
     return MS::kInvalidParameter;
   point = placed(g.cv(static_cast<int>(indexU), static_cast<int>(indexV)), s.matrix(space));
   return MS::kSuccess;
 }
 
-MStatus MFnNurbsSurface::setCV(unsigned int indexU, unsigned int indexV, const MPoint& point, MSpace::Space space) {
+MStatus MFnNurbsSurface::setCV(unsigned int indexU, unsigned int indexV, const MPoint& point,
+                               MSpace::Space space) {
   MPointArray cvs;
   MStatus st = getCVs(cvs, space);
   if (!st) return st;

@@ -36,7 +36,8 @@ int findSpan(const std::vector<double>& U, int p, int n, double t) {
 }
 
 // The p + 1 non-zero basis functions at t in span k and their first derivatives.
-void basis(const std::vector<double>& U, int p, int k, double t, std::vector<double>* N, std::vector<double>* dN) {
+void basis(const std::vector<double>& U, int p, int k, double t, std::vector<double>* N,
+           std::vector<double>* dN) {
   const size_t q = static_cast<size_t>(p) + 1;
   std::vector<std::vector<double>> ndu(q, std::vector<double>(q, 0.0));
   std::vector<double> left(q, 0.0), right(q, 0.0);
@@ -58,7 +59,8 @@ void basis(const std::vector<double>& U, int p, int k, double t, std::vector<dou
   }
   N->assign(q, 0.0);
   dN->assign(q, 0.0);
-  for (int j = 0; j <= p; ++j) (*N)[static_cast<size_t>(j)] = ndu[static_cast<size_t>(j)][static_cast<size_t>(p)];
+  for (int j = 0; j <= p; ++j)
+    (*N)[static_cast<size_t>(j)] = ndu[static_cast<size_t>(j)][static_cast<size_t>(p)];
   if (p == 0) return;
   // First derivatives from the degree p - 1 functions.
   for (int r = 0; r <= p; ++r) {
@@ -75,7 +77,8 @@ void basis(const std::vector<double>& U, int p, int k, double t, std::vector<dou
   }
 }
 
-bool checkKnots(const std::vector<double>& knots, int numCVs, int degree, const char* direction, std::string* error) {
+bool checkKnots(const std::vector<double>& knots, int numCVs, int degree, const char* direction,
+                std::string* error) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why + " in " + direction;
     return false;
@@ -128,10 +131,11 @@ std::vector<std::pair<double, double>> boundaryPolygon(const SurfaceGeometry::Bo
 
 }  // namespace
 
-bool SurfaceGeometry::set(const std::vector<MPoint>& cvs, int numU, int numV, const std::vector<double>& knotsU,
-                          const std::vector<double>& knotsV, int degreeU, int degreeV, int formU, int formV,
-                          std::string* error) {
-  if (!checkKnots(knotsU, numU, degreeU, "U", error) || !checkKnots(knotsV, numV, degreeV, "V", error)) return false;
+bool SurfaceGeometry::set(const std::vector<MPoint>& cvs, int numU, int numV,
+                          const std::vector<double>& knotsU, const std::vector<double>& knotsV, int degreeU,
+                          int degreeV, int formU, int formV, std::string* error) {
+  if (!checkKnots(knotsU, numU, degreeU, "U", error) || !checkKnots(knotsV, numV, degreeV, "V", error))
+    return false;
   if (static_cast<long>(cvs.size()) != static_cast<long>(numU) * numV) {
     if (error) *error = "there must be numCVsInU x numCVsInV CVs";
     return false;
@@ -301,7 +305,8 @@ MPoint SurfaceGeometry::closestPoint(const MPoint& query, double* uOut, double* 
     double stepU = (c * g1 - b * g2) / det, stepV = (a * g2 - b * g1) / det;
     double nuNew = std::min(std::max(u - stepU, u0), u1), nvNew = std::min(std::max(v - stepV, v0), v1);
     if ((pointAt(nuNew, nvNew) - query).length() > (pointAt(u, v) - query).length()) break;
-    const bool still = std::fabs(nuNew - u) < 1e-14 * (1 + std::fabs(u)) && std::fabs(nvNew - v) < 1e-14 * (1 + std::fabs(v));
+    const bool still = std::fabs(nuNew - u) < 1e-14 * (1 + std::fabs(u)) &&
+                       std::fabs(nvNew - v) < 1e-14 * (1 + std::fabs(v));
     u = nuNew;
     v = nvNew;
     if (still) break;
@@ -411,18 +416,19 @@ SurfaceGeometry nurbsPlaneGeometry(const NurbsPlaneOptions& o) {
   for (double a : gu)
     for (double b : gv) cvs.emplace_back(-width / 2 + width * a, 0.0, length / 2 - length * b);
   SurfaceGeometry s;
-  s.set(cvs, static_cast<int>(gu.size()), static_cast<int>(gv.size()), ku, kv, degree, degree, CurveGeometry::kOpen,
-        CurveGeometry::kOpen, nullptr);
+  s.set(cvs, static_cast<int>(gu.size()), static_cast<int>(gv.size()), ku, kv, degree, degree,
+        CurveGeometry::kOpen, CurveGeometry::kOpen, nullptr);
   return s;
 }
 
-std::vector<SurfaceGeometry::Region> holeTrims(const SurfaceGeometry& surface,
-                                               const std::vector<std::vector<std::pair<double, double>>>& holes) {
+std::vector<SurfaceGeometry::Region> holeTrims(
+    const SurfaceGeometry& surface, const std::vector<std::vector<std::pair<double, double>>>& holes) {
   double u0, u1, v0, v1;
   surface.domain(&u0, &u1, &v0, &v1);
   SurfaceGeometry::Boundary outer;
   outer.kind = SurfaceGeometry::kOuter;
-  outer.edges = {{line(u0, v0, u1, v0)}, {line(u1, v0, u1, v1)}, {line(u1, v1, u0, v1)}, {line(u0, v1, u0, v0)}};
+  outer.edges = {
+      {line(u0, v0, u1, v0)}, {line(u1, v0, u1, v1)}, {line(u1, v1, u0, v1)}, {line(u0, v1, u0, v0)}};
   SurfaceGeometry::Region region{outer};
   for (const auto& hole : holes) {
     if (hole.size() < 3) continue;

@@ -68,7 +68,8 @@ class SurfaceShape : public MPxNode {
     if (a == attrs.worldSpace) {
       SurfaceData* local = asSurface(readData(plugAt(n, attrs.local)));
       SurfaceGeometryPtr geometry = local ? local->sharedGeometry() : std::make_shared<SurfaceGeometry>();
-      storeOutput(plugAt(n, attrs.worldSpace, 0), DataPtr(std::make_shared<SurfaceData>(geometry, worldMatrixOf(n))));
+      storeOutput(plugAt(n, attrs.worldSpace, 0),
+                  DataPtr(std::make_shared<SurfaceData>(geometry, worldMatrixOf(n))));
       return MS::kSuccess;
     }
     return MS::kUnknownParameter;
@@ -174,7 +175,6 @@ bool writeSurface(const Data& data, std::string* out) {
   return true;
 }
 
-
 const bool registered = [] {
   registerBuiltinModule(30, [] {
     NodeClass* surface = defineBuiltinType(
@@ -211,8 +211,8 @@ double flagNumber(const MArgDatabase& db, const char* flag, double fallback) {
 int wholeFlag(const MArgDatabase& db, const char* flag, int fallback, int low, int high) {
   double v = flagNumber(db, flag, fallback);
   if (v < low || v > high || v != std::floor(v))
-    throw CommandError("nurbsPlane: " + std::string(flag) + " takes a whole number from " + std::to_string(low) +
-                       " to " + std::to_string(high) + ".");
+    throw CommandError("nurbsPlane: " + std::string(flag) + " takes a whole number from " +
+                       std::to_string(low) + " to " + std::to_string(high) + ".");
   return static_cast<int>(v);
 }
 
@@ -272,7 +272,8 @@ std::shared_ptr<SurfaceData> surfaceOutput(Node* shape) {
 MStatus setSurfaceGeometry(Node* shape, const SurfaceGeometry& geometry) {
   if (!shape || !shape->hasFn(MFn::kNurbsSurface)) return MS::kInvalidParameter;
   return Scene::current().setValue(
-      plugAt(shape, attrs.create), DataPtr(std::make_shared<SurfaceData>(std::make_shared<SurfaceGeometry>(geometry))));
+      plugAt(shape, attrs.create),
+      DataPtr(std::make_shared<SurfaceData>(std::make_shared<SurfaceGeometry>(geometry))));
 }
 
 NodePtr makeSurface(const std::string& name, const SurfaceGeometry& geometry, std::string* error) {
@@ -308,8 +309,8 @@ DataPtr surfaceDataFromWords(const std::vector<std::string>& words, std::string*
   };
   int du = 0, dv = 0, fu = 0, fv = 0, nku = 0, nkv = 0, ncv = 0;
   std::string rational;
-  if (!in.count(&du, 100) || !in.count(&dv, 100) || !in.count(&fu, 2) || !in.count(&fv, 2) || !in.word(&rational) ||
-      (rational != "no" && rational != "yes"))
+  if (!in.count(&du, 100) || !in.count(&dv, 100) || !in.count(&fu, 2) || !in.count(&fv, 2) ||
+      !in.word(&rational) || (rational != "no" && rational != "yes"))
     return fail("bad surface header");
   std::vector<double> ku, kv;
   if (!in.count(&nku, kSceneWordsLimit)) return fail("bad knot count in U");
@@ -323,7 +324,8 @@ DataPtr surfaceDataFromWords(const std::vector<std::string>& words, std::string*
     if (!in.number(&k)) return fail("bad knot");
   }
   const int nu = nku - du + 1, nv = nkv - dv + 1;
-  if (!in.count(&ncv, kSceneWordsLimit) || nu < 1 || nv < 1 || static_cast<long>(ncv) != static_cast<long>(nu) * nv)
+  if (!in.count(&ncv, kSceneWordsLimit) || nu < 1 || nv < 1 ||
+      static_cast<long>(ncv) != static_cast<long>(nu) * nv)
     return fail("bad CV count");
   std::vector<MPoint> cvs(static_cast<size_t>(ncv));
   for (MPoint& p : cvs) {
@@ -336,7 +338,8 @@ DataPtr surfaceDataFromWords(const std::vector<std::string>& words, std::string*
   if (in.done()) return std::make_shared<SurfaceData>(geometry);
   std::string marker;
   int nr = 0;
-  if (!in.word(&marker) || marker != "trimmed" || !in.count(&nr, kSceneWordsLimit)) return fail("bad trim data");
+  if (!in.word(&marker) || marker != "trimmed" || !in.count(&nr, kSceneWordsLimit))
+    return fail("bad trim data");
   std::vector<SurfaceGeometry::Region> regions(static_cast<size_t>(nr));
   for (auto& region : regions) {
     int nb = 0;
@@ -352,7 +355,8 @@ DataPtr surfaceDataFromWords(const std::vector<std::string>& words, std::string*
         for (int c = 0; c < nc; ++c) {
           int nw = 0;
           std::vector<std::string> curveWords;
-          if (!in.count(&nw, kSceneWordsLimit) || !in.take(static_cast<size_t>(nw), &curveWords)) return fail("bad trim curve");
+          if (!in.count(&nw, kSceneWordsLimit) || !in.take(static_cast<size_t>(nw), &curveWords))
+            return fail("bad trim curve");
           DataPtr curve = curveDataFromWords(curveWords, &why);
           if (!curve) return fail("bad trim curve: " + why);
           edge.push_back(static_cast<CurveData&>(*curve).geometry());

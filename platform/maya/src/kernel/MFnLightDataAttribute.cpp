@@ -30,12 +30,13 @@ MStatus MFnLightDataAttribute::setObject(const MObject& object) {
   return MS::kSuccess;
 }
 
-MObject MFnLightDataAttribute::create(const MString& fullName, const MString& briefName, const MObject& direction,
-                                      const MObject& intensity, const MObject& ambient, const MObject& diffuse,
-                                      const MObject& specular, const MObject& shadowFraction,
-                                      const MObject& preShadowIntensity, const MObject& blindData, MStatus* status) {
-  const MObject* parts[kChildren] = {&direction, &intensity,          &ambient,  &diffuse,
-                                     &specular,  &shadowFraction,     &preShadowIntensity, &blindData};
+MObject MFnLightDataAttribute::create(const MString& fullName, const MString& briefName,
+                                      const MObject& direction, const MObject& intensity,
+                                      const MObject& ambient, const MObject& diffuse, const MObject& specular,
+                                      const MObject& shadowFraction, const MObject& preShadowIntensity,
+                                      const MObject& blindData, MStatus* status) {
+  const MObject* parts[kChildren] = {&direction,      &intensity,          &ambient,  &diffuse, &specular,
+                                     &shadowFraction, &preShadowIntensity, &blindData};
   for (const MObject* p : parts) {
     mhost::Attribute* c = mhost::attributeOf(*p);
     if (!c || c->parent) {
@@ -62,10 +63,10 @@ MObject MFnLightDataAttribute::child(unsigned int index, MStatus* status) const 
   return mhost::objectHandle(a->children[index]);
 }
 
-MStatus MFnLightDataAttribute::getDefault(float& directionX, float& directionY, float& directionZ, float& intensityR,
-                                          float& intensityG, float& intensityB, bool& ambient, bool& diffuse,
-                                          bool& specular, float& shadowFraction, float& preShadowIntensity,
-                                          void*& blindData) {
+MStatus MFnLightDataAttribute::getDefault(float& directionX, float& directionY, float& directionZ,
+                                          float& intensityR, float& intensityG, float& intensityB,
+                                          bool& ambient, bool& diffuse, bool& specular, float& shadowFraction,
+                                          float& preShadowIntensity, void*& blindData) {
   mhost::Attribute* a = attr();
   if (!a || a->children.size() != kChildren) return MS::kFailure;
   double x = 0, y = 0, z = 0;
@@ -84,10 +85,10 @@ MStatus MFnLightDataAttribute::getDefault(float& directionX, float& directionY, 
   return MS::kSuccess;
 }
 
-MStatus MFnLightDataAttribute::setDefault(float directionX, float directionY, float directionZ, float intensityR,
-                                          float intensityG, float intensityB, bool ambient, bool diffuse,
-                                          bool specular, float shadowFraction, float preShadowIntensity,
-                                          void* blindData) {
+MStatus MFnLightDataAttribute::setDefault(float directionX, float directionY, float directionZ,
+                                          float intensityR, float intensityG, float intensityB, bool ambient,
+                                          bool diffuse, bool specular, float shadowFraction,
+                                          float preShadowIntensity, void* blindData) {
   mhost::Attribute* a = attr();
   if (!a || a->children.size() != kChildren) return MS::kFailure;
   MFnNumericAttribute(child(0)).setDefault(directionX, directionY, directionZ);

@@ -23,7 +23,8 @@ bool validName(const std::string& name) {
   size_t start = 0;
   for (;;) {
     size_t cut = name.find(':', start);
-    if (!validPart(name.substr(start, cut == std::string::npos ? std::string::npos : cut - start))) return false;
+    if (!validPart(name.substr(start, cut == std::string::npos ? std::string::npos : cut - start)))
+      return false;
     if (cut == std::string::npos) return true;
     start = cut + 1;
   }
@@ -142,7 +143,8 @@ std::string nameInCurrentNamespace(const std::string& wanted) {
     name = state.current + ":" + name;
   }
   size_t cut = name.rfind(':');
-  if (cut != std::string::npos && cut > 0 && validName(name.substr(0, cut))) addWithParents(name.substr(0, cut));
+  if (cut != std::string::npos && cut > 0 && validName(name.substr(0, cut)))
+    addWithParents(name.substr(0, cut));
   return name;
 }
 

@@ -76,7 +76,8 @@ void namespaceCommand(const MArgDatabase& db, ScriptResult* out) {
     return;
   }
   if (db.isFlagSet("-rm")) {
-    if (!removeNamespace(existingName(flagText(db, "-rm")), &error)) throw CommandError("namespace: " + error + ".");
+    if (!removeNamespace(existingName(flagText(db, "-rm")), &error))
+      throw CommandError("namespace: " + error + ".");
     return;
   }
   throw CommandError("namespace: one of -add, -set, -rename, -exists or -removeNamespace is needed.");

@@ -142,9 +142,11 @@ void writeDump(const std::string& command, const std::string& path, const std::s
 
 // Dumps every frame from `first` to `last` (one time change each, callbacks and all), then puts
 // the time back as it was.
-std::string dumpRange(double first, double last, double step, const std::function<std::vector<Node*>()>& meshes) {
+std::string dumpRange(double first, double last, double step,
+                      const std::function<std::vector<Node*>()>& meshes) {
   if (!(step > 0) || !std::isfinite(first) || !std::isfinite(last) || last < first)
-    throw CommandError("the frame range " + formatDouble(first) + " to " + formatDouble(last) + " is not valid");
+    throw CommandError("the frame range " + formatDouble(first) + " to " + formatDouble(last) +
+                       " is not valid");
   const MTime before = currentTime();
   std::ostringstream text;
   const long frames = static_cast<long>(std::floor((last - first) / step + 1e-9)) + 1;
@@ -182,10 +184,15 @@ void keepCall(const char* command) {
 
 MSyntax mayatomrSyntax() {
   MSyntax s;
-  const char* const plain[][2] = {{"-mi", "-mentalRay"},     {"-e", "-export"},         {"-a", "-active"},
-                                  {"-fe", "-fragmentExport"}, {"-fem", "-fragmentMaterials"},
-                                  {"-fis", "-fragmentIncomingShdrs"}, {"-b", "-binary"},
-                                  {"-fma", "-fragmentChildDag"}, {"-fcd", "-fragmentChildShapes"}};
+  const char* const plain[][2] = {{"-mi", "-mentalRay"},
+                                  {"-e", "-export"},
+                                  {"-a", "-active"},
+                                  {"-fe", "-fragmentExport"},
+                                  {"-fem", "-fragmentMaterials"},
+                                  {"-fis", "-fragmentIncomingShdrs"},
+                                  {"-b", "-binary"},
+                                  {"-fma", "-fragmentChildDag"},
+                                  {"-fcd", "-fragmentChildShapes"}};
   for (const auto& f : plain) s.addFlag(f[0], f[1]);
   s.addFlag("-ef", "-exportFilter", MSyntax::kDouble);
   s.addFlag("-xp", "-exportPathNames", MSyntax::kString);
@@ -228,8 +235,8 @@ void makeProxyNode(const MArgDatabase& db, ScriptResult* out) {
     throw CommandError("vrayCreateProxy: the proxy file \"" + file + "\" does not exist.");
   NodePtr proxy = createDagNode(Registry::instance().findClass("transform"), flagText(db, "-n"), nullptr);
   if (!proxy) throw CommandError("vrayCreateProxy: the proxy node could not be made.");
-  NodePtr material =
-      Scene::current().createNode(Registry::instance().findClass("VRayMeshMaterial"), proxy->name() + "_vraymeshmtl");
+  NodePtr material = Scene::current().createNode(Registry::instance().findClass("VRayMeshMaterial"),
+                                                 proxy->name() + "_vraymeshmtl");
   if (!material) {
     Scene::current().deleteNode(proxy.get());
     throw CommandError("vrayCreateProxy: the proxy material could not be made.");
@@ -243,7 +250,8 @@ void vrayCreateProxyCommand(const MArgDatabase& db, ScriptResult* out) {
     makeProxyNode(db, out);
     return;
   }
-  if (!db.isFlagSet("-dir") || !db.isFlagSet("-fn")) throw CommandError("vrayCreateProxy: -dir and -fname are needed.");
+  if (!db.isFlagSet("-dir") || !db.isFlagSet("-fn"))
+    throw CommandError("vrayCreateProxy: -dir and -fname are needed.");
   const std::string path = flagText(db, "-dir") + "/" + flagText(db, "-fn");
   if (fileExists(path) && !db.isFlagSet("-ow"))
     throw CommandError("vrayCreateProxy: the file \"" + path + "\" exists; -overwrite replaces it.");

@@ -9,6 +9,7 @@
 
 #include <maya/MDataBlock.h>
 #include <maya/MDataHandle.h>
+#include <maya/MFloatVector.h>
 #include <maya/MFnAmbientLight.h>
 #include <maya/MFnDirectionalLight.h>
 #include <maya/MFnEnumAttribute.h>
@@ -16,7 +17,6 @@
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnPointLight.h>
 #include <maya/MFnSpotLight.h>
-#include <maya/MFloatVector.h>
 #include <maya/MFnUnitAttribute.h>
 #include <maya/MPlug.h>
 #include <maya/MPxNode.h>
@@ -71,8 +71,10 @@ class LightShape : public MPxNode {
     if (Attribute* s = n->findAttribute("emitSpecular")) specular = readNumber(n, s) != 0.0;
     MDataHandle out = block.outputValue(light.lightData);
     out.child(light.direction)
-        .set3Float(static_cast<float>(towards.x), static_cast<float>(towards.y), static_cast<float>(towards.z));
-    out.child(light.lightIntensity).set3Float(colour.x * intensity, colour.y * intensity, colour.z * intensity);
+        .set3Float(static_cast<float>(towards.x), static_cast<float>(towards.y),
+                   static_cast<float>(towards.z));
+    out.child(light.lightIntensity)
+        .set3Float(colour.x * intensity, colour.y * intensity, colour.z * intensity);
     out.child(light.ambient).setBool(ambient);
     out.child(light.diffuse).setBool(diffuse);
     out.child(light.specular).setBool(specular);
@@ -107,10 +109,12 @@ void lightAttributes(NodeClass& cls) {
   light.preShadow = output(n.create("preShadowIntensity", "psi", MFnNumericData::kFloat, 0.0));
   light.blindData = output(n.createAddr("lightBlindData", "lbld"));
   MFnLightDataAttribute ld;
-  light.lightData = ld.create("lightData", "ltd", light.direction, light.lightIntensity, light.ambient, light.diffuse,
-                              light.specular, light.shadowFraction, light.preShadow, light.blindData);
+  light.lightData =
+      ld.create("lightData", "ltd", light.direction, light.lightIntensity, light.ambient, light.diffuse,
+                light.specular, light.shadowFraction, light.preShadow, light.blindData);
   output(light.lightData);
-  for (const MObject* a : {&light.color, &light.intensity, &rayTrace, &rays, &shadowColor, &light.lightData}) add(cls, *a);
+  for (const MObject* a : {&light.color, &light.intensity, &rayTrace, &rays, &shadowColor, &light.lightData})
+    add(cls, *a);
   Attribute* data = attributeOf(light.lightData);
   for (const MObject* a : {&light.color, &light.intensity}) cls.addAffects(attributeOf(*a), data);
   if (Attribute* wm = cls.find("worldMatrix")) cls.addAffects(wm, data);
@@ -159,20 +163,22 @@ const bool registered = [] {
       cls->isAbstract = abstract;
     };
     shape(defineBuiltinType("light", MFn::kLight, "shape", lightShape, lightAttributes), true);
-    shape(defineBuiltinType("ambientLight", MFn::kAmbientLight, "light", lightShape, ambientAttributes), false);
+    shape(defineBuiltinType("ambientLight", MFn::kAmbientLight, "light", lightShape, ambientAttributes),
+          false);
     shape(defineBuiltinType("nonAmbientLightShapeNode", MFn::kNonAmbientLight, "light", lightShape,
                             nonAmbientAttributes),
           true);
     shape(defineBuiltinType("nonExtendedLightShapeNode", MFn::kNonExtendedLight, "nonAmbientLightShapeNode",
                             lightShape, nonExtendedAttributes),
           true);
-    shape(defineBuiltinType("directionalLight", MFn::kDirectionalLight, "nonExtendedLightShapeNode", lightShape,
-                            [](NodeClass&) {}),
+    shape(defineBuiltinType("directionalLight", MFn::kDirectionalLight, "nonExtendedLightShapeNode",
+                            lightShape, [](NodeClass&) {}),
           false);
     shape(defineBuiltinType("pointLight", MFn::kPointLight, "nonExtendedLightShapeNode", lightShape,
                             [](NodeClass&) {}),
           false);
-    shape(defineBuiltinType("spotLight", MFn::kSpotLight, "nonExtendedLightShapeNode", lightShape, spotAttributes),
+    shape(defineBuiltinType("spotLight", MFn::kSpotLight, "nonExtendedLightShapeNode", lightShape,
+                            spotAttributes),
           false);
   });
   return true;

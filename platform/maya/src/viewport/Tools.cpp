@@ -195,8 +195,8 @@ std::string objectName(const MArgParser& parser) {
 
 MStatus runContextCommand(CommandRecord* record, const MArgList& args, std::string* error) {
   const std::string& commandName = record->name;
-  std::unique_ptr<MPxContextCommand> command(record->creator ? static_cast<MPxContextCommand*>(record->creator())
-                                                             : nullptr);
+  std::unique_ptr<MPxContextCommand> command(
+      record->creator ? static_cast<MPxContextCommand*>(record->creator()) : nullptr);
   if (!command) {
     *error = "The command " + commandName + " could not be created.";
     return MS::kFailure;
@@ -370,7 +370,8 @@ void toolEventCommand(const MArgDatabase& db, ScriptResult*) {
     x = pixel(db, chosen->flag, 0);
     y = pixel(db, chosen->flag, 1);
   }
-  int modifiers = (db.isFlagSet("-sh") ? MEvent::shiftKey : 0) | (db.isFlagSet("-ct") ? MEvent::controlKey : 0);
+  int modifiers =
+      (db.isFlagSet("-sh") ? MEvent::shiftKey : 0) | (db.isFlagSet("-ct") ? MEvent::controlKey : 0);
   MEvent::MouseButtonType button = MEvent::kLeftMouse;
   if (db.isFlagSet("-b")) {
     double b = 0;

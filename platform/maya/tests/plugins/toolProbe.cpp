@@ -48,8 +48,9 @@ class ProbeContext : public MPxContext {
     s = view.viewToWorld(x, y, at, towards);
     if (!s) return s;
     char line[256];
-    std::snprintf(line, sizeof line, "toolProbe: %s %d %d ctrl %d shift %d at %.3f %.3f towards %.3f %.3f %.3f", what,
-                  x, y, event.isModifierControl() ? 1 : 0, event.isModifierShift() ? 1 : 0, at.x + 0.0, at.z + 0.0,
+    std::snprintf(line, sizeof line,
+                  "toolProbe: %s %d %d ctrl %d shift %d at %.3f %.3f towards %.3f %.3f %.3f", what, x, y,
+                  event.isModifierControl() ? 1 : 0, event.isModifierShift() ? 1 : 0, at.x + 0.0, at.z + 0.0,
                   towards.x + 0.0, towards.y + 0.0, towards.z + 0.0);
     MGlobal::displayInfo(line);
     return MS::kSuccess;
