@@ -127,6 +127,7 @@ TEST_F(ExportersTest, VrayProxiesWriteTheSelectionAndMakeProxyNodesWithMaterials
   EXPECT_EQ(strings("ls -type VRayMeshMaterial"), Names{"VRProxyAgent1_vraymeshmtl"});
   EXPECT_EQ(strings("listConnections VRProxyAgent1_vraymeshmtl.shaders"), (Names{"skin", "cloth"}));
   // Errors: each names what is wrong and makes nothing.
+  mel("select -r mover;");
   struct Case {
     std::string command;
     std::string error;

@@ -17,7 +17,7 @@ TEST_F(NamespaceTest, NodesMadeWhileANamespaceIsCurrentTakeIt) {
   EXPECT_EQ(text("namespaceInfo -cur"), ":");
   EXPECT_EQ(text("namespace -add temptemp"), "temptemp");
   EXPECT_EQ(text("namespace -set temptemp"), "temptemp");
-  mel("polyCube -n body; createNode transform -n rig; createNode joint -n hip -p rig;");
+  mel("polyCube -n body; createNode transform -n rig; createNode joint -n hip -p \"temptemp:rig\";");
   EXPECT_EQ(strings("ls \"temptemp:*\""),
             (Names{"temptemp:body", "temptemp:bodyShape", "temptemp:rig", "temptemp:hip"}));
   MSelectionList list;

@@ -101,7 +101,7 @@ void lightAttributes(NodeClass& cls) {
   MObject rays = input("shadowRays", "shr", MFnNumericData::kShort, 1.0);
   MObject shadowColor = n.createColor("shadowColor", "sc");
   light.direction = output(n.create("lightDirection", "ld", MFnNumericData::k3Float));
-  light.lightIntensity = output(n.create("lightIntensity", "li", MFnNumericData::k3Float));
+  light.lightIntensity = output(n.createColor("lightIntensity", "li"));
   light.ambient = output(n.create("lightAmbient", "la", MFnNumericData::kBoolean, 1.0));
   light.diffuse = output(n.create("lightDiffuse", "ldf", MFnNumericData::kBoolean, 1.0));
   light.specular = output(n.create("lightSpecular", "ls", MFnNumericData::kBoolean, 0.0));

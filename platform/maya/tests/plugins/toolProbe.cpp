@@ -12,11 +12,17 @@
 #include <maya/MPxContextCommand.h>
 #include <maya/MVector.h>
 
+#include <cmath>
 #include <cstdio>
 
 #define PROBE_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
+
+// A coordinate as printed: to a thousandth, with no "-0.000".
+double shown(double v) {
+  return std::round(v * 1000.0) / 1000.0 + 0.0;
+}
 
 class ProbeContext : public MPxContext {
  public:
@@ -50,8 +56,8 @@ class ProbeContext : public MPxContext {
     char line[256];
     std::snprintf(line, sizeof line,
                   "toolProbe: %s %d %d ctrl %d shift %d at %.3f %.3f towards %.3f %.3f %.3f", what, x, y,
-                  event.isModifierControl() ? 1 : 0, event.isModifierShift() ? 1 : 0, at.x + 0.0, at.z + 0.0,
-                  towards.x + 0.0, towards.y + 0.0, towards.z + 0.0);
+                  event.isModifierControl() ? 1 : 0, event.isModifierShift() ? 1 : 0, shown(at.x),
+                  shown(at.z), shown(towards.x), shown(towards.y), shown(towards.z));
     MGlobal::displayInfo(line);
     return MS::kSuccess;
   }
