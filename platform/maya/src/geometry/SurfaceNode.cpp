@@ -1,44 +1,34 @@
-// The "nurbsSurface" shape type (create, local, worldSpace), the helpers that make surfaces, the
-// nurbsPlane command, and surface data in scene files:
+// The "nurbsSurface" shape type (create, local, worldSpace), the helpers that make surfaces, and
+// surface data in scene files:
 //   setAttr "s.create" -type "nurbsSurface" <degreeU> <degreeV> <formU> <formV> <rational no|yes>
 //       <knots in U> <knot>... <knots in V> <knot>... <cvs> x y z [w] ...
 //       [trimmed <regions> (<boundaries> (<kind> <edges> (<curves> (curve words)...)...)...)...];
 // with forms 0 open, 1 closed, 2 periodic, CVs U-major, and each trim curve written as the words
 // of -type "nurbsCurve" after its own count.
 
-#include <maya/MArgDatabase.h>
 #include <maya/MDataBlock.h>
 #include <maya/MFnData.h>
-#include <maya/MFnTypedAttribute.h>
 #include <maya/MPlug.h>
 #include <maya/MPxNode.h>
-#include <maya/MSelectionList.h>
-#include <maya/MSyntax.h>
 #include <mayahost/Access.h>
-#include <mayahost/Commands.h>
 #include <mayahost/Dag.h>
 #include <mayahost/Geometry.h>
 #include <mayahost/NodeClass.h>
 #include <mayahost/SceneFile.h>
-#include <mayahost/Selection.h>
 #include <mayahost/Shading.h>
-#include <mayahost/Strings.h>
 #include <mayahost/SurfaceGeometry.h>
 
 #include <cmath>
 
 #include "GeometryInternal.h"
+#include "NurbsShapes.h"
 #include "SceneWords.h"
 
 namespace mhost {
 
 namespace {
 
-struct SurfaceAttributes {
-  Attribute* create = nullptr;
-  Attribute* local = nullptr;
-  Attribute* worldSpace = nullptr;
-} attrs;
+NurbsShapePlugs attrs;
 
 SurfaceData* asSurface(const DataPtr& data) {
   return data && data->dataType() == MFnData::kNurbsSurface ? static_cast<SurfaceData*>(data.get()) : nullptr;
@@ -47,56 +37,12 @@ SurfaceData* asSurface(const DataPtr& data) {
 class SurfaceShape : public MPxNode {
  public:
   MStatus compute(const MPlug& plug, MDataBlock& block) override {
-    Node* n = mhost::nodeOf(block);
-    const Attribute* a = mhost::plugRefOf(plug).attr;
-    if (a == attrs.local) {
-      SurfaceData* in = asSurface(readData(plugAt(n, attrs.create)));
-      SurfaceGeometryPtr geometry = in ? in->sharedGeometry() : std::make_shared<SurfaceGeometry>();
-      if (in && !(in->matrix == MMatrix())) {
-        auto placed = std::make_shared<SurfaceGeometry>(*geometry);
-        std::vector<MPoint> cvs = placed->cvs();
-        for (MPoint& p : cvs) {
-          MPoint moved = MPoint(p.x, p.y, p.z) * in->matrix;
-          p = MPoint(moved.x, moved.y, moved.z, p.w);
-        }
-        placed->setCVs(cvs);
-        geometry = placed;
-      }
-      storeOutput(plugAt(n, attrs.local), DataPtr(std::make_shared<SurfaceData>(geometry)));
-      return MS::kSuccess;
-    }
-    if (a == attrs.worldSpace) {
-      SurfaceData* local = asSurface(readData(plugAt(n, attrs.local)));
-      SurfaceGeometryPtr geometry = local ? local->sharedGeometry() : std::make_shared<SurfaceGeometry>();
-      storeOutput(plugAt(n, attrs.worldSpace, 0),
-                  DataPtr(std::make_shared<SurfaceData>(geometry, worldMatrixOf(n))));
-      return MS::kSuccess;
-    }
-    return MS::kUnknownParameter;
+    return computeNurbsShape<SurfaceData, SurfaceGeometry>(plug, block, attrs, MFnData::kNurbsSurface);
   }
 };
 
 void surfaceTypeAttributes(NodeClass& cls) {
-  MFnTypedAttribute t;
-  MObject create = t.create("create", "cr", MFnData::kNurbsSurface);
-  t.setHidden(true);
-  MObject local = t.create("local", "l", MFnData::kNurbsSurface);
-  t.setStorable(false);
-  t.setWritable(false);
-  MObject worldSpace = t.create("worldSpace", "ws", MFnData::kNurbsSurface);
-  t.setStorable(false);
-  t.setWritable(false);
-  t.setArray(true);
-  t.setWorldSpace(true);
-  for (const MObject* a : {&create, &local, &worldSpace})
-    cls.addAttribute(std::static_pointer_cast<Attribute>(mhost::sharedObjectOf(*a)));
-  attrs.create = attributeOf(create);
-  attrs.local = attributeOf(local);
-  attrs.worldSpace = attributeOf(worldSpace);
-  cls.addAffects(attrs.create, attrs.local);
-  cls.addAffects(attrs.create, attrs.worldSpace);
-  cls.addAffects(attrs.local, attrs.worldSpace);
-  if (Attribute* wm = cls.find("worldMatrix")) cls.addAffects(wm, attrs.worldSpace);
+  attrs = addNurbsShapePlugs(cls, MFnData::kNurbsSurface);
 }
 
 bool surfaceBounds(Node& shape, MBoundingBox* box) {
@@ -187,79 +133,10 @@ const bool registered = [] {
   return true;
 }();
 
-// ---- nurbsPlane ----
-
-MSyntax nurbsPlaneSyntax() {
-  MSyntax s;
-  s.addFlag("-n", "-name", MSyntax::kString);
-  s.addFlag("-ch", "-constructionHistory", MSyntax::kBoolean);
-  s.addFlag("-ax", "-axis", MSyntax::kDouble, MSyntax::kDouble, MSyntax::kDouble);
-  s.addFlag("-w", "-width", MSyntax::kDouble);
-  s.addFlag("-lr", "-lengthRatio", MSyntax::kDouble);
-  s.addFlag("-d", "-degree", MSyntax::kDouble);
-  s.addFlag("-u", "-patchesU", MSyntax::kDouble);
-  s.addFlag("-v", "-patchesV", MSyntax::kDouble);
-  return s;
-}
-
-double flagNumber(const MArgDatabase& db, const char* flag, double fallback) {
-  double v = fallback;
-  if (db.isFlagSet(flag)) db.getFlagArgument(flag, 0, v);
-  return v;
-}
-
-int wholeFlag(const MArgDatabase& db, const char* flag, int fallback, int low, int high) {
-  double v = flagNumber(db, flag, fallback);
-  if (v < low || v > high || v != std::floor(v))
-    throw CommandError("nurbsPlane: " + std::string(flag) + " takes a whole number from " +
-                       std::to_string(low) + " to " + std::to_string(high) + ".");
-  return static_cast<int>(v);
-}
-
-// A plane surface facing +Y (other axes are not offered), selected and answered as the host's
-// primitives are.
-void nurbsPlaneCommand(const MArgDatabase& db, ScriptResult* out) {
-  NurbsPlaneOptions o;
-  o.width = flagNumber(db, "-w", 1.0);
-  o.lengthRatio = flagNumber(db, "-lr", 1.0);
-  if (!(o.width > 0) || !(o.lengthRatio > 0) || !std::isfinite(o.width) || !std::isfinite(o.lengthRatio))
-    throw CommandError("nurbsPlane: -width and -lengthRatio must be above 0.");
-  o.degree = wholeFlag(db, "-d", 3, 1, 7);
-  o.patchesU = wholeFlag(db, "-u", 1, 1, 1000);
-  o.patchesV = wholeFlag(db, "-v", 1, 1, 1000);
-  if (db.isFlagSet("-ax")) {
-    double x = 0, y = 0, z = 0;
-    db.getFlagArgument("-ax", 0, x);
-    db.getFlagArgument("-ax", 1, y);
-    db.getFlagArgument("-ax", 2, z);
-    if (x != 0 || z != 0 || !(y > 0)) throw CommandError("nurbsPlane: only the axis 0 1 0 is supported.");
-  }
-  MString name;
-  if (db.isFlagSet("-n")) db.getFlagArgument("-n", 0, name);
-  NodePtr top = makeNurbsPlane(mhost::str(name), o);
-  if (!top) throw CommandError("nurbsPlane: the object could not be made.");
-  MSelectionList list;
-  list.add(mhost::objectHandle(top));
-  setActiveSelection(list);
-  out->kind = ScriptResult::StringArray;
-  out->strings = {top->name()};
-}
-
-const bool commandRegistered = [] {
-  addHostCommand("nurbsPlane", nurbsPlaneSyntax, nurbsPlaneCommand);
-  return true;
-}();
-
 }  // namespace
 
 Node* surfaceShapeOf(Node* node) {
-  if (!node || !node->isAlive()) return nullptr;
-  if (node->hasFn(MFn::kNurbsSurface)) return node;
-  if (!node->hasFn(MFn::kTransform)) return nullptr;
-  for (Node* child : node->children()) {
-    if (child->isAlive() && child->hasFn(MFn::kNurbsSurface)) return child;
-  }
-  return nullptr;
+  return shapeOfKind(node, MFn::kNurbsSurface);
 }
 
 std::shared_ptr<SurfaceData> surfaceOutput(Node* shape) {
