@@ -11,6 +11,7 @@
 #include <mayahost/NodeClass.h>
 
 #include "GeometryInternal.h"
+#include "NurbsShapes.h"
 
 namespace mhost {
 
@@ -25,57 +26,16 @@ CurveData* asCurve(const DataPtr& data) {
 class CurveShape : public MPxNode {
  public:
   MStatus compute(const MPlug& plug, MDataBlock& block) override {
-    Node* n = mhost::nodeOf(block);
-    const Attribute* a = mhost::plugRefOf(plug).attr;
-    if (a == attrs.local) {
-      // The input as it stands in the curve's own space (placed input is brought into it).
-      CurveData* in = asCurve(readData(plugAt(n, attrs.create)));
-      CurveGeometryPtr geometry = in ? in->sharedGeometry() : std::make_shared<CurveGeometry>();
-      if (in && !(in->matrix == MMatrix())) {
-        auto placed = std::make_shared<CurveGeometry>(*geometry);
-        std::vector<MPoint> cvs = placed->cvs();
-        for (MPoint& p : cvs) {
-          MPoint moved = MPoint(p.x, p.y, p.z) * in->matrix;
-          p = MPoint(moved.x, moved.y, moved.z, p.w);
-        }
-        placed->setCVs(cvs);
-        geometry = placed;
-      }
-      storeOutput(plugAt(n, attrs.local), DataPtr(std::make_shared<CurveData>(geometry)));
-      return MS::kSuccess;
-    }
-    if (a == attrs.worldSpace) {
-      CurveData* local = asCurve(readData(plugAt(n, attrs.local)));
-      CurveGeometryPtr geometry = local ? local->sharedGeometry() : std::make_shared<CurveGeometry>();
-      storeOutput(plugAt(n, attrs.worldSpace, 0),
-                  DataPtr(std::make_shared<CurveData>(geometry, worldMatrixOf(n))));
-      return MS::kSuccess;
-    }
-    return MS::kUnknownParameter;
+    return computeNurbsShape<CurveData, CurveGeometry>(plug, block, {attrs.create, attrs.local, attrs.worldSpace},
+                                                       MFnData::kNurbsCurve);
   }
 };
 
 void curveTypeAttributes(NodeClass& cls) {
-  MFnTypedAttribute t;
-  MObject create = t.create("create", "cr", MFnData::kNurbsCurve);
-  t.setHidden(true);
-  MObject local = t.create("local", "l", MFnData::kNurbsCurve);
-  t.setStorable(false);
-  t.setWritable(false);
-  MObject worldSpace = t.create("worldSpace", "ws", MFnData::kNurbsCurve);
-  t.setStorable(false);
-  t.setWritable(false);
-  t.setArray(true);
-  t.setWorldSpace(true);
-  for (const MObject* a : {&create, &local, &worldSpace})
-    cls.addAttribute(std::static_pointer_cast<Attribute>(mhost::sharedObjectOf(*a)));
-  attrs.create = attributeOf(create);
-  attrs.local = attributeOf(local);
-  attrs.worldSpace = attributeOf(worldSpace);
-  cls.addAffects(attrs.create, attrs.local);
-  cls.addAffects(attrs.create, attrs.worldSpace);
-  cls.addAffects(attrs.local, attrs.worldSpace);
-  if (Attribute* wm = cls.find("worldMatrix")) cls.addAffects(wm, attrs.worldSpace);
+  const NurbsShapePlugs plugs = addNurbsShapePlugs(cls, MFnData::kNurbsCurve);
+  attrs.create = plugs.create;
+  attrs.local = plugs.local;
+  attrs.worldSpace = plugs.worldSpace;
 }
 
 bool curveBounds(Node& shape, MBoundingBox* box) {
@@ -106,13 +66,7 @@ const CurveAttributes& curveAttributes() {
 }
 
 Node* curveShapeOf(Node* node) {
-  if (!node || !node->isAlive()) return nullptr;
-  if (node->hasFn(MFn::kNurbsCurve)) return node;
-  if (!node->hasFn(MFn::kTransform)) return nullptr;
-  for (Node* child : node->children()) {
-    if (child->isAlive() && child->hasFn(MFn::kNurbsCurve)) return child;
-  }
-  return nullptr;
+  return shapeOfKind(node, MFn::kNurbsCurve);
 }
 
 std::shared_ptr<CurveData> curveOutput(Node* shape) {
