@@ -5,7 +5,7 @@
 
 #include "FortyJointRig.h"
 #include "core/GlobalNode.h"
-#include "core/PluginEntry.h"
+#include "plugin/PluginEntry.h"
 #include "motion/ActionAuthoringCmds.h"
 #include "motion/ActionNode.h"
 

@@ -9,7 +9,7 @@
 #include "agent/SmallAgentCmds.h"
 #include "core/AgentCreationTemplate.h"
 #include "core/GlobalNode.h"
-#include "core/PluginEntry.h"
+#include "plugin/PluginEntry.h"
 #include "physics/ClothNode.h"
 
 #include <maya/MDagPath.h>

@@ -7,7 +7,7 @@
 #include "agent/CompanionNodes.h"
 #include "core/GlDraw.h"
 #include "core/Mailboxes.h"
-#include "core/PluginEntry.h"
+#include "plugin/PluginEntry.h"
 #include "motion/ActionNode.h"
 
 #include <maya/M3dView.h>

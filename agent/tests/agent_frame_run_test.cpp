@@ -17,7 +17,7 @@
 #include "core/Mailboxes.h"
 #include "core/Messages.h"
 #include "core/NodeTypeIds.h"
-#include "core/PluginEntry.h"
+#include "plugin/PluginEntry.h"
 #include "core/SceneLookups.h"
 #include "motion/ActionNode.h"
 #include "motion/ActionShellNode.h"

@@ -13,7 +13,7 @@
 #include "core/Mailboxes.h"
 #include "core/Messages.h"
 #include "core/NodeTypeIds.h"
-#include "core/PluginEntry.h"
+#include "plugin/PluginEntry.h"
 #include "motion/tests/SkeletonFixtures.h"
 
 #include <maya/MAnimControl.h>

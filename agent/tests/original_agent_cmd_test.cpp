@@ -4,7 +4,7 @@
 #include "agent/OriginalAgentCmd.h"
 #include "agent/SkeletonBuild.h"
 #include "core/GlobalNode.h"
-#include "core/PluginEntry.h"
+#include "plugin/PluginEntry.h"
 #include "motion/tests/WalkerRig.h"
 #include "physics/PhyJointNode.h"
 

@@ -1,7 +1,7 @@
 // Reading a cloth binding back from a cloth node written by hand, and skinning its attach points.
 
 #include "core/ClothBinding.h"
-#include "core/PluginEntry.h"
+#include "plugin/PluginEntry.h"
 #include "physics/ClothNode.h"
 
 #include <maya/MEulerRotation.h>

@@ -4,7 +4,7 @@
 
 #include "core/GlobalNode.h"
 #include "core/Mailboxes.h"
-#include "core/PluginEntry.h"
+#include "plugin/PluginEntry.h"
 #include "motion/ActionAuthoringCmds.h"
 #include "motion/ActionNode.h"
 #include "motion/ClipAuthoring.h"

@@ -1,8 +1,8 @@
 // The node types of the action graph: action shells, action proxies, states and story lists.
 
 #include "core/Messages.h"
-#include "core/PluginEntry.h"
-#include "core/PluginTable.h"
+#include "plugin/PluginEntry.h"
+#include "plugin/PluginTable.h"
 #include "motion/ActionProxyNode.h"
 #include "motion/ActionShellNode.h"
 #include "motion/StateNode.h"
