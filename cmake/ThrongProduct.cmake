@@ -2,8 +2,10 @@
 #
 # Host-free code (algorithms over plain records) goes into one small static library per folder,
 # throng_<folder>_pure, which links no stand-in; its tests link only it.
-# Code that talks to the host goes into the one static library `throng_plugin`, which every
-# host plug-in deliverable links whole.
+# Code that talks to the host goes into the one static library `throng_plugin`. Whatever links it
+# (the host plug-in deliverables, tests, benchmarks) links it whole (throng_link_product_whole):
+# the layers above the agent install their services into it as they are loaded
+# (agent/AgentServices.h), which only objects that are linked can do.
 
 # throng_pure_library(<folder> SOURCES ... [LIBS ...])
 function(throng_pure_library folder)
@@ -22,4 +24,33 @@ function(throng_plugin_sources)
   if(ARG_LIBS)
     target_link_libraries(throng_plugin PUBLIC ${ARG_LIBS})
   endif()
+endfunction()
+
+# Every target of `directory` and of the directories below it.
+function(throng_targets_below directory out)
+  get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(children DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+  foreach(child IN LISTS children)
+    throng_targets_below(${child} below)
+    list(APPEND targets ${below})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# throng_link_product_whole(): after every folder is added, each program and plug-in that links
+# throng_plugin takes the product's libraries whole.
+function(throng_link_product_whole)
+  get_property(libraries GLOBAL PROPERTY THRONG_HOST_LIBRARIES)
+  list(JOIN libraries "," whole)
+  throng_targets_below(${CMAKE_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|MODULE_LIBRARY|SHARED_LIBRARY)$")
+      continue()
+    endif()
+    get_target_property(linked ${target} LINK_LIBRARIES)
+    if(linked MATCHES "(^|;|,)throng_plugin(>|;|$)")
+      set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE "WHOLE_ARCHIVE,${whole}")
+    endif()
+  endforeach()
 endfunction()

@@ -1,5 +1,7 @@
 #include "physics/PhyJointNode.h"
 
+#include "core/NodeTypeIds.h"
+
 #include <maya/MPoint.h>
 
 #include <new>
@@ -22,7 +24,7 @@ const AttrRow kPhyJointRows[] = {
 }  // namespace
 
 const MTypeId HrdPhyJoint::kTypeId(HrdPhyJoint::kTypeIdValue);
-const char* const HrdPhyJoint::kTypeName = "HrdPhyJoint";
+const char* const HrdPhyJoint::kTypeName = kHrdPhyJointTypeName;
 
 HrdPhyJoint::~HrdPhyJoint() = default;
 
