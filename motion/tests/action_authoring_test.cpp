@@ -4,11 +4,11 @@
 
 #include "core/GlobalNode.h"
 #include "core/Mailboxes.h"
-#include "core/PluginEntry.h"
 #include "motion/ActionAuthoringCmds.h"
 #include "motion/ActionNode.h"
 #include "motion/ClipAuthoring.h"
 #include "motion/tests/WalkerRig.h"
+#include "plugin/PluginEntry.h"
 
 #include <maya/MAnimControl.h>
 #include <maya/MDGMessage.h>
