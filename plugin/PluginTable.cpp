@@ -23,6 +23,7 @@
 #include "physics/PhyDebugNode.h"
 #include "physics/PhyJointNode.h"
 #include "plugin/PluginEntry.h"
+#include "render/RMPPExportCmd.h"
 #include "solver/BrainNode.h"
 #include "solver/BrainPostNode.h"
 #include "world/BoundNode.h"
@@ -244,7 +245,7 @@ RegistrationTable throngRegistrations() {
       commandRow("HrdMakeJointCacheCmd", true, 124, nullptr, nullptr),
       commandRow("HrdRenderCmd", false, 116, nullptr, nullptr),
       commandRow("HrdRenderExportCmd", true, 117, nullptr, nullptr),
-      commandRow("HrdRMPPExportCmd", false, 118, nullptr, nullptr),
+      commandRow("HrdRMPPExportCmd", false, 118, HrdRMPPExportCmd::creator, nullptr),
       commandRow("HrdARPPExportCmd", true, 119, nullptr, nullptr),
       commandRow("HrdCharCacheCmd", true, 120, nullptr, nullptr),
       commandRow("HrdGenFootMapCmd", false, 121, HrdGenFootMapCmd::creator, nullptr),

@@ -1,0 +1,209 @@
+#include "render/RMPPExportCmd.h"
+
+#include "core/PlugValues.h"
+#include "core/SceneLookups.h"
+#include "core/ScriptPrint.h"
+#include "render/AgentAssets.h"
+#include "render/AssetText.h"
+#include "render/RibObj.h"
+
+#include <maya/MDagPathArray.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MGlobal.h>
+#include <maya/MMatrix.h>
+#include <maya/MObjectArray.h>
+#include <maya/MStringArray.h>
+
+#include <ri.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <system_error>
+#include <vector>
+
+namespace throng {
+
+namespace {
+
+constexpr const char* kRestPoseCommand = "HrdAgentMatchCmd -mm 0";
+
+void showCannotWrite(const std::string& path) {
+  MGlobal::displayError(("Cannot write the asset file " + path).c_str());
+}
+
+// Creates the folder that will hold `path`; false when it cannot be made.
+bool makeFolderOf(const std::string& path) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (folder.empty()) return true;
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  return std::filesystem::is_directory(folder, error);
+}
+
+int agentTypeOf(const MObject& group) { return plugShort(group, "tempTypeId"); }
+
+MString nodeName(const MObject& node) { return MFnDependencyNode(node).name(); }
+
+void inverseRowsOf(const MObject& joint, std::vector<double>* rows) {
+  MDagPath path;
+  MDagPath::getAPathTo(joint, path);
+  const MMatrix inverse = path.inclusiveMatrix().inverse();
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 3; ++c) rows->push_back(inverse(r, c));
+}
+
+// The RIB of one render mesh, written through the RenderMan Interface into its own file.
+bool writeGeometryFile(const std::string& path, const MDagPath& mesh) {
+  const RibObj object(MObject::kNullObj, mesh);
+  // The file is opened once here, so that a file that cannot be written is told before any RIB
+  // context is opened for it.
+  std::FILE* probe = makeFolderOf(path) ? std::fopen(path.c_str(), "w") : nullptr;
+  if (probe == nullptr || std::fclose(probe) != 0) {
+    showCannotWrite(path);
+    return false;
+  }
+  RiLastError = RIE_NOERROR;
+  RiBegin(const_cast<RtToken>(path.c_str()));
+  melPrint(path.c_str(), true);
+  object.emit();
+  RiEnd();
+  if (RiLastError != RIE_NOERROR) {
+    showCannotWrite(path);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool writeAssetTextFile(const std::string& path, const std::string& text) {
+  melPrint(path.c_str(), true);
+  std::FILE* file = makeFolderOf(path) ? std::fopen(path.c_str(), "w") : nullptr;
+  bool written = file != nullptr;
+  if (file != nullptr) {
+    written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fputc('\n', file) != EOF;
+    written = std::fclose(file) == 0 && written;
+  }
+  if (!written) showCannotWrite(path);
+  return written;
+}
+
+void* HrdRMPPExportCmd::creator() { return new HrdRMPPExportCmd; }
+
+MStatus HrdRMPPExportCmd::doIt(const MArgList&) {
+  if (!resolveAssetRoot()) return MS::kFailure;
+  MGlobal::executeCommand(kRestPoseCommand);
+  warnOfSharedTypeIds();
+  if (!writeAgentMainFiles() || !writeWeightFiles() || !writeGeometryFiles()) return MS::kFailure;
+  return MS::kSuccess;
+}
+
+bool HrdRMPPExportCmd::resolveAssetRoot() {
+  const MObject settings = findGlobalNode();
+  if (settings.isNull()) {
+    MGlobal::displayError("No HrdGlobal node in the scene: the procedural assets have no output folder.");
+    return false;
+  }
+  const MString folder = MFnDependencyNode(settings).findPlug("outputFolder", false).asString();
+  if (folder.length() == 0) {
+    MGlobal::displayError("The HrdGlobal node's outputFolder is empty: the procedural assets have no folder.");
+    return false;
+  }
+  assetRoot = folder + "/ProcPrimAssets/";
+  return true;
+}
+
+void HrdRMPPExportCmd::warnOfSharedTypeIds() {
+  const MObjectArray groups = collectOriginalAgents();
+  std::map<int, MString> firstOfType;
+  for (unsigned int i = 0; i < groups.length(); ++i) {
+    const int type = agentTypeOf(groups[i]);
+    const auto found = firstOfType.find(type);
+    if (found == firstOfType.end()) {
+      firstOfType.emplace(type, nodeName(groups[i]));
+      continue;
+    }
+    MGlobal::displayWarning("Agent groups " + found->second + " and " + nodeName(groups[i]) +
+                            " have the same tempTypeId " + type + ": the files of " + nodeName(groups[i]) +
+                            " replace those of " + found->second + ".");
+  }
+}
+
+bool HrdRMPPExportCmd::writeAgentMainFiles() {
+  melPrint("Export Agent Main...", true);
+  MGlobal::executeCommand(kRestPoseCommand);
+  const std::string root = assetRoot.asChar();
+  const MObjectArray groups = collectOriginalAgents();
+  for (unsigned int g = 0; g < groups.length(); ++g) {
+    const MObject rootJoint = findAgentRootJoint(groups[g]);
+    if (rootJoint.isNull()) continue;
+    MStringArray names;
+    MObjectArray joints;
+    collectBoneList(rootJoint, &names, &joints);
+    std::vector<std::string> treeLines;
+    std::vector<double> inverseRows;
+    for (unsigned int b = 0; b < joints.length(); ++b) {
+      treeLines.emplace_back(names[b].asChar());
+      inverseRowsOf(joints[b], &inverseRows);
+    }
+    if (!writeAssetTextFile(skeletonFilePath(root, agentTypeOf(groups[g])), skeletonText(treeLines, inverseRows)))
+      return false;
+  }
+  return true;
+}
+
+bool HrdRMPPExportCmd::writeWeightFiles() {
+  melPrint("exporting weight....", true);
+  const std::string root = assetRoot.asChar();
+  const MObjectArray groups = collectOriginalAgents();
+  for (unsigned int g = 0; g < groups.length(); ++g) {
+    const int type = agentTypeOf(groups[g]);
+    MStringArray names;
+    MObjectArray bones;
+    collectBoneList(findAgentRootJoint(groups[g]), &names, &bones);
+    MDagPathArray meshes;
+    collectAgentGeometry(groups[g], &meshes);
+    for (unsigned int j = 0; j < meshes.length(); ++j) {
+      MeshSkinWeights weights;
+      if (!readMeshSkinWeights(meshes[j], bones, &weights)) continue;
+      const MString mesh = meshes[j].partialPathName();
+      for (unsigned int k = 0; k < weights.droppedInfluences.length(); ++k) {
+        MGlobal::displayWarning(weights.droppedInfluences[k] + " is not a bone of agent type " + type + ": its " +
+                                "weights on " + mesh + " are left out.");
+      }
+      if (weights.unweightedVertices > 0) {
+        MGlobal::displayWarning(mesh + ": " + weights.unweightedVertices +
+                                " vertices have no weight of at least 0.00001; they are written as bone 0 at "
+                                "weight 0.");
+      }
+      std::vector<std::string> lines;
+      lines.reserve(weights.influenceCounts.size());
+      std::size_t at = 0;
+      for (int count : weights.influenceCounts) {
+        lines.push_back(vertexWeightLine(weights.influences.data() + at, static_cast<std::size_t>(count)));
+        at += static_cast<std::size_t>(count);
+      }
+      if (!writeAssetTextFile(weightFilePath(root, type, static_cast<int>(j)), weightFileText(lines)))
+        return false;
+    }
+  }
+  return true;
+}
+
+bool HrdRMPPExportCmd::writeGeometryFiles() {
+  melPrint("Export Geo Rib ...", true);
+  const std::string root = assetRoot.asChar();
+  const MObjectArray groups = collectOriginalAgents();
+  for (unsigned int g = 0; g < groups.length(); ++g) {
+    const int type = agentTypeOf(groups[g]);
+    MDagPathArray meshes;
+    collectAgentGeometry(groups[g], &meshes);
+    for (unsigned int j = 0; j < meshes.length(); ++j) {
+      if (!writeGeometryFile(geometryFilePath(root, type, static_cast<int>(j)), meshes[j])) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace throng
