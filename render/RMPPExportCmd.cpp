@@ -173,9 +173,9 @@ bool HrdRMPPExportCmd::writeWeightFiles() {
                                 "weights on " + mesh + " are left out.");
       }
       if (weights.unweightedVertices > 0) {
-        MGlobal::displayWarning(mesh + ": " + weights.unweightedVertices +
-                                " vertices have no weight of at least 0.00001; they are written as bone 0 at "
-                                "weight 0.");
+        const bool one = weights.unweightedVertices == 1;
+        MGlobal::displayWarning(mesh + ": " + weights.unweightedVertices + (one ? " vertex has" : " vertices have") +
+                                " no weight of at least 0.00001; written as bone 0 at weight 0.");
       }
       std::vector<std::string> lines;
       lines.reserve(weights.influenceCounts.size());
