@@ -18,11 +18,11 @@ namespace throng {
 
 namespace {
 
-bool nameHolds(const MObject& node, const char* part) {
+bool agentChildNameHolds(const MObject& node, const char* part) {
   return std::string(MFnDependencyNode(node).name().asChar()).find(part) != std::string::npos;
 }
 
-MObject firstJointChild(const MObject& node) {
+MObject firstJointChildOf(const MObject& node) {
   MFnDagNode fn(node);
   for (unsigned int i = 0; i < fn.childCount(); ++i) {
     const MObject child = fn.child(i);
@@ -31,18 +31,18 @@ MObject firstJointChild(const MObject& node) {
   return MObject::kNullObj;
 }
 
-void appendMeshesBelow(MDagPath& path, MDagPathArray* meshes) {
+void appendAgentMeshesBelow(MDagPath& path, MDagPathArray* meshes) {
   const MObject node = path.node();
   if (node.hasFn(MFn::kMesh) && !MFnDagNode(node).isIntermediateObject()) meshes->append(path);
   const unsigned int count = path.childCount();
   for (unsigned int i = 0; i < count; ++i) {
     if (!path.push(path.child(i))) continue;
-    appendMeshesBelow(path, meshes);
+    appendAgentMeshesBelow(path, meshes);
     path.pop();
   }
 }
 
-MObject upstreamSkinCluster(const MObject& shape) {
+MObject firstUpstreamSkinCluster(const MObject& shape) {
   MObjectArray upstream;
   collectUpstreamNodes(shape, &upstream);
   for (unsigned int i = 0; i < upstream.length(); ++i) {
@@ -58,8 +58,8 @@ MObject findAgentRootJoint(const MObject& group) {
   MFnDagNode fn(group);
   for (unsigned int i = 0; i < fn.childCount(); ++i) {
     const MObject child = fn.child(i);
-    if (!nameHolds(child, kOriginalAgentMarker)) continue;
-    const MObject root = firstJointChild(child);
+    if (!agentChildNameHolds(child, kOriginalAgentMarker)) continue;
+    const MObject root = firstJointChildOf(child);
     if (!root.isNull()) return root;
   }
   return MObject::kNullObj;
@@ -96,15 +96,15 @@ void collectAgentGeometry(const MObject& group, MDagPathArray* meshes) {
   const unsigned int count = groupPath.childCount();
   for (unsigned int i = 0; i < count; ++i) {
     const MObject child = groupPath.child(i);
-    if (!nameHolds(child, "Geometry_")) continue;
+    if (!agentChildNameHolds(child, "Geometry_")) continue;
     MDagPath path(groupPath);
-    if (path.push(child)) appendMeshesBelow(path, meshes);
+    if (path.push(child)) appendAgentMeshesBelow(path, meshes);
   }
 }
 
 bool readMeshSkinWeights(const MDagPath& mesh, const MObjectArray& bones, MeshSkinWeights* out) {
   *out = MeshSkinWeights();
-  const MObject cluster = upstreamSkinCluster(mesh.node());
+  const MObject cluster = firstUpstreamSkinCluster(mesh.node());
   if (cluster.isNull()) return false;
   out->skinCluster = cluster;
   MFnSkinCluster skin(cluster);

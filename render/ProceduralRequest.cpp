@@ -13,7 +13,7 @@ namespace {
 std::atomic<ProceduralFreeRoutine> g_proceduralFreeRoutine{&releaseProceduralBlock};
 
 // A C-allocated copy of the text; null when memory runs out.
-char* cStringCopy(const std::string& text) {
+char* proceduralStringCopy(const std::string& text) {
   char* copy = static_cast<char*>(std::malloc(text.size() + 1));
   if (copy != nullptr) std::memcpy(copy, text.c_str(), text.size() + 1);
   return copy;
@@ -58,8 +58,8 @@ bool usesRunProgram(const std::string& programPath) {
 void* newProceduralBlock(const std::string& programPath, const std::string& request) {
   char** block = static_cast<char**>(std::malloc(2 * sizeof(char*)));
   if (block == nullptr) return nullptr;
-  block[0] = cStringCopy(programPath);
-  block[1] = cStringCopy(request);
+  block[0] = proceduralStringCopy(programPath);
+  block[1] = proceduralStringCopy(request);
   if (block[0] == nullptr || block[1] == nullptr) {
     releaseProceduralBlock(block);
     return nullptr;

@@ -26,14 +26,14 @@ namespace throng {
 
 namespace {
 
-constexpr const char* kRestPoseCommand = "HrdAgentMatchCmd -mm 0";
+constexpr const char* kAssetRestPoseCommand = "HrdAgentMatchCmd -mm 0";
 
-void showCannotWrite(const std::string& path) {
+void showAssetWriteError(const std::string& path) {
   MGlobal::displayError(("Cannot write the asset file " + path).c_str());
 }
 
 // Creates the folder that will hold `path`; false when it cannot be made.
-bool makeFolderOf(const std::string& path) {
+bool makeAssetFolderOf(const std::string& path) {
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   if (folder.empty()) return true;
   std::error_code error;
@@ -41,11 +41,11 @@ bool makeFolderOf(const std::string& path) {
   return std::filesystem::is_directory(folder, error);
 }
 
-int agentTypeOf(const MObject& group) { return plugShort(group, "tempTypeId"); }
+int assetAgentTypeOf(const MObject& group) { return plugShort(group, "tempTypeId"); }
 
-MString nodeName(const MObject& node) { return MFnDependencyNode(node).name(); }
+MString assetNodeName(const MObject& node) { return MFnDependencyNode(node).name(); }
 
-void inverseRowsOf(const MObject& joint, std::vector<double>* rows) {
+void boneInverseRowsOf(const MObject& joint, std::vector<double>* rows) {
   MDagPath path;
   MDagPath::getAPathTo(joint, path);
   const MMatrix inverse = path.inclusiveMatrix().inverse();
@@ -54,22 +54,27 @@ void inverseRowsOf(const MObject& joint, std::vector<double>* rows) {
 }
 
 // The RIB of one render mesh, written through the RenderMan Interface into its own file.
-bool writeGeometryFile(const std::string& path, const MDagPath& mesh) {
+bool writeGeometryAssetFile(const std::string& path, const MDagPath& mesh) {
   const RibObj object(MObject::kNullObj, mesh);
   // The file is opened once here, so that a file that cannot be written is told before any RIB
   // context is opened for it.
-  std::FILE* probe = makeFolderOf(path) ? std::fopen(path.c_str(), "w") : nullptr;
+  std::FILE* probe = makeAssetFolderOf(path) ? std::fopen(path.c_str(), "w") : nullptr;
   if (probe == nullptr || std::fclose(probe) != 0) {
-    showCannotWrite(path);
+    showAssetWriteError(path);
     return false;
   }
   RiLastError = RIE_NOERROR;
   RiBegin(const_cast<RtToken>(path.c_str()));
+  if (RiLastError == RIE_NESTING) {
+    // Another RIB context is open: this file's calls would go into it, and RiEnd would end it.
+    showAssetWriteError(path);
+    return false;
+  }
   melPrint(path.c_str(), true);
   object.emit();
   RiEnd();
   if (RiLastError != RIE_NOERROR) {
-    showCannotWrite(path);
+    showAssetWriteError(path);
     return false;
   }
   return true;
@@ -79,13 +84,13 @@ bool writeGeometryFile(const std::string& path, const MDagPath& mesh) {
 
 bool writeAssetTextFile(const std::string& path, const std::string& text) {
   melPrint(path.c_str(), true);
-  std::FILE* file = makeFolderOf(path) ? std::fopen(path.c_str(), "w") : nullptr;
+  std::FILE* file = makeAssetFolderOf(path) ? std::fopen(path.c_str(), "w") : nullptr;
   bool written = file != nullptr;
   if (file != nullptr) {
     written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fputc('\n', file) != EOF;
     written = std::fclose(file) == 0 && written;
   }
-  if (!written) showCannotWrite(path);
+  if (!written) showAssetWriteError(path);
   return written;
 }
 
@@ -93,7 +98,7 @@ void* HrdRMPPExportCmd::creator() { return new HrdRMPPExportCmd; }
 
 MStatus HrdRMPPExportCmd::doIt(const MArgList&) {
   if (!resolveAssetRoot()) return MS::kFailure;
-  MGlobal::executeCommand(kRestPoseCommand);
+  MGlobal::executeCommand(kAssetRestPoseCommand);
   warnOfSharedTypeIds();
   if (!writeAgentMainFiles() || !writeWeightFiles() || !writeGeometryFiles()) return MS::kFailure;
   return MS::kSuccess;
@@ -118,21 +123,21 @@ void HrdRMPPExportCmd::warnOfSharedTypeIds() {
   const MObjectArray groups = collectOriginalAgents();
   std::map<int, MString> firstOfType;
   for (unsigned int i = 0; i < groups.length(); ++i) {
-    const int type = agentTypeOf(groups[i]);
+    const int type = assetAgentTypeOf(groups[i]);
     const auto found = firstOfType.find(type);
     if (found == firstOfType.end()) {
-      firstOfType.emplace(type, nodeName(groups[i]));
+      firstOfType.emplace(type, assetNodeName(groups[i]));
       continue;
     }
-    MGlobal::displayWarning("Agent groups " + found->second + " and " + nodeName(groups[i]) +
-                            " have the same tempTypeId " + type + ": the files of " + nodeName(groups[i]) +
+    MGlobal::displayWarning("Agent groups " + found->second + " and " + assetNodeName(groups[i]) +
+                            " have the same tempTypeId " + type + ": the files of " + assetNodeName(groups[i]) +
                             " replace those of " + found->second + ".");
   }
 }
 
 bool HrdRMPPExportCmd::writeAgentMainFiles() {
   melPrint("Export Agent Main...", true);
-  MGlobal::executeCommand(kRestPoseCommand);
+  MGlobal::executeCommand(kAssetRestPoseCommand);
   const std::string root = assetRoot.asChar();
   const MObjectArray groups = collectOriginalAgents();
   for (unsigned int g = 0; g < groups.length(); ++g) {
@@ -145,9 +150,9 @@ bool HrdRMPPExportCmd::writeAgentMainFiles() {
     std::vector<double> inverseRows;
     for (unsigned int b = 0; b < joints.length(); ++b) {
       treeLines.emplace_back(names[b].asChar());
-      inverseRowsOf(joints[b], &inverseRows);
+      boneInverseRowsOf(joints[b], &inverseRows);
     }
-    if (!writeAssetTextFile(skeletonFilePath(root, agentTypeOf(groups[g])), skeletonText(treeLines, inverseRows)))
+    if (!writeAssetTextFile(skeletonFilePath(root, assetAgentTypeOf(groups[g])), skeletonText(treeLines, inverseRows)))
       return false;
   }
   return true;
@@ -158,7 +163,7 @@ bool HrdRMPPExportCmd::writeWeightFiles() {
   const std::string root = assetRoot.asChar();
   const MObjectArray groups = collectOriginalAgents();
   for (unsigned int g = 0; g < groups.length(); ++g) {
-    const int type = agentTypeOf(groups[g]);
+    const int type = assetAgentTypeOf(groups[g]);
     MStringArray names;
     MObjectArray bones;
     collectBoneList(findAgentRootJoint(groups[g]), &names, &bones);
@@ -196,11 +201,11 @@ bool HrdRMPPExportCmd::writeGeometryFiles() {
   const std::string root = assetRoot.asChar();
   const MObjectArray groups = collectOriginalAgents();
   for (unsigned int g = 0; g < groups.length(); ++g) {
-    const int type = agentTypeOf(groups[g]);
+    const int type = assetAgentTypeOf(groups[g]);
     MDagPathArray meshes;
     collectAgentGeometry(groups[g], &meshes);
     for (unsigned int j = 0; j < meshes.length(); ++j) {
-      if (!writeGeometryFile(geometryFilePath(root, type, static_cast<int>(j)), meshes[j])) return false;
+      if (!writeGeometryAssetFile(geometryFilePath(root, type, static_cast<int>(j)), meshes[j])) return false;
     }
   }
   return true;

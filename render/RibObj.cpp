@@ -22,26 +22,26 @@ namespace throng {
 
 namespace {
 
-RtToken ribToken(const char* text) { return const_cast<RtToken>(text); }
+RtToken ribObjToken(const char* text) { return const_cast<RtToken>(text); }
 
-std::vector<double> doublesOf(const MDoubleArray& a) {
+std::vector<double> ribKnotDoubles(const MDoubleArray& a) {
   std::vector<double> out(a.length());
   for (unsigned int i = 0; i < a.length(); ++i) out[i] = a[i];
   return out;
 }
 
-void appendKnots(const MDoubleArray& hostKnots, std::vector<float>* out) {
-  const std::vector<float> extended = extendKnots(doublesOf(hostKnots));
+void appendRibKnots(const MDoubleArray& hostKnots, std::vector<float>* out) {
+  const std::vector<float> extended = extendKnots(ribKnotDoubles(hostKnots));
   out->insert(out->end(), extended.begin(), extended.end());
 }
 
 // The parameter list of a mesh request: P, N (polygons only), st, and the motion vectors when
 // there are any.
-struct RibMeshParams {
+struct RibMeshParamList {
   std::vector<RtToken> tokens;
   std::vector<RtPointer> values;
   void add(const char* token, const float* values_) {
-    tokens.push_back(ribToken(token));
+    tokens.push_back(ribObjToken(token));
     values.push_back(const_cast<float*>(values_));
   }
 };
@@ -72,9 +72,9 @@ RibSurfaceData::RibSurfaceData(const MDagPath& surface) {
 
   MDoubleArray knots;
   fn.getKnotsInV(knots);
-  appendKnots(knots, &uknot);
+  appendRibKnots(knots, &uknot);
   fn.getKnotsInU(knots);
-  appendKnots(knots, &vknot);
+  appendRibKnots(knots, &vknot);
   double startU = 0, endU = 0, startV = 0, endV = 0;
   fn.getKnotDomain(startU, endU, startV, endV);
   umin = static_cast<float>(startV);
@@ -101,7 +101,7 @@ RibSurfaceData::RibSurfaceData(const MDagPath& surface) {
           order.push_back(curve.degree() + 1);
           n.push_back(curve.numCVs());
           curve.getKnots(knots);
-          appendKnots(knots, &knot);
+          appendRibKnots(knots, &knot);
           double start = 0, end = 0;
           curve.getKnotDomain(start, end);
           min.push_back(static_cast<float>(start));
@@ -131,7 +131,7 @@ void RibSurfaceData::emitTrimCurves() const {
 }
 
 void RibSurfaceData::emit() const {
-  RtToken tokens[] = {ribToken("Pw")};
+  RtToken tokens[] = {ribObjToken("Pw")};
   RtPointer values[] = {const_cast<float*>(pw.data())};
   RiNuPatchV(nu, uorder, const_cast<RtFloat*>(uknot.data()), umin, umax, nv, vorder,
              const_cast<RtFloat*>(vknot.data()), vmin, vmax, 1, tokens, values);
@@ -259,7 +259,7 @@ void RibMeshData::emit() const {
     return;
   }
   const std::vector<float> motion = motionVectors();
-  RibMeshParams params;
+  RibMeshParamList params;
   params.add("vertex point P", points.data());
   if (!asSubd) params.add("facevarying normal N", normals.data());
   params.add("facevarying float[2] st", st.data());
@@ -269,18 +269,18 @@ void RibMeshData::emit() const {
   RtInt* ids = const_cast<RtInt*>(faceVertexIds.data());
 
   if (asSubd && asHiSubd) {
-    RtToken tags[] = {ribToken("creasemethod"), ribToken("facevaryingpropagatecorners"),
-                      ribToken("interpolateboundary")};
+    RtToken tags[] = {ribObjToken("creasemethod"), ribObjToken("facevaryingpropagatecorners"),
+                      ribObjToken("interpolateboundary")};
     RtInt nargs[] = {0, 0, 1, 1, 0, 0, 1, 0, 0};
     RtInt intargs[] = {1, 1};
-    RtToken stringargs[] = {ribToken("chaikin")};
-    RiHierarchicalSubdivisionMeshV(ribToken("catmull-clark"), faceCount, counts, ids, 3, tags, nargs, intargs,
+    RtToken stringargs[] = {ribObjToken("chaikin")};
+    RiHierarchicalSubdivisionMeshV(ribObjToken("catmull-clark"), faceCount, counts, ids, 3, tags, nargs, intargs,
                                    nullptr, stringargs, n, params.tokens.data(), params.values.data());
   } else if (asSubd) {
-    RtToken tags[] = {ribToken("interpolateboundary")};
+    RtToken tags[] = {ribObjToken("interpolateboundary")};
     RtInt nargs[] = {1, 0};
     RtInt intargs[] = {interpolateBoundary ? 1 : 0};
-    RiSubdivisionMeshV(ribToken("catmull-clark"), faceCount, counts, ids, 1, tags, nargs, intargs, nullptr, n,
+    RiSubdivisionMeshV(ribObjToken("catmull-clark"), faceCount, counts, ids, 1, tags, nargs, intargs, nullptr, n,
                        params.tokens.data(), params.values.data());
   } else {
     const std::vector<RtInt> loops(static_cast<std::size_t>(faceCount), 1);

@@ -130,6 +130,19 @@ TEST_F(AssetExport, AGeometryFileThatCannotBeWrittenFailsNamingIt) {
   EXPECT_FALSE(fs::exists(assets() / "HrdAgentType3/HrdGeoFiles/HrdGeo2.txt"));
 }
 
+TEST_F(AssetExport, AnOpenRibContextIsLeftAloneAndTheFileFails) {
+  openRig();
+  rihost::RiRecorder outer;
+  ASSERT_TRUE(rihost::beginRecording(outer));
+  rihost::ErrorCapture riErrors;
+  EXPECT_FALSE(exportAssets());
+  EXPECT_EQ(errors(), (Lines{"Cannot write the asset file " +
+                             (assets() / "HrdAgentType3/HrdGeoFiles/HrdGeo0.txt").string()}));
+  EXPECT_TRUE(outer.calls().empty());
+  EXPECT_TRUE(rihost::contextIsOpen());
+  RiEnd();
+}
+
 TEST_F(AssetExport, WarnsOfDroppedInfluencesUnweightedVerticesAndSharedTypeIds) {
   openRig();
   mel("setAttr Agent_prop.tempTypeId 3;");

@@ -28,7 +28,7 @@ using namespace rendertest;
 using rihost::RibRequest;
 using throng::RibObj;
 
-const std::vector<float>& floatsOf(const RibRequest& r, const char* param) {
+const std::vector<float>& ribParamFloats(const RibRequest& r, const char* param) {
   static const std::vector<float> none;
   const rihost::RibParam* p = r.param(param);
   return p ? p->value.floats : none;
@@ -80,9 +80,9 @@ TEST_F(RibObjects, ATriangleIsEmittedFromItsLastVertexWithStAndNormalsAlike) {
   EXPECT_EQ(r.args[0].ints, (std::vector<int>{1}));
   EXPECT_EQ(r.args[1].ints, (std::vector<int>{3}));
   EXPECT_EQ(r.args[2].ints, (std::vector<int>{2, 1, 0}));
-  EXPECT_EQ(floatsOf(r, "P"), (std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 0}));
-  EXPECT_EQ(floatsOf(r, "st"), (std::vector<float>{0.25f, 0.75f, 1, 1, 0, 1}));
-  EXPECT_EQ(floatsOf(r, "N"), (std::vector<float>{0, 0, 1, 0, 0, 1, 0, 0, 1}));
+  EXPECT_EQ(ribParamFloats(r, "P"), (std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 0}));
+  EXPECT_EQ(ribParamFloats(r, "st"), (std::vector<float>{0.25f, 0.75f, 1, 1, 0, 1}));
+  EXPECT_EQ(ribParamFloats(r, "N"), (std::vector<float>{0, 0, 1, 0, 0, 1, 0, 0, 1}));
   EXPECT_EQ(r.param("motion_vector"), nullptr);
   std::vector<std::string> tokens;
   for (const rihost::RibParam& p : r.params) tokens.push_back(p.token);
@@ -97,8 +97,8 @@ TEST_F(RibObjects, NormalsAndStOfASmoothMeshFollowTheReversedFaces) {
   ASSERT_EQ(r.args.size(), 3u);
   const std::vector<int>& counts = r.args[1].ints;
   const std::vector<int>& ids = r.args[2].ints;
-  const std::vector<float>& normals = floatsOf(r, "N");
-  const std::vector<float>& st = floatsOf(r, "st");
+  const std::vector<float>& normals = ribParamFloats(r, "N");
+  const std::vector<float>& st = ribParamFloats(r, "st");
   MFnMesh fn(shape);
   MFloatArray us, vs;
   fn.getUVs(us, vs);
@@ -179,7 +179,7 @@ TEST_F(RibObjects, MotionVectorsOnlyForANextSampleOfAsManyPoints) {
   MFloatPointArray next;
   for (const MFloatPoint& p : {MFloatPoint(0, 0, 1), MFloatPoint(1, 0, 2), MFloatPoint(0, 1, 3)}) next.append(p);
   object.setNextSamplePoints(next);
-  EXPECT_EQ(floatsOf(emitted(object), "motion_vector"), (std::vector<float>{0, 0, 1, 0, 0, 2, 0, 0, 3}));
+  EXPECT_EQ(ribParamFloats(emitted(object), "motion_vector"), (std::vector<float>{0, 0, 1, 0, 0, 2, 0, 0, 3}));
   EXPECT_EQ(emitted(object).param("motion_vector")->token, "varying vector motion_vector");
   // A next sample of another point count gives no motion rather than reading past either array.
   next.append(MFloatPoint(5, 5, 5));
@@ -219,7 +219,7 @@ TEST_F(RibObjects, ASurfaceSwapsItsDirectionsAndExtendsItsKnots) {
   EXPECT_EQ(r.args[7].floats, (std::vector<float>{0, 0, 0, 0, 1, 2, 2, 2, 2}));
   EXPECT_EQ(r.args[9].floats, (std::vector<float>{2}));
   MFnNurbsSurface fn(shape);
-  const std::vector<float>& pw = floatsOf(r, "Pw");
+  const std::vector<float>& pw = ribParamFloats(r, "Pw");
   ASSERT_EQ(pw.size(), 4u * 20u);
   MPoint cv;
   fn.getCV(3, 2, cv);  // host (u 3, v 2): RenderMan row 3, column 2
