@@ -65,6 +65,9 @@ TEST_F(AssetExport, TheBoneListWalksJointsOnlyAndDropsNamespaces) {
   EXPECT_EQ(joints[5], named("a:b:spine"));
   // A joint only below a plain transform is no root joint.
   EXPECT_TRUE(throng::findAgentRootJoint(named("Agent_prop")).isNull());
+  // A root without joint children is a list of one.
+  throng::collectBoneList(named("lid"), &names, &joints);
+  EXPECT_EQ(names.length(), 1u);
   throng::collectBoneList(MObject::kNullObj, &names, &joints);
   EXPECT_EQ(names.length(), 0u);
 }

@@ -9,6 +9,8 @@
 
 #include "RenderFixture.h"
 
+#include <rihost/RibReader.h>
+
 #include <maya/MFloatArray.h>
 #include <maya/MFloatPointArray.h>
 #include <maya/MFnMesh.h>
@@ -323,6 +325,24 @@ TEST_F(AgentProcedurals, AnAgentMeshBecomesARequestOfItsPoseWithinItsBox) {
   EXPECT_EQ(r.args[1].strings, (std::vector<std::string>{"/opt/throng/bin/HrdRunProgram",
                                                          "ThrongSession: /out/ProcPrimAssets/ 3 0 0 0.000 0.500 P "}));
   EXPECT_EQ(boundOf(r), (std::vector<float>{-1, 1, -2, 2, -3, 3}));
+}
+
+TEST_F(AgentProcedurals, ARibFileCarriesTheRequestAsItWasBuilt) {
+  throng::GeometrySample s = sample("1.00000 * ", MMatrix(), false);
+  s.assetsFolder = "/out/with \"quotes\" and \\ back/ProcPrimAssets/";
+  throng::RibGeometryEntry entry;
+  throng::addGeometrySample(&entry, s);
+  const std::string file = throngtest::freshTempPath("", "procedural.rib");
+  RiBegin(const_cast<RtToken>(file.c_str()));
+  entry.sample0->emit();
+  RiEnd();
+  rihost::RiRecorder read;
+  rihost::RibReader reader(read);
+  ASSERT_TRUE(reader.parseFile(file)) << throngtest::readFile(file);
+  ASSERT_EQ(read.calls().size(), 1u);
+  EXPECT_EQ(read.calls()[0].args[1].strings[1],
+            "ThrongSession: /out/with \"quotes\" and \\ back/ProcPrimAssets/ 3 0 0 0.000 0.500 1.00000 * ");
+  std::remove(file.c_str());
 }
 
 TEST_F(AgentProcedurals, TheProgramPathChoosesTheKind) {
