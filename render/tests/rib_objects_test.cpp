@@ -230,6 +230,18 @@ TEST_F(RibObjects, ASurfaceSwapsItsDirectionsAndExtendsItsKnots) {
   EXPECT_FLOAT_EQ(pw[4 * (3 * 4 + 2) + 3], 1.0f);
 }
 
+TEST_F(RibObjects, SurfaceSamplesMatchOnTheirKnotsAndCVs) {
+  mel("nurbsPlane -n sheet -w 2 -d 3; nurbsPlane -n same -w 2 -d 3; nurbsPlane -n moved -w 2 -d 3;"
+      "nurbsPlane -n finer -w 2 -d 3 -u 2;");
+  MFnNurbsSurface(shapeOf("moved")).setCV(1, 1, MPoint(0, 0.001, 0));
+  const RibObj sheet(MObject::kNullObj, shapeOf("sheet"));
+  EXPECT_TRUE(sheet.data->matchesSample(*RibObj(MObject::kNullObj, shapeOf("same")).data));
+  EXPECT_FALSE(sheet.data->matchesSample(*RibObj(MObject::kNullObj, shapeOf("moved")).data));
+  EXPECT_FALSE(sheet.data->matchesSample(*RibObj(MObject::kNullObj, shapeOf("finer")).data));
+  mel("polyCube -n box;");
+  EXPECT_FALSE(sheet.data->matchesSample(*RibObj(MObject::kNullObj, shapeOf("box")).data));
+}
+
 TEST_F(RibObjects, ATrimmedSurfaceSendsItsTrimCurvesFirst) {
   mel("nurbsPlane -n sheet -w 2 -d 3;");
   mhost::Node* shape = mhost::surfaceShapeOf(mhost::nodeOf(named("sheet")));
