@@ -19,6 +19,13 @@ endfunction()
 function(throng_plugin_sources)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   target_sources(throng_plugin PRIVATE ${ARG_SOURCES})
+  # A node type's source keeps its attribute table under the same file-scope names as every other
+  # node's (Row, kRows, gAttributes, plugOf): node sources are compiled alone in unity builds.
+  foreach(source ${ARG_SOURCES})
+    if(source MATCHES "Node\\.cpp$")
+      set_source_files_properties(${source} TARGET_DIRECTORY throng_plugin PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
   if(ARG_LIBS)
     target_link_libraries(throng_plugin PUBLIC ${ARG_LIBS})
   endif()

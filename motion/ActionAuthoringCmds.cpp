@@ -8,6 +8,7 @@
 #include "core/ScriptPrint.h"
 #include "motion/ActionNode.h"
 #include "motion/ClipAuthoring.h"
+#include "core/Numeric.h"
 
 #include <maya/MAnimControl.h>
 #include <maya/MArgDatabase.h>
@@ -34,7 +35,6 @@
 namespace throng {
 namespace {
 
-constexpr float kRadiansToDegrees = 57.2958f;
 constexpr double kPi = 3.14159;
 constexpr double kTwoPi = 6.28319;
 constexpr const char* kRootSwitchNames[kRootValues] = {"txState", "tyState", "tzState",
@@ -105,7 +105,7 @@ MString boneNameOf(const MObject& joint) {
   return MString(name.substr(start + 1, end - start - 1).c_str());
 }
 
-bool isJoint(const MObject& node) {
+bool isJointNode(const MObject& node) {
   return !node.isNull() && node.hasFn(MFn::kJoint);
 }
 
@@ -133,7 +133,7 @@ void collectBones(const MObject& joint, int index, std::vector<BakedBone>* bones
   MFnDagNode fn(joint);
   for (unsigned i = 0; i < fn.childCount(); ++i) {
     const MObject child = fn.child(i);
-    if (!isJoint(child)) continue;
+    if (!isJointNode(child)) continue;
     bones->push_back({child, index});
     collectBones(child, static_cast<int>(bones->size()) - 1, bones);
   }
@@ -175,7 +175,7 @@ void sampleBone(const BakedBone& bone, float channels[6], float scales[3]) {
   }
   for (int k = 0; k < 3; ++k) {
     channels[k] = static_cast<float>(translation[k]);
-    channels[3 + k] = static_cast<float>(rotation[k]) * kRadiansToDegrees;
+    channels[3 + k] = static_cast<float>(rotation[k]) * kRadiansToDegreesF;
     scales[k] = static_cast<float>(scale[k]);
   }
 }

@@ -16,7 +16,7 @@ namespace mhost {
 
 namespace {
 
-CurveAttributes attrs;
+CurveAttributes curveAttrs;
 
 CurveData* asCurve(const DataPtr& data) {
   return data && data->dataType() == MFnData::kNurbsCurve ? static_cast<CurveData*>(data.get()) : nullptr;
@@ -27,9 +27,9 @@ class CurveShape : public MPxNode {
   MStatus compute(const MPlug& plug, MDataBlock& block) override {
     Node* n = mhost::nodeOf(block);
     const Attribute* a = mhost::plugRefOf(plug).attr;
-    if (a == attrs.local) {
+    if (a == curveAttrs.local) {
       // The input as it stands in the curve's own space (placed input is brought into it).
-      CurveData* in = asCurve(readData(plugAt(n, attrs.create)));
+      CurveData* in = asCurve(readData(plugAt(n, curveAttrs.create)));
       CurveGeometryPtr geometry = in ? in->sharedGeometry() : std::make_shared<CurveGeometry>();
       if (in && !(in->matrix == MMatrix())) {
         auto placed = std::make_shared<CurveGeometry>(*geometry);
@@ -41,13 +41,13 @@ class CurveShape : public MPxNode {
         placed->setCVs(cvs);
         geometry = placed;
       }
-      storeOutput(plugAt(n, attrs.local), DataPtr(std::make_shared<CurveData>(geometry)));
+      storeOutput(plugAt(n, curveAttrs.local), DataPtr(std::make_shared<CurveData>(geometry)));
       return MS::kSuccess;
     }
-    if (a == attrs.worldSpace) {
-      CurveData* local = asCurve(readData(plugAt(n, attrs.local)));
+    if (a == curveAttrs.worldSpace) {
+      CurveData* local = asCurve(readData(plugAt(n, curveAttrs.local)));
       CurveGeometryPtr geometry = local ? local->sharedGeometry() : std::make_shared<CurveGeometry>();
-      storeOutput(plugAt(n, attrs.worldSpace, 0),
+      storeOutput(plugAt(n, curveAttrs.worldSpace, 0),
                   DataPtr(std::make_shared<CurveData>(geometry, worldMatrixOf(n))));
       return MS::kSuccess;
     }
@@ -69,26 +69,26 @@ void curveTypeAttributes(NodeClass& cls) {
   t.setWorldSpace(true);
   for (const MObject* a : {&create, &local, &worldSpace})
     cls.addAttribute(std::static_pointer_cast<Attribute>(mhost::sharedObjectOf(*a)));
-  attrs.create = attributeOf(create);
-  attrs.local = attributeOf(local);
-  attrs.worldSpace = attributeOf(worldSpace);
-  cls.addAffects(attrs.create, attrs.local);
-  cls.addAffects(attrs.create, attrs.worldSpace);
-  cls.addAffects(attrs.local, attrs.worldSpace);
-  if (Attribute* wm = cls.find("worldMatrix")) cls.addAffects(wm, attrs.worldSpace);
+  curveAttrs.create = attributeOf(create);
+  curveAttrs.local = attributeOf(local);
+  curveAttrs.worldSpace = attributeOf(worldSpace);
+  cls.addAffects(curveAttrs.create, curveAttrs.local);
+  cls.addAffects(curveAttrs.create, curveAttrs.worldSpace);
+  cls.addAffects(curveAttrs.local, curveAttrs.worldSpace);
+  if (Attribute* wm = cls.find("worldMatrix")) cls.addAffects(wm, curveAttrs.worldSpace);
 }
 
 bool curveBounds(Node& shape, MBoundingBox* box) {
   if (!shape.hasFn(MFn::kNurbsCurve)) return false;
   *box = MBoundingBox();
   // The convex hull property: the curve lies inside its CVs' box.
-  if (CurveData* local = asCurve(readData(plugAt(&shape, attrs.local)))) {
+  if (CurveData* local = asCurve(readData(plugAt(&shape, curveAttrs.local)))) {
     for (const MPoint& p : local->geometry().cvs()) box->expand(MPoint(p.x, p.y, p.z));
   }
   return true;
 }
 
-const bool registered = [] {
+const bool registeredCurveNode = [] {
   registerBuiltinModule(30, [] {
     NodeClass* curve = defineBuiltinType(
         "nurbsCurve", MFn::kNurbsCurve, "shape", [] { return static_cast<MPxNode*>(new CurveShape); },
@@ -102,7 +102,7 @@ const bool registered = [] {
 }  // namespace
 
 const CurveAttributes& curveAttributes() {
-  return attrs;
+  return curveAttrs;
 }
 
 Node* curveShapeOf(Node* node) {
@@ -117,7 +117,7 @@ Node* curveShapeOf(Node* node) {
 
 std::shared_ptr<CurveData> curveOutput(Node* shape) {
   if (!shape || !shape->isAlive() || !shape->hasFn(MFn::kNurbsCurve)) return nullptr;
-  DataPtr d = readData(plugAt(shape, attrs.local));
+  DataPtr d = readData(plugAt(shape, curveAttrs.local));
   if (!d || d->dataType() != MFnData::kNurbsCurve) return nullptr;
   return std::static_pointer_cast<CurveData>(d);
 }
@@ -125,7 +125,7 @@ std::shared_ptr<CurveData> curveOutput(Node* shape) {
 MStatus setCurveGeometry(Node* shape, const CurveGeometry& geometry) {
   if (!shape || !shape->hasFn(MFn::kNurbsCurve)) return MS::kInvalidParameter;
   return Scene::current().setValue(
-      plugAt(shape, attrs.create),
+      plugAt(shape, curveAttrs.create),
       DataPtr(std::make_shared<CurveData>(std::make_shared<CurveGeometry>(geometry))));
 }
 

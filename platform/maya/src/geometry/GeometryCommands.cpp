@@ -222,7 +222,7 @@ void skinClusterCommand(const MArgDatabase& db, ScriptResult* out) {
   out->strings = {cluster->name()};
 }
 
-const bool registered = [] {
+const bool registeredGeometryCommands = [] {
   addHostCommand("polyCube", polyCubeSyntax, polyCubeCommand);
   addHostCommand("polyPlane", polyPlaneSyntax, polyPlaneCommand);
   addHostCommand("polySphere", polySphereSyntax, polySphereCommand);

@@ -14,6 +14,7 @@
 #include <mayahost/Geometry.h>
 #include <mayahost/NodeClass.h>
 #include <mayahost/Scene.h>
+#include <mayahost/StatusOut.h>
 
 namespace {
 
@@ -26,10 +27,6 @@ struct ParticleAttributes {
   MObject position;
   MObject count;
 } gParticle;
-
-void setStatus(MStatus* status, MStatus value) {
-  if (status) *status = value;
-}
 
 MVectorArray positionsOf(const MObject& shape) {
   MVectorArray out;
@@ -74,7 +71,7 @@ Node* particleShapeOf(Node* node) {
   return nullptr;
 }
 
-const bool registered = [] {
+const bool registeredParticles = [] {
   mhost::registerBuiltinModule(30, [] {
     NodeClass* particle = mhost::defineBuiltinType(
         "particle", MFn::kParticle, "shape", [] { return static_cast<MPxNode*>(new ParticleShape); },

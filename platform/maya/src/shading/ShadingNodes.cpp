@@ -27,7 +27,7 @@ struct SetAttributes {
   Attribute* dnSetMembers = nullptr;
 } setAttrs;
 
-void add(NodeClass& cls, const MObject& attribute) {
+void addShadingNodesAttribute(NodeClass& cls, const MObject& attribute) {
   cls.addAttribute(std::static_pointer_cast<Attribute>(mhost::sharedObjectOf(attribute)));
 }
 
@@ -63,22 +63,22 @@ MObject number(const char* longName, const char* shortName, float value, bool ou
 void objectSetAttributes(NodeClass& cls) {
   MObject dag = memberArray("dagSetMembers", "dsm");
   MObject dn = memberArray("dnSetMembers", "dnsm");
-  add(cls, dag);
-  add(cls, dn);
+  addShadingNodesAttribute(cls, dag);
+  addShadingNodesAttribute(cls, dn);
   setAttrs.dagSetMembers = attributeOf(dag);
   setAttrs.dnSetMembers = attributeOf(dn);
 }
 
 void shadingEngineAttributes(NodeClass& cls) {
-  add(cls, colour("surfaceShader", "ss", 0.0f, false));
-  add(cls, colour("volumeShader", "vs", 0.0f, false));
-  add(cls, number("displacementShader", "ds", 0.0f, false));
+  addShadingNodesAttribute(cls, colour("surfaceShader", "ss", 0.0f, false));
+  addShadingNodesAttribute(cls, colour("volumeShader", "vs", 0.0f, false));
+  addShadingNodesAttribute(cls, number("displacementShader", "ds", 0.0f, false));
 }
 
 // Every input affects every output.
 void addMaterial(NodeClass& cls, const std::vector<MObject>& inputs, const std::vector<MObject>& outputs) {
-  for (const MObject& a : inputs) add(cls, a);
-  for (const MObject& a : outputs) add(cls, a);
+  for (const MObject& a : inputs) addShadingNodesAttribute(cls, a);
+  for (const MObject& a : outputs) addShadingNodesAttribute(cls, a);
   for (const MObject& in : inputs)
     for (const MObject& out : outputs) cls.addAffects(attributeOf(in), attributeOf(out));
 }
@@ -178,7 +178,7 @@ bool addOne(Node* set, Node* member, bool force, std::string* error) {
   return true;
 }
 
-const bool registered = [] {
+const bool registeredShadingNodes = [] {
   registerBuiltinModule(30, [] {
     defineBuiltinType(
         "objectSet", MFn::kSet, "node", [] { return static_cast<MPxNode*>(new ShadingNode); },
