@@ -70,4 +70,6 @@ else
   # plays it, printing each frame and saving a picture of the view every 30 frames.
   ./build/bin/throng-host -p build/plug-ins/ThrongBriskForMaya2014.so -s examples/crowd/crowd.mel \
     -c 'crowdMainJob "build/main-job" 120 30' --save build/main-job/crowd.ma
+  # The README shows the last picture.
+  cp build/main-job/frame-0120.png docs/main-job.png
 fi
