@@ -35,8 +35,10 @@ enum MatchMode : short {
   kMarkedBonesOfAll = 5,
 };
 
+// Copies one rest value into its channel; a joint without that rest value keeps its channel.
 void copyFloat(const MObject& joint, const char* from, const char* to) {
-  namedPlug(joint, to).setValue(plugFloat(joint, from));
+  const MPlug source = namedPlug(joint, from);
+  if (!source.isNull()) namedPlug(joint, to).setValue(source.asFloat());
 }
 
 MObject selectedAgent() {

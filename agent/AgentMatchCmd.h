@@ -37,7 +37,9 @@ class HrdAgentMatchCmd : public SetupCommand {
 };
 
 /// Mode 0's rest pose: for every joint of the scene with `orgTranslateX`, translate and scale
-/// copied from `orgTranslate` and `orgScale` (as floats) and rotate set to 0.
+/// copied from `orgTranslate` and `orgScale` (as floats) and rotate set to 0. A rest value the
+/// joint does not have leaves its channel as it is (a hand-made `orgTranslateX` alone moves
+/// translateX only, never collapsing the joint to scale 0).
 void restoreOriginalPose();
 
 }  // namespace throng

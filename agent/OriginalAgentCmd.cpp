@@ -176,6 +176,14 @@ MString agentNameOfScene() {
   return MFnDependencyNode(global).findPlug("activeAgentName", false).asString();
 }
 
+// True when `node` is `rig` or lies anywhere below it.
+bool insideRig(const MObject& rig, const MObject& node) {
+  MItDag it;
+  for (it.reset(rig, MItDag::kDepthFirst); !it.isDone(); it.next())
+    if (it.currentItem() == node) return true;
+  return false;
+}
+
 void refuse(const MString& text) {
   MGlobal::displayError(text);
   MGlobal::executeCommand("select -clear;");
@@ -344,6 +352,13 @@ MStatus HrdCreateOAgentCmd::doIt(const MArgList&) {
   if (selection.length() < 2 || !selection.getDependNode(0, rigNode) || !selection.getDependNode(1, group) ||
       !rigNode.hasFn(MFn::kDagNode) || !group.hasFn(MFn::kDagNode)) {
     MGlobal::displayError("Please select the setup rig first and then the original agent group.");
+    return MS::kSuccess;
+  }
+  // Bones made under a joint of the rig would be mirrored again as the walk reaches them, without
+  // end: such a parent is refused before anything is touched.
+  if (insideRig(rigNode, group)) {
+    refuse("Cannot build the original agent inside its own setup rig: " + nameOf(group) + " is part of " +
+           nameOf(rigNode) + ". Please select the setup rig first and then the original agent group.");
     return MS::kSuccess;
   }
   const MString agentName = agentNameOfScene();

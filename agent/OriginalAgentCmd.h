@@ -8,7 +8,9 @@
 /// joint orient) and, through connections from the cube and the physics joint, the bone's scale
 /// range, feel switches and joint limits, which agent construction (agent/SkeletonBuild.h) reads.
 ///
-/// Refusals are shown with the host's error display; the command then still succeeds. It sets no
+/// A group that is the rig node itself or lies below it is refused before anything is made (the
+/// new bones would stand among the joints being mirrored). Refusals are shown with the host's
+/// error display; the command then still succeeds. It sets no
 /// result and is not undoable. Main thread only.
 
 #include "core/AttributeTable.h"

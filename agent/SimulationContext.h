@@ -96,6 +96,15 @@ struct SimulationContext {
   const std::vector<HrdAgent*>* agentObjects = nullptr;
   const uint64_t* sceneChanges = nullptr;
   uint64_t sceneChangesSeen = 0;
+  /// Scene scripts that outputs ran during the step. A script may delete any node, the brain that
+  /// keeps agentObjects and sceneChanges included: sceneScriptRan() forgets both, and the step
+  /// looks again at what it is about to touch.
+  unsigned int scriptsRun = 0;
+  void sceneScriptRan() {
+    agentObjects = nullptr;
+    sceneChanges = nullptr;
+    ++scriptsRun;
+  }
 
   // ---- Per agent type ----
   MIntArray typeColorIds, typeSoundFreqs;

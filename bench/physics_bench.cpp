@@ -3,8 +3,27 @@
 // stepped 100 times; 100,000 box overlap queries among 10,000 boxes. The raw side is what a Bullet
 // user would write: kinematic bodies with motion states, a shared box shape, a BVH triangle mesh,
 // and contactTest for the queries.
+//
+// Then the plug-in's physics layer beside the SDK it drives, in the same process: the same 15,000
+// kinematic boxes moved by the kinematic body registry (one target a frame, interpolated over the
+// 3 substeps) against their targets set directly; and an animated 20,000-triangle HrdTerrain cooked
+// again by the post step's terrain update (host mesh read, cooking, actor) against one plain cook
+// of the same triangles.
+
+#include "core/PluginEntry.h"
+#include "physics/PhysicsManager.h"
+#include "physics/PhysicsMeshRecord.h"
+#include "physics/RigidBodyRegistry.h"
+#include "physics/TerrainActors.h"
 
 #include <PxPhysicsAPI.h>
+#include <maya/MGlobal.h>
+#include <mayahost/Callbacks.h>
+#include <mayahost/Host.h>
+#include <mayahost/Mel.h>
+#include <mayahost/Messages.h>
+
+#include "BaselineRatio.h"
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
@@ -12,6 +31,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace physx;
@@ -373,6 +393,101 @@ void BM_BoxOverlaps_Bullet(benchmark::State& state) {
   state.counters["hits"] = hits;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The plug-in's physics layer
+
+// The same boxes and targets as BM_KinematicTargets_Sdk, each registered once a frame with the
+// frame's end pose and moved by the registry before each substep.
+void BM_KinematicTargets_Registry(benchmark::State& state) {
+  SdkWorld sdk(PxVec3(0.0f, -9.81f, 0.0f));
+  std::vector<PxRigidDynamic*> boxes;
+  for (int i = 0; i < kKinematicSide * kKinematicSide; ++i) {
+    PxRigidDynamic* box = sdk.box(kinematicPose(i, 0.0f), PxVec3(0.4f));
+    box->setRigidDynamicFlag(PxRigidDynamicFlag::eKINEMATIC, true);
+    sdk.scene->addActor(*box);
+    boxes.push_back(box);
+  }
+  throng::RigidBodyRegistry& registry = throng::rigidBodyRegistry();
+  float t = 0.0f;
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+      registry.registerTarget(boxes[i], throng::rigidTransformToMatrix(kinematicPose(int(i), t + kFrame)));
+    for (int s = 1; s <= kSubsteps; ++s) {
+      registry.interpolate(float(s) / kSubsteps);
+      sdk.step(kFrame / kSubsteps);
+    }
+    registry.clear();
+    t += kFrame;
+  }
+  state.counters["boxes"] = double(boxes.size());
+}
+
+// The plug-in loaded in this process with a scene of one animated terrain of 20,000 triangles
+// (a 200 x 200 plane of 100 x 100 quads) and the settings node; false when it could not be made.
+bool terrainScene() {
+  static int made = 0;
+  if (made == 0) {
+    made = -1;
+    MGlobal::executeCommand("global proc HrdInitThrong() {}");
+    MObject plugin = mhost::makeInProcessPlugin("physicsBench");
+    const int api = mhost::messageApiVersion();
+    if (throng::initializeThrong(plugin, {mhost::sceneMessageNumber(mhost::SceneBeforeSaveCheck, api),
+                                          mhost::sceneMessageNumber(mhost::SceneBeforeSave, api),
+                                          mhost::sceneMessageNumber(mhost::SceneAfterSave, api)}) &&
+        mhost::runMel(
+            "createNode HrdGlobal -n throngGlobal; polyPlane -w 200 -h 200 -sx 100 -sy 100 -ch 0 -n ground;"
+            "createNode HrdTerrain -n terrain; connectAttr groundShape.outMesh terrain.terrain;"
+            "setAttr terrain.isAnim 1;",
+            false, nullptr))
+      made = 1;
+  }
+  return made == 1;
+}
+
+void BM_TerrainRecook_Layer(benchmark::State& state) {
+  if (!terrainScene()) return state.SkipWithError("the plug-in or its scene could not be made");
+  throng::rebuildTerrainActors();
+  for (auto _ : state) throng::updateTerrain();
+  state.counters["triangles"] = 20000;
+  throng::releaseGroundActors();
+}
+
+void BM_TerrainCook_Sdk(benchmark::State& state) {
+  if (!terrainScene()) return state.SkipWithError("the plug-in or its scene could not be made");
+  throng::TerrainSet set;
+  set.gather();
+  throng::PhysicsMeshRecord record;
+  record.fillWorld(set.meshes[0]);
+  PxPhysics& physics = *throng::getPhysicsManager()->physics();
+  PxScene& scene = *throng::getPhysicsManager()->scene();
+  PxCookingParams params;
+  params.skinWidth = 0.1f;
+  params.suppressTriangleMeshRemapTable = true;
+  for (auto _ : state) {
+    PxCooking* cooking = PxCreateCooking(PX_PHYSICS_VERSION, physics.getFoundation(), params);
+    PxTriangleMeshDesc desc;
+    desc.points.count = record.vertexCount();
+    desc.points.stride = sizeof(PxVec3);
+    desc.points.data = record.points.data();
+    desc.triangles.count = record.triangleCount();
+    desc.triangles.stride = 3 * sizeof(PxU32);
+    desc.triangles.data = record.triangles.data();
+    PxDefaultMemoryOutputStream cooked;
+    cooking->cookTriangleMesh(desc, cooked);
+    cooking->release();
+    PxDefaultMemoryInputData input(cooked.getData(), cooked.getSize());
+    PxTriangleMesh* mesh = physics.createTriangleMesh(input);
+    PxMaterial* material = physics.createMaterial(0.5f, 0.5f, 0.1f);
+    PxRigidStatic* actor = physics.createRigidStatic(PxTransform());
+    actor->createShape(PxTriangleMeshGeometry(mesh), *material);
+    scene.addActor(*actor);
+    actor->release();
+    mesh->release();
+    material->release();
+  }
+  state.counters["triangles"] = double(record.triangleCount());
+}
+
 }  // namespace
 
 BENCHMARK(BM_KinematicTargets_Sdk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -381,5 +496,18 @@ BENCHMARK(BM_SettleOnMesh_Sdk)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SettleOnMesh_Bullet)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BoxOverlaps_Sdk)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BoxOverlaps_Bullet)->Unit(benchmark::kMillisecond)->Iterations(5);
+// Last: the terrain runs load the plug-in, whose world is then the process's one foundation.
+BENCHMARK(BM_KinematicTargets_Registry)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TerrainRecook_Layer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TerrainCook_Sdk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  const std::string timed = "/min_time:2.000", five = "/iterations:5";
+  return benchratio::runWithRatios(
+      argc, argv,
+      {{"BM_KinematicTargets_Sdk" + timed, "BM_KinematicTargets_Bullet" + timed},
+       {"BM_SettleOnMesh_Sdk" + five, "BM_SettleOnMesh_Bullet" + five},
+       {"BM_BoxOverlaps_Sdk" + five, "BM_BoxOverlaps_Bullet" + five},
+       {"BM_KinematicTargets_Registry" + timed, "BM_KinematicTargets_Sdk" + timed},
+       {"BM_TerrainRecook_Layer" + timed, "BM_TerrainCook_Sdk" + timed}});
+}

@@ -20,6 +20,8 @@
 #include "perception/DecisionFormulaCmd.h"
 #include "perception/DecisionNode.h"
 #include "physics/ClothNode.h"
+#include "physics/KinePrimNode.h"
+#include "physics/PhyDebugNode.h"
 #include "physics/PhyJointNode.h"
 #include "solver/BrainNode.h"
 #include "solver/BrainPostNode.h"
@@ -181,8 +183,9 @@ RegistrationTable throngRegistrations() {
       nodeTypeRow("HrdCrossroad", K::kLocator, 1140901, 11, HrdCrossroad::creator,
                   HrdCrossroad::initialize),
       nodeTypeRow("HrdRBDEmitter", K::kLocator, 1140895, 12, nullptr, nullptr),
-      nodeTypeRow("HrdKinePrim", K::kLocator, 1140869, 13, nullptr, nullptr),
-      nodeTypeRow("HrdPhyDebug", K::kLocator, 1140870, 14, nullptr, nullptr, "registerNode"),
+      nodeTypeRow("HrdKinePrim", K::kLocator, 1140869, 13, HrdKinePrim::creator, HrdKinePrim::initialize),
+      nodeTypeRow("HrdPhyDebug", K::kLocator, 1140870, 14, HrdPhyDebug::creator, HrdPhyDebug::initialize,
+                  "registerNode"),
       nodeTypeRow("HrdPhyJoint", K::kLocator, 1140871, 15, HrdPhyJoint::creator, HrdPhyJoint::initialize,
                   "registerNode"),
       nodeTypeRow("HrdPlace", K::kLocator, 1140872, 16, HrdPlace::creator, HrdPlace::initialize),

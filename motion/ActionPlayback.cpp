@@ -866,12 +866,15 @@ void answerSetPose(HrdAgent* agent, float agentScale) {
   unsigned char exitFlag = 0;
   MObject exit;
   chooseActionExit(current, &path, playback.actionFrame, &exitFlag, &exit);
+  // An exit choice's transition and its "stay" end the pose as the path's own choices do.
   if (!exit.isNull()) {
     transitionTo(exit);
+    finish();
     return;
   }
   if (exitFlag != 0) {
     keepPlaying(0);
+    finish();
     return;
   }
   const ActionPlaybackSettings& settings = poser.settingsOf(current);

@@ -66,7 +66,10 @@ extern Mailbox<const KnownAgentTransform> knownAgentTransformMailbox;
 
 /// The answer to `_SetPoseMsg`, with `agentScale` the agent's `agentScale`. Does nothing without an
 /// action state and a context of the step, for an agent type the context does not hold, or while
-/// the agent's ragdoll drives it.
+/// the agent's ragdoll drives it. A pose that plays on or starts a transition ends by clearing the
+/// heard request and, with `cacheScaleFlag`, handing the inverse scales down the bones; a held
+/// final action, an empty story choice and a path search that finds nothing to go to (no path, or
+/// one that starts with the current action) skip that end.
 void answerSetPose(HrdAgent* agent, float agentScale);
 
 /// One pose of `action` on `agent`: samples the clip at the agent's frame plus the pose's offset,

@@ -1,5 +1,7 @@
 #include "physics/PhysicsManager.h"
 
+#include "physics/PostStepPhysics.h"
+
 #include <PxPhysicsAPI.h>
 #include <maya/MGlobal.h>
 
@@ -94,6 +96,9 @@ void PhysicsManager::shutDown() {
 }
 
 void PhysicsManager::releaseWorld() {
+  // What the post step keeps between frames goes with the world, so that no later start (a
+  // reload) finds actors of a world that is gone.
+  if (physics_ != nullptr) releaseSceneActors();
   // The scene runs on the dispatcher and both belong to the physics object's foundation.
   if (scene_ != nullptr) {
     scene_->release();

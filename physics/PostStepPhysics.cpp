@@ -1,10 +1,35 @@
 #include "physics/PostStepPhysics.h"
 
+#include "physics/KinePrimSet.h"
+#include "physics/RigidBodyRegistry.h"
+#include "physics/TerrainActors.h"
+
 namespace throng {
+namespace {
+
+PostStepPhysics builtServices() {
+  PostStepPhysics services;
+  services.rebuildTerrainActors = rebuildTerrainActors;
+  services.resetGroundPlane = resetGroundPlane;
+  services.rebuildKinematicPrimitives = rebuildKinematicPrimitives;
+  services.updateTerrain = updateTerrain;
+  services.updateKinematicPrimitives = updateKinematicPrimitives;
+  services.interpolateKinematicBodies = [](float fraction) { rigidBodyRegistry().interpolate(fraction); };
+  services.clearKinematicBodies = [] { rigidBodyRegistry().clear(); };
+  return services;
+}
+
+}  // namespace
 
 PostStepPhysics& postStepPhysics() {
-  static PostStepPhysics services;
+  static PostStepPhysics services = builtServices();
   return services;
+}
+
+void releaseSceneActors() {
+  rigidBodyRegistry().clear();
+  releaseKinePrimActors();
+  releaseGroundActors();
 }
 
 }  // namespace throng

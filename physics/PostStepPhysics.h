@@ -4,6 +4,7 @@
 /// particles emitted from agents, and the moves of the kinematic bodies within one step. Each
 /// part of the physics layer installs its functions when it is built; an entry left null does
 /// nothing (a gather finds nothing), which is what the post step does while that part is absent.
+/// Tests may replace entries and put the table back.
 ///
 /// Every function runs inside the post step's compute, on the main thread, and gathers what it
 /// needs from the scene itself: nothing survives from one call to the next but the actors.
@@ -44,7 +45,13 @@ struct PostStepPhysics {
   void (*clearKinematicBodies)() = nullptr;
 };
 
-/// The installed functions (all null until the physics layer installs its own).
+/// The installed functions: the physics layer's own for the parts that are built (terrain and
+/// ground plane, kinematic primitives, the kinematic bodies' moves), null for the others.
 PostStepPhysics& postStepPhysics();
+
+/// Releases the actors that the post-step functions keep from frame to frame (terrain, ground
+/// plane, kinematic primitives) and forgets the registered kinematic bodies. Run before the
+/// physics world goes.
+void releaseSceneActors();
 
 }  // namespace throng

@@ -132,7 +132,11 @@ MStatus HrdBrain::compute(const MPlug& plug, MDataBlock& block) {
       block.setClean(plug);
       block.outputValue(gAttributes[kLastTime]).set(inTime);
       if (!pause) {
+        // The step runs the scene's scripts, which may delete this node (or open another scene):
+        // then nothing of it is touched again.
+        const MObject self = thisMObject();
         stepCrowdSolver(this, inTime);
+        if (self.isNull()) return MS::kSuccess;
         startPending = false;
       }
     }

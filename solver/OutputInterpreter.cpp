@@ -18,6 +18,7 @@
 #include <win32crt/CrtConvert.h>
 
 #include <maya/MEulerRotation.h>
+#include <maya/MFnNumericAttribute.h>
 #include <maya/MFnTransform.h>
 #include <maya/MPlug.h>
 #include <maya/MVector.h>
@@ -89,11 +90,19 @@ void sendBoneRequest(HrdAgent* known, const MObject& agent, int code, const std:
   sendChannelRequest(known, agent, &request);
 }
 
+// The scale is held within `agentScale`'s limits (its minimum 0.1), as the host holds a value typed
+// in: a factor at or below 0 would otherwise turn the agent inside out, and growth has no end.
 void scaleAgent(const MObject& agent, float value) {
   const float factor = static_cast<float>(static_cast<double>(value) * kScaleStepFactor + 1.0);
   if (factor > 0.999f && factor < 1.001f) return;
-  MPlug scale = agentPlug(agent, AgentSetting::kAgentScale);
-  scale.setValue(scale.asFloat() * factor);
+  const MObject attribute = HrdAgent::attribute(AgentSetting::kAgentScale);
+  MPlug scale(agent, attribute);
+  double scaled = static_cast<double>(scale.asFloat() * factor);
+  const MFnNumericAttribute limits(attribute);
+  double limit = 0.0;
+  if (limits.hasMin() && limits.getMin(limit) && scaled < limit) scaled = limit;
+  if (limits.hasMax() && limits.getMax(limit) && scaled > limit) scaled = limit;
+  scale.setValue(static_cast<float>(scaled));
 }
 
 // The agent's joint diagnostic: it prints and changes nothing.

@@ -9,7 +9,8 @@
 /// Thresholds: "hp.set", "mp.set" and "bv.set:" need a strength above 0.99 (so they never act from
 /// the default decision, whose strength is -1); "tell" and "hear" a value of 0.8; the dynamics
 /// words above 0.1; "parent:" and pins above 0.95; "maya." scripts and the mutes compare with 0.5.
-/// A fully dynamic agent takes only the sound and colour words.
+/// A fully dynamic agent takes only the sound and colour words. "agentScale" multiplies the
+/// agent's scale by 1 + value x 0.04167 and holds the result within the attribute's limits.
 ///
 /// Main thread only: it pulls the agent's messages.
 

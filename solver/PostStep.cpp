@@ -170,22 +170,25 @@ void stepPhysicsWorld(const MObject& global) {
     gravity[0] = plugFloat(global, "gravityX");
     gravity[1] = plugFloat(global, "gravityY", -9.81f);
     gravity[2] = plugFloat(global, "gravityZ");
-    substeps = std::max<int>(plugShort(global, "substep", 3), 1);
+    substeps = plugShort(global, "substep", 3);
     stepTime = plugFloat(global, "stepTime", 0.1f);
   }
+  const PostStepPhysics& physics = postStepPhysics();
   PhysicsManager* manager = getPhysicsManager();
   physx::PxScene* scene = manager != nullptr ? manager->scene() : nullptr;
-  if (scene == nullptr) return;
-  const physx::PxVec3 wanted(gravity[0], gravity[1], gravity[2]);
-  const physx::PxVec3 current = scene->getGravity();
-  if (current.x != wanted.x || current.y != wanted.y || current.z != wanted.z) scene->setGravity(wanted);
-
-  const PostStepPhysics& physics = postStepPhysics();
-  const float dt = stepTime / static_cast<float>(substeps);
-  for (int i = 0; i < substeps; ++i) {
-    callPhysics(physics.interpolateKinematicBodies, static_cast<float>(i + 1) / static_cast<float>(substeps));
-    manager->stepScene(dt);
+  if (scene != nullptr) {
+    const physx::PxVec3 wanted(gravity[0], gravity[1], gravity[2]);
+    const physx::PxVec3 current = scene->getGravity();
+    if (current.x != wanted.x || current.y != wanted.y || current.z != wanted.z) scene->setGravity(wanted);
+    // No substep at all with `substep` 0 or less.
+    const float dt = substeps > 0 ? stepTime / static_cast<float>(substeps) : 0.0f;
+    const float share = substeps > 0 ? 1.0f / static_cast<float>(substeps) : 0.0f;
+    for (int i = 0; i < substeps; ++i) {
+      callPhysics(physics.interpolateKinematicBodies, static_cast<float>(i + 1) * share);
+      manager->stepScene(dt);
+    }
   }
+  // The frame's registrations end here whether or not anything stepped.
   callPhysics(physics.clearKinematicBodies);
 }
 

@@ -26,8 +26,9 @@ void runPostFrameStep();
 
 /// The physics step: the scene's gravity set to the settings node's `gravityX`/`Y`/`Z` when it
 /// differs, then `substep` steps of `stepTime` / `substep` seconds, the kinematic bodies moved to
-/// the fraction (i + 1) / `substep` of their way before step i, then forgotten. Without a settings
-/// node: gravity (0, -9.81, 0), one step of 0.1. Nothing is stepped without a physics scene.
+/// the fraction (i + 1) / `substep` of their way before step i. With `substep` 0 or less, or
+/// without a physics scene, nothing steps. The kinematic bodies are forgotten in every case.
+/// Without a settings node: gravity (0, -9.81, 0), one step of 0.1.
 void stepPhysicsWorld(const MObject& global);
 
 /// The mesh drive of `agents` (the frame's agents in scene order): `_MeshDriveMsg` with a drive

@@ -34,7 +34,7 @@ void setAgentVariable(const SimulationContext& context, size_t agent, const std:
   sendChannelData(stepAgentNode(context, agent), &request);
 }
 
-void applyAttributeOutputs(const SimulationContext& context, size_t agent,
+void applyAttributeOutputs(SimulationContext& context, size_t agent,
                            const std::vector<std::string>& words, const std::vector<float>& values,
                            const std::vector<float>& strengths) {
   for (size_t i = 0; i < words.size() && i < values.size() && i < strengths.size(); ++i) {
@@ -47,26 +47,28 @@ void applyAttributeOutputs(const SimulationContext& context, size_t agent,
   }
 }
 
-void evaluateScriptedAttribute(const SimulationContext& context, size_t agent, const std::string& word) {
+void evaluateScriptedAttribute(SimulationContext& context, size_t agent, const std::string& word) {
   const AttributeWord attribute = parseAttributeWord(word);
   if (!attribute.scripted || !attribute.valid) return;
   const MObject node = stepAgentNode(context, agent);
   const std::string text = substituteSensorValues(attribute.pythonText, node, context, agent);
   double result = 0.0;
   MGlobal::executePythonCommand(text.c_str(), result, false, false);
+  context.sceneScriptRan();
   setCustomItem(node, attribute.item, static_cast<float>(result));
 }
 
-void runScriptOutput(const SimulationContext& context, size_t agent, const std::string& word, float value) {
+void runScriptOutput(SimulationContext& context, size_t agent, const std::string& word, float value) {
   const ScriptWord script = parseScriptWord(word);
   std::string text;
   if (!scriptTextFor(script, value, &text)) return;
   if (script.language == ScriptLanguage::kMel) {
     MGlobal::executeCommand(text.c_str(), false, false);
-    return;
+  } else {
+    if (script.substitute) text = substituteSensorValues(text, stepAgentNode(context, agent), context, agent);
+    MGlobal::executePythonCommand(text.c_str(), false, false);
   }
-  if (script.substitute) text = substituteSensorValues(text, stepAgentNode(context, agent), context, agent);
-  MGlobal::executePythonCommand(text.c_str(), false, false);
+  context.sceneScriptRan();
 }
 
 }  // namespace throng

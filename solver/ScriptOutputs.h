@@ -22,17 +22,18 @@ void setAgentVariable(const SimulationContext& context, size_t agent, const std:
 /// The agent's fired "attr:" words with their merged values and strongest strengths; a word counts
 /// from strength 0.5 on. "attr:bone.item" stores the value in the bone's item; the scripted form
 /// "attr:bone.item=maya.py:TEXT" stores what TEXT returns (0 when it returns no number).
-void applyAttributeOutputs(const SimulationContext& context, size_t agent,
+void applyAttributeOutputs(SimulationContext& context, size_t agent,
                            const std::vector<std::string>& words, const std::vector<float>& values,
                            const std::vector<float>& strengths);
 
 /// The scripted form of one "attr:" word: TEXT with its "${…}" parts replaced by the agent's
-/// sensor values and variables, run as Python, its number stored in the named item.
-void evaluateScriptedAttribute(const SimulationContext& context, size_t agent, const std::string& word);
+/// sensor values and variables, run as Python, its number stored in the named item (the context
+/// told that a scene script ran).
+void evaluateScriptedAttribute(SimulationContext& context, size_t agent, const std::string& word);
 
 /// A "maya." word with value `value`: runs its MEL or Python text (or one of its two texts); the
 /// one-text Python form has its "${…}" parts replaced first. Whatever the script reports, the
-/// step goes on.
-void runScriptOutput(const SimulationContext& context, size_t agent, const std::string& word, float value);
+/// step goes on; the context is told that a scene script ran (SimulationContext::sceneScriptRan).
+void runScriptOutput(SimulationContext& context, size_t agent, const std::string& word, float value);
 
 }  // namespace throng

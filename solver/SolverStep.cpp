@@ -356,25 +356,57 @@ void fillAgents(SimulationContext* c, const MObjectArray& agents, const KeptAgen
 }
 
 // The kept walk's agent and transform lists, lent to the step's context and given back when the
-// step ends (end(), or however the step returns).
+// step ends (end(), or however the step returns), unless a scene script deleted the brain (`brain`,
+// its node) with its cache.
 class AgentLoan {
  public:
-  AgentLoan(StepSceneCache* cache, SimulationContext* context)
-      : cache_(cache), context_(context), loan_(cache->lendAgents(&context->agentNodes, &context->agentTransforms)) {}
+  AgentLoan(StepSceneCache* cache, const MObject& brain, SimulationContext* context)
+      : cache_(cache),
+        brain_(brain),
+        context_(context),
+        loan_(cache->lendAgents(&context->agentNodes, &context->agentTransforms)) {}
   ~AgentLoan() { end(); }
   AgentLoan(const AgentLoan&) = delete;
   AgentLoan& operator=(const AgentLoan&) = delete;
 
   void end() {
     if (cache_ == nullptr) return;
-    cache_->returnAgents(loan_, &context_->agentNodes, &context_->agentTransforms);
+    if (!brain_.isNull()) cache_->returnAgents(loan_, &context_->agentNodes, &context_->agentTransforms);
     cache_ = nullptr;
   }
 
  private:
   StepSceneCache* cache_;
+  MObject brain_;
   SimulationContext* context_;
   StepSceneCache::Loan loan_;
+};
+
+// The per-agent records the brain keeps from step to step (its sense caches, action states and
+// output-filter memory), held by the step while it runs and given back at its end: a scene script
+// that an output runs may delete the brain, which must not take the records being read with it.
+struct BorrowedRecords {
+  BorrowedRecords(HrdBrain* brain, const MObject& node) : brain_(brain), node_(node) {
+    senseCaches.swap(brain->senseCaches);
+    actionStates.swap(brain->actionStates);
+    filterMemory.swap(brain->outputFilterMemory);
+  }
+  ~BorrowedRecords() {
+    if (node_.isNull()) return;
+    senseCaches.swap(brain_->senseCaches);
+    actionStates.swap(brain_->actionStates);
+    filterMemory.swap(brain_->outputFilterMemory);
+  }
+  BorrowedRecords(const BorrowedRecords&) = delete;
+  BorrowedRecords& operator=(const BorrowedRecords&) = delete;
+
+  std::vector<AgentSenseCache> senseCaches;
+  std::vector<AgentActionState> actionStates;
+  std::vector<std::vector<float>> filterMemory;
+
+ private:
+  HrdBrain* brain_;
+  MObject node_;
 };
 
 // The agent objects of the step's agent nodes, by index, kept on the brain: only a node the last
@@ -532,6 +564,12 @@ void avoidNeighbours(SimulationContext* c, const MObject& global, bool inSpace) 
   SpaceFinder spaces;
   for (unsigned int i = 0; i < c->agentNodes.length(); ++i) {
     const MObject agent = c->agentNodes[i];
+    if (agent.isNull()) {
+      // Deleted by a scene script of the outputs: a range of 0 leaves it out of every list.
+      c->agentSoundRanges[i] = 0.0f;
+      scales.push_back(1.0f);
+      continue;
+    }
     const MObject transform = c->agentTransforms[i];
     bool joined = false;
     spaces.spaceOf(transform, &joined);
@@ -546,6 +584,13 @@ void avoidNeighbours(SimulationContext* c, const MObject& global, bool inSpace) 
   buildNeighbourLists(c, inSpace);
   pushApartNeighbours(c, strength, scales, !inSpace);
   c->neighbourTree.clear();
+}
+
+// The follow requests whose agent and master both still live: a scene script of the outputs may have
+// deleted either.
+void dropGoneFollowers(std::vector<FollowRequest>* followers) {
+  const auto gone = [](const FollowRequest& r) { return r.agent.isNull() || r.master.isNull(); };
+  followers->erase(std::remove_if(followers->begin(), followers->end(), gone), followers->end());
 }
 
 // Whether the poses of the output phase may leave their bone writes for after it: only when no
@@ -640,8 +685,12 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
 
   const MObject global = findGlobalNode();
   // The scene author's scripts may change the scene: what the step reads is looked for again when
-  // the host told of a change.
-  if (!global.isNull() && runHooksBeforeFrame(global, context.firstStepFrame != 0)) scene = &keptScene(brain);
+  // the host told of a change. A script that deleted the brain (or opened another scene) ends the
+  // step.
+  if (!global.isNull() && runHooksBeforeFrame(global, context.firstStepFrame != 0)) {
+    if (brainNode.isNull()) return;
+    scene = &keptScene(brain);
+  }
 
   context.simpleTransitions = plugBool(global, "smpTrans") ? 1 : 0;
   context.currentTime = static_cast<float>(time.as(MTime::uiUnit()));
@@ -673,7 +722,7 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   std::vector<int32_t> startGates;
   StepSceneCache& kept = brain->sceneCache;
   gProfile.settingsRead = settingsStale(kept.settings);
-  AgentLoan loan(&kept, &context);
+  AgentLoan loan(&kept, brainNode, &context);
   fillAgents(&context, kept.scene.agents, kept.places, &kept.settings, &startGates, parallel);
   const size_t agentCount = context.agentNodes.length();
   gProfile.agents = agentCount;
@@ -728,17 +777,20 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
     gatherSensorData(context, types.groups, typeIds, textInputs, &gathered, -1);
   }
   gProfile.sensorSeconds = secondsSince(stage);
+  // Sensors may run the scene's scripts ("maya." inputs).
+  if (brainNode.isNull()) return;
 
-  brain->outputFilterMemory.resize(agentCount);
-  std::vector<AgentSenseCache>& senseCaches = brain->senseCaches;
-  std::vector<AgentActionState>& actionStates = brain->actionStates;
+  BorrowedRecords records(brain, brainNode);
+  records.filterMemory.resize(agentCount);
+  std::vector<AgentSenseCache>& senseCaches = records.senseCaches;
+  std::vector<AgentActionState>& actionStates = records.actionStates;
   senseCaches.resize(agentCount);
   actionStates.resize(agentCount);
 
   stage = Clock::now();
   {
     const CompiledDecisionTable<MObject> none;
-    const CompiledDecisionTable<MObject>& records = brain->compiledDecisions ? *brain->compiledDecisions : none;
+    const CompiledDecisionTable<MObject>& compiled = brain->compiledDecisions ? *brain->compiledDecisions : none;
     const SceneSensorChannel sensors(context, gathered, &senseCaches);
     // What the last step left in each agent's records is cleared where the records are written.
     const auto renew = [&senseCaches, &actionStates](size_t agent) {
@@ -750,7 +802,7 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
     const auto ahead = [&senseCaches, &actionStates](size_t agent, bool near) {
       prefetchDecisionRecords(senseCaches[agent], actionStates[agent], near);
     };
-    runSceneDecisionPass(&context, records, startGates, types.typeIds, sensors, &senseCaches, parallel, renew,
+    runSceneDecisionPass(&context, compiled, startGates, types.typeIds, sensors, &senseCaches, parallel, renew,
                          ahead);
   }
   gProfile.decisionSeconds = secondsSince(stage);
@@ -776,12 +828,16 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
     context.sceneChangesSeen = *context.sceneChanges;
   }
   constexpr size_t kRecordsAhead = 8;
-  std::vector<float>* const memories = brain->outputFilterMemory.data();
+  std::vector<float>* const memories = records.filterMemory.data();
+  // What the brain keeps goes with it: once a scene script ran, the kept objects are not read.
+  const std::vector<HrdAgent*>* ahead = &agentObjects;
   for (size_t j = 0; j < agentCount; ++j) {
     const unsigned int a = static_cast<unsigned int>(j);
     const MObject& agent = context.agentNodes[a];
-    if (j + kRecordsAhead < agentCount && agentObjects[j + kRecordsAhead] != nullptr)
-      agentObjects[j + kRecordsAhead]->prefetchStepRecords();
+    // A scene script of an earlier agent's outputs may have deleted this one.
+    if (agent.isNull()) continue;
+    if (ahead != nullptr && j + kRecordsAhead < agentCount && (*ahead)[j + kRecordsAhead] != nullptr)
+      (*ahead)[j + kRecordsAhead]->prefetchStepRecords();
     if (j + 2 * kRecordsAhead < agentCount) {
       const size_t k = j + 2 * kRecordsAhead;
       prefetchDecisionResults(senseCaches[k], actionStates[k], memories[k], false);
@@ -800,10 +856,17 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
     // below: applied beforehand as well, a "tx" or "hp" would count twice.
     if (context.typeDecisions[type].length() == 0 && context.defaultOutputNames[type].length() == 0) continue;
     if (!senseCaches[j].fired.empty()) ++gProfile.fired;
-    smoothFiredStrengths(&senseCaches[j].fired, &brain->outputFilterMemory[j]);
+    smoothFiredStrengths(&senseCaches[j].fired, &records.filterMemory[j]);
     FollowChoice follow;
+    const unsigned int scriptsBefore = context.scriptsRun;
     applyAgentOutputs(&context, j, type, &senseCaches[j], &actionStates[j], true, muteDynamics, &follow);
     ++gProfile.steered;
+    if (context.scriptsRun != scriptsBefore) {
+      // The step ends with its brain; an agent the script deleted is done with.
+      if (brainNode.isNull()) return;
+      ahead = nullptr;
+      if (agent.isNull()) continue;
+    }
     if (follow.follow) {
       const MObject master = findMasterAgent(agent);
       if (!master.isNull()) {
@@ -826,9 +889,14 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   gProfile.outputSeconds = secondsSince(stage);
 
   stage = Clock::now();
+  if (context.scriptsRun != 0) dropGoneFollowers(&followers);
   applyFollowRequests(followers);
   context.releaseTypeTables();
-  if (feedbackWanted && !marked.isNull()) pullPlug(marked, HrdAgent::attribute(AgentMessage::kFeedback));
+  if (feedbackWanted && !marked.isNull()) {
+    pullPlug(marked, HrdAgent::attribute(AgentMessage::kFeedback));
+    // The feedback's sensors may run the scene's scripts.
+    if (brainNode.isNull()) return;
+  }
   updateGeoVisibility(environment.geoVisInfoNodes, context);
   if (listens) context.neighbourTree.clear();
   if (globalElement(global, "boolMaster", kBoolMasterExtraPass)) avoidNeighbours(&context, global, inSpace);

@@ -15,6 +15,9 @@
 //   9. moves the followers, asks the marked agent for its brain feedback, records the geometry
 //      visibility ranges, runs the avoidance pass and the solved-frame and end hooks.
 // Nothing of the context outlives the step; what the brain keeps lives in the brain node.
+// The scene's scripts (the hooks, "maya." inputs and outputs) may delete any node: after each the
+// step touches only agents that still live, and it ends at once when the brain is gone (the
+// brain's records are the step's own while it runs).
 // Main thread only: the step pulls messages.
 
 #include "solver/StepRules.h"
@@ -27,7 +30,8 @@ namespace throng {
 
 class HrdBrain;
 
-/// Runs one step of `brain` for the time `time`.
+/// Runs one step of `brain` for the time `time`. The caller must not touch `brain` again when its
+/// node no longer lives afterwards (a scene script deleted it).
 void stepCrowdSolver(HrdBrain* brain, const MTime& time);
 
 /// Where the last step's time went (wall seconds), for the benchmarks and for tests that ask how

@@ -32,7 +32,8 @@ inline bool isAgentDue(int32_t startGate, int32_t elapsedFrames) {
 /// has its strength s smoothed with the agent's memory M, the k-th filtered output (k counting only
 /// those) with M[k]. When M was empty at the start the new strength is (1 - f/100) s and is
 /// appended to M; otherwise f/100 M[k] + (1 - f/100) s, which replaces M[k]. A filtered output
-/// beyond what M held at the start takes the first rule and is appended. Single precision.
+/// beyond what M held at the start takes the first rule and is appended. Single precision. A
+/// filter above 100 counts as 100, below 0 as 0, and a smoothed strength is held in [0, 1].
 void smoothFiredStrengths(FiredOutputs* fired, std::vector<float>* memory);
 
 }  // namespace throng

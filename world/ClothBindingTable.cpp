@@ -1,29 +1,51 @@
 #include "world/ClothBindingTable.h"
 
+#include "core/AttributeTable.h"
 #include "core/NodeTypeIds.h"
 #include "core/PlugValues.h"
 #include "core/SceneGraph.h"
 
 #include <maya/MFnDependencyNode.h>
 #include <maya/MItDag.h>
+#include <maya/MItDependencyNodes.h>
 #include <maya/MPlug.h>
 
 namespace throng {
 namespace {
 
-struct RememberedEnvelope {
-  MObject cluster;
-  float envelope;
-};
-std::vector<RememberedEnvelope> gRemembered;
+bool isSkinCluster(const MObject& node) {
+  return MFnDependencyNode(node).typeName() == "skinCluster";
+}
 
-bool isRemembered(const MObject& cluster) {
-  for (const RememberedEnvelope& r : gRemembered)
-    if (r.cluster == cluster) return true;
-  return false;
+// Switches one cluster off, keeping the artist's envelope first: a cluster that has none kept yet,
+// or whose envelope someone turned on again since, keeps the value it has now. The value is kept
+// on the cluster itself so that it is saved with the scene: placed agents are never saved, so a
+// reopened scene has no crowd, and the process that placed it may be long gone.
+void switchOff(const MObject& cluster, MPlug& envelope) {
+  const float value = envelope.asFloat();
+  MPlug kept = namedPlug(cluster, kUserEnvelopeAttribute);
+  if (kept.isNull()) {
+    static const AttrRow row = {kUserEnvelopeAttribute, "uenv", AttrType::Float, 0, kHidden};
+    addDynamicAttributes(cluster, AttrTable(&row, 1), nullptr);
+    kept = namedPlug(cluster, kUserEnvelopeAttribute);
+    if (!kept.isNull()) kept.setValue(value);
+  } else if (value != 0.0f) {
+    kept.setValue(value);
+  }
+  envelope.setValue(0.0f);
+}
+
+// The clusters that keep an artist's envelope, in scene order.
+std::vector<MObject> clustersKeepingEnvelopes() {
+  std::vector<MObject> clusters;
+  for (MItDependencyNodes it; !it.isDone(); it.next())
+    if (isSkinCluster(it.item()) && hasAttribute(it.item(), kUserEnvelopeAttribute)) clusters.push_back(it.item());
+  return clusters;
 }
 
 }  // namespace
+
+const char* const kUserEnvelopeAttribute = "userEnvelope";
 
 ClothBindingTable clothBindingTable;
 
@@ -43,25 +65,25 @@ void buildClothBindingTable() {
     }
     for (unsigned k = 1; k < upstream.length(); ++k) {
       const MObject& node = upstream[k];
-      if (MFnDependencyNode(node).typeName() != "skinCluster") continue;
+      if (!isSkinCluster(node)) continue;
       MPlug envelope = namedPlug(node, "envelope");
-      if (envelope.isNull()) continue;
-      if (!isRemembered(node)) gRemembered.push_back({node, envelope.asFloat()});
-      envelope.setValue(0.0f);
+      if (!envelope.isNull()) switchOff(node, envelope);
     }
   }
 }
 
 void restoreClothEnvelopes() {
-  for (const RememberedEnvelope& r : gRemembered) {
-    MPlug envelope = namedPlug(r.cluster, "envelope");
-    if (!envelope.isNull()) envelope.setValue(r.envelope);
+  for (const MObject& cluster : clustersKeepingEnvelopes()) {
+    MFnDependencyNode fn(cluster);
+    const MPlug kept = namedPlug(cluster, kUserEnvelopeAttribute);
+    MPlug envelope = namedPlug(cluster, "envelope");
+    if (!envelope.isNull()) envelope.setValue(kept.asFloat());
+    fn.removeAttribute(kept.attribute());
   }
-  gRemembered.clear();
 }
 
 size_t rememberedClothEnvelopes() {
-  return gRemembered.size();
+  return clustersKeepingEnvelopes().size();
 }
 
 }  // namespace throng

@@ -31,6 +31,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <new>
 #include <string>
@@ -84,6 +85,7 @@ enum Row {
   kSelfUpdate,
   kUpdatePlace,
   kUpdateDataBlock,
+  kAppliedOffset,
   kRowCount
 };
 
@@ -128,6 +130,8 @@ const AttrRow kRows[] = {
     {"_SelfUpdateMsg", "_sum", T::Bool, 1, kHidden},
     {"_UpdatePlaceMsg", "_upm", T::Bool, 0, kHidden},
     {"_UpdateDataBlockMsg", "_icupm", T::Bool, 0, kHidden},
+    // The user edits the records hold, saved with the scene (see AppliedEdit below).
+    {"appliedOffset", "apof", T::Float, 0, kArray | kHidden},
 };
 static_assert(sizeof kRows / sizeof kRows[0] == kRowCount, "one row per attribute");
 static_assert(HrdPlace::kTypeIdValue == kHrdPlaceTypeId, "the scene look-ups' id");
@@ -174,6 +178,110 @@ PlaceSettings readSettings(MDataBlock& block) {
   s.rowNoise = block.inputValue(gAttributes[kRowNoise]).asFloat();
   s.colNoise = block.inputValue(gAttributes[kColNoise]).asFloat();
   return s;
+}
+
+// ---- user edits held by the records ----
+
+// One record that a computation edited: its index, elements 1 to 6 before the edits (the base)
+// and as written. Kept in `appliedOffset`, kAppliedWidth floats a record, so that the next
+// computation, in this session or after the scene is reopened, takes the edits off exactly once:
+// a record that still holds what was written goes back to its base; one that someone rewrote
+// since (the inverse placement, a script) is a new base.
+constexpr size_t kAppliedWidth = 13;
+struct AppliedEdit {
+  int record = 0;
+  std::array<float, 6> base{}, written{};
+};
+
+std::vector<AppliedEdit> readAppliedEdits(const std::vector<float>& values) {
+  std::vector<AppliedEdit> edits;
+  for (size_t g = 0; g + kAppliedWidth <= values.size(); g += kAppliedWidth) {
+    AppliedEdit edit;
+    edit.record = static_cast<int>(values[g]);
+    for (size_t k = 0; k < 6; ++k) {
+      edit.base[k] = values[g + 1 + k];
+      edit.written[k] = values[g + 7 + k];
+    }
+    edits.push_back(edit);
+  }
+  return edits;
+}
+
+std::vector<float> appliedEditValues(const std::vector<AppliedEdit>& edits) {
+  std::vector<float> values;
+  for (const AppliedEdit& edit : edits) {
+    values.push_back(static_cast<float>(edit.record));
+    values.insert(values.end(), edit.base.begin(), edit.base.end());
+    values.insert(values.end(), edit.written.begin(), edit.written.end());
+  }
+  return values;
+}
+
+bool holdsWritten(const PlaceRecord& r, const AppliedEdit& edit) {
+  for (size_t k = 0; k < 6; ++k)
+    if (r[k + 1] != edit.written[k]) return false;
+  return true;
+}
+
+// Takes the kept edits off the records; answers the edits of records beyond `records`, which this
+// computation leaves alone and which stay kept.
+std::vector<AppliedEdit> takeOffAppliedEdits(const std::vector<AppliedEdit>& kept, PlaceRecords* records) {
+  std::vector<AppliedEdit> beyond;
+  for (const AppliedEdit& edit : kept) {
+    if (edit.record < 0) continue;
+    const size_t i = static_cast<size_t>(edit.record);
+    if (i >= records->size()) {
+      beyond.push_back(edit);
+      continue;
+    }
+    PlaceRecord& r = (*records)[i];
+    if (!holdsWritten(r, edit)) continue;
+    for (size_t k = 0; k < 6; ++k) r[k + 1] = edit.base[k];
+  }
+  return beyond;
+}
+
+// Adds the user's edits and answers what they did, one entry per edited record.
+std::vector<AppliedEdit> applyEdits(const std::vector<UserOffset>& offsets, PlaceRecords* records) {
+  std::vector<AppliedEdit> edits;
+  for (const UserOffset& offset : offsets) {
+    if (offset.record < 0 || static_cast<size_t>(offset.record) >= records->size()) continue;
+    bool listed = false;
+    for (const AppliedEdit& edit : edits) listed = listed || edit.record == offset.record;
+    if (listed) continue;
+    AppliedEdit edit;
+    edit.record = offset.record;
+    const PlaceRecord& r = (*records)[static_cast<size_t>(offset.record)];
+    std::copy(r.begin() + 1, r.begin() + 7, edit.base.begin());
+    edits.push_back(edit);
+  }
+  applyUserOffsets(offsets, records);
+  for (AppliedEdit& edit : edits) {
+    const PlaceRecord& r = (*records)[static_cast<size_t>(edit.record)];
+    std::copy(r.begin() + 1, r.begin() + 7, edit.written.begin());
+  }
+  return edits;
+}
+
+// A partner's records moved by the group step after its own computation added its edits: the
+// moves become part of their base, so that its next computation takes off only the edits.
+void moveAppliedBases(const MObject& place, const PlaceRecords& records) {
+  const MPlug plug = plugOf(place, kAppliedOffset);
+  std::vector<AppliedEdit> edits = readAppliedEdits(readFloatElements(plug, 0.0f));
+  bool moved = false;
+  for (AppliedEdit& edit : edits) {
+    if (edit.record < 0 || static_cast<size_t>(edit.record) >= records.size()) continue;
+    const PlaceRecord& r = records[static_cast<size_t>(edit.record)];
+    for (size_t k = 0; k < 6; ++k) {
+      if (r[k + 1] == edit.written[k]) continue;
+      edit.base[k] += r[k + 1] - edit.written[k];
+      edit.written[k] = r[k + 1];
+      moved = true;
+    }
+  }
+  if (!moved) return;
+  const std::vector<float> values = appliedEditValues(edits);
+  for (size_t i = 0; i < values.size(); ++i) plug.elementByLogicalIndex(static_cast<unsigned>(i)).setValue(values[i]);
 }
 
 // ---- the place group ----
@@ -368,7 +476,8 @@ MStatus HrdPlace::compute(const MPlug& plug, MDataBlock& block) {
   writeFloatElements(block, kColorSeed, randoms_.unsignedValues, static_cast<size_t>(n));
 
   PlaceRecords records = readPlaceRecords(self, n);
-  removeLastEdits(&records);
+  std::vector<AppliedEdit> applied =
+      takeOffAppliedEdits(readAppliedEdits(readFloatElements(plugOf(self, kAppliedOffset), 0.0f)), &records);
   distribute(kind, settings, block, &records);
   if (kind == kPoint || kind == kFormation || kind == kPosLock || curveFellBack_) applyHeadings(settings, randoms_, &records);
   if (block.inputValue(gAttributes[kSelfUpdate]).asBool()) runPlaceGroup(kind, &records);
@@ -376,24 +485,16 @@ MStatus HrdPlace::compute(const MPlug& plug, MDataBlock& block) {
   assignAgentTypes(n, readProportionTriples(readFloatElements(plugOf(self, kProportion), 0.0f), kDealThreshold),
                    activeAgentPosition(), randoms_, &records);
 
-  lastEdits_ = readUserOffsets(readFloatElements(plugOf(self, kUserOffset), -1.0f), n);
-  applyUserOffsets(lastEdits_, &records);
+  const std::vector<AppliedEdit> edits =
+      applyEdits(readUserOffsets(readFloatElements(plugOf(self, kUserOffset), -1.0f), n), &records);
+  applied.insert(applied.begin(), edits.begin(), edits.end());
   writePlaceRecords(self, records, n);
-  lastWritten_ = records;
+  const std::vector<float> appliedValues = appliedEditValues(applied);
+  writeFloatElements(block, kAppliedOffset, appliedValues, appliedValues.size());
 
   block.setClean(plug);
   block.outputValue(gAttributes[kSelfUpdate]).set(true);
   return MS::kSuccess;
-}
-
-void HrdPlace::removeLastEdits(PlaceRecords* records) const {
-  for (const UserOffset& edit : lastEdits_) {
-    const size_t i = static_cast<size_t>(edit.record);
-    if (i >= records->size() || i >= lastWritten_.size()) continue;
-    // A record rewritten since the last computation is a new base.
-    if ((*records)[i] != lastWritten_[i]) continue;
-    for (size_t k = 0; k < 6; ++k) (*records)[i][k + 1] -= edit.amounts[k];
-  }
 }
 
 void HrdPlace::distribute(Kind kind, const PlaceSettings& settings, MDataBlock& block, PlaceRecords* records) {
@@ -516,7 +617,9 @@ void HrdPlace::runPlaceGroup(Kind kind, PlaceRecords* records) {
   separateLinkedPlaces(spacing);
   for (GroupMember& member : group) {
     setHeightsFromTerrain(&member);
-    if (member.own == nullptr) writePlaceRecords(member.node, member.records, member.spacing.count);
+    if (member.own != nullptr) continue;
+    writePlaceRecords(member.node, member.records, member.spacing.count);
+    moveAppliedBases(member.node, member.records);
   }
 }
 

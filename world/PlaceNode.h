@@ -11,8 +11,10 @@
 ///
 /// User edits (`userOffset`) are added on top of the computed layout. For circle and locked places,
 /// whose positions are not recomputed, they are added to the layout as it stood before the last
-/// edits, so they do not pile up from one computation to the next; a record someone rewrote since
-/// (the inverse placement, a script) is taken as the new base.
+/// edits, so they do not pile up from one computation to the next, nor from one opening of the
+/// scene to the next: the edited records' bases are kept in the hidden `appliedOffset`, saved with
+/// the scene. A record someone rewrote since (the inverse placement, a script) is taken as the new
+/// base; a partner's records moved by the group step keep the move in their base.
 
 #include "core/AttributeTable.h"
 #include "world/PlacementLayout.h"
@@ -63,14 +65,9 @@ class HrdPlace : public MPxLocatorNode {
   /// Recomputes the partners of the place group, then spaces the group and sets it on its
   /// terrain; this node's own records are `records` (written by the caller).
   void runPlaceGroup(Kind kind, PlaceRecords* records);
-  /// Takes the user edits of the last computation off the records nobody rewrote since.
-  void removeLastEdits(PlaceRecords* records) const;
 
   PlaceRandoms randoms_;
   bool curveFellBack_ = false;
-  /// The edits added at the last computation and the records as that computation left them.
-  std::vector<UserOffset> lastEdits_;
-  PlaceRecords lastWritten_;
 
   PlaceRecords drawRecords_;
   bool drawCacheValid_ = false;

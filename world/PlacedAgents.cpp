@@ -29,6 +29,9 @@ constexpr float kScaleDraw = 37.787f;
 // A type's own sound range is used from this size on; below it the bound box's diagonal.
 constexpr float kSmallestSoundRange = 0.5f;
 
+// Particle radii give agents their scale only above this `ptRadiusFactor`.
+constexpr float kSmallestRadiusFactor = 0.01f;
+
 MObject boundHolderOf(const MObject& group) {
   MFnDagNode fn(group);
   for (unsigned i = 0; i < fn.childCount(); ++i) {
@@ -157,6 +160,12 @@ MObject createPlacedAgent(const PlacementTypeTables& tables, const PlacementSour
   const std::uint32_t seed = static_cast<std::uint32_t>(point.index);
   float delayLow = 0.0f, delayHigh = static_cast<float>(type.startDelayRand);
   float scaleLow = type.scaleMin, scaleHigh = type.scaleMax;
+  // Agents on particles take their particle's size; a point beyond the particles keeps the
+  // type's range.
+  const size_t particle = static_cast<size_t>(point.index);
+  if (source.ptRadiusFactor > kSmallestRadiusFactor && particle < source.particleRadii.size()) {
+    scaleLow = scaleHigh = static_cast<float>(static_cast<double>(source.ptRadiusFactor) * source.particleRadii[particle]);
+  }
   setPlug(shape, "colorIndex", type.colorId);
   setPlug(shape, "agentId", static_cast<int>(point.number));
   setPlug(shape, "tempTypeId", static_cast<short>(point.type));

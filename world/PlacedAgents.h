@@ -70,6 +70,11 @@ struct PlacementSource {
   MMatrix placeMatrix;      ///< the place transform's local matrix
   bool perAgentParents = false;
   MObject parent;           ///< for this point; null: the agent stays at the world root
+  /// The radii of the particle shape upstream of the place, one per particle (empty without one),
+  /// and the place's `ptRadiusFactor`: above 0.01 an agent's scale is the factor times the radius
+  /// of the particle with its point index.
+  std::vector<double> particleRadii;
+  float ptRadiusFactor = 0.0f;
 };
 
 /// Makes the agent of one point; answers its transform (null when the host refused to make it).

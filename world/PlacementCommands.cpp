@@ -18,8 +18,10 @@
 #include <maya/MArgDatabase.h>
 #include <maya/MDagModifier.h>
 #include <maya/MDagPath.h>
+#include <maya/MDoubleArray.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
+#include <maya/MFnParticleSystem.h>
 #include <maya/MGlobal.h>
 #include <maya/MIntArray.h>
 #include <maya/MItDag.h>
@@ -155,6 +157,9 @@ std::vector<MObject> subtreeBreadthFirst(const MObject& root) {
 
 // ---- HrdPlacementCmd ----
 
+const char* const kRangeWithoutGlobalError =
+    "Cannot place a range of agents (mode 4) without the HrdGlobal node: its placeAgent holds the range.";
+
 void* HrdPlacementCmd::creator() {
   return new (std::nothrow) HrdPlacementCmd;
 }
@@ -207,6 +212,11 @@ void HrdPlacementCmd::place(bool selectedOnly, bool noProgress, bool rangeMode) 
     return;
   }
   const MObject global = findGlobalNode();
+  if (rangeMode && global.isNull()) {
+    MGlobal::displayError(kRangeWithoutGlobalError);
+    setResult(false);
+    return;
+  }
   PlacementTypeTables tables = readPlacementTypeTables(global);
   fillTemplateSettings(global, &agentCreationTemplate);
   std::vector<MObject> places = collectEnabledPlaceNodes();
@@ -247,6 +257,13 @@ void HrdPlacementCmd::place(bool selectedOnly, bool noProgress, bool rangeMode) 
     pullPlug(placeNode, "_UpdatePlaceMsg");
     const int count = std::max(plugInt(placeNode, "numOfAgent"), 0);
     PlacementSource source;
+    if (!particles.isNull()) {
+      MDoubleArray radii;
+      MFnParticleSystem(particles).radius(radii);
+      source.particleRadii.assign(radii.length(), 0.0);
+      for (unsigned i = 0; i < radii.length(); ++i) source.particleRadii[i] = radii[i];
+    }
+    source.ptRadiusFactor = plugFloat(placeNode, "ptRadiusFactor");
     source.boundMode = plugBool(placeNode, "boundMode");
     source.placeId = plugShort(placeNode, "placeId");
     const short placeType = plugShort(placeNode, "placeType");

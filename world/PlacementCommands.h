@@ -3,7 +3,8 @@
 ///
 /// - HrdPlacementCmd [-am mode] [-ign 1]: places one agent per point of every enabled HrdPlace
 ///   (mode 0; 2 only the places at or below the selection; 3 without the progress window; 4 only
-///   the running numbers in the settings node's `placeAgent` range), or deletes every agent
+///   the running numbers in the settings node's `placeAgent` range; refused without a settings
+///   node), or deletes every agent
 ///   (mode 1); every mode then sends `_PlaceInitMsg` to every agent. Placed agents are never
 ///   written with the scene, and a placement is refused while agents exist. Result: true after a
 ///   placement, false after a refusal.
@@ -21,6 +22,9 @@
 #include <maya/MSyntax.h>
 
 namespace throng {
+
+/// The refusal of mode 4 in a scene without the settings node, which holds the range.
+extern const char* const kRangeWithoutGlobalError;
 
 class HrdPlacementCmd : public SetupCommand {
  public:

@@ -216,6 +216,16 @@ TEST_F(AgentMatch, TheRestPoseComesBackFromTheOriginalValuesAndTheClothScriptRun
   EXPECT_DOUBLE_EQ(plug(rootB_, "rotateX").asDouble(), 0.5);
   EXPECT_EQ(mhost::pythonTexts(), (std::vector<std::string>{"HrdReturnClothPoints()"}));
   EXPECT_EQ(run("HrdAgentMatchCmd -mm 0;").kind, mhost::ScriptResult::None);
+
+  // A joint with `orgTranslateX` alone takes that one value; its other channels stay.
+  plug(rootB_, "translateY").setValue(4.0);
+  plug(rootB_, "scaleX").setValue(2.0);
+  run("addAttr -ln orgTranslateX -at \"float\" root_b; setAttr root_b.orgTranslateX 3; HrdAgentMatchCmd -mm 0;");
+  EXPECT_EQ(plug(rootB_, "translateX").asDouble(), 3.0);
+  EXPECT_EQ(plug(rootB_, "translateY").asDouble(), 4.0);
+  EXPECT_EQ(plug(rootB_, "scaleX").asDouble(), 2.0);
+  EXPECT_EQ(plug(rootB_, "scaleY").asDouble(), 1.0);
+  EXPECT_EQ(plug(rootB_, "rotateX").asDouble(), 0.0);
 }
 
 TEST_F(AgentMatch, MarkedBonesGiveTheirWorldPositionsOrZerosWhileDynamic) {

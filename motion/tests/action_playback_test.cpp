@@ -127,6 +127,25 @@ class ActionPlayback : public ::testing::Test {
     tables.feedNames.push_back(base);
   }
 
+  // The state graph of the transition search: walk loops in state A, run leads from A into state
+  // B (the actions "walk" and "run" made first).
+  void wireWalkAndRun() {
+    const MObject stateA = MFnDependencyNode().create(HrdState::kTypeName, "stateA");
+    const MObject stateB = MFnDependencyNode().create(HrdState::kTypeName, "stateB");
+    const MObject walkShell = makeShell("walk");
+    const MObject runShell = makeShell("run");
+    connect(plugOf(stateA, "exitAction"), plugOf(walkShell, "input"));
+    connect(plugOf(walkShell, "output"), plugOf(stateA, "entryAction").elementByLogicalIndex(0));
+    connect(plugOf(stateA, "exitAction"), plugOf(runShell, "input"));
+    connect(plugOf(runShell, "output"), plugOf(stateB, "entryAction").elementByLogicalIndex(0));
+    AgentTypeActions& type = context.actionTypes[0];
+    type.states.append(stateA);
+    type.states.append(stateB);
+    type.shells.append(walkShell);
+    type.shells.append(runShell);
+    buildActionTables(&context, nullptr, nullptr);
+  }
+
   // One solver step's pull of `_SetPoseMsg`.
   void pose(AgentActionState& state) {
     MailboxScope<SimulationContext> step(currentSimulationContext, &context);
@@ -662,20 +681,7 @@ TEST_F(ActionPlayback, TheTransitionSearchTakesTheOnlyCandidateOnceTheExitWindow
   const MObject walk = makeAction("walk", walkSpec);
   plugOf(walk, "outBlock").setValue(8.0f);
   const MObject run = makeAction("run", ActionSpec());
-  const MObject stateA = MFnDependencyNode().create(HrdState::kTypeName, "stateA");
-  const MObject stateB = MFnDependencyNode().create(HrdState::kTypeName, "stateB");
-  const MObject walkShell = makeShell("walk");
-  const MObject runShell = makeShell("run");
-  connect(plugOf(stateA, "exitAction"), plugOf(walkShell, "input"));
-  connect(plugOf(walkShell, "output"), plugOf(stateA, "entryAction").elementByLogicalIndex(0));
-  connect(plugOf(stateA, "exitAction"), plugOf(runShell, "input"));
-  connect(plugOf(runShell, "output"), plugOf(stateB, "entryAction").elementByLogicalIndex(0));
-  AgentTypeActions& type = context.actionTypes[0];
-  type.states.append(stateA);
-  type.states.append(stateB);
-  type.shells.append(walkShell);
-  type.shells.append(runShell);
-  buildActionTables(&context, nullptr, nullptr);
+  wireWalkAndRun();
   context.typeDefaultAction[0] = walk;
 
   AgentActionState state;
@@ -689,6 +695,52 @@ TEST_F(ActionPlayback, TheTransitionSearchTakesTheOnlyCandidateOnceTheExitWindow
   EXPECT_EQ(agent->playback().nextActionNode, run);
   EXPECT_FLOAT_EQ(agent->playback().transitionFromFrame, 5.0f) << "the first frame above 9 x 0.5";
 }
+
+// The walk's exit choices decide: one that names run while its window is open starts the
+// transition, one whose window is closed keeps the agent in walk ("stay"). Either way the pose ends
+// as every other choice does: with a scaled cache (cacheScaleFlag) each bone takes the reciprocal
+// of its parent's scale as its inverse scale.
+struct ExitChoiceCase {
+  const char* name;
+  short windowStart, windowEnd;
+  int inTransition;
+  const char* next;
+};
+
+class ExitChoiceEnd : public ActionPlayback, public ::testing::WithParamInterface<ExitChoiceCase> {};
+
+TEST_P(ExitChoiceEnd, HandsTheInverseScalesDownAfterTheChoice) {
+  const ExitChoiceCase& c = GetParam();
+  HrdAgent* agent = makeAgent();
+  context.simpleTransitions = 0;
+  const MObject walk = makeAction("walk", ActionSpec());
+  const MObject run = makeAction("run", ActionSpec());
+  plugOf(walk, "exitChoices").elementByLogicalIndex(0).setValue(MString("run"));
+  plugOf(walk, "exitStartFrame").elementByLogicalIndex(0).setValue(c.windowStart);
+  plugOf(walk, "exitEndFrame").elementByLogicalIndex(0).setValue(c.windowEnd);
+  wireWalkAndRun();
+  context.typeDefaultAction[0] = walk;
+
+  AgentActionState state;
+  state.targetAction = run;
+  pose(state);  // the first pose: walk at frame 0
+  cacheScaleFlag = 1;
+  BoneNode* hip = agent->skeleton().findBone("hip");
+  ASSERT_NE(hip, nullptr);
+  for (float& s : hip->inverseScale) s = 7.0f;
+  pose(state);
+  cacheScaleFlag = 0;
+
+  EXPECT_EQ(agent->playback().inTransition, c.inTransition);
+  EXPECT_EQ(nameOf(agent->playback().nextActionNode), c.next);
+  const BoneNode* pelvis = agent->skeleton().root.get();
+  for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(hip->inverseScale[i], 1.0f / pelvis->scale[i]) << "axis " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, ExitChoiceEnd,
+                         ::testing::Values(ExitChoiceCase{"OpenExit", 0, 100, 1, "run"},
+                                           ExitChoiceCase{"ClosedExitStays", 50, 60, 0, "-"}),
+                         [](const ::testing::TestParamInfo<ExitChoiceCase>& info) { return info.param.name; });
 
 struct RotationCase {
   float a[3];

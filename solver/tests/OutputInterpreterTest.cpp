@@ -135,6 +135,27 @@ TEST_F(OutputInterpreter, AgentScaleGrowsByAFactorOnlyOutsideItsDeadBand) {
   EXPECT_FLOAT_EQ(scale.asFloat(), 1.04167f * 1.04167f);
 }
 
+// The factor may fall to 0 or below: the scale is held at the attribute's minimum 0.1, as the
+// host holds a value typed in, frame after frame (a factor of -1 turned the agent inside out).
+TEST_F(OutputInterpreter, AgentScaleIsHeldAtItsMinimum) {
+  struct Case {
+    float start, value, expected;
+  } const cases[] = {{1.0f, -48.0f, 0.1f}, {1.0f, -24.0f, 0.1f}, {0.2f, -20.0f, 0.1f},
+                     {0.5f, -12.0f, 0.5f * 0.49996f}, {0.1f, 24.0f, 0.1f * 2.00008f}};
+  MPlug scale = agentPlug(a, "agentScale");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.start) + " " + std::to_string(c.value));
+    scale.setValue(c.start);
+    apply("agentScale", c.value);
+    EXPECT_FLOAT_EQ(scale.asFloat(), c.expected);
+  }
+  scale.setValue(1.0f);
+  for (int frame = 0; frame < 3; ++frame) {
+    apply("agentScale", -48.0f);
+    EXPECT_FLOAT_EQ(scale.asFloat(), 0.1f) << "frame " << frame;
+  }
+}
+
 TEST_F(OutputInterpreter, MutesFollowTheValue) {
   apply("vision.mute", 0.6f);
   apply("sound.mute", 0.5f);

@@ -63,6 +63,9 @@ const AttrRow kPlaceRows[] = {
     {"_SelfUpdateMsg", "_sum", T::Bool, 1, kHidden},
     {"_UpdatePlaceMsg", "_upm", T::Bool, 0, kHidden},
     {"_UpdateDataBlockMsg", "_icupm", T::Bool, 0, kHidden},
+    // Ours, after the documented ones: the bases of the records the user edits moved, saved with
+    // the scene so that an edit holds once across reopens.
+    {"appliedOffset", "apof", T::Float, 0, kArray | kHidden},
 };
 
 class PlaceNode : public WorldTest {
@@ -163,6 +166,74 @@ TEST_F(PlaceNode, UserEditsAddOnceOnEveryKind) {
   writePlaceRecords(circle, base, 2);
   plug(circle, "noise").setValue(0.7f);
   EXPECT_EQ(update(circle)[1][1], -0.5f);
+}
+
+// A circle or locked place edited by the user, saved and reopened three times in a row (each
+// opening makes new nodes, which remember nothing of the last computation): the edit holds once.
+TEST_F(PlaceNode, UserEditsHoldOnceAcrossSavesAndReopens) {
+  const std::string scene = ::testing::TempDir() + "place_edits_" + std::to_string(getpid()) + ".ma";
+  struct Case {
+    short kind;
+    const char* name;
+  };
+  for (const Case& c : {Case{HrdPlace::kCircle, "circle"}, Case{HrdPlace::kPosLock, "posLock"}}) {
+    SCOPED_TRACE(c.name);
+    mhost::Scene::current().newScene();
+    MObject shape = place("edited", 2, c.kind);
+    PlaceRecords base(2, PlaceRecord{});
+    base[1] = {0, 2, 0, -3, 10, 20, 30, 0};
+    writePlaceRecords(shape, base, 2);
+    setFloats(shape, "userOffset", {1, 5, 0, 1, 0, 0, 45, 0});
+    EXPECT_EQ(update(shape)[1][1], 7.0f);
+    const std::string name = mhost::str(MFnDependencyNode(shape).name());
+    for (int cycle = 1; cycle <= 3; ++cycle) {
+      SCOPED_TRACE(cycle);
+      ASSERT_TRUE(mhost::saveSceneFile(scene));
+      mhost::Scene::current().newScene();
+      ASSERT_TRUE(mhost::openSceneFile(scene));
+      shape = named(name.c_str());
+      ASSERT_FALSE(shape.isNull()) << name;
+      const PlaceRecord r = update(shape)[1];
+      EXPECT_EQ(r[1], 7.0f);
+      EXPECT_EQ(r[2], 0.0f);
+      EXPECT_EQ(r[3], -2.0f);
+      EXPECT_EQ(r[4], 10.0f);
+      EXPECT_EQ(r[6], 75.0f);
+      // A locked place draws its headings anew; the circle keeps its own.
+      if (c.kind == HrdPlace::kCircle) {
+        EXPECT_EQ(r[5], 20.0f);
+      }
+    }
+    // A changed edit replaces the old one on the same base.
+    setFloats(shape, "userOffset", {1, -1, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(update(shape)[1][1], 1.0f);
+    EXPECT_EQ(update(shape)[1][6], 30.0f);
+  }
+  std::remove(scene.c_str());
+}
+
+// A circle place beside a point place under one parent: the point place's group step spaces the
+// circle's edited records after the circle added its edit; the edit still holds once.
+TEST_F(PlaceNode, AGroupPartnersEditHoldsOnce) {
+  const MObject home = MFnDagNode().create("transform", "home");
+  // The circle first: the group pushes its first member away from the others.
+  const MObject circle = place("ring", 1, HrdPlace::kCircle, home);
+  const MObject points = place("points", 1, HrdPlace::kPoint, home);
+  plug(circle, "distance").setValue(0.0f);
+  plug(points, "distance").setValue(4.0f);
+  PlaceRecords near(1, PlaceRecord{});
+  near[0][1] = 0.5f;  // beside the point place's agent at the origin: the group pushes it away
+  writePlaceRecords(circle, near, 1);
+  setFloats(circle, "userOffset", {0, 0, 0, 0, 0, 0, 90, 0});
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    plug(points, "noise").setValue(0.1f * static_cast<float>(i));  // recomputes both
+    update(points);
+    EXPECT_GT(readPlaceRecords(circle, 1)[0][1], 0.5f);
+    EXPECT_EQ(readPlaceRecords(circle, 1)[0][6], 90.0f);
+    plug(circle, "noise").setValue(0.1f * static_cast<float>(i));
+    EXPECT_EQ(update(circle)[0][6], 90.0f);
+  }
 }
 
 TEST_F(PlaceNode, PolygonPlacementStaysOnTheMeshAndWarnsWithoutOne) {

@@ -108,6 +108,13 @@ TEST_F(PlacementTest, RefusalsLeaveTheSceneWithoutAgents) {
   MProgressWindow::endProgress();
   EXPECT_EQ(placement(), 1);
   EXPECT_EQ(agentNames(), names({1, 2}));
+  // A range placement without the settings node, which holds the range, fails and says so.
+  placement("-am 1");
+  mel("delete throngGlobal;");
+  EXPECT_EQ(placement("-am 4"), 0);
+  EXPECT_EQ(errors().back(),
+            "Cannot place a range of agents (mode 4) without the HrdGlobal node: its placeAgent holds the range.");
+  EXPECT_TRUE(agentNames().empty());
 }
 
 TEST_F(PlacementTest, NumbersRunAcrossPlacesAndSkipsRangesAndUnknownTypesConsumeThem) {
@@ -323,6 +330,32 @@ TEST_F(PlacementTest, ClothSkinClustersAreSwitchedOffAndComeBackAtDeplacement) {
   EXPECT_EQ(throng::clothBindingTable.records.size(), 1u);
   placement("-am 1");
   EXPECT_EQ(plugOf("capeSkin", "envelope").asFloat(), 0.75f);
+  EXPECT_EQ(throng::rememberedClothEnvelopes(), 0u);
+
+  // Saved while placed and opened again (new nodes, no crowd): the artist's envelope is kept with
+  // the cluster, through a placement after the reopening too, and de-placement gives it back.
+  const std::string scene = ::testing::TempDir() + "placed_cloth_" + std::to_string(getpid()) + ".ma";
+  auto saveAndReopen = [&scene]() {
+    ASSERT_TRUE(mhost::saveSceneFile(scene));
+    mhost::Scene::current().newScene();
+    ASSERT_TRUE(mhost::openSceneFile(scene));
+    std::remove(scene.c_str());
+  };
+  ASSERT_EQ(placement(), 1);
+  saveAndReopen();
+  EXPECT_EQ(plugOf("capeSkin", "envelope").asFloat(), 0.0f);
+  EXPECT_EQ(throng::rememberedClothEnvelopes(), 1u);
+  ASSERT_EQ(placement(), 1);
+  placement("-am 1");
+  EXPECT_EQ(plugOf("capeSkin", "envelope").asFloat(), 0.75f);
+  // An envelope the artist set after the reopening replaces the kept one.
+  ASSERT_EQ(placement(), 1);
+  saveAndReopen();
+  mel("setAttr capeSkin.envelope 0.5;");
+  ASSERT_EQ(placement(), 1);
+  EXPECT_EQ(plugOf("capeSkin", "envelope").asFloat(), 0.0f);
+  placement("-am 1");
+  EXPECT_EQ(plugOf("capeSkin", "envelope").asFloat(), 0.5f);
   EXPECT_EQ(throng::rememberedClothEnvelopes(), 0u);
 }
 

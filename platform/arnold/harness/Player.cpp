@@ -59,7 +59,12 @@ bool Player::load(const std::string& path) {
     PlayedNode p;
     p.node = aihost::makeNode(block, path, &problems_);
     if (!p.node) continue;
-    p.library = platformLibraryName(AiNodeGetStr(p.node, "dso"));
+    const std::string dso = AiNodeGetStr(p.node, "dso");
+    if (dso.empty()) {
+      p.error = "no dso";
+    } else {
+      p.library = platformLibraryName(dso);
+    }
     played_.push_back(std::move(p));
   }
   return true;
@@ -126,6 +131,7 @@ void Player::play(int threads) {
   // Libraries load on the main thread, one load per file, before any node plays.
   std::vector<PlayedNode*> ready;
   for (PlayedNode& p : played_) {
+    if (!p.error.empty()) continue;  // a node without a library
     ProceduralLibrary* lib = library(p.library);
     if (lib->error.empty()) {
       ready.push_back(&p);

@@ -31,6 +31,7 @@ AI_API bool AiArraySetPntFunc(AtArray* a, AtUInt32 i, AtPoint value, const char*
 AI_API bool AiArraySetVecFunc(AtArray* a, AtUInt32 i, AtVector value, const char* file, int line);
 AI_API bool AiArraySetPnt2Func(AtArray* a, AtUInt32 i, AtPoint2 value, const char* file, int line);
 AI_API bool AiArraySetStrFunc(AtArray* a, AtUInt32 i, const char* value, const char* file, int line);
+AI_API bool AiArraySetMtxFunc(AtArray* a, AtUInt32 i, AtMatrix value, const char* file, int line);
 
 AI_API bool AiArrayGetBoolFunc(const AtArray* a, AtUInt32 i, const char* file, int line);
 AI_API AtByte AiArrayGetByteFunc(const AtArray* a, AtUInt32 i, const char* file, int line);
@@ -41,6 +42,8 @@ AI_API AtPoint AiArrayGetPntFunc(const AtArray* a, AtUInt32 i, const char* file,
 AI_API AtVector AiArrayGetVecFunc(const AtArray* a, AtUInt32 i, const char* file, int line);
 AI_API AtPoint2 AiArrayGetPnt2Func(const AtArray* a, AtUInt32 i, const char* file, int line);
 AI_API const char* AiArrayGetStrFunc(const AtArray* a, AtUInt32 i, const char* file, int line);
+/// Copies the matrix into `out` (zeros when the index or type is wrong).
+AI_API void AiArrayGetMtxFunc(const AtArray* a, AtUInt32 i, AtMatrix out, const char* file, int line);
 
 #define AiArraySetBool(a, i, v) AiArraySetBoolFunc(a, i, v, __AI_FILE__, __AI_LINE__)
 #define AiArraySetByte(a, i, v) AiArraySetByteFunc(a, i, v, __AI_FILE__, __AI_LINE__)
@@ -51,6 +54,7 @@ AI_API const char* AiArrayGetStrFunc(const AtArray* a, AtUInt32 i, const char* f
 #define AiArraySetVec(a, i, v) AiArraySetVecFunc(a, i, v, __AI_FILE__, __AI_LINE__)
 #define AiArraySetPnt2(a, i, v) AiArraySetPnt2Func(a, i, v, __AI_FILE__, __AI_LINE__)
 #define AiArraySetStr(a, i, v) AiArraySetStrFunc(a, i, v, __AI_FILE__, __AI_LINE__)
+#define AiArraySetMtx(a, i, v) AiArraySetMtxFunc(a, i, v, __AI_FILE__, __AI_LINE__)
 #define AiArrayGetBool(a, i) AiArrayGetBoolFunc(a, i, __AI_FILE__, __AI_LINE__)
 #define AiArrayGetByte(a, i) AiArrayGetByteFunc(a, i, __AI_FILE__, __AI_LINE__)
 #define AiArrayGetInt(a, i) AiArrayGetIntFunc(a, i, __AI_FILE__, __AI_LINE__)
@@ -60,3 +64,4 @@ AI_API const char* AiArrayGetStrFunc(const AtArray* a, AtUInt32 i, const char* f
 #define AiArrayGetVec(a, i) AiArrayGetVecFunc(a, i, __AI_FILE__, __AI_LINE__)
 #define AiArrayGetPnt2(a, i) AiArrayGetPnt2Func(a, i, __AI_FILE__, __AI_LINE__)
 #define AiArrayGetStr(a, i) AiArrayGetStrFunc(a, i, __AI_FILE__, __AI_LINE__)
+#define AiArrayGetMtx(a, i, out) AiArrayGetMtxFunc(a, i, out, __AI_FILE__, __AI_LINE__)

@@ -1,4 +1,5 @@
-// Points and vectors: three floats (a vector is a point by another name), and two-float points.
+// Points and vectors: three floats (a vector is a point by another name), two-float points,
+// colours and 4 x 4 matrices (rows of four floats, the translation in the last row).
 #pragma once
 
 #include <ai_types.h>
@@ -15,3 +16,5 @@ struct AtPoint2 {
 struct AtRGB {
   float r, g, b;
 };
+
+typedef float AtMatrix[4][4];

@@ -32,6 +32,8 @@ std::size_t elementSize(AtByte type) {
       return sizeof(AtPoint2);
     case AI_TYPE_STRING:
       return sizeof(const char*);
+    case AI_TYPE_MATRIX:
+      return sizeof(AtMatrix);
   }
   return 0;
 }
@@ -156,6 +158,22 @@ bool AiArraySetStrFunc(AtArray* a, AtUInt32 i, const char* v, const char* f, int
   const char* text = impl->strings.back().c_str();
   std::memcpy(slot, &text, sizeof text);
   return true;
+}
+
+bool AiArraySetMtxFunc(AtArray* a, AtUInt32 i, AtMatrix v, const char* f, int l) {
+  void* slot = element(a, i, AI_TYPE_MATRIX, true, "AiArraySetMtx", f, l);
+  if (!slot) return false;
+  std::memcpy(slot, v, sizeof(AtMatrix));
+  return true;
+}
+
+void AiArrayGetMtxFunc(const AtArray* a, AtUInt32 i, AtMatrix out, const char* f, int l) {
+  const void* slot = element(a, i, AI_TYPE_MATRIX, false, "AiArrayGetMtx", f, l);
+  if (slot) {
+    std::memcpy(out, slot, sizeof(AtMatrix));
+  } else {
+    std::memset(out, 0, sizeof(AtMatrix));
+  }
 }
 
 bool AiArrayGetBoolFunc(const AtArray* a, AtUInt32 i, const char* f, int l) { return get<bool>(a, i, AI_TYPE_BOOLEAN, "AiArrayGetBool", f, l); }

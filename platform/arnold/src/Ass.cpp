@@ -62,6 +62,55 @@ std::vector<Token> tokenize(std::string_view text, const std::string& file, std:
 
 bool isBrace(const Token& t, char brace) { return !t.quoted && t.text.size() == 1 && t.text[0] == brace; }
 
+bool isNumber(const Token& t) {
+  if (t.quoted || t.text.empty()) return false;
+  char* end = nullptr;
+  std::strtod(t.text.c_str(), &end);
+  return end == t.text.c_str() + t.text.size();
+}
+
+struct TypeWord {
+  const char* name;
+  AtByte type;
+  int components;  // numbers (or words) per element
+};
+
+constexpr TypeWord kTypeWords[] = {
+    {"BYTE", AI_TYPE_BYTE, 1},     {"INT", AI_TYPE_INT, 1},         {"UINT", AI_TYPE_UINT, 1},
+    {"BOOL", AI_TYPE_BOOLEAN, 1},  {"BOOLEAN", AI_TYPE_BOOLEAN, 1}, {"FLOAT", AI_TYPE_FLOAT, 1},
+    {"RGB", AI_TYPE_RGB, 3},       {"RGBA", AI_TYPE_RGBA, 4},       {"VECTOR", AI_TYPE_VECTOR, 3},
+    {"POINT", AI_TYPE_POINT, 3},   {"POINT2", AI_TYPE_POINT2, 2},   {"STRING", AI_TYPE_STRING, 1},
+    {"NODE", AI_TYPE_NODE, 1},     {"ENUM", AI_TYPE_ENUM, 1},       {"MATRIX", AI_TYPE_MATRIX, 16},
+};
+
+const TypeWord* typeWord(const std::string& word) {
+  for (const TypeWord& t : kTypeWords)
+    if (word == t.name) return &t;
+  return nullptr;
+}
+
+int componentsOf(AtByte type) {
+  for (const TypeWord& t : kTypeWords)
+    if (t.type == type) return t.components;
+  return 1;
+}
+
+// An array's header "count keys TYPE" at `at`: the number of values that follow it, or -1.
+long long arrayHeaderValues(const std::vector<Token>& tokens, std::size_t at) {
+  if (at + 3 > tokens.size()) return -1;
+  char* end = nullptr;
+  long long values = 1;
+  for (std::size_t k = at; k < at + 2; ++k) {
+    const Token& t = tokens[k];
+    if (t.quoted || t.text.empty()) return -1;
+    long long n = std::strtoll(t.text.c_str(), &end, 10);
+    if (end != t.text.c_str() + t.text.size() || n < 0 || n > (1LL << 31)) return -1;
+    values *= n;
+  }
+  const TypeWord* type = tokens[at + 2].quoted ? nullptr : typeWord(tokens[at + 2].text);
+  return type ? values * type->components : -1;
+}
+
 bool readInt(const std::string& text, long long low, long long high, long long* out) {
   const char* first = text.data();
   const char* last = first + text.size();
@@ -127,6 +176,14 @@ bool setElement(AtArray* array, AtUInt32 index, AtByte type, const std::vector<s
                                    : AiArraySetVec(array, index, (AtVector{f[0], f[1], f[2]}));
     case AI_TYPE_STRING:
       return take(1) && AiArraySetStr(array, index, words[(*next)++].c_str());
+    case AI_TYPE_MATRIX: {
+      AtMatrix m;
+      if (!take(16)) return false;
+      for (int k = 0; k < 16; ++k)
+        if (!readFloat(words[*next + static_cast<std::size_t>(k)], &m[k / 4][k % 4])) return false;
+      *next += 16;
+      return AiArraySetMtx(array, index, m);
+    }
   }
   return false;
 }
@@ -179,13 +236,23 @@ bool setParam(AtNode* node, const ParamInfo& p, const std::vector<std::string>& 
       return true;
     case AI_TYPE_ARRAY: {
       // "count keys TYPE values...": the count of elements per key, the keys, the element type.
-      long long count = 0, keys = 0;
-      if (words.size() < 3 || !readInt(words[0], 0, INT_MAX, &count) || !readInt(words[1], 1, 255, &keys) ||
-          words[2] != typeName(p.elementType))
-        return false;
+      // Without the header the values are the elements of one key. A list of nodes fills an array
+      // of their names.
+      long long count = 0, keys = 1;
+      std::size_t next = 0;
+      if (words.size() >= 3 && typeWord(words[2])) {
+        const bool nodeNames = p.elementType == AI_TYPE_STRING && words[2] == "NODE";
+        if (!readInt(words[0], 0, INT_MAX, &count) || !readInt(words[1], 1, 255, &keys) ||
+            (words[2] != typeName(p.elementType) && !nodeNames))
+          return false;
+        next = 3;
+      } else {
+        const std::size_t per = static_cast<std::size_t>(componentsOf(p.elementType));
+        if (words.size() % per != 0) return false;
+        count = static_cast<long long>(words.size() / per);
+      }
       AtArray* array = AiArrayAllocate(static_cast<AtUInt32>(count), static_cast<AtByte>(keys), p.elementType);
       if (!array) return false;
-      std::size_t next = 3;
       for (AtUInt32 i = 0; i < static_cast<AtUInt32>(count * keys); ++i) {
         if (!setElement(array, i, p.elementType, words, &next)) {
           AiArrayDestroy(array);
@@ -236,6 +303,12 @@ void appendElement(std::string& out, const AtArray* a, AtUInt32 i) {
     case AI_TYPE_STRING:
       out += quoted(AiArrayGetStr(a, i));
       return;
+    case AI_TYPE_MATRIX: {
+      AtMatrix m;
+      AiArrayGetMtx(a, i, m);
+      for (int k = 0; k < 16; ++k) out += (k == 0 ? "" : " ") + floatText(m[k / 4][k % 4]);
+      return;
+    }
   }
 }
 
@@ -265,12 +338,33 @@ std::vector<AssBlock> readAss(std::string_view text, const std::string& file, st
         ++i;
         break;
       }
-      // One parameter per line: its name, then its values up to the line's end (or the brace).
+      // A parameter: its name, then its values. An array with its header "count keys TYPE" takes
+      // as many values as the header says, on as many lines as they fill; any other value runs to
+      // the line's end and on over the lines that go on with numbers or quoted strings (a matrix
+      // of four rows). A bare word that begins a line begins the next parameter.
       AssLine entry;
       entry.line = tokens[i].line;
       entry.name = tokens[i].text;
       ++i;
-      while (i < tokens.size() && tokens[i].line == entry.line && !isBrace(tokens[i], '}')) entry.values.push_back(tokens[i++].text);
+      long long counted = entry.name == "declare" ? -1 : arrayHeaderValues(tokens, i);
+      if (counted >= 0) {
+        // Elements that are words (names, booleans) may stand at a line's start; numbers must.
+        const std::string& element = tokens[i + 2].text;
+        const bool numeric = element != "STRING" && element != "NODE" && element != "ENUM" && element != "BOOL" &&
+                             element != "BOOLEAN";
+        for (int k = 0; k < 3; ++k) entry.values.push_back(tokens[i++].text);
+        for (long long k = 0; k < counted && i < tokens.size() && !isBrace(tokens[i], '}'); ++k) {
+          if (numeric && !isNumber(tokens[i]) && tokens[i].line != entry.line) break;
+          entry.values.push_back(tokens[i++].text);
+        }
+      } else {
+        int line = entry.line;
+        while (i < tokens.size() && !isBrace(tokens[i], '}') &&
+               (tokens[i].line == line || (entry.name != "declare" && (isNumber(tokens[i]) || tokens[i].quoted)))) {
+          line = tokens[i].line;
+          entry.values.push_back(tokens[i++].text);
+        }
+      }
       block.lines.push_back(std::move(entry));
     }
     if (!closed) {

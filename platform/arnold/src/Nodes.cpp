@@ -23,7 +23,8 @@ const std::vector<AtNodeEntry>& entries() {
         {"nlist", AI_TYPE_ARRAY, AI_TYPE_VECTOR},
         {"uvlist", AI_TYPE_ARRAY, AI_TYPE_POINT2},
         {"smoothing", AI_TYPE_BOOLEAN, AI_TYPE_NONE}}},
-      // The shader is kept by name: this stand-in has no shader nodes to point at.
+      // The shaders are kept by name: this stand-in has no shader nodes to point at. The matrix
+      // holds one key per motion sample.
       {"procedural",
        {{"name", AI_TYPE_STRING, AI_TYPE_NONE},
         {"dso", AI_TYPE_STRING, AI_TYPE_NONE},
@@ -31,7 +32,8 @@ const std::vector<AtNodeEntry>& entries() {
         {"min", AI_TYPE_POINT, AI_TYPE_NONE},
         {"max", AI_TYPE_POINT, AI_TYPE_NONE},
         {"load_at_init", AI_TYPE_BOOLEAN, AI_TYPE_NONE},
-        {"shader", AI_TYPE_STRING, AI_TYPE_NONE}}},
+        {"matrix", AI_TYPE_ARRAY, AI_TYPE_MATRIX},
+        {"shader", AI_TYPE_ARRAY, AI_TYPE_STRING}}},
   };
   return table;
 }

@@ -77,10 +77,87 @@ TEST_F(AiAss, ReadsTheExportsProceduralBlocks) {
   EXPECT_EQ(AiNodeGetInt(node, "G_motionBlur"), 1);
   EXPECT_EQ(AiNodeGetFlt(node, "G_motionShutter"), 0.5f);
   EXPECT_STREQ(AiNodeGetStr(node, "G_poseData"), "1.00000 0.00000 * 0.12345 ");
-  EXPECT_STREQ(AiNodeGetStr(node, "shader"), "");
+  ASSERT_NE(AiNodeGetArray(node, "shader"), nullptr);
+  EXPECT_EQ(AiNodeGetArray(node, "shader")->nelements, 0u) << "no shader named";
   // A type this renderer does not know makes no node.
   EXPECT_EQ(aihost::makeNode(blocks[1], "frame.ass", &errors), nullptr);
   EXPECT_TRUE(errors.empty());
+}
+
+// Values that span lines, as scene files from other tools write them: a matrix as four rows, a
+// list of nodes one a line after its header, motion keys of matrices, names listed over lines.
+TEST_F(AiAss, ReadsValuesThatSpanLines) {
+  const char* text =
+      "procedural\n"
+      "{\n"
+      " name walker0\n"
+      " dso \"/procs/walker.so\"\n"
+      " matrix\n"
+      "  1 0 0 0\n"
+      "  0 1 0 0\n"
+      "  0 0 1 0\n"
+      "  2.5 0 -4 1\n"
+      " shader 3 1 NODE\n"
+      "  skin\n"
+      "  \"cloth one\"\n"
+      "  hair\n"
+      " min -1 0 -1\n"
+      " max 1 2 1\n"
+      "}\n"
+      "procedural\n"
+      "{\n"
+      " name walker1\n"
+      " matrix 1 2 MATRIX\n"
+      "  1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\n"
+      "  1 0 0 0 0 1 0 0 0 0 1 0 3 0 0 1\n"
+      " shader \"skin\"\n"
+      "   \"hair\"\n"
+      " declare G_ppID constant INT\n"
+      " G_ppID 7\n"
+      "}\n";
+  std::vector<std::string> errors;
+  std::vector<aihost::AssBlock> blocks = aihost::readAss(text, "spans.ass", &errors);
+  ASSERT_EQ(blocks.size(), 2u);
+  std::vector<std::string> names;
+  for (const aihost::AssLine& l : blocks[0].lines) names.push_back(l.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"name", "dso", "matrix", "shader", "min", "max"}));
+
+  AtNode* first = aihost::makeNode(blocks[0], "spans.ass", &errors);
+  AtNode* second = aihost::makeNode(blocks[1], "spans.ass", &errors);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+
+  const AtArray* matrix = AiNodeGetArray(first, "matrix");
+  ASSERT_NE(matrix, nullptr);
+  EXPECT_EQ(matrix->nelements, 1u);
+  EXPECT_EQ(matrix->nkeys, 1u);
+  AtMatrix m;
+  AiArrayGetMtx(matrix, 0, m);
+  EXPECT_EQ(m[0][0], 1.0f);
+  EXPECT_EQ(m[3][0], 2.5f);
+  EXPECT_EQ(m[3][2], -4.0f);
+  EXPECT_EQ(m[3][3], 1.0f);
+  const AtArray* shaders = AiNodeGetArray(first, "shader");
+  ASSERT_NE(shaders, nullptr);
+  ASSERT_EQ(shaders->nelements, 3u);
+  EXPECT_STREQ(AiArrayGetStr(shaders, 0), "skin");
+  EXPECT_STREQ(AiArrayGetStr(shaders, 1), "cloth one");
+  EXPECT_STREQ(AiArrayGetStr(shaders, 2), "hair");
+  EXPECT_EQ(AiNodeGetPnt(first, "min").z, -1.0f);
+  EXPECT_EQ(AiNodeGetPnt(first, "max").y, 2.0f);
+
+  const AtArray* keys = AiNodeGetArray(second, "matrix");
+  ASSERT_NE(keys, nullptr);
+  EXPECT_EQ(keys->nelements, 1u);
+  EXPECT_EQ(keys->nkeys, 2u);
+  AiArrayGetMtx(keys, 1, m);
+  EXPECT_EQ(m[3][0], 3.0f);
+  EXPECT_EQ(AiNodeGetArray(second, "shader")->nelements, 2u);
+  EXPECT_EQ(AiNodeGetInt(second, "G_ppID"), 7);
+  EXPECT_NE(aihost::dumpNode(first).find(" matrix ARRAY MATRIX 1 elements 1 key\n  key 0: 1 0 0 0 0 1 0 0 0 0 1 0 2.5 0 -4 1\n"),
+            std::string::npos)
+      << aihost::dumpNode(first);
 }
 
 TEST_F(AiAss, ProblemsAreReportedByLineAndPassedOver) {

@@ -117,6 +117,16 @@ TEST(AiHarness, RefusesAProceduralBuiltForAnotherVersion) {
       << run.err;
 }
 
+TEST(AiHarness, AProceduralWithoutALibrarySaysSo) {
+  const std::string scene = writeScene("procedural\n{\n name lonely\n min 0 0 0\n max 1 1 1\n}\n" +
+                                       block("aiTestProcedural.dll", 1, 1, 1.0f, 0, 0));
+  throngtest::ProgramRun run = runHarness(scene);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "throng-ai: procedural nodes 2, nodes made 1, other blocks passed over 0, problems 1\n");
+  EXPECT_NE(run.err.find("throng-ai: procedural \"lonely\": no dso\n"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find(".so: .so"), std::string::npos) << run.err;
+}
+
 TEST(AiHarness, SixteenThreadsPlayEveryNodeOnce) {
   std::string text;
   constexpr int kNodes = 1600;

@@ -5,6 +5,7 @@
 #include <maya/MBoundingBox.h>
 #include <maya/MDagPath.h>
 #include <maya/MFnDagNode.h>
+#include <maya/MFnDependencyNode.h>
 #include <maya/MGlobal.h>
 #include <maya/MSelectionList.h>
 #include <mayahost/SceneFile.h>
@@ -14,6 +15,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <HostLookups.h>
 
 #include "MelTestSupport.h"
 #include "ViewTestSupport.h"
@@ -54,7 +57,7 @@ TEST_F(AuthoredPlugin, LoadsWithTheHeadersVersionTextAndItsCppEntryPoints) {
   EXPECT_EQ(plugin_->apiVersionText, "201400");
   EXPECT_EQ(plugin_->vendor, "Autodesk") << "PLUGIN_COMPANY";
   EXPECT_EQ(plugin_->version, "1.0");
-  EXPECT_EQ(plugin_->nodeTypes, Lines({"labelNode", "markerLocator"}));
+  EXPECT_EQ(plugin_->nodeTypes, Lines({"labelNode", "markerLocator", "tagNode"}));
   EXPECT_EQ(plugin_->commands, Lines({"walkScene"}));
   EXPECT_EQ(mhost::loggedTexts(mhost::MessageKind::Error), Lines());
   EXPECT_TRUE(contains(printed(), "authorKit menu added\n")) << "the registerUI creation procedure ran";
@@ -71,6 +74,17 @@ TEST_F(AuthoredPlugin, LoadsWithTheHeadersVersionTextAndItsCppEntryPoints) {
   EXPECT_EQ(exported->apiVersionText, "201400");
   EXPECT_EQ(text("exportProbeHello"), "hello");
   EXPECT_TRUE(mhost::unloadPlugin("exportProbe2014"));
+}
+
+TEST_F(AuthoredPlugin, ItsTypeIdWrittenAsAPlainNumberIsTheRegisteredOne) {
+  // TagNode.cpp holds "MTypeId TagNode::id = 0x70001;".
+  MFnDependencyNode made;
+  MObject byId = made.create(MTypeId(0x70001));
+  ASSERT_FALSE(byId.isNull());
+  EXPECT_EQ(made.typeName(), MString("tagNode"));
+  mel("createNode tagNode -n tag;");
+  MFnDependencyNode byName(throngtest::named("tag"));
+  EXPECT_EQ(byName.typeId().id(), 0x70001u);
 }
 
 TEST_F(AuthoredPlugin, ItsNodeComputesFromStringAndUnitAttributesAndDrivesATransform) {

@@ -131,7 +131,7 @@ TEST_F(MelQueries, PluginInfoAnswersQueriesAboutLoadedPlugIns) {
       {"pluginInfo -q -n authorKit", {"authorKit"}},
       {"pluginInfo -q -p authorKit", {path}},
       {"pluginInfo -q -c authorKit", {"walkScene"}},
-      {"pluginInfo -q -dn authorKit", {"labelNode", "markerLocator"}},
+      {"pluginInfo -q -dn authorKit", {"labelNode", "markerLocator", "tagNode"}},
       {"pluginInfo -q -ls", {"authorKit"}},
   };
   for (const Case& c : cases) EXPECT_EQ(strings(c.mel), c.expected) << c.mel;

@@ -1,7 +1,8 @@
 // Particle shapes as the plug-in reads them: particles emitted through the function set keep their
 // positions and count, and a particle shape reached through its transform or made by MEL answers
-// the same.
+// the same; positions and radii set by MEL answer as radii and come back from a saved scene.
 
+#include <maya/MDoubleArray.h>
 #include <maya/MFn.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
@@ -11,9 +12,13 @@
 #include <maya/MPointArray.h>
 #include <maya/MSelectionList.h>
 #include <maya/MVectorArray.h>
+#include <mayahost/SceneFile.h>
 
 #include <HostLookups.h>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
 
 #include "HostTestSupport.h"
 
@@ -66,6 +71,38 @@ TEST_F(ParticlesTest, AShapeMadeByMelStartsEmpty) {
   MFnParticleSystem dust(named("dust"), &status);
   ASSERT_TRUE(status);
   EXPECT_EQ(dust.count(), 0u);
+}
+
+TEST_F(ParticlesTest, RadiiFromMelAndASavedScene) {
+  ASSERT_TRUE(MGlobal::executeCommand(
+      "createNode particle -n dust;"
+      "setAttr dust.position -type vectorArray 3 0 0 0 4 0 0 0 0 -2.5;"
+      "setAttr dust.radiusPP -type doubleArray 2 1 2;"));
+  // The third particle has no radius of its own: the default 1.
+  const std::vector<double> expected = {1, 2, 1};
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "as set" : "reopened");
+    MStatus status;
+    MFnParticleSystem dust(named("dust"), &status);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(dust.count(), 3u);
+    MVectorArray positions;
+    dust.position(positions);
+    ASSERT_EQ(positions.length(), 3u);
+    EXPECT_EQ(positions[2], MVector(0, 0, -2.5));
+    MDoubleArray radii;
+    dust.radius(radii);
+    ASSERT_EQ(radii.length(), 3u);
+    for (unsigned i = 0; i < 3; ++i) EXPECT_EQ(radii[i], expected[i]) << i;
+    if (pass == 0) {
+      const std::string scene = ::testing::TempDir() + "particles_radii.ma";
+      ASSERT_TRUE(mhost::saveSceneFile(scene));
+      mhost::Scene::current().newScene();
+      ASSERT_TRUE(named("dust").isNull());
+      ASSERT_TRUE(mhost::openSceneFile(scene));
+      std::remove(scene.c_str());
+    }
+  }
 }
 
 }  // namespace

@@ -597,6 +597,17 @@ void RigidCore::leaveWorld(SceneImpl& former) {
   if (hasTarget_ && targetStep_ == former.stepCount()) former.cancelKinematicMove(targetMove_);
   hasTarget_ = false;
   for (JointImpl* joint : joints_) joint->refresh();
+  // As the SDK does, whatever rested on the actor wakes up to find it gone.
+  btDispatcher& pairs = *former.world().getDispatcher();
+  for (int i = 0; i < pairs.getNumManifolds(); ++i) {
+    const btPersistentManifold* manifold = pairs.getManifoldByIndexInternal(i);
+    if (manifold->getNumContacts() == 0) continue;
+    const btCollisionObject* a = manifold->getBody0();
+    const btCollisionObject* b = manifold->getBody1();
+    const btCollisionObject* other = a == body_.get() ? b : b == body_.get() ? a : nullptr;
+    if (other != nullptr && !other->isStaticOrKinematicObject())
+      const_cast<btCollisionObject*>(other)->activate(true);
+  }
   former.world().removeRigidBody(body_.get());
 }
 

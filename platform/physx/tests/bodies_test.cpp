@@ -47,6 +47,31 @@ TEST_F(BodyScene, AUnitBoxDroppedTurnedRestsOnTheGroundPlaneAtHalfItsHeight) {
   EXPECT_LT(box->getLinearVelocity().magnitude(), 0.05f);
 }
 
+TEST_F(BodyScene, ABodyAsleepOnTheGroundWakesAndFallsWhenTheGroundGoes) {
+  struct Case {
+    const char* how;
+    bool release;
+  };
+  for (const Case& c : {Case{"released", true}, Case{"removed", false}}) {
+    SCOPED_TRACE(c.how);
+    PxRigidStatic* ground = addGroundPlane();
+    PxRigidDynamic* box = addBox(PxTransform(PxVec3(0.0f, 1.0f, 0.0f)), PxVec3(0.5f));
+    run(600, 1.0f / 60.0f);
+    ASSERT_TRUE(box->isSleeping());
+    ASSERT_NEAR(box->getGlobalPose().p.y, 0.5f, 0.01f);
+    if (c.release) {
+      ground->release();
+    } else {
+      scene_->removeActor(*ground);
+    }
+    EXPECT_FALSE(box->isSleeping());
+    run(60, 1.0f / 60.0f);
+    EXPECT_LT(box->getGlobalPose().p.y, -2.0f);
+    box->release();
+    if (!c.release) ground->release();
+  }
+}
+
 TEST_F(BodyScene, MassAndInertiaComeFromTheDensityOverAllShapes) {
   // A 2 x 1 x 1 box at density 1: mass 2, inertia m (b^2 + c^2) / 12 about each axis.
   PxRigidDynamic* box = addBox(PxTransform(PxVec3(0.0f)), PxVec3(1.0f, 0.5f, 0.5f), 1.0f, false);

@@ -41,23 +41,25 @@ std::string describe(const rihost::RibRequest& r) {
   return text;
 }
 
-void writeItems(rihost::RibWriter& writer, const std::vector<ExpandedItem>& items) {
+void flattenInto(const std::vector<ExpandedItem>& items, std::vector<rihost::RibRequest>& out) {
   for (const ExpandedItem& item : items) {
     if (!item.expanded) {
-      writer.request(item.request);
+      out.push_back(item.request);
       continue;
     }
     rihost::RibRequest note;
     note.name = "ArchiveRecord";
     note.args = {rihost::RibValue::text("comment"), rihost::RibValue::text(" expanded " + describe(item.request))};
-    writer.request(note);
+    out.push_back(std::move(note));
     rihost::RibRequest begin;
     begin.name = "AttributeBegin";
-    writer.request(begin);
-    writeItems(writer, item.children);
+    begin.where = item.request.where;
+    out.push_back(begin);
+    flattenInto(item.children, out);
     rihost::RibRequest end;
     end.name = "AttributeEnd";
-    writer.request(end);
+    end.where = item.request.where;
+    out.push_back(std::move(end));
   }
 }
 
@@ -240,11 +242,17 @@ void Expander::dynamicLoads(std::vector<ExpandedItem*>& items) {
   }
 }
 
+std::vector<rihost::RibRequest> Expander::flatten(const std::vector<ExpandedItem>& items) {
+  std::vector<rihost::RibRequest> out;
+  flattenInto(items, out);
+  return out;
+}
+
 bool Expander::write(const std::vector<ExpandedItem>& items, const std::string& path) {
   std::unique_ptr<rihost::RibSink> sink = rihost::openFileSink(path, false);
   if (!sink) return false;
   rihost::RibWriter writer(std::move(sink));
-  writeItems(writer, items);
+  for (const rihost::RibRequest& r : flatten(items)) writer.request(r);
   return writer.close();
 }
 

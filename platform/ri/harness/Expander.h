@@ -37,6 +37,9 @@ class Expander {
 
   /// Expands the procedurals of `requests` (and of what they give, level by level).
   std::vector<ExpandedItem> expand(const std::vector<rihost::RibRequest>& requests);
+  /// The expanded stream as requests: each expanded procedural becomes a comment and an attribute
+  /// block of what it gave.
+  static std::vector<rihost::RibRequest> flatten(const std::vector<ExpandedItem>& items);
   /// Writes the expanded stream as RIB; false when the file cannot be written.
   static bool write(const std::vector<ExpandedItem>& items, const std::string& path);
 

@@ -30,6 +30,117 @@ bool isDelimiter(char c) {
   return std::isspace(static_cast<unsigned char>(c)) || c == '[' || c == ']' || c == '"' || c == '#';
 }
 
+// The block structure of a stream: every block begun is ended, innermost first, and a motion
+// block holds one request of one kind per motion time.
+class BlockChecker {
+ public:
+  /// Takes a request in stream order; false when it is to be left out (an end without its
+  /// beginning). Problems are added to `errors`.
+  bool accept(const RibRequest& r, std::vector<std::string>& errors) {
+    if (!open_.empty() && open_.back().begin == "MotionBegin" && r.name != "MotionEnd") {
+      if (!beginOf(r.name).empty() || !endOf(r.name).empty() || r.name == "Else" || r.name == "ElseIf") {
+        // A block request ends the motion block without its MotionEnd.
+        unclosed(open_.back(), errors);
+        open_.pop_back();
+      } else {
+        Open& motion = open_.back();
+        ++motion.seen;
+        if (motion.first.empty()) {
+          motion.first = r.name;
+        } else if (r.name != motion.first && !motion.mixed) {
+          motion.mixed = true;
+          errors.push_back(motion.where.text() + ": the motion block holds both " + motion.first + " and " + r.name);
+        }
+        return true;
+      }
+    }
+    const std::string end = endOf(r.name);
+    if (!end.empty()) {
+      if (r.name == "FrameBegin" || r.name == "WorldBegin") {
+        for (const Open& o : open_) {
+          if (o.begin == "WorldBegin" || (o.begin == "FrameBegin" && r.name == "FrameBegin"))
+            errors.push_back(r.where.text() + ": " + r.name + " inside the " + o.begin + " block of " + o.where.text());
+        }
+      }
+      Open o;
+      o.begin = r.name;
+      o.where = r.where;
+      if (r.name == "MotionBegin" && !r.args.empty()) o.times = r.args[0].size();
+      open_.push_back(std::move(o));
+      return true;
+    }
+    if (r.name == "Else" || r.name == "ElseIf") {
+      if (open_.empty() || open_.back().begin != "IfBegin") {
+        errors.push_back(r.where.text() + ": " + r.name + " outside an IfBegin block; it is left out");
+        return false;
+      }
+      return true;
+    }
+    const std::string begin = beginOf(r.name);
+    if (begin.empty()) return true;
+    std::size_t at = open_.size();
+    while (at > 0 && open_[at - 1].begin != begin) --at;
+    if (at == 0) {
+      errors.push_back(r.where.text() + ": " + r.name + " without its " + begin + "; it is left out");
+      return false;
+    }
+    while (open_.size() > at) {
+      unclosed(open_.back(), errors);
+      open_.pop_back();
+    }
+    const Open& closed = open_.back();
+    if (closed.begin == "MotionBegin" && closed.seen != closed.times) {
+      errors.push_back(closed.where.text() + ": the motion block of " + std::to_string(closed.times) +
+                       (closed.times == 1 ? " time" : " times") + " holds " + std::to_string(closed.seen) +
+                       (closed.seen == 1 ? " request" : " requests"));
+    }
+    open_.pop_back();
+    return true;
+  }
+
+  /// At the end of the stream: every block still open is reported, outermost first.
+  void finish(std::vector<std::string>& errors) {
+    for (const Open& o : open_) unclosed(o, errors);
+    open_.clear();
+  }
+
+ private:
+  struct Open {
+    std::string begin;
+    FileLoc where;
+    std::size_t times = 0;
+    std::size_t seen = 0;
+    std::string first;
+    bool mixed = false;
+  };
+
+  static constexpr std::pair<const char*, const char*> kBlocks[] = {
+      {"FrameBegin", "FrameEnd"},         {"WorldBegin", "WorldEnd"},       {"AttributeBegin", "AttributeEnd"},
+      {"TransformBegin", "TransformEnd"}, {"MotionBegin", "MotionEnd"},     {"SolidBegin", "SolidEnd"},
+      {"ObjectBegin", "ObjectEnd"},       {"ArchiveBegin", "ArchiveEnd"},   {"ResourceBegin", "ResourceEnd"},
+      {"IfBegin", "IfEnd"},
+  };
+
+  // The end of a block-beginning request, or empty.
+  static std::string endOf(const std::string& name) {
+    for (const auto& b : kBlocks)
+      if (name == b.first) return b.second;
+    return {};
+  }
+  // The beginning of a block-ending request, or empty.
+  static std::string beginOf(const std::string& name) {
+    for (const auto& b : kBlocks)
+      if (name == b.second) return b.first;
+    return {};
+  }
+
+  static void unclosed(const Open& o, std::vector<std::string>& errors) {
+    errors.push_back(o.where.text() + ": " + o.begin + " without its " + endOf(o.begin));
+  }
+
+  std::vector<Open> open_;
+};
+
 }  // namespace
 
 // Reads tokens with one token of look-ahead and hands whole requests to the reader's target.
@@ -51,6 +162,7 @@ class RibParser {
       Token word = take();
       if (!readRequest(word)) skipToNextRequest();
     }
+    finishBlocks();
     return reader_.errors_.size() == errorsBefore;
   }
 
@@ -122,10 +234,19 @@ class RibParser {
         ++pos_;
       } else if (c == '#') {
         while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
+      } else if (c == '\\' && continuesLine(pos_ + 1)) {
+        // A backslash that ends a line joins the next one to it.
+        pos_ = text_.find('\n', pos_);
       } else {
         break;
       }
     }
+  }
+
+  // True when only blanks lie between `at` and the end of its line (and a line end follows).
+  bool continuesLine(std::size_t at) const {
+    while (at < text_.size() && (text_[at] == ' ' || text_[at] == '\t' || text_[at] == '\r')) ++at;
+    return at < text_.size() && text_[at] == '\n';
   }
 
   Token scan() {
@@ -238,8 +359,28 @@ class RibParser {
     return true;
   }
 
-  // One positional argument of kind `letter`.
+  // True when a positional argument of kind `letter` can begin with a token of `type`.
+  static bool accepts(char letter, TokenType type) {
+    switch (letter) {
+      case 'i':
+      case 'f':
+        return type == TokenType::Number;
+      case 's':
+        return type == TokenType::String;
+      case 'h':
+        return type == TokenType::Number || type == TokenType::String;
+      case 'b':
+        return type == TokenType::String || type == TokenType::Open;
+      default:
+        return type == TokenType::Open;
+    }
+  }
+
+  // One positional argument of kind `letter`; a handle is an integer or a string, a basis a name
+  // or an array of numbers.
   bool readArgument(char letter, RibValue* out) {
+    if (letter == 'h') letter = peek().type == TokenType::String ? 's' : 'i';
+    if (letter == 'b') letter = peek().type == TokenType::String ? 's' : 'F';
     Token t = take();
     switch (letter) {
       case 'i': {
@@ -258,17 +399,26 @@ class RibParser {
         return true;
       default:
         if (t.type != TokenType::Open) break;
-        out->kind = letter == 'I' ? RibKind::IntArray : letter == 'F' ? RibKind::FloatArray : RibKind::StringArray;
-        return readArrayBody(out);
+        return readArrayElements(letter == 'I' ? RibKind::IntArray : letter == 'F' ? RibKind::FloatArray : RibKind::StringArray, out);
     }
     error(t, "expected " + std::string(letter == 'f' ? "a number" : letter == 's' ? "a string" : "an array") +
                  ", found " + describe(t));
     return false;
   }
 
-  // The values of an array whose "[" was taken, into `out` of the kind it holds.
-  bool readArrayBody(RibValue* out) {
-    for (;;) {
+  static std::optional<RibKind> declaredKind(const std::optional<Declaration>& d) {
+    if (!d) return std::nullopt;
+    return d->type == ValueType::String    ? RibKind::StringArray
+           : d->type == ValueType::Integer ? RibKind::IntArray
+                                           : RibKind::FloatArray;
+  }
+
+  // The elements of an array whose "[" was taken, into `out`. With `kind` they must be of it;
+  // without, the first element chooses strings or floats and the others must be alike.
+  bool readArrayElements(std::optional<RibKind> kind, RibValue* out) {
+    const bool chosen = kind.has_value();
+    out->kind = kind.value_or(RibKind::FloatArray);
+    for (bool first = true;; first = false) {
       const Token& next = peek();
       if (next.type == TokenType::Word || next.type == TokenType::End) {
         error(next, "the array is not closed before " + describe(next));
@@ -276,6 +426,11 @@ class RibParser {
       }
       Token t = take();
       if (t.type == TokenType::Close) return true;
+      if (!chosen && first && t.type == TokenType::String) out->kind = RibKind::StringArray;
+      if (!chosen && !first && (t.type == TokenType::String) != (out->kind == RibKind::StringArray) &&
+          (t.type == TokenType::String || t.type == TokenType::Number)) {
+        return error(t, "an array holds both numbers and strings"), false;
+      }
       if (out->kind == RibKind::StringArray) {
         if (t.type != TokenType::String) return error(t, "expected a string, found " + describe(t)), false;
         out->strings.push_back(std::move(t.text));
@@ -290,20 +445,22 @@ class RibParser {
     }
   }
 
-  // A parameter's value: an array or one number or string, of the kind its declaration gives.
-  bool readParamValue(const std::optional<Declaration>& d, RibValue* out) {
-    bool array = peek().type == TokenType::Open;
-    if (array) take();
-    TokenType sample = peek().type;
-    if (d) {
-      out->kind = d->type == ValueType::String    ? RibKind::StringArray
-                  : d->type == ValueType::Integer ? RibKind::IntArray
-                                                  : RibKind::FloatArray;
-    } else {
-      out->kind = sample == TokenType::String ? RibKind::StringArray : RibKind::FloatArray;
+  // One value as written: an array, or a bare number or string (kept as a one-value array of
+  // `kind`, or of the kind the token shows). A request that follows is left to be read.
+  bool readValue(std::optional<RibKind> kind, RibValue* out, Token* first = nullptr) {
+    const Token& next = peek();
+    if (next.type == TokenType::Word || next.type == TokenType::End) {
+      error(next, "expected a value, found " + describe(next));
+      return false;
     }
-    if (array) return readArrayBody(out);
     Token t = take();
+    if (first) *first = t;
+    if (t.type == TokenType::Open) return readArrayElements(kind, out);
+    if (t.type != TokenType::Number && t.type != TokenType::String) {
+      error(t, "expected a value, found " + describe(t));
+      return false;
+    }
+    out->kind = kind.value_or(t.type == TokenType::String ? RibKind::StringArray : RibKind::FloatArray);
     if (out->kind == RibKind::StringArray && t.type == TokenType::String) {
       out->strings.push_back(std::move(t.text));
     } else if (out->kind == RibKind::IntArray) {
@@ -319,21 +476,119 @@ class RibParser {
     return true;
   }
 
+  // A parameter's value: an array or one number or string, of the kind its declaration gives.
+  bool readParamValue(const std::optional<Declaration>& d, RibValue* out) { return readValue(declaredKind(d), out); }
+
+
+  // The positional arguments of a standard request, in the form its first tokens choose.
+  bool readPositional(const RequestSpec& spec, RibRequest* r) {
+    std::vector<std::string> forms;
+    for (std::string_view form : requestForms(spec)) {
+      std::string letters;
+      for (char c : form)
+        if (c != '(' && c != ')') letters += c;
+      forms.push_back(letters);
+    }
+    std::vector<std::size_t> alive(forms.size());
+    for (std::size_t f = 0; f < forms.size(); ++f) alive[f] = f;
+    for (std::size_t k = 0;; ++k) {
+      TokenType next = peek().type;
+      std::vector<std::size_t> fits;
+      bool ended = false;
+      for (std::size_t f : alive) {
+        if (k >= forms[f].size()) {
+          ended = true;
+        } else if (accepts(forms[f][k], next)) {
+          fits.push_back(f);
+        }
+      }
+      if (fits.empty()) {
+        if (ended) return true;
+        // Said as the first form expects; a request that follows is left to be read.
+        char letter = forms[alive.front()][k];
+        if (next == TokenType::Word || next == TokenType::End) {
+          const char* what = letter == 'i' ? "an integer" : letter == 'f' ? "a number" : letter == 's' ? "a string"
+                             : letter == 'h' ? "a handle" : letter == 'b' ? "a basis" : "an array";
+          error(peek(), std::string("expected ") + what + ", found " + describe(peek()));
+        } else {
+          RibValue ignored;
+          readArgument(letter, &ignored);
+        }
+        return false;
+      }
+      alive = fits;
+      RibValue value;
+      if (!readArgument(forms[alive.front()][k], &value)) return false;
+      r->args.push_back(std::move(value));
+    }
+  }
+
+  // A request outside the standard, in the generic form: its values up to the next request, the
+  // longest tail of them that reads as (token, value) pairs being its parameters and any values
+  // before that its arguments. Numbers are kept as floats, so that a dump reads back the same;
+  // a parameter declared integer takes its numbers as integers.
+  bool readGeneric(RibRequest* r, std::vector<Token>* paramTokens) {
+    std::vector<Token> firsts;
+    std::vector<RibValue> values;
+    while (peek().type != TokenType::Word && peek().type != TokenType::End) {
+      Token first;
+      RibValue v;
+      if (!readValue(std::nullopt, &v, &first)) return false;
+      firsts.push_back(std::move(first));
+      values.push_back(std::move(v));
+    }
+    auto pairsFrom = [&firsts](std::size_t k) {
+      if ((firsts.size() - k) % 2 != 0) return false;
+      for (std::size_t i = k; i < firsts.size(); i += 2)
+        if (firsts[i].type != TokenType::String) return false;
+      return true;
+    };
+    std::size_t k = 0;
+    while (!pairsFrom(k)) ++k;
+    for (std::size_t i = 0; i < k; ++i) {
+      // A bare value stays one value.
+      if (firsts[i].type != TokenType::Open)
+        values[i].kind = values[i].kind == RibKind::StringArray ? RibKind::String : RibKind::Float;
+      r->args.push_back(std::move(values[i]));
+    }
+    for (std::size_t i = k; i < firsts.size(); i += 2) {
+      RibParam p;
+      p.token = values[i].strings.front();
+      p.value = std::move(values[i + 1]);
+      std::optional<RibKind> kind =
+          declaredKind(reader_.declarations_.resolve(r->name, r->args.empty() ? nullptr : &r->args[0], p.token));
+      if (kind && *kind != p.value.kind && p.value.size() > 0) {
+        bool integral = *kind == RibKind::IntArray && p.value.kind == RibKind::FloatArray;
+        for (float f : p.value.floats) integral = integral && f == std::floor(f) && std::fabs(f) <= 16777216.0f;
+        if (!integral) {
+          error(firsts[i], r->name + ": parameter \"" + p.token + "\" holds values of another type than declared");
+          return false;
+        }
+        p.value.ints.assign(p.value.floats.begin(), p.value.floats.end());
+        p.value.floats.clear();
+      }
+      if (kind) p.value.kind = *kind;
+      paramTokens->push_back(firsts[i]);
+      r->params.push_back(std::move(p));
+    }
+    return true;
+  }
+
   bool readRequest(const Token& word) {
     RibRequest r;
     r.name = std::string(word.raw);
     r.where = FileLoc{file_, word.line, word.column};
     const RequestSpec* spec = findRequest(r.name);
-    if (!spec || r.name == "ArchiveRecord") {
+    if (r.name == "ArchiveRecord") {
       error(word, "unknown request " + r.name);
       return false;
     }
-    for (char letter : spec->args) {
-      if (letter == '(' || letter == ')') continue;
-      RibValue value;
-      if (!readArgument(letter, &value)) return false;
-      r.args.push_back(std::move(value));
+    std::vector<Token> paramTokens;
+    if (!spec) {
+      if (!readGeneric(&r, &paramTokens)) return false;
+      return deliver(r);
     }
+    if (!readPositional(*spec, &r)) return false;
     if (r.name == "version") return true;
     if (r.name == "Declare" && !reader_.declarations_.declare(r.args[0].strings[0], r.args[1].strings[0])) {
       error(word, "Declare: \"" + r.args[1].strings[0] + "\" is no declaration");
@@ -344,7 +599,7 @@ class RibParser {
       error(word, problem);
       return false;
     }
-    PrimitiveCounts counts = primitiveCounts(r);
+    std::vector<std::optional<Declaration>> declarations;
     while (spec->takesParams && peek().type == TokenType::String) {
       Token tokenName = take();
       RibParam p;
@@ -352,11 +607,8 @@ class RibParser {
       std::optional<Declaration> d =
           reader_.declarations_.resolve(r.name, r.args.empty() ? nullptr : &r.args[0], p.token);
       if (!readParamValue(d, &p.value)) return false;
-      if (d && p.value.size() != expectedValueCount(*d, counts)) {
-        error(tokenName, r.name + ": parameter \"" + p.token + "\" holds " + std::to_string(p.value.size()) +
-                             " values where " + std::to_string(expectedValueCount(*d, counts)) + " are needed");
-        continue;
-      }
+      paramTokens.push_back(std::move(tokenName));
+      declarations.push_back(d);
       r.params.push_back(std::move(p));
     }
     const Token& next = peek();
@@ -364,9 +616,37 @@ class RibParser {
       error(next, r.name + ": unexpected " + describe(next));
       return false;
     }
+    // Lengths are checked once every parameter is in: some primitives count their positions.
+    PrimitiveCounts counts = primitiveCounts(r);
+    std::vector<RibParam> kept;
+    for (std::size_t i = 0; i < r.params.size(); ++i) {
+      const std::optional<Declaration>& d = declarations[i];
+      if (counts.known && d && r.params[i].value.size() != expectedValueCount(*d, counts)) {
+        error(paramTokens[i], r.name + ": parameter \"" + r.params[i].token + "\" holds " +
+                                  std::to_string(r.params[i].value.size()) + " values where " +
+                                  std::to_string(expectedValueCount(*d, counts)) + " are needed");
+        continue;
+      }
+      kept.push_back(std::move(r.params[i]));
+    }
+    r.params = std::move(kept);
+    return deliver(r);
+  }
+
+  // Hands a read request on once the block structure allows it. A request that closes a block
+  // that is not open is reported and left out; blocks left open and motion blocks whose requests
+  // do not match their times are reported at their beginning, and their requests are kept.
+  bool deliver(const RibRequest& r) {
+    if (!blocks_.accept(r, reader_.errors_)) return true;
     reader_.target_.request(r);
     return true;
   }
+
+ public:
+  void finishBlocks() { blocks_.finish(reader_.errors_); }
+
+ private:
+  BlockChecker blocks_;
 };
 
 RibReader::RibReader(RibTarget& target) : target_(target) {}

@@ -7,46 +7,138 @@ namespace rihost {
 
 namespace {
 
+// The requests of the RenderMan Interface (with the RIS shading requests that newer writers add),
+// in the order of the interface's chapters.
 constexpr RequestSpec kRequests[] = {
     {"version", "f", false},
     {"Declare", "ss", false},
+    {"ErrorHandler", "s", false},
+    // Options and the camera.
     {"Option", "s", true},
     {"FrameBegin", "i", false},
     {"FrameEnd", "", false},
     {"WorldBegin", "", false},
     {"WorldEnd", "", false},
+    {"Format", "iif", false},
+    {"FrameAspectRatio", "f", false},
+    {"ScreenWindow", "ffff|F", false},
+    {"CropWindow", "ffff|F", false},
+    {"Projection", "s", true},
+    {"Clipping", "ff", false},
+    {"ClippingPlane", "ffffff|F", false},
+    {"DepthOfField", "fff|", false},
+    {"Shutter", "ff", false},
+    {"PixelVariance", "f", false},
+    {"PixelSamples", "ff", false},
+    {"PixelFilter", "sff", false},
+    {"Exposure", "ff", false},
+    {"Imager", "s", true},
+    {"Quantize", "siiif", false},
+    {"Display", "sss", true},
+    {"DisplayChannel", "s", true},
+    {"Hider", "s", true},
+    {"ColorSamples", "FF", false},
+    {"RelativeDetail", "f", false},
+    {"Camera", "s", true},
+    // Blocks.
     {"AttributeBegin", "", false},
     {"AttributeEnd", "", false},
     {"TransformBegin", "", false},
     {"TransformEnd", "", false},
     {"MotionBegin", "F", false},
     {"MotionEnd", "", false},
-    {"Format", "iif", false},
+    {"SolidBegin", "s", false},
+    {"SolidEnd", "", false},
+    {"ObjectBegin", "h|", false},
+    {"ObjectEnd", "", false},
+    {"ObjectInstance", "h", false},
+    {"ArchiveBegin", "s", true},
+    {"ArchiveEnd", "", false},
+    {"ResourceBegin", "", false},
+    {"ResourceEnd", "", false},
+    {"IfBegin", "s", true},
+    {"ElseIf", "s", true},
+    {"Else", "", false},
+    {"IfEnd", "", false},
+    // Attributes and shading.
+    {"Attribute", "s", true},
+    {"Color", "fff|F", false},
+    {"Opacity", "fff|F", false},
+    {"TextureCoordinates", "ffffffff|F", false},
+    {"LightSource", "sh", true},
+    {"AreaLightSource", "sh", true},
+    {"Illuminate", "hi", false},
+    {"Surface", "s", true},
+    {"Displacement", "s", true},
+    {"Atmosphere", "s", true},
+    {"Interior", "s", true},
+    {"Exterior", "s", true},
+    {"Deformation", "s", true},
+    {"Shader", "ss", true},
+    {"Bxdf", "ss", true},
+    {"Pattern", "ss", true},
+    {"Light", "ss", true},
+    {"LightFilter", "ss", true},
+    {"Integrator", "ss", true},
+    {"DisplayFilter", "ss", true},
+    {"SampleFilter", "ss", true},
+    {"ShadingRate", "f", false},
+    {"ShadingInterpolation", "s", false},
+    {"Matte", "i", false},
+    {"Bound", "ffffff|F", false},
+    {"Detail", "ffffff|F", false},
+    {"DetailRange", "ffff|F", false},
+    {"GeometricApproximation", "sf", false},
     {"Orientation", "s", false},
+    {"ReverseOrientation", "", false},
     {"Sides", "i", false},
-    {"PixelSamples", "ff", false},
-    {"PixelFilter", "sff", false},
-    {"Hider", "s", true},
-    {"Display", "sss", true},
-    {"Projection", "s", true},
-    {"Clipping", "ff", false},
-    {"Shutter", "ff", false},
+    {"Resource", "ss", true},
+    // Transformations.
     {"Identity", "", false},
     {"Transform", "F", false},
     {"ConcatTransform", "F", false},
-    {"Attribute", "s", true},
-    {"ShadingInterpolation", "s", false},
-    {"Matte", "i", false},
-    {"Surface", "s", true},
-    {"Displacement", "s", true},
-    {"LightSource", "si", true},
+    {"Perspective", "f", false},
+    {"Translate", "fff", false},
+    {"Rotate", "ffff", false},
+    {"Scale", "fff", false},
+    {"Skew", "fffffff|F", false},
+    {"CoordinateSystem", "s", false},
+    {"ScopedCoordinateSystem", "s", false},
+    {"CoordSysTransform", "s", false},
+    // Geometry.
+    {"Polygon", "", true},
+    {"GeneralPolygon", "I", true},
     {"PointsPolygons", "II", true},
     {"PointsGeneralPolygons", "III", true},
-    {"SubdivisionMesh", "sII(SIIF)", true},
-    {"HierarchicalSubdivisionMesh", "sII(SIIFS)", true},
+    {"Basis", "bibi", false},
+    {"Patch", "s", true},
+    {"PatchMesh", "sisis", true},
     {"NuPatch", "iiFffiiFff", true},
     {"TrimCurve", "IIFFFIFFF", false},
+    {"SubdivisionMesh", "sII(SIIF)|sII", true},
+    {"HierarchicalSubdivisionMesh", "sII(SIIFS)", true},
+    {"Sphere", "ffff|F", true},
+    {"Cone", "fff|F", true},
+    {"Cylinder", "ffff|F", true},
+    {"Hyperboloid", "fffffff|F", true},
+    {"Paraboloid", "ffff|F", true},
+    {"Disk", "fff|F", true},
+    {"Torus", "fffff|F", true},
+    {"Points", "", true},
+    {"Curves", "sIs", true},
+    {"Blobby", "iIFS", true},
+    {"Volume", "sFI", true},
     {"Procedural", "sSF", false},
+    {"Geometry", "s", true},
+    // Outside the scene: textures and archives.
+    {"MakeTexture", "sssssff", true},
+    {"MakeBump", "sssssff", true},
+    {"MakeLatLongEnvironment", "sssff", true},
+    {"MakeCubeFaceEnvironment", "sssssssfsff", true},
+    {"MakeShadow", "ss", true},
+    {"MakeBrickMap", "Ss", true},
+    {"ReadArchive", "s", true},
+    {"System", "s", false},
     // Not a RIB request: comments and verbatim text that the writer puts into the stream as is.
     {"ArchiveRecord", "ss", false},
 };
@@ -149,8 +241,14 @@ std::string checkProcedural(const RibRequest& r) {
   return {};
 }
 
-bool kindFits(char letter, RibKind kind) {
+}  // namespace
+
+bool argumentFits(char letter, RibKind kind) {
   switch (letter) {
+    case 'h':
+      return kind == RibKind::Int || kind == RibKind::String;
+    case 'b':
+      return kind == RibKind::String || kind == RibKind::FloatArray;
     case 'i':
       return kind == RibKind::Int;
     case 'f':
@@ -167,12 +265,38 @@ bool kindFits(char letter, RibKind kind) {
   return false;
 }
 
-}  // namespace
-
 const RequestSpec* findRequest(std::string_view name) {
   for (const RequestSpec& spec : kRequests)
     if (spec.name == name) return &spec;
   return nullptr;
+}
+
+std::vector<std::string_view> requestForms(const RequestSpec& spec) {
+  std::vector<std::string_view> forms;
+  std::string_view rest = spec.args;
+  for (;;) {
+    std::size_t bar = rest.find('|');
+    forms.push_back(rest.substr(0, bar));
+    if (bar == std::string_view::npos) return forms;
+    rest.remove_prefix(bar + 1);
+  }
+}
+
+std::optional<std::string_view> matchingForm(const RequestSpec& spec, const RibRequest& r) {
+  for (std::string_view form : requestForms(spec)) {
+    std::size_t argIndex = 0;
+    bool fits = true;
+    for (char letter : form) {
+      if (letter == '(' || letter == ')') continue;
+      if (argIndex >= r.args.size() || !argumentFits(letter, r.args[argIndex].kind)) {
+        fits = false;
+        break;
+      }
+      ++argIndex;
+    }
+    if (fits && argIndex == r.args.size()) return form;
+  }
+  return std::nullopt;
 }
 
 std::size_t PrimitiveCounts::of(StorageClass storage) const {
@@ -191,6 +315,23 @@ std::size_t PrimitiveCounts::of(StorageClass storage) const {
   }
   return 1;
 }
+
+namespace {
+
+bool isQuadric(std::string_view name) {
+  return name == "Sphere" || name == "Cone" || name == "Cylinder" || name == "Hyperboloid" || name == "Paraboloid" ||
+         name == "Disk" || name == "Torus";
+}
+
+// The number of positions a primitive's "P" (3 values each), "Pw" (4) or "Pz" (1) holds.
+std::size_t positionCount(const RibRequest& r) {
+  if (const RibParam* p = r.param("P")) return p->value.size() / 3;
+  if (const RibParam* p = r.param("Pw")) return p->value.size() / 4;
+  if (const RibParam* p = r.param("Pz")) return p->value.size();
+  return 0;
+}
+
+}  // namespace
 
 PrimitiveCounts primitiveCounts(const RibRequest& r) {
   PrimitiveCounts c;
@@ -213,6 +354,43 @@ PrimitiveCounts primitiveCounts(const RibRequest& r) {
     c.vertex = nu * nv;
     c.uniform = (nu - uorder + 1) * (nv - vorder + 1);
     c.varying = c.faceVarying = (nu - uorder + 2) * (nv - vorder + 2);
+  } else if (r.name == "Polygon" || r.name == "Points") {
+    std::size_t n = positionCount(r);
+    c.vertex = c.varying = c.faceVarying = n;
+    c.uniform = r.name == "Polygon" ? 1 : n;
+  } else if (r.name == "GeneralPolygon") {
+    std::size_t n = 0;
+    sumOf(r.args[0].ints, &n);
+    c.vertex = c.varying = c.faceVarying = n;
+  } else if (r.name == "Patch") {
+    c.vertex = r.args[0].strings[0] == "bicubic" ? 16 : 4;
+    c.varying = c.faceVarying = 4;
+  } else if (r.name == "PatchMesh") {
+    std::size_t nu = static_cast<std::size_t>(std::max(r.args[1].ints[0], 0));
+    std::size_t nv = static_cast<std::size_t>(std::max(r.args[3].ints[0], 0));
+    c.vertex = nu * nv;
+    if (r.args[0].strings[0] == "bilinear") {
+      std::size_t pu = r.args[2].strings[0] == "periodic" ? nu : (nu > 0 ? nu - 1 : 0);
+      std::size_t pv = r.args[4].strings[0] == "periodic" ? nv : (nv > 0 ? nv - 1 : 0);
+      c.uniform = pu * pv;
+      c.varying = c.faceVarying = nu * nv;
+    } else {
+      c.known = false;  // the patches of a cubic mesh follow the basis's step
+    }
+  } else if (r.name == "Curves") {
+    std::size_t n = 0;
+    sumOf(r.args[1].ints, &n);
+    c.vertex = n;
+    c.uniform = r.args[1].ints.size();
+    if (r.args[0].strings[0] == "linear") {
+      c.varying = c.faceVarying = n;
+    } else {
+      c.known = false;
+    }
+  } else if (isQuadric(r.name)) {
+    c.varying = c.vertex = c.faceVarying = 4;
+  } else if (r.name == "Blobby" || r.name == "Volume" || r.name == "Geometry" || !findRequest(r.name)) {
+    c.known = false;
   }
   return c;
 }
@@ -223,19 +401,32 @@ std::size_t expectedValueCount(const Declaration& d, const PrimitiveCounts& coun
 
 std::string checkArguments(const RibRequest& r) {
   const RequestSpec* spec = findRequest(r.name);
-  if (!spec) return "unknown request " + r.name;
-  std::size_t argIndex = 0;
-  for (char letter : spec->args) {
-    if (letter == '(' || letter == ')') continue;
-    if (argIndex >= r.args.size()) return r.name + " lacks arguments";
-    if (!kindFits(letter, r.args[argIndex].kind)) return r.name + ": argument " + std::to_string(argIndex + 1) + " is of the wrong kind";
-    ++argIndex;
+  // A request outside the standard is the generic form: any parameters, nothing to check.
+  if (!spec) return {};
+  std::optional<std::string_view> form = matchingForm(*spec, r);
+  if (!form) {
+    // Said against the usual form.
+    std::string_view usual = requestForms(*spec).front();
+    std::size_t argIndex = 0;
+    for (char letter : usual) {
+      if (letter == '(' || letter == ')') continue;
+      if (argIndex >= r.args.size()) return r.name + " lacks arguments";
+      if (!argumentFits(letter, r.args[argIndex].kind))
+        return r.name + ": argument " + std::to_string(argIndex + 1) + " is of the wrong kind";
+      ++argIndex;
+    }
+    return r.name + " has too many arguments";
   }
-  if (argIndex != r.args.size()) return r.name + " has too many arguments";
   if (!spec->takesParams && !r.params.empty()) return r.name + " takes no parameters";
 
   std::string problem;
-  if (r.name == "Transform" || r.name == "ConcatTransform") {
+  // A run of numbers given as one array holds as many as the run ("Sphere [1 -1 1 360]"); colours
+  // hold as many as the colour samples, which are state.
+  std::string_view usual = requestForms(*spec).front();
+  if (*form == "F" && usual != "F" && usual.find_first_not_of('f') == std::string_view::npos && r.name != "Color" &&
+      r.name != "Opacity" && r.args[0].floats.size() != usual.size()) {
+    problem = lengthProblem("the array", r.args[0].floats.size(), usual.size());
+  } else if (r.name == "Transform" || r.name == "ConcatTransform") {
     if (r.args[0].floats.size() != 16) problem = lengthProblem("the matrix", r.args[0].floats.size(), 16);
   } else if (r.name == "MotionBegin") {
     if (r.args[0].floats.empty()) problem = "no motion times";
@@ -243,6 +434,14 @@ std::string checkArguments(const RibRequest& r) {
     problem = checkPolygons(nullptr, r.args[0].ints, r.args[1].ints);
   } else if (r.name == "PointsGeneralPolygons") {
     problem = checkPolygons(&r.args[0].ints, r.args[1].ints, r.args[2].ints);
+  } else if (r.name == "GeneralPolygon") {
+    if (anyNegative(r.args[0].ints)) problem = "a vertex count is negative";
+  } else if (r.name == "Curves") {
+    if (anyNegative(r.args[1].ints)) problem = "a vertex count is negative";
+  } else if (r.name == "PatchMesh") {
+    if (r.args[1].ints[0] < 1 || r.args[3].ints[0] < 1) problem = "a vertex count is below 1";
+  } else if (r.name == "SubdivisionMesh" && r.args.size() == 3) {
+    problem = checkPolygons(nullptr, r.args[1].ints, r.args[2].ints);
   } else if (r.name == "SubdivisionMesh") {
     problem = checkSubdivision(r, 2);
   } else if (r.name == "HierarchicalSubdivisionMesh") {

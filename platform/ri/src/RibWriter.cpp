@@ -287,7 +287,7 @@ void RibWriter::request(const RibRequest& r) {
   bool arrayWritten = false;
   bool inGroup = false;
   bool groupOpened = false;
-  std::string_view letters = spec ? spec->args : std::string_view();
+  std::string_view letters = spec ? matchingForm(*spec, r).value_or(std::string_view()) : std::string_view();
   for (char letter : letters) {
     if (letter == '(') {
       inGroup = true;
@@ -308,7 +308,7 @@ void RibWriter::request(const RibRequest& r) {
       if (inGroup) groupOpened = true;
     }
   }
-  // Requests this writer does not know keep their arguments in order on the request line.
+  // Generic requests keep their arguments in order on the request line.
   for (; argIndex < r.args.size(); ++argIndex) {
     out.put(' ');
     out.putValue(r.args[argIndex], false);

@@ -133,9 +133,14 @@ TEST(RiContext, AnExceptionBetweenCallsLeavesAWellFormedFile) {
   } catch (const std::string&) {
   }
   RiEnd();
-  EXPECT_EQ(requestNames(readFile(path)),
-            (std::vector<std::string>{"FrameBegin", "WorldBegin", "AttributeBegin", "MotionBegin", "NuPatch", "MotionEnd",
-                                      "AttributeEnd", "WorldEnd", "FrameEnd"}));
+  // Every block is closed; the motion block cut short keeps the one sample it got, which a reader
+  // reports.
+  rihost::RiRecorder read;
+  rihost::RibReader reader(read);
+  reader.parse(readFile(path), "frame.rib");
+  EXPECT_EQ(read.names(), (std::vector<std::string>{"FrameBegin", "WorldBegin", "AttributeBegin", "MotionBegin",
+                                                    "NuPatch", "MotionEnd", "AttributeEnd", "WorldEnd", "FrameEnd"}));
+  EXPECT_EQ(reader.errors(), std::vector<std::string>{"frame.rib:6:1: the motion block of 2 times holds 1 request"});
   EXPECT_TRUE(errors.contains("closing blocks left open: MotionBegin AttributeBegin WorldBegin FrameBegin"));
 
   const std::string next = tempPath("next.rib");

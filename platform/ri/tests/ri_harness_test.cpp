@@ -109,9 +109,35 @@ TEST(RiHarness, FailuresAreReportedAndTheRestIsExpanded) {
   EXPECT_EQ(named(requests, "Procedural").size(), 3u);
 }
 
+TEST(RiHarness, PassesOutsideFilesThroughAndTheDumpReadsBackTheSame) {
+  for (const char* fixture : {"exporter_style.rib", "scripted_style.rib"}) {
+    SCOPED_TRACE(fixture);
+    const std::string scene = sourcePath(std::string("fixtures/") + fixture), dump = tempPath("dump.rib");
+    throngtest::ProgramRun run = runHarness(scene + " --dump " + dump);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(parseRib(readFile(dump), "dump.rib"), parseRib(readFile(scene)));
+  }
+}
+
+TEST(RiHarness, AnUnbalancedMotionBlockIsAnErrorNamingItsLine) {
+  const std::string scene = tempPath("scene.rib"), dump = tempPath("dump.rib");
+  writeFile(scene, "WorldBegin\nAttributeBegin\n  MotionBegin [ 0 1 ]\n  Translate 0 0 1\nAttributeEnd\nWorldEnd\n");
+  throngtest::ProgramRun run = runHarness(scene + " --dump " + dump);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "throng-ri: " + scene + ":3:3: MotionBegin without its MotionEnd\n");
+  // The requests are kept as read.
+  rihost::RiRecorder kept;
+  rihost::RibReader reader(kept);
+  reader.parse(readFile(dump), "dump.rib");
+  EXPECT_EQ(kept.names(), (std::vector<std::string>{"WorldBegin", "AttributeBegin", "MotionBegin", "Translate",
+                                                    "AttributeEnd", "WorldEnd"}));
+}
+
 TEST(RiHarness, RefusesBadArguments) {
   EXPECT_EQ(runHarness("").status, 2);
   EXPECT_EQ(runHarness("a.rib --threads 0").status, 2);
+  EXPECT_EQ(runHarness("a.rib --render").status, 2);
   throngtest::ProgramRun missing = runHarness(tempPath("missing.rib"));
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("cannot be read"), std::string::npos);

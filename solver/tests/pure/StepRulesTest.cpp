@@ -63,6 +63,44 @@ TEST(OutputFilter, UnfilteredOutputsPassAndTheFilteredOnesCountAmongThemselves) 
   EXPECT_EQ(memory, std::vector<float>({0.75f, 0.05f, 0.2f}));
 }
 
+// Filters past 100 (which the attribute allows) would mix in a negative share of the new strength:
+// a full-strength output then went below 0 and grew without bound. Five frames of full strength.
+struct FilterBeyondRange {
+  int32_t filter;
+  float expected[5];
+};
+
+class OutputFilterBeyondRange : public ::testing::TestWithParam<FilterBeyondRange> {};
+
+TEST_P(OutputFilterBeyondRange, KeepsEveryStrengthWithinZeroAndOne) {
+  const FilterBeyondRange& c = GetParam();
+  std::vector<float> memory;
+  for (float want : c.expected) {
+    FiredOutputs fired = firedOnce({{1.0f, c.filter}});
+    smoothFiredStrengths(&fired, &memory);
+    EXPECT_FLOAT_EQ(fired.strengths[0], want);
+    EXPECT_GE(memory[0], 0.0f);
+    EXPECT_LE(memory[0], 1.0f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, OutputFilterBeyondRange,
+                         ::testing::Values(FilterBeyondRange{100, {0, 0, 0, 0, 0}},
+                                           FilterBeyondRange{101, {0, 0, 0, 0, 0}},
+                                           FilterBeyondRange{150, {0, 0, 0, 0, 0}},
+                                           FilterBeyondRange{250, {0, 0, 0, 0, 0}},
+                                           FilterBeyondRange{32767, {0, 0, 0, 0, 0}},
+                                           FilterBeyondRange{-20, {1, 1, 1, 1, 1}}));
+
+TEST(OutputFilter, AMemoryOutsideZeroAndOneIsBroughtBack) {
+  std::vector<float> memory = {-3.0f, 7.0f};
+  FiredOutputs fired = firedOnce({{1.0f, 50}, {1.0f, 50}});
+  smoothFiredStrengths(&fired, &memory);
+  EXPECT_FLOAT_EQ(fired.strengths[0], 0.0f);
+  EXPECT_FLOAT_EQ(fired.strengths[1], 1.0f);
+  EXPECT_EQ(memory, std::vector<float>({0.0f, 1.0f}));
+}
+
 struct Selection {
   const char* name;
   AgentPlacementIds agent;

@@ -1,6 +1,7 @@
-// A reader of Arnold scene files (.ass) as the export writes them: node blocks "type { ... }" of
-// one parameter per line, "declare NAME CATEGORY TYPE" lines for user parameters, quoted strings
-// that may hold blanks, comments after "#".
+// A reader of Arnold scene files (.ass): node blocks "type { ... }" of parameters, each its name
+// and its values, which may span lines (a matrix written as four rows, an array "count keys TYPE"
+// with its elements on the lines after), "declare NAME CATEGORY TYPE" lines for user parameters,
+// quoted strings that may hold blanks, comments after "#".
 #pragma once
 
 #include <string>
@@ -11,7 +12,7 @@ struct AtNode;
 
 namespace aihost {
 
-/// One line of a block: a parameter name and its value tokens (quotes removed).
+/// One parameter of a block: its name, its value tokens (quotes removed) and the line it begins on.
 struct AssLine {
   std::string name;
   std::vector<std::string> values;

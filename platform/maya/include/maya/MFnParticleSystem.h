@@ -2,10 +2,14 @@
 /// Function set over a particle shape ("particle", or the transform above one).
 ///
 /// - A particle shape holds its particles' positions in its `position` attribute (vectorArray,
-///   object space) and answers their number in `count`. Particles enter by emit(); this host does
-///   not move them (no dynamics solver runs), so they stay where they were emitted.
-/// - Scene files do not store particles: a reopened scene's particle shapes are empty.
+///   object space) and answers their number in `count`. Particles enter by emit() or by setting
+///   `position`; this host does not move them (no dynamics solver runs), so they stay where they
+///   were put.
+/// - Each particle's radius is element i of `radiusPP` (doubleArray); a particle beyond that
+///   array has the radius 1.
+/// - Scene files store both arrays: a reopened scene has its particles back.
 
+#include <maya/MDoubleArray.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MPoint.h>
 #include <maya/MPointArray.h>
@@ -33,4 +37,6 @@ class MFnParticleSystem : public MFnDagNode {
   unsigned int count() const;
   /// The particles' positions, in particle order (replaces `positions`).
   void position(MVectorArray& positions) const;
+  /// The particles' radii, one per particle in particle order (replaces `radii`).
+  void radius(MDoubleArray& radii) const;
 };

@@ -204,6 +204,17 @@ std::optional<std::string> dataText(const Data& data) {
       }
       return "-type \"floatArray\" " + std::to_string(items.length()) + joinNumbers(values, true);
     }
+    case MFnData::kVectorArray: {
+      const MVectorArray& items = static_cast<const VectorArrayData&>(data).value;
+      std::vector<double> values;
+      for (const MVector& v : mhost::itemsOf(items)) {
+        for (double c : {v.x, v.y, v.z}) {
+          if (!std::isfinite(c)) return std::nullopt;
+          values.push_back(c);
+        }
+      }
+      return "-type \"vectorArray\" " + std::to_string(items.length()) + joinNumbers(values, false);
+    }
     case MFnData::kIntArray: {
       const MIntArray& items = static_cast<const IntArrayData&>(data).value;
       std::string out = "-type \"Int32Array\" " + std::to_string(items.length());

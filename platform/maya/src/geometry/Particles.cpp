@@ -1,9 +1,11 @@
-// Particle shapes as far as the plug-in reads them: their positions and count. Nothing here
-// simulates: particles stay where they were emitted.
+// Particle shapes as far as the plug-in reads them: their positions, radii and count, kept with
+// the scene. Nothing here simulates: particles stay where they were emitted.
 
 #include <maya/MDataBlock.h>
 #include <maya/MDataHandle.h>
 #include <maya/MDagPath.h>
+#include <maya/MDoubleArray.h>
+#include <maya/MFnDoubleArrayData.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnParticleSystem.h>
 #include <maya/MFnTypedAttribute.h>
@@ -25,8 +27,12 @@ using mhost::Registry;
 
 struct ParticleAttributes {
   MObject position;
+  MObject radiusPP;
   MObject count;
 } gParticle;
+
+// The radius of a particle that has no radius of its own.
+constexpr double kDefaultRadius = 1.0;
 
 MVectorArray positionsOf(const MObject& shape) {
   MVectorArray out;
@@ -50,15 +56,17 @@ class ParticleShape : public MPxNode {
 void particleAttributes(NodeClass& cls) {
   MFnTypedAttribute typed;
   MObject position = typed.create("position", "pos", MFnData::kVectorArray);
-  typed.setStorable(false);
+  MObject radiusPP = typed.create("radiusPP", "rpp", MFnData::kDoubleArray);
   MFnNumericAttribute numeric;
   MObject count = numeric.create("count", "cnt", MFnNumericData::kInt, 0);
   numeric.setStorable(false);
   numeric.setWritable(false);
   cls.addAttribute(std::static_pointer_cast<mhost::Attribute>(mhost::sharedObjectOf(position)));
+  cls.addAttribute(std::static_pointer_cast<mhost::Attribute>(mhost::sharedObjectOf(radiusPP)));
   cls.addAttribute(std::static_pointer_cast<mhost::Attribute>(mhost::sharedObjectOf(count)));
   cls.addAffects(mhost::attributeOf(position), mhost::attributeOf(count));
   gParticle.position = position;
+  gParticle.radiusPP = radiusPP;
   gParticle.count = count;
 }
 
@@ -143,4 +151,14 @@ unsigned int MFnParticleSystem::count() const {
 
 void MFnParticleSystem::position(MVectorArray& positions) const {
   positions = object_.isNull() ? MVectorArray() : positionsOf(object_);
+}
+
+void MFnParticleSystem::radius(MDoubleArray& radii) const {
+  radii.clear();
+  if (object_.isNull()) return;
+  const unsigned int n = count();
+  MDoubleArray own;
+  const MPlug plug(object_, gParticle.radiusPP);
+  if (!plug.isNull()) MFnDoubleArrayData(plug.asMObject()).copyTo(own);
+  for (unsigned int i = 0; i < n; ++i) radii.append(i < own.length() ? own[i] : kDefaultRadius);
 }

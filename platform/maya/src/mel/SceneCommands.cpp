@@ -222,6 +222,15 @@ void setTyped(const PlugRef& plug, const std::string& type, const std::vector<st
       for (int k = 0; k < n; ++k) d->value.append(numberArg(values[at + static_cast<size_t>(k)]));
       data = d;
     }
+  } else if (type == "vectorArray") {
+    int n = countArg(values, &at);
+    if (values.size() != static_cast<size_t>(n) * 3 + 1) parseFailure();
+    auto d = std::make_shared<VectorArrayData>();
+    for (int k = 0; k < n; ++k) {
+      const size_t first = at + static_cast<size_t>(k) * 3;
+      d->value.append(MVector(numberArg(values[first]), numberArg(values[first + 1]), numberArg(values[first + 2])));
+    }
+    data = d;
   } else if (type == "matrix") {
     if (values.size() != 16) parseFailure();
     auto d = std::make_shared<MatrixData>();

@@ -4,6 +4,7 @@
 
 #include "LabelNode.h"
 #include "MarkerLocator.h"
+#include "TagNode.h"
 #include "WalkCmd.h"
 
 MStatus registerKit(MFnPlugin& plugin)
@@ -21,6 +22,11 @@ MStatus registerKit(MFnPlugin& plugin)
         status.perror("registerNode markerLocator");
         return status;
     }
+    status = plugin.registerNode("tagNode", TagNode::id, TagNode::creator, TagNode::initialize);
+    if (!status) {
+        status.perror("registerNode tagNode");
+        return status;
+    }
     status = plugin.registerCommand("walkScene", WalkCmd::creator, WalkCmd::newSyntax);
     if (!status) {
         status.perror("registerCommand walkScene");
@@ -32,6 +38,8 @@ MStatus registerKit(MFnPlugin& plugin)
 MStatus deregisterKit(MFnPlugin& plugin)
 {
     MStatus status = plugin.deregisterCommand("walkScene");
+    CHECK_MSTATUS(status);
+    status = plugin.deregisterNode(TagNode::id);
     CHECK_MSTATUS(status);
     status = plugin.deregisterNode(MarkerLocator::id);
     CHECK_MSTATUS(status);
