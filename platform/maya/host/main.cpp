@@ -45,6 +45,7 @@ void usage(FILE* out) {
   std::fprintf(out,
                "usage: throng-host [-p PLUGIN]... [-o SCENE] [-s SCRIPT]... [-c MEL]... [--play START END]\n"
                "                   [--save SCENE] [--snapshot FILE.png] [--api VERSION] [--views 0|1]\n"
+               "                   [--project DIR]\n"
                "  -p PLUGIN      load a plug-in library (repeatable)\n"
                "  -o SCENE       open a scene file\n"
                "  -s SCRIPT      run a MEL script file (repeatable; with -c, in the order given)\n"
@@ -54,7 +55,9 @@ void usage(FILE* out) {
                "  --api VERSION  play this host interface version (e.g. 201400); by default the\n"
                "                 version named by the first plug-in loaded\n"
                "  --snapshot FILE.png  draw the active 3-D view of the scene and save it as a PNG\n"
-               "  --views 0|1    number of 3-D views (default 1; 0 runs as a batch host)\n");
+               "  --views 0|1    number of 3-D views (default 1; 0 runs as a batch host)\n"
+               "  --project DIR  the project folder that relative file names resolve against\n"
+               "                 (default: the working folder)\n");
 }
 
 bool number(const std::string& text, double* out) {
@@ -112,6 +115,9 @@ bool parse(int argc, char** argv, Options* o) {
         return false;
       }
       o->views = v == "1" ? 1 : 0;
+    } else if (a == "--project") {
+      if (!value(&v)) return false;
+      mhost::setProjectFolder(v);
     } else {
       std::fprintf(stderr, "throng-host: unknown option %s\n", a.c_str());
       return false;

@@ -19,6 +19,14 @@
 
 namespace hosttest {
 
+/// The node of that name (a null object when there is none).
+inline MObject node(const char* name) {
+  MSelectionList list;
+  MObject object;
+  if (list.add(name)) list.getDependNode(0, object);
+  return object;
+}
+
 class MelFixture : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -121,6 +121,7 @@ TEST_F(KeptComponents, EveryReadPathSeesValuesWrittenToTheBlockOnly) {
          mel("file -rename \"" + path + "\"; file -save -type \"mayaAscii\"; file -f -new;");
          mel("file -f -open \"" + path + "\";");
          expectWritten("t");
+         mel("file -f -new;");  // the next test starts untitled
          std::remove(path.c_str());
          rmdir(folder.c_str());
        }},

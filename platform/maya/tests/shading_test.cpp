@@ -71,7 +71,7 @@ TEST_F(ShadingTest, AShadingGroupHoldsTheShapeOfATransformAndAPlainSetTheTransfo
   EXPECT_FALSE(node("bag").hasFn(MFn::kShadingEngine));
 
   EXPECT_EQ(shadingGroupsOf("stampShape"), Names{"stampSG"});
-  EXPECT_EQ(shadingGroupsOf("floorShape"), Names{});
+  EXPECT_EQ(shadingGroupsOf("floorShape"), Names{"initialShadingGroup"});  // where new primitives go
   EXPECT_EQ(associatedSetsOf("stampShape"), Names{"stampSG"});
   EXPECT_EQ(associatedSetsOf("stamp"), Names{"bag"});
   // Both lists asked at once: each set once, in list order.

@@ -10,6 +10,7 @@
 #include <maya/MDataBlock.h>
 #include <maya/MPlug.h>
 #include <maya/MPxCommand.h>
+#include <maya/MPxContextCommand.h>
 #include <maya/MPxNode.h>
 #include <maya/MSyntax.h>
 #include <mayahost/Node.h>
@@ -35,6 +36,7 @@ struct Access {
   static const std::vector<ArgItem>& items(const MArgList& list) { return list.items(); }
   static void add(MArgList& list, const ArgItem& item) { list.addItem(item); }
   static const std::string& errorText(const MArgParser& parser) { return parser.errorText(); }
+  static void setContextParser(MPxContextCommand& command, const MArgParser& parser) { command.parser_ = parser; }
   static void setSyntax(MPxCommand& command, const MSyntax& syntax) { command.syntax_ = syntax; }
 };
 

@@ -39,6 +39,11 @@ MObject makeInProcessPlugin(const std::string& name);
 /// Removes what an in-process plug-in registered and retires its object.
 void retireInProcessPlugin(const MObject& plugin);
 
+/// The project folder that relative file names resolve against (MFileObject): the folder given by
+/// setProjectFolder (throng-host --project), else the process's working folder. No trailing "/".
+std::string projectFolder();
+void setProjectFolder(const std::string& folder);
+
 /// The plug-in record behind a plug-in object.
 PluginRecord* pluginOf(const MObject& object);
 

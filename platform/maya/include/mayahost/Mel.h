@@ -22,6 +22,10 @@ namespace mhost {
 /// count lines from `firstLine` (a piece of a longer text reports the longer text's lines).
 MStatus runMelText(const std::string& text, bool display, ScriptResult* result, int firstLine = 1);
 
+/// The MEL text of the command running now as the script wrote it: from its name to the ";" that
+/// ends it (blanks, tabs and escapes as they stand); "" when no command runs from MEL text.
+std::string runningCommandText();
+
 /// True when a MEL procedure of that name is defined.
 bool melProcedureExists(const std::string& name);
 /// Forgets every global procedure and global variable (tests).

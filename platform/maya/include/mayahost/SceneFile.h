@@ -4,7 +4,8 @@
 /// A file holds, in this order:
 ///  1. `currentUnit -l <linear> -a <angle> -t <time>;` with the scene's units (the values below
 ///     are written in them), then `requires` lines: the host version and every loaded plug-in
-///     that owns a node type in the file;
+///     that owns a node type in the file, then `namespace -add ":<name>";` for every namespace
+///     (parents first);
 ///  2. per node, in creation order (a DAG node waits for its parent and for the sibling before
 ///     it, so that a reopened scene has the children in their order): `createNode <type> -n
 ///     "<name>" [-p "<parent>"];`, then its dynamic attributes (`addAttr … "<node>";`, compound

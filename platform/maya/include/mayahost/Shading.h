@@ -3,7 +3,9 @@
 /// connections from each member's `instObjGroups[instance]` into its `dagSetMembers` array, and
 /// its other members from their `message` into `dnSetMembers`. A shading group ("shadingEngine")
 /// is an object set whose members are renderable shapes and whose `surfaceShader` is fed by a
-/// material ("lambert"); a material reads textures ("file") through its inputs. Main thread only.
+/// material ("lambert", "blinn", "phong"; displacement from a "displacementShader"); a material
+/// reads textures ("file") through its inputs. Every new scene has the shading group
+/// "initialShadingGroup" shaded by "lambert1", and the primitives join it. Main thread only.
 
 #include <mayahost/Node.h>
 
@@ -30,5 +32,10 @@ bool addToSet(Node* set, Node* member, bool force, std::string* error);
 
 /// Takes `member` out of `set`; false when it was not in it.
 bool removeFromSet(Node* set, Node* member);
+
+/// Puts a new object (a transform's shapes, or a shape) into the scene's default shading group
+/// "initialShadingGroup", as the host's primitive commands do; nothing when the scene has none or
+/// a shape is shaded already.
+void joinInitialShadingGroup(Node* node);
 
 }  // namespace mhost

@@ -1,6 +1,7 @@
 // Running commands by name: the syntax check, doIt and the result.
 
 #include <maya/MPxCommand.h>
+#include <mayahost/Tools.h>
 #include <mayahost/Access.h>
 #include <mayahost/Commands.h>
 #include <mayahost/NodeClass.h>
@@ -64,8 +65,10 @@ MStatus runCommand(const std::string& name, const MArgList& args, ScriptResult* 
     return MS::kNotFound;
   }
   if (record->isContext) {
-    *error = "The tool context command " + name + " cannot run in this host.";
-    return MS::kFailure;
+    ResultScope scope;
+    MStatus s = runContextCommand(record, args, error);
+    if (s && result) *result = currentCommandResult();
+    return s;
   }
   MSyntax syntax;
   if (record->syntax) {

@@ -8,6 +8,7 @@
 #include <maya/MGlobal.h>
 #include <maya/MPlug.h>
 #include <maya/MTime.h>
+#include <mayahost/Namespaces.h>
 #include <mayahost/Access.h>
 #include <mayahost/Dag.h>
 #include <mayahost/DataTypes.h>
@@ -749,6 +750,8 @@ void writeSceneText(std::ostream& out) {
                             [plugin](Node* n) { return !n->isDefaultNode && n->cls()->plugin == plugin; });
     if (used) out << "requires " << melQuoted(plugin->name) << " " << melQuoted(plugin->version) << ";\n";
   }
+  // Namespaces, parents first, so that empty ones come back too.
+  for (const std::string& space : allNamespaces()) out << "namespace -add " << melQuoted(":" + space) << ";\n";
   std::lock_guard<std::mutex> lock(baselineMutex());
   for (Node* n : nodes) writeNode(out, n);
   std::unordered_set<const Node*> written(nodes.begin(), nodes.end());

@@ -11,6 +11,7 @@
 #include <mayahost/NodeClass.h>
 
 #include "GeometryInternal.h"
+#include "NurbsShapes.h"
 
 namespace mhost {
 
@@ -25,57 +26,16 @@ CurveData* asCurve(const DataPtr& data) {
 class CurveShape : public MPxNode {
  public:
   MStatus compute(const MPlug& plug, MDataBlock& block) override {
-    Node* n = mhost::nodeOf(block);
-    const Attribute* a = mhost::plugRefOf(plug).attr;
-    if (a == curveAttrs.local) {
-      // The input as it stands in the curve's own space (placed input is brought into it).
-      CurveData* in = asCurve(readData(plugAt(n, curveAttrs.create)));
-      CurveGeometryPtr geometry = in ? in->sharedGeometry() : std::make_shared<CurveGeometry>();
-      if (in && !(in->matrix == MMatrix())) {
-        auto placed = std::make_shared<CurveGeometry>(*geometry);
-        std::vector<MPoint> cvs = placed->cvs();
-        for (MPoint& p : cvs) {
-          MPoint moved = MPoint(p.x, p.y, p.z) * in->matrix;
-          p = MPoint(moved.x, moved.y, moved.z, p.w);
-        }
-        placed->setCVs(cvs);
-        geometry = placed;
-      }
-      storeOutput(plugAt(n, curveAttrs.local), DataPtr(std::make_shared<CurveData>(geometry)));
-      return MS::kSuccess;
-    }
-    if (a == curveAttrs.worldSpace) {
-      CurveData* local = asCurve(readData(plugAt(n, curveAttrs.local)));
-      CurveGeometryPtr geometry = local ? local->sharedGeometry() : std::make_shared<CurveGeometry>();
-      storeOutput(plugAt(n, curveAttrs.worldSpace, 0),
-                  DataPtr(std::make_shared<CurveData>(geometry, worldMatrixOf(n))));
-      return MS::kSuccess;
-    }
-    return MS::kUnknownParameter;
+    return computeNurbsShape<CurveData, CurveGeometry>(plug, block, {curveAttrs.create, curveAttrs.local, curveAttrs.worldSpace},
+                                                       MFnData::kNurbsCurve);
   }
 };
 
 void curveTypeAttributes(NodeClass& cls) {
-  MFnTypedAttribute t;
-  MObject create = t.create("create", "cr", MFnData::kNurbsCurve);
-  t.setHidden(true);
-  MObject local = t.create("local", "l", MFnData::kNurbsCurve);
-  t.setStorable(false);
-  t.setWritable(false);
-  MObject worldSpace = t.create("worldSpace", "ws", MFnData::kNurbsCurve);
-  t.setStorable(false);
-  t.setWritable(false);
-  t.setArray(true);
-  t.setWorldSpace(true);
-  for (const MObject* a : {&create, &local, &worldSpace})
-    cls.addAttribute(std::static_pointer_cast<Attribute>(mhost::sharedObjectOf(*a)));
-  curveAttrs.create = attributeOf(create);
-  curveAttrs.local = attributeOf(local);
-  curveAttrs.worldSpace = attributeOf(worldSpace);
-  cls.addAffects(curveAttrs.create, curveAttrs.local);
-  cls.addAffects(curveAttrs.create, curveAttrs.worldSpace);
-  cls.addAffects(curveAttrs.local, curveAttrs.worldSpace);
-  if (Attribute* wm = cls.find("worldMatrix")) cls.addAffects(wm, curveAttrs.worldSpace);
+  const NurbsShapePlugs plugs = addNurbsShapePlugs(cls, MFnData::kNurbsCurve);
+  curveAttrs.create = plugs.create;
+  curveAttrs.local = plugs.local;
+  curveAttrs.worldSpace = plugs.worldSpace;
 }
 
 bool curveBounds(Node& shape, MBoundingBox* box) {
@@ -106,13 +66,7 @@ const CurveAttributes& curveAttributes() {
 }
 
 Node* curveShapeOf(Node* node) {
-  if (!node || !node->isAlive()) return nullptr;
-  if (node->hasFn(MFn::kNurbsCurve)) return node;
-  if (!node->hasFn(MFn::kTransform)) return nullptr;
-  for (Node* child : node->children()) {
-    if (child->isAlive() && child->hasFn(MFn::kNurbsCurve)) return child;
-  }
-  return nullptr;
+  return shapeOfKind(node, MFn::kNurbsCurve);
 }
 
 std::shared_ptr<CurveData> curveOutput(Node* shape) {

@@ -1,4 +1,4 @@
-// The host's geometry commands: polyCube, polyPlane, polySphere, curve and skinCluster.
+// The host's geometry commands: polyCube, polyPlane, polySphere, nurbsPlane, curve and skinCluster.
 
 #include <maya/MArgDatabase.h>
 #include <maya/MSelectionList.h>
@@ -10,6 +10,7 @@
 #include <mayahost/Scene.h>
 #include <mayahost/Selection.h>
 #include <mayahost/Strings.h>
+#include <mayahost/SurfaceGeometry.h>
 
 #include <cmath>
 #include <limits>
@@ -222,10 +223,48 @@ void skinClusterCommand(const MArgDatabase& db, ScriptResult* out) {
   out->strings = {cluster->name()};
 }
 
+MSyntax nurbsPlaneSyntax() {
+  MSyntax s;
+  primitiveFlags(s);
+  s.addFlag("-w", "-width", MSyntax::kDouble);
+  s.addFlag("-lr", "-lengthRatio", MSyntax::kDouble);
+  s.addFlag("-d", "-degree", MSyntax::kDouble);
+  s.addFlag("-u", "-patchesU", MSyntax::kDouble);
+  s.addFlag("-v", "-patchesV", MSyntax::kDouble);
+  return s;
+}
+
+int wholeFlag(const MArgDatabase& db, const char* flag, int fallback, int low, int high) {
+  double v = number(db, flag, fallback);
+  if (v < low || v > high || v != std::floor(v))
+    throw CommandError("nurbsPlane: " + std::string(flag) + " takes a whole number from " +
+                       std::to_string(low) + " to " + std::to_string(high) + ".");
+  return static_cast<int>(v);
+}
+
+// A plane surface facing +Y (other axes are not offered).
+void nurbsPlaneCommand(const MArgDatabase& db, ScriptResult* out) {
+  NurbsPlaneOptions o;
+  o.width = size(db, "-w", 1.0, "nurbsPlane");
+  o.lengthRatio = size(db, "-lr", 1.0, "nurbsPlane");
+  o.degree = wholeFlag(db, "-d", 3, 1, 7);
+  o.patchesU = wholeFlag(db, "-u", 1, 1, 1000);
+  o.patchesV = wholeFlag(db, "-v", 1, 1, 1000);
+  if (db.isFlagSet("-ax")) {
+    double x = 0, y = 0, z = 0;
+    db.getFlagArgument("-ax", 0, x);
+    db.getFlagArgument("-ax", 1, y);
+    db.getFlagArgument("-ax", 2, z);
+    if (x != 0 || z != 0 || !(y > 0)) throw CommandError("nurbsPlane: only the axis 0 1 0 is supported.");
+  }
+  answerNew(makeNurbsPlane(nameFlag(db), o), "nurbsPlane", out);
+}
+
 const bool registeredGeometryCommands = [] {
   addHostCommand("polyCube", polyCubeSyntax, polyCubeCommand);
   addHostCommand("polyPlane", polyPlaneSyntax, polyPlaneCommand);
   addHostCommand("polySphere", polySphereSyntax, polySphereCommand);
+  addHostCommand("nurbsPlane", nurbsPlaneSyntax, nurbsPlaneCommand);
   addHostCommand("curve", curveSyntax, curveCommand);
   addHostCommand("skinCluster", skinClusterSyntax, skinClusterCommand);
   return true;

@@ -8,6 +8,8 @@
 #include <mayahost/Geometry.h>
 #include <mayahost/SceneFile.h>
 
+#include "SceneWords.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -16,37 +18,6 @@ namespace mhost {
 
 namespace {
 
-// Reads words one at a time; any shortfall or bad number fails the whole value.
-class Words {
- public:
-  explicit Words(const std::vector<std::string>& words) : words_(words) {}
-  bool number(double* v) {
-    if (at_ >= words_.size()) return false;
-    const std::string& w = words_[at_++];
-    char* end = nullptr;
-    errno = 0;
-    *v = std::strtod(w.c_str(), &end);
-    return !w.empty() && *end == '\0' && errno == 0 && std::isfinite(*v);
-  }
-  bool count(int* n, int limit) {
-    double v = 0;
-    if (!number(&v) || v < 0 || v != std::floor(v) || v > limit) return false;
-    *n = static_cast<int>(v);
-    return true;
-  }
-  bool word(std::string* w) {
-    if (at_ >= words_.size()) return false;
-    *w = words_[at_++];
-    return true;
-  }
-  bool done() const { return at_ == words_.size(); }
-
- private:
-  const std::vector<std::string>& words_;
-  size_t at_ = 0;
-};
-
-constexpr int kLimit = 50000000;
 
 void put(std::string* out, double v) {
   *out += " " + formatDouble(v);
@@ -105,30 +76,30 @@ const bool registeredGeometryText = [] {
 }  // namespace
 
 DataPtr meshDataFromWords(const std::vector<std::string>& words, std::string* error) {
-  Words in(words);
+  SceneWords in(words);
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return nullptr;
   };
   int nv = 0, nf = 0, nuv = 0, nids = 0, smooth = 1;
-  if (!in.count(&nv, kLimit)) return fail("bad point count");
+  if (!in.count(&nv, kSceneWordsLimit)) return fail("bad point count");
   std::vector<MPoint> points(static_cast<size_t>(nv));
   for (MPoint& p : points) {
     if (!in.number(&p.x) || !in.number(&p.y) || !in.number(&p.z)) return fail("bad point");
   }
-  if (!in.count(&nf, kLimit)) return fail("bad face count");
+  if (!in.count(&nf, kSceneWordsLimit)) return fail("bad face count");
   std::vector<int> counts(static_cast<size_t>(nf));
   long total = 0;
   for (int& c : counts) {
-    if (!in.count(&c, kLimit)) return fail("bad face size");
+    if (!in.count(&c, kSceneWordsLimit)) return fail("bad face size");
     total += c;
   }
-  if (total > kLimit) return fail("too many face-vertices");
+  if (total > kSceneWordsLimit) return fail("too many face-vertices");
   std::vector<int> connects(static_cast<size_t>(total));
   for (int& id : connects) {
-    if (!in.count(&id, kLimit)) return fail("bad vertex id");
+    if (!in.count(&id, kSceneWordsLimit)) return fail("bad vertex id");
   }
-  if (!in.count(&nuv, kLimit)) return fail("bad UV count");
+  if (!in.count(&nuv, kSceneWordsLimit)) return fail("bad UV count");
   std::vector<float> u(static_cast<size_t>(nuv)), v(static_cast<size_t>(nuv));
   for (int i = 0; i < nuv; ++i) {
     double a = 0, b = 0;
@@ -136,7 +107,7 @@ DataPtr meshDataFromWords(const std::vector<std::string>& words, std::string* er
     u[static_cast<size_t>(i)] = static_cast<float>(a);
     v[static_cast<size_t>(i)] = static_cast<float>(b);
   }
-  if (!in.count(&nids, kLimit)) return fail("bad UV id count");
+  if (!in.count(&nids, kSceneWordsLimit)) return fail("bad UV id count");
   std::vector<int> ids(static_cast<size_t>(nids));
   for (int& id : ids) {
     double d = 0;
@@ -153,22 +124,22 @@ DataPtr meshDataFromWords(const std::vector<std::string>& words, std::string* er
 }
 
 DataPtr curveDataFromWords(const std::vector<std::string>& words, std::string* error) {
-  Words in(words);
+  SceneWords in(words);
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return nullptr;
   };
   int degree = 0, spans = 0, form = 0, dimension = 0, nk = 0, ncv = 0;
   std::string rational;
-  if (!in.count(&degree, 100) || !in.count(&spans, kLimit) || !in.count(&form, 2) || !in.word(&rational) ||
+  if (!in.count(&degree, 100) || !in.count(&spans, kSceneWordsLimit) || !in.count(&form, 2) || !in.word(&rational) ||
       (rational != "no" && rational != "yes") || !in.count(&dimension, 3) || dimension != 3)
     return fail("bad curve header");
-  if (!in.count(&nk, kLimit)) return fail("bad knot count");
+  if (!in.count(&nk, kSceneWordsLimit)) return fail("bad knot count");
   std::vector<double> knots(static_cast<size_t>(nk));
   for (double& k : knots) {
     if (!in.number(&k)) return fail("bad knot");
   }
-  if (!in.count(&ncv, kLimit) || ncv - degree != spans) return fail("bad CV count");
+  if (!in.count(&ncv, kSceneWordsLimit) || ncv - degree != spans) return fail("bad CV count");
   std::vector<MPoint> cvs(static_cast<size_t>(ncv));
   for (MPoint& p : cvs) {
     if (!in.number(&p.x) || !in.number(&p.y) || !in.number(&p.z)) return fail("bad CV");

@@ -2,6 +2,7 @@
 
 #include <mayahost/Dag.h>
 #include <mayahost/Geometry.h>
+#include <mayahost/Shading.h>
 #include <mayahost/Scene.h>
 
 #include <algorithm>
@@ -196,15 +197,21 @@ NodePtr makeMesh(const std::string& name, const MeshGeometry& geometry, Node* pa
 }
 
 NodePtr makePolyCube(const std::string& name, const PolyCubeOptions& options) {
-  return makeNamedMesh(name, "pCube1", polyCubeGeometry(options));
+  NodePtr top = makeNamedMesh(name, "pCube1", polyCubeGeometry(options));
+  joinInitialShadingGroup(top.get());
+  return top;
 }
 
 NodePtr makePolyPlane(const std::string& name, const PolyPlaneOptions& options) {
-  return makeNamedMesh(name, "pPlane1", polyPlaneGeometry(options));
+  NodePtr top = makeNamedMesh(name, "pPlane1", polyPlaneGeometry(options));
+  joinInitialShadingGroup(top.get());
+  return top;
 }
 
 NodePtr makePolySphere(const std::string& name, const PolySphereOptions& options) {
-  return makeNamedMesh(name, "pSphere1", polySphereGeometry(options));
+  NodePtr top = makeNamedMesh(name, "pSphere1", polySphereGeometry(options));
+  joinInitialShadingGroup(top.get());
+  return top;
 }
 
 }  // namespace mhost

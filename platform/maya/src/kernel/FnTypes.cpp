@@ -71,9 +71,9 @@ MFn::Type fnParent(MFn::Type type) {
     case MFn::kAmbientLight:
     case MFn::kNonAmbientLight:
       return MFn::kLight;
-    case MFn::kDirectionalLight:
     case MFn::kNonExtendedLight:
       return MFn::kNonAmbientLight;
+    case MFn::kDirectionalLight:
     case MFn::kPointLight:
     case MFn::kSpotLight:
       return MFn::kNonExtendedLight;

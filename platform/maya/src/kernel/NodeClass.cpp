@@ -1,3 +1,4 @@
+#include <mayahost/Tools.h>
 #include <mayahost/NodeClass.h>
 
 #include <algorithm>
@@ -166,6 +167,8 @@ MStatus Registry::removeCommand(const std::string& name, bool isContext) {
   for (auto it = commands_.begin(); it != commands_.end(); ++it) {
     if ((*it)->name == name && (*it)->isContext == isContext) {
       commands_.erase(it);
+      // The contexts it made hold the plug-in's code: they go with it.
+      if (isContext) dropContextsOf(name);
       return MS::kSuccess;
     }
   }

@@ -1,4 +1,5 @@
 #include <mayahost/Scene.h>
+#include <mayahost/Namespaces.h>
 
 #include <maya/MDataBlock.h>
 #include <maya/MFnNumericData.h>
@@ -204,7 +205,7 @@ NodePtr Scene::createNode(NodeClass* cls, const std::string& name, MStatus* stat
   };
   if (!cls || cls->isAbstract) return fail(MS::kInvalidParameter);
   ensureBuiltinTypes();
-  std::string wanted = name.empty() ? cls->name + "1" : name;
+  std::string wanted = nameInCurrentNamespace(name.empty() ? cls->name + "1" : name);
   NodePtr node = std::make_shared<Node>(cls, uniqueName(wanted));
   MPxNode* user = nullptr;
   try {
@@ -302,6 +303,7 @@ void Scene::clear() {
 void Scene::newScene() {
   ensureBuiltinTypes();
   clear();
+  resetNamespaces();
   for (auto& make : defaultNodeMakers) make();
 }
 

@@ -84,6 +84,7 @@ struct Expr {
   std::string name;           ///< variable, procedure or command name; operator
   std::vector<ExprPtr> args;  ///< operands, call arguments, array elements, index
   std::vector<char> isFlag;   ///< Command: args[k] is a flag
+  std::string source;         ///< Command: its text as written, with the ";" that ends it
   bool prefix = false;        ///< IncDec
 };
 

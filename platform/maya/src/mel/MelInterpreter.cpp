@@ -18,6 +18,25 @@
 #include <unordered_map>
 
 namespace mhost {
+namespace {
+
+// The texts of the commands running from MEL, innermost last.
+std::vector<std::string>& commandTexts() {
+  static std::vector<std::string> texts;
+  return texts;
+}
+
+struct CommandTextScope {
+  explicit CommandTextScope(const std::string& text) { commandTexts().push_back(text); }
+  ~CommandTextScope() { commandTexts().pop_back(); }
+};
+
+}  // namespace
+
+std::string runningCommandText() {
+  return commandTexts().empty() ? std::string() : commandTexts().back();
+}
+
 namespace mel {
 namespace {
 
@@ -402,6 +421,8 @@ class Interpreter {
         addToArgs(args[k], e.kind == ExprKind::Call, &list);
       }
     }
+    if (e.kind != ExprKind::Command) return command(e.name, list);
+    CommandTextScope text(e.source);
     return command(e.name, list);
   }
 

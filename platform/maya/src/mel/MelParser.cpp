@@ -491,6 +491,7 @@ class Parser {
   // `closer` is ')' inside parentheses, '`' inside backquotes, 0 for a statement.
   ExprPtr commandCall(char closer) {
     ExprPtr e = make(ExprKind::Command);
+    const size_t start = p_;
     e->name = identifier();
     for (;;) {
       skipSpace();
@@ -510,6 +511,15 @@ class Parser {
         arg = literal(Value::ofString(t_.substr(p_, k)));
         advance(k);
         flag = true;
+      } else if (c == '-' && (peek(1) == ' ' || peek(1) == '\t') && blankThenIdentifier()) {
+        // "- rename": a dash set apart from its flag name still names the flag.
+        advance(1);
+        skipSpace();
+        size_t k = 0;
+        while (identChar(peek(k))) ++k;
+        arg = literal(Value::ofString("-" + t_.substr(p_, k)));
+        advance(k);
+        flag = true;
       } else if (c == '"') {
         arg = literal(Value::ofString(stringLiteral()));
       } else if (c == '$') {
@@ -527,7 +537,16 @@ class Parser {
       e->args.push_back(std::move(arg));
       e->isFlag.push_back(flag ? 1 : 0);
     }
+    e->source = t_.substr(start, p_ - start);
+    if (!closer && peek() == ';') e->source += ';';
     return e;
+  }
+
+  // After a dash: blanks on the same line, then the start of an identifier.
+  bool blankThenIdentifier() {
+    size_t k = 1;
+    while (peek(k) == ' ' || peek(k) == '\t') ++k;
+    return identStart(peek(k));
   }
 
   ExprPtr bareWord() {

@@ -5,6 +5,7 @@
 
 #include <mayahost/Geometry.h>
 #include <mayahost/LatticeGeometry.h>
+#include <mayahost/SurfaceGeometry.h>
 
 #include <maya/MAngle.h>
 #include <maya/MDistance.h>
@@ -245,11 +246,12 @@ void setTyped(const PlugRef& plug, const std::string& type, const std::vector<st
     const std::vector<std::string> words = limitedWords(leaves, values, clamp);
     for (size_t k = 0; k < n; ++k) setLeaf(leaves[k], words[k]);
     return;
-  } else if (type == "mesh" || type == "nurbsCurve" || type == "lattice") {
+  } else if (type == "mesh" || type == "nurbsCurve" || type == "nurbsSurface" || type == "lattice") {
     std::string why;
-    data = type == "mesh"         ? meshDataFromWords(values, &why)
-           : type == "nurbsCurve" ? curveDataFromWords(values, &why)
-                                  : latticeDataFromWords(values, &why);
+    data = type == "mesh"           ? meshDataFromWords(values, &why)
+           : type == "nurbsCurve"   ? curveDataFromWords(values, &why)
+           : type == "nurbsSurface" ? surfaceDataFromWords(values, &why)
+                                    : latticeDataFromWords(values, &why);
     if (!data)
       throw CommandError("setAttr: bad " + type + " data for '" + plugText(plug) + "': " + why + ".");
   } else {

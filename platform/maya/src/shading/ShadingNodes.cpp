@@ -20,6 +20,8 @@
 namespace mhost {
 namespace {
 
+const char* const kInitialShadingGroup = "initialShadingGroup";
+
 class ShadingNode : public MPxNode {};
 
 struct SetAttributes {
@@ -89,6 +91,32 @@ void lambertAttributes(NodeClass& cls) {
                colour("ambientColor", "ambc", 0.0f, false), colour("incandescence", "ic", 0.0f, false),
                number("diffuse", "dc", 0.8f, false)},
               {colour("outColor", "oc", 0.0f, true), colour("outTransparency", "ot", 0.0f, true)});
+}
+
+// Inputs a material type adds to an inherited one: each affects the inherited outputs.
+void addInputs(NodeClass& cls, const std::vector<MObject>& inputs) {
+  Attribute* outColor = cls.find("outColor");
+  for (const MObject& a : inputs) {
+    addShadingNodesAttribute(cls, a);
+    if (outColor) cls.addAffects(attributeOf(a), outColor);
+  }
+}
+
+void blinnAttributes(NodeClass& cls) {
+  addInputs(cls, {colour("specularColor", "sc", 0.5f, false), number("eccentricity", "ec", 0.3f, false),
+                  number("specularRollOff", "sro", 0.7f, false), number("reflectivity", "rfl", 0.5f, false),
+                  colour("reflectedColor", "rc", 0.0f, false)});
+}
+
+void phongAttributes(NodeClass& cls) {
+  addInputs(cls, {colour("specularColor", "sc", 0.5f, false), number("cosinePower", "cp", 20.0f, false),
+                  number("reflectivity", "rfl", 0.5f, false), colour("reflectedColor", "rc", 0.0f, false)});
+}
+
+// The displacement is both what a texture feeds and what the shading group reads.
+void displacementAttributes(NodeClass& cls) {
+  addShadingNodesAttribute(cls, number("displacement", "d", 0.0f, false));
+  addShadingNodesAttribute(cls, number("scale", "sc", 1.0f, false));
 }
 
 void fileAttributes(NodeClass& cls) {
@@ -178,6 +206,19 @@ bool addOne(Node* set, Node* member, bool force, std::string* error) {
   return true;
 }
 
+// Every new scene's default shading: the shading group "initialShadingGroup" (a renderable set)
+// shaded by the material "lambert1". Default nodes: files hold only what differs.
+void makeInitialShading() {
+  Scene& scene = Scene::current();
+  NodePtr group = scene.createNode(Registry::instance().findClass("shadingEngine"), kInitialShadingGroup);
+  NodePtr material = scene.createNode(Registry::instance().findClass("lambert"), "lambert1");
+  if (!group || !material) return;
+  group->isDefaultNode = true;
+  material->isDefaultNode = true;
+  scene.connect(PlugRef{material.get(), material->findAttribute("outColor"), {}},
+                PlugRef{group.get(), group->findAttribute("surfaceShader"), {}});
+}
+
 const bool registeredShadingNodes = [] {
   registerBuiltinModule(30, [] {
     defineBuiltinType(
@@ -190,7 +231,15 @@ const bool registeredShadingNodes = [] {
         "lambert", MFn::kLambert, "node", [] { return static_cast<MPxNode*>(new ShadingNode); },
         lambertAttributes);
     defineBuiltinType(
+        "blinn", MFn::kBlinn, "lambert", [] { return static_cast<MPxNode*>(new ShadingNode); }, blinnAttributes);
+    defineBuiltinType(
+        "phong", MFn::kPhong, "lambert", [] { return static_cast<MPxNode*>(new ShadingNode); }, phongAttributes);
+    defineBuiltinType(
+        "displacementShader", MFn::kDisplacementShader, "node",
+        [] { return static_cast<MPxNode*>(new ShadingNode); }, displacementAttributes);
+    defineBuiltinType(
         "file", MFn::kFileTexture, "node", [] { return static_cast<MPxNode*>(new ShadingNode); }, fileAttributes);
+    Scene::current().defaultNodeMakers.push_back(makeInitialShading);
   });
   return true;
 }();
@@ -258,6 +307,11 @@ bool removeFromSet(Node* set, Node* member) {
   }
   for (const auto& link : links) Scene::current().disconnect(link.first, link.second);
   return !links.empty();
+}
+
+void joinInitialShadingGroup(Node* node) {
+  Node* group = Scene::current().findNode(kInitialShadingGroup);
+  if (isRenderableSet(group) && node && node->isAlive()) addToSet(group, node, false, nullptr);
 }
 
 }  // namespace mhost
