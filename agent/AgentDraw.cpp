@@ -1,13 +1,13 @@
 #include "agent/AgentDraw.h"
 
 #include "agent/AgentNode.h"
+#include "agent/BoneTransforms.h"
 #include "core/GlDraw.h"
 #include "core/NodeMatrices.h"
 #include "core/Numeric.h"
 #include "core/Mailboxes.h"
 #include "core/PlugValues.h"
 #include "core/Text.h"
-#include "motion/BoneTransforms.h"
 
 #include <maya/MDagPath.h>
 #include <maya/MEulerRotation.h>

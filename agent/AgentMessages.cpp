@@ -1,6 +1,5 @@
 #include "agent/AgentMessages.h"
 
-#include "agent/AgentCacheRecord.h"
 #include "agent/AgentRecords.h"
 #include "agent/AgentRequests.h"
 #include "agent/AgentServices.h"
@@ -43,6 +42,10 @@ const char* const kNeedPairingWarning = "need pairing";
 Mailbox<MeshDriveRequest> meshDriveRequest;
 Mailbox<SingleAgentCacheList> singleAgentCacheList;
 
+AgentMotionServices& agentMotionServices() {
+  static AgentMotionServices services;
+  return services;
+}
 AgentPhysicsServices& agentPhysicsServices() {
   static AgentPhysicsServices services;
   return services;
@@ -51,7 +54,6 @@ AgentCacheServices& agentCacheServices() {
   static AgentCacheServices services = [] {
     AgentCacheServices installed;
     installed.matchOriginalAgent = matchOriginalAgent;
-    installed.syncAgentCacheRecord = syncAgentCacheRecord;
     return installed;
   }();
   return services;

@@ -2,14 +2,13 @@
 
 #include "agent/AgentMessages.h"
 #include "agent/AgentRecords.h"
+#include "agent/AgentServices.h"
 #include "agent/SkeletonBuild.h"
 #include "core/AgentCreationTemplate.h"
 #include "core/Mailboxes.h"
 #include "core/Prefetch.h"
 #include "core/Random.h"
 #include "core/SlotPool.h"
-#include "motion/ActionPlayback.h"
-#include "motion/ChannelInterface.h"
 
 #include <maya/MDagModifier.h>
 #include <maya/MDataBlock.h>
@@ -296,11 +295,17 @@ bool HrdAgent::answerWithoutPull(AgentMessage message) {
   if (pullsOnly_ || typeid(*this) != typeid(HrdAgent)) return false;
   const AnswerUnderWay underWay(this, message);
   if (!underWay.entered()) return true;
-  if (message == AgentMessage::kSetPose)
-    answerSetPose(this, keptScale());
-  else
-    applyChannelData(this, channelDataMailbox.get(), keptScale());
+  answerMotionMessage(message, keptScale());
   return true;
+}
+
+void HrdAgent::answerMotionMessage(AgentMessage message, float agentScale) {
+  const AgentMotionServices& motion = agentMotionServices();
+  if (message == AgentMessage::kSetPose) {
+    if (motion.answerSetPose) motion.answerSetPose(this, agentScale);
+  } else if (motion.applyChannelData) {
+    motion.applyChannelData(this, channelDataMailbox.get(), agentScale);
+  }
 }
 
 bool answerAgentMessageWithoutPull(const MObject& node, AgentMessage message) {
@@ -334,11 +339,8 @@ MStatus HrdAgent::connectionBroken(const MPlug& plug, const MPlug& otherPlug, bo
 void HrdAgent::answerMessage(AgentMessage message, MDataBlock& block) {
   switch (message) {
     case AgentMessage::kSetPose:
-      answerSetPose(this, block.inputValue(attribute(AgentSetting::kAgentScale)).asFloat());
-      break;
     case AgentMessage::kChannelData:
-      applyChannelData(this, channelDataMailbox.get(),
-                       block.inputValue(attribute(AgentSetting::kAgentScale)).asFloat());
+      answerMotionMessage(message, block.inputValue(attribute(AgentSetting::kAgentScale)).asFloat());
       break;
     case AgentMessage::kInitP: {
       const MObject transform = MFnDagNode(thisMObject()).parent(0);

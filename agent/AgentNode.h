@@ -322,6 +322,9 @@ class HrdAgent : public MPxLocatorNode {
   virtual void answerMessage(AgentMessage message, MDataBlock& block);
 
  private:
+  /// `_SetPoseMsg` or `_ChannelDataMsg` through the motion services (agent/AgentServices.h).
+  void answerMotionMessage(AgentMessage message, float agentScale);
+
   float boundFirst_[3] = {0.0f, 0.0f, 0.0f};
   float boundSecond_[3] = {0.0f, 0.0f, 0.0f};
   float scale_ = 1.0f;

@@ -5,7 +5,7 @@
 ///                           drive, the render-geometry command);
 ///   SingleAgentCacheList -> singleAgentCacheList, pulled with `_SetOneMsg` (render export);
 ///   AgentCacheStream     -> agentCacheStream, pulled with `_MatchADMsg` (the agent cache files of
-///                           a frame, cache/AgentCacheFiles.h; the record is agent/AgentCacheRecord.h).
+///                           a frame, cache/AgentCacheFiles.h; the record is cache/AgentCacheRecord.h).
 /// Main thread only.
 
 #include "core/Mailboxes.h"

@@ -1,9 +1,10 @@
 #pragma once
-/// What the agent's dispatcher (agent/AgentMessages.cpp) hands to other layers. The agent decides
-/// when a message reaches physics, caching or the brain feedback (its switches, its dynamics flags,
-/// the agent group of its type, the frame it has loaded); those layers carry the work out. Each
-/// installs its functions once, when it is built into the plug-in; a function left null makes its
-/// share of the message do nothing, which is what an agent does while that layer is absent.
+/// What the agent's dispatcher (agent/AgentMessages.cpp, agent/AgentNode.cpp) hands to the layers
+/// above the agent. The agent decides when a message reaches playback, channels, physics, caching
+/// or the brain feedback (its switches, its dynamics flags, the agent group of its type, the frame
+/// it has loaded); those layers carry the work out. Each installs its functions once, when it is
+/// built into the plug-in; a function left null makes its share of the message do nothing, which
+/// is what an agent does while that layer is absent.
 ///
 /// Every function runs inside the agent's message pull, on the main thread.
 
@@ -17,7 +18,18 @@ class MMatrixArray;
 namespace throng {
 
 class HrdAgent;
+struct ChannelData;
 struct DynamicsMessage;
+
+/// The agent's action playback and channel requests, installed by motion (motion/MotionServices.cpp)
+/// as it is loaded.
+struct AgentMotionServices {
+  /// `_SetPoseMsg`: the agent's pose of the step (motion/ActionPlayback.h).
+  void (*answerSetPose)(HrdAgent* agent, float agentScale) = nullptr;
+  /// `_ChannelDataMsg`: the request behind channelDataMailbox (motion/ChannelInterface.h); the
+  /// request may be null.
+  void (*applyChannelData)(HrdAgent* agent, ChannelData* request, float agentScale) = nullptr;
+};
 
 /// The agent's physics: ragdoll, dynamic bodies, forces and cloth.
 struct AgentPhysicsServices {
@@ -62,8 +74,8 @@ struct AgentPhysicsServices {
 };
 
 /// The agent's caches and the poses of the original rigs. matchOriginalAgent is installed from
-/// the start with the rig match of agent/RigMatch.h, syncAgentCacheRecord with the agent's record
-/// of agent/AgentCacheRecord.h.
+/// the start with the rig match of agent/RigMatch.h; syncAgentCacheRecord by the cache layer as it
+/// is loaded, with the agent's record of cache/AgentCacheRecord.h.
 struct AgentCacheServices {
   /// Poses the original agent under `group` (may be null) like the agent, or appends the pose to
   /// `sharedDoubleArray` while `fetchActiveFlag` is set; `meshDrive` poses the rig of the agent's
@@ -86,8 +98,8 @@ struct AgentBrainServices {
   void (*evaluateFeedbackBrain)(HrdAgent& agent) = nullptr;
 };
 
-/// The installed services (null until a layer installs its own, but for the rig match and the
-/// cache record).
+/// The installed services (null until a layer installs its own, but for the rig match).
+AgentMotionServices& agentMotionServices();
 AgentPhysicsServices& agentPhysicsServices();
 AgentCacheServices& agentCacheServices();
 AgentBrainServices& agentBrainServices();

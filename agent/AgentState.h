@@ -4,8 +4,7 @@
 /// held in memory by the agent node and starts from the values below at construction.
 
 #include "agent/BoneNode.h"
-#include "motion/PlaybackStep.h"
-#include "motion/PoseBlend.h"
+#include "agent/PlaybackState.h"
 
 #include <maya/MFloatArray.h>
 #include <maya/MIntArray.h>
@@ -18,8 +17,9 @@
 
 namespace throng {
 
-/// Action playback (motion/PlaybackStep.h for the frame state): the actions being played and the
-/// blends of the current frame. Held in memory only; the construction leaves no action and frame 0.
+/// Action playback (agent/PlaybackState.h for the frame state, which motion/PlaybackStep.h moves on):
+/// the actions being played and the blends of the current frame. Held in memory only; the
+/// construction leaves no action and frame 0.
 struct AgentPlayback : PlaybackState {
   MObject currentActionNode;       ///< null until the agent's first pose
   MObject nextActionNode;          ///< the action the running or starting transition leads into

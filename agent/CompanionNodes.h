@@ -7,7 +7,7 @@
 /// Every type has kTypeId, kTypeName and creator(); those with attributes initialize() (which
 /// answers the first failure) and attributeTable() (the rows in creation order). HrdBoundBox and
 /// HrdSkin have no attributes of their own and register with emptyInitialize
-/// (core/PluginEntry.h). Transforms register with HrdNodeMatrix.
+/// (plugin/PluginEntry.h). Transforms register with HrdNodeMatrix.
 
 #include "core/AttributeTable.h"
 

@@ -1,9 +1,9 @@
 #include "agent/OriginalAgentCmd.h"
 
+#include "core/NodeTypeIds.h"
 #include "core/PlugValues.h"
 #include "core/SceneGraph.h"
 #include "core/SceneLookups.h"
-#include "physics/PhyJointNode.h"
 #include "core/Numeric.h"
 
 #include <maya/MDGModifier.h>
@@ -296,7 +296,7 @@ bool buildOriginalBones(const MObject& rigJoint, const MObject& bone, const MStr
     }
     resetTransform(phyTransform);
     const MString phyJointName = jointName + "_phyJointShape_" + agentName;
-    const MObject phyJoint = createDagNode(HrdPhyJoint::kTypeName, phyJointName, phyTransform);
+    const MObject phyJoint = createDagNode(kHrdPhyJointTypeName, phyJointName, phyTransform);
     if (phyJoint.isNull()) {
       showNotMade(phyJointName);
       return false;

@@ -11,14 +11,19 @@
 /// entry per node of the kind in the order the step meets them. Everything the context holds it
 /// owns, and releases when it is destroyed.
 ///
+/// The context also holds tables of the layers above the agent: motion's action tables and action
+/// graph (motion/SceneActionTables.h) and perception's neighbour search (perception/NeighbourSearch.h).
+/// They are named here only by declaration, so that the agent's folder includes nothing of those
+/// above it; their readers include their headers. The context's making and freeing and its type
+/// tables are defined where every one of those types is complete, beside the solver step that
+/// makes the context (solver/SimulationTables.cpp).
+///
 /// Concurrency: the decision tasks read a filled context from worker threads and never write to
 /// it, except through the host's mesh intersectors and curve queries; curve queries hold
 /// geometryLock.
 
 #include "agent/StepNodes.h"
 #include "core/Mailboxes.h"
-#include "motion/SceneActionTables.h"
-#include "perception/NeighbourSearch.h"
 
 #include <maya/MFloatArray.h>
 #include <maya/MFloatPointArray.h>
@@ -39,6 +44,10 @@
 namespace throng {
 
 class HrdAgent;
+struct AgentTypeActions;
+class SceneActionGraph;
+class NeighbourLists;
+class NeighbourTree;
 
 struct SimulationContext {
   /// Every array empty, every table unallocated, numbers 0; reads nothing from the scene.
@@ -59,10 +68,16 @@ struct SimulationContext {
   void warmMeshAccelerators(bool parallelDecisions);
 
   /// The number of agent types the tables were made for.
-  unsigned int typeCount() const { return static_cast<unsigned int>(actionTypes.size()); }
+  unsigned int typeCount() const;
 
+ private:
+  /// The storage of the four tables that the references below name (made first, freed last).
+  struct LayerTables;
+  std::unique_ptr<LayerTables> layerTables_;
+
+ public:
   // ---- Header ----
-  NeighbourTree neighbourTree;  ///< the kd-tree of agent positions
+  NeighbourTree& neighbourTree;  ///< the kd-tree of agent positions
   float currentTime = 0.0f;     ///< the step's time, in frames
   int frameOffset = 0;          ///< whole frames of the time minus those of the brain's startTime
   unsigned char firstStepFrame = 0;
@@ -86,7 +101,7 @@ struct SimulationContext {
   MIntArray agentColorIndices;
   MFloatArray agentRoadProbes;
   MIntArray agentDynamic, agentMuteDynamic, agentMuteVision, agentMuteSound;
-  NeighbourLists agentNeighbours;  ///< rebuilt every step
+  NeighbourLists& agentNeighbours;  ///< rebuilt every step
   /// The agents as plug-in objects, by index (null where a node is no HrdAgent), and a count of
   /// the changes the host announced to the scene's nodes and DAG parents with its value when these
   /// arrays were filled from a walk that was current. While the count stays, agentNodes all live
@@ -119,8 +134,8 @@ struct SimulationContext {
   unsigned char simpleTransitions = 0;  ///< the settings node's `smpTrans`
   /// The action nodes, proxy and action tables of each type; their graph nodes are numbers of
   /// actionGraph.
-  std::vector<AgentTypeActions> actionTypes;
-  SceneActionGraph actionGraph;
+  std::vector<AgentTypeActions>& actionTypes;
+  SceneActionGraph& actionGraph;
   MObjectArray allActions;  ///< every action of every type, in walk order
 
   // ---- World ----
@@ -206,11 +221,5 @@ struct SimulationContext {
 /// The context of the solver step under way (or of the brain feedback pass); valid for the whole
 /// step that set it.
 extern Mailbox<SimulationContext> currentSimulationContext;
-
-/// Reads each agent type's action proxy into the context's action tables (readActionProxies).
-void readActionProxies(SimulationContext* context);
-/// Builds every agent type's action tables over the context's graph (buildActionTables).
-void buildActionTables(SimulationContext* context, std::vector<int>* pairCounts,
-                       std::vector<int>* matchedPairCounts);
 
 }  // namespace throng

@@ -5,9 +5,9 @@
 
 #include "FortyJointRig.h"
 #include "core/GlobalNode.h"
-#include "core/PluginEntry.h"
 #include "motion/ActionAuthoringCmds.h"
 #include "motion/ActionNode.h"
+#include "plugin/PluginEntry.h"
 
 #include <maya/MAnimControl.h>
 #include <maya/MEulerRotation.h>

@@ -6,7 +6,7 @@
 // llvmpipe); docs/benchmarks.md records the figures.
 
 #include "agent/AgentNode.h"
-#include "motion/BoneTransforms.h"
+#include "agent/BoneTransforms.h"
 
 #include <maya/M3dView.h>
 #include <maya/MDagPath.h>

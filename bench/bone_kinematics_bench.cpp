@@ -5,10 +5,10 @@
 // axis, rotation in its order, joint orient, translation) onto its parent's world matrix, and the
 // motion code's composition of a bone onto its parent's transform.
 
-#include "motion/BoneAim.h"
-#include "motion/BoneTransforms.h"
-#include "motion/InverseKinematics.h"
+#include "agent/BoneTransforms.h"
 #include "core/Numeric.h"
+#include "motion/BoneAim.h"
+#include "motion/InverseKinematics.h"
 
 #include <maya/MEulerRotation.h>
 

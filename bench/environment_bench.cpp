@@ -5,7 +5,7 @@
 // - a traffic query as the sensors send it (a message pulled through the mailbox) against reading
 //   the lane point straight from the lane table.
 
-#include "core/PluginTable.h"
+#include "plugin/PluginTable.h"
 #include "world/CrossroadNode.h"
 #include "world/RoadNode.h"
 

@@ -7,7 +7,7 @@
 // Frames per second of wall time (the decision pass runs in the host's tasks); the program prints
 // each ratio to the plain loop. docs/benchmarks.md records the figures.
 
-#include "core/PluginEntry.h"
+#include "plugin/PluginEntry.h"
 #include "solver/SolverStep.h"
 
 #include <maya/MGlobal.h>

@@ -10,11 +10,11 @@
 // again by the post step's terrain update (host mesh read, cooking, actor) against one plain cook
 // of the same triangles.
 
-#include "core/PluginEntry.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsMeshRecord.h"
 #include "physics/RigidBodyRegistry.h"
 #include "physics/TerrainActors.h"
+#include "plugin/PluginEntry.h"
 
 #include <PxPhysicsAPI.h>
 #include <maya/MGlobal.h>

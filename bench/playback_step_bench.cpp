@@ -15,6 +15,7 @@
 #include "motion/ActionNode.h"
 #include "motion/ActionShellNode.h"
 #include "motion/RotationLanes.h"
+#include "motion/SceneActionTables.h"
 
 #include <maya/MDGModifier.h>
 #include <maya/MFnDagNode.h>

@@ -10,7 +10,7 @@
 #include "agent/CompanionNodes.h"
 #include "bench/FortyJointRig.h"
 #include "core/AgentCreationTemplate.h"
-#include "core/PluginEntry.h"
+#include "plugin/PluginEntry.h"
 
 #include <maya/MDoubleArray.h>
 #include <maya/MFnDagNode.h>

@@ -17,7 +17,7 @@
 
 #include "agent/AgentNode.h"
 #include "core/AgentCreationTemplate.h"
-#include "core/PluginEntry.h"
+#include "plugin/PluginEntry.h"
 #include "solver/BrainNode.h"
 #include "solver/SolverStep.h"
 

@@ -13,7 +13,7 @@
 // scale with the scale channels, custom count and values). Counts are written as the floats of
 // exact integers; readers truncate them after adding 0.1 (cloth) or take custom counts above 0.5.
 //
-// The host side (agent/AgentCacheRecord.h) fills an AgentCacheImage from an agent or poses an
+// The host side (cache/AgentCacheRecord.h) fills an AgentCacheImage from an agent or poses an
 // agent from one; the file side (cache/AgentCacheFiles.h) names the files and runs the pulls.
 
 #include <cstddef>

@@ -8,7 +8,7 @@
 /// Both only read settings, set time inputs and pull message attributes: the work happens in the
 /// computes those pulls run. Nothing survives from one call to the next; every call finds its
 /// nodes by walking the scene, and a node that is missing makes the step that needs it do nothing.
-/// The plug-in's forwarders (core/PluginEntry.cpp) skip both while a FrameDriverHold lives.
+/// The plug-in's forwarders (plugin/PluginEntry.cpp) skip both while a FrameDriverHold lives.
 /// Main thread only.
 
 #include <maya/MObject.h>

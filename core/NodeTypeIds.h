@@ -32,4 +32,8 @@ constexpr unsigned int kHrdVarGroupTypeId = 1140904;
 constexpr unsigned int kHrdPathTypeId = 1140906;
 constexpr unsigned int kHrdVarHostTypeId = 1140907;
 
+/// Type names of node types that a folder below the one that defines them creates by name: the
+/// original-agent set-up (agent/) makes the joint-limit locators of physics/PhyJointNode.h.
+constexpr char kHrdPhyJointTypeName[] = "HrdPhyJoint";
+
 }  // namespace throng

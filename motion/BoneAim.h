@@ -7,7 +7,7 @@
 
 #include "agent/AgentRecords.h"
 #include "agent/BoneNode.h"
-#include "motion/BoneTransforms.h"
+#include "agent/BoneTransforms.h"
 
 #include <maya/MMatrix.h>
 #include <maya/MTransformationMatrix.h>

@@ -2,6 +2,7 @@
 
 #include "agent/AgentNode.h"
 #include "agent/AgentRecords.h"
+#include "agent/BoneTransforms.h"
 #include "agent/SimulationContext.h"
 #include "core/AgentCreationTemplate.h"
 #include "core/Mailboxes.h"
@@ -10,7 +11,6 @@
 #include "core/Text.h"
 #include "motion/ActionNode.h"
 #include "motion/BoneAim.h"
-#include "motion/BoneTransforms.h"
 #include "motion/TerrainAdaptation.h"
 
 #include <maya/MDagPath.h>

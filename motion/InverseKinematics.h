@@ -7,7 +7,7 @@
 /// Main thread: writes the skeleton's bend axes, parent links and bone-matrix cache.
 
 #include "agent/BoneNode.h"
-#include "motion/BoneTransforms.h"
+#include "agent/BoneTransforms.h"
 
 #include <maya/MMatrix.h>
 #include <maya/MObject.h>

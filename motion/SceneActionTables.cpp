@@ -1,6 +1,7 @@
 #include "motion/SceneActionTables.h"
 
 #include "agent/AgentRecords.h"
+#include "agent/SimulationContext.h"
 #include "core/ArraySearch.h"
 #include "motion/ActionProxyNode.h"
 #include "motion/ActionShellNode.h"
@@ -176,6 +177,15 @@ void chooseActionExit(const MObject& current, MObjectArray* candidates, float fr
   MObjectArray narrowed;
   for (int k : kept) narrowed.append((*candidates)[static_cast<unsigned int>(k)]);
   *candidates = narrowed;
+}
+
+void readActionProxies(SimulationContext* context) {
+  readActionProxies(&context->actionTypes);
+}
+
+void buildActionTables(SimulationContext* context, std::vector<int>* pairCounts,
+                       std::vector<int>* matchedPairCounts) {
+  buildActionTables(&context->actionGraph, &context->actionTypes, pairCounts, matchedPairCounts);
 }
 
 }  // namespace throng

@@ -19,6 +19,7 @@
 namespace throng {
 
 struct AgentActionState;
+struct SimulationContext;
 
 /// One agent type's action nodes and tables.
 struct AgentTypeActions {
@@ -70,6 +71,11 @@ void readActionProxies(std::vector<AgentTypeActions>* types);
 /// count to `pairCounts` and `matchedPairCounts` (either may be null).
 void buildActionTables(SceneActionGraph* graph, std::vector<AgentTypeActions>* types,
                        std::vector<int>* pairCounts, std::vector<int>* matchedPairCounts);
+
+/// The same over a step's context (agent/SimulationContext.h): its `actionTypes` and `actionGraph`.
+void readActionProxies(SimulationContext* context);
+void buildActionTables(SimulationContext* context, std::vector<int>* pairCounts,
+                       std::vector<int>* matchedPairCounts);
 
 /// Per type: the shell groups, blend groups and story lists (the last part of buildActionTables),
 /// for a step that reuses the state tables of an earlier one.

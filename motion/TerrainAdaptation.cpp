@@ -1,6 +1,6 @@
 #include "motion/TerrainAdaptation.h"
 
-#include "motion/BoneTransforms.h"
+#include "agent/BoneTransforms.h"
 #include "motion/InverseKinematics.h"
 
 #include <maya/MDagPath.h>

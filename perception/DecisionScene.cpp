@@ -1,6 +1,7 @@
 #include "perception/DecisionScene.h"
 
 #include "agent/SimulationContext.h"
+#include "motion/SceneActionTables.h"
 #include "perception/DecisionNode.h"
 
 #include <maya/MFnDagNode.h>

@@ -6,6 +6,7 @@
 #include "core/PlugValues.h"
 #include "core/SceneGraph.h"
 #include "core/SceneLookups.h"
+#include "motion/SceneActionTables.h"
 #include "perception/CrossroadSensing.h"
 #include "perception/DecisionScene.h"
 #include "perception/SensorGeometry.h"

@@ -2,6 +2,7 @@
 
 #include "agent/SimulationContext.h"
 #include "core/HostMath.h"
+#include "perception/NeighbourSearch.h"
 
 namespace throng {
 

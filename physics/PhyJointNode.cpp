@@ -1,6 +1,7 @@
 #include "physics/PhyJointNode.h"
 
 #include "core/GlDraw.h"
+#include "core/NodeTypeIds.h"
 #include "physics/HelperDrawing.h"
 #include "physics/KinePrimNode.h"
 
@@ -31,7 +32,7 @@ const AttrRow kPhyJointRows[] = {
 }  // namespace
 
 const MTypeId HrdPhyJoint::kTypeId(HrdPhyJoint::kTypeIdValue);
-const char* const HrdPhyJoint::kTypeName = "HrdPhyJoint";
+const char* const HrdPhyJoint::kTypeName = kHrdPhyJointTypeName;
 
 HrdPhyJoint::~HrdPhyJoint() = default;
 

@@ -9,6 +9,7 @@
 #include "core/Random.h"
 #include "motion/ActionPlayback.h"
 #include "motion/ChannelInterface.h"
+#include "motion/SceneActionTables.h"
 #include "perception/SensorRequests.h"
 #include "solver/Defuzzify.h"
 #include "solver/OutputTargets.h"

@@ -8,6 +8,7 @@
 #include "core/PlugValues.h"
 #include "core/SceneGraph.h"
 #include "core/SceneLookups.h"
+#include "motion/SceneActionTables.h"
 #include "perception/BrainTrace.h"
 #include "perception/DecisionScene.h"
 #include "perception/SensorDispatch.h"

@@ -1,6 +1,7 @@
 #include "solver/OutputApplication.h"
 
 #include "agent/SimulationContext.h"
+#include "motion/SceneActionTables.h"
 #include "perception/BrainTrace.h"
 #include "solver/ActionOutputs.h"
 #include "solver/Defuzzify.h"

@@ -3,6 +3,7 @@
 #include "agent/SimulationContext.h"
 #include "core/HostMath.h"
 #include "core/NodeMatrices.h"
+#include "perception/NeighbourSearch.h"
 #include "solver/OutputTargets.h"
 
 #include <maya/MFnDependencyNode.h>

@@ -18,6 +18,7 @@
 #include "motion/ActionProxyNode.h"
 #include "motion/ActionShellNode.h"
 #include "motion/ChannelInterface.h"
+#include "motion/SceneActionTables.h"
 #include "motion/StateNode.h"
 #include "motion/StoryListNode.h"
 #include "perception/DecisionScene.h"

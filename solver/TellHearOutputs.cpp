@@ -6,6 +6,7 @@
 #include "core/HostMath.h"
 #include "core/Numeric.h"
 #include "motion/ChannelInterface.h"
+#include "perception/NeighbourSearch.h"
 #include "perception/SensorRequests.h"
 
 #include <maya/MAnimControl.h>

@@ -9,8 +9,8 @@
 #include "agent/SmallAgentCmds.h"
 #include "core/AgentCreationTemplate.h"
 #include "core/GlobalNode.h"
-#include "core/PluginEntry.h"
 #include "physics/ClothNode.h"
+#include "plugin/PluginEntry.h"
 
 #include <maya/MDagPath.h>
 #include <maya/MFnDagNode.h>

@@ -3,11 +3,11 @@
 // agents made while the template is disarmed.
 
 #include "agent/AgentNode.h"
+#include "agent/BoneTransforms.h"
 #include "agent/SkeletonBuild.h"
 #include "core/AgentCreationTemplate.h"
 #include "core/Mailboxes.h"
 #include "core/Messages.h"
-#include "motion/BoneTransforms.h"
 
 #include <maya/MBoundingBox.h>
 #include <maya/MDGModifier.h>

@@ -7,8 +7,8 @@
 #include "agent/CompanionNodes.h"
 #include "core/GlDraw.h"
 #include "core/Mailboxes.h"
-#include "core/PluginEntry.h"
 #include "motion/ActionNode.h"
+#include "plugin/PluginEntry.h"
 
 #include <maya/M3dView.h>
 #include <maya/MDGModifier.h>

@@ -17,12 +17,13 @@
 #include "core/Mailboxes.h"
 #include "core/Messages.h"
 #include "core/NodeTypeIds.h"
-#include "core/PluginEntry.h"
 #include "core/SceneLookups.h"
 #include "motion/ActionNode.h"
 #include "motion/ActionShellNode.h"
+#include "motion/SceneActionTables.h"
 #include "motion/StateNode.h"
 #include "motion/tests/SkeletonFixtures.h"
+#include "plugin/PluginEntry.h"
 
 #include <maya/MDGMessage.h>
 #include <maya/MDGModifier.h>

@@ -13,8 +13,8 @@
 #include "core/Mailboxes.h"
 #include "core/Messages.h"
 #include "core/NodeTypeIds.h"
-#include "core/PluginEntry.h"
 #include "motion/tests/SkeletonFixtures.h"
+#include "plugin/PluginEntry.h"
 
 #include <maya/MAnimControl.h>
 #include <maya/MDagModifier.h>

@@ -3,7 +3,7 @@
 
 #include "agent/AgentNode.h"
 #include "agent/CompanionNodes.h"
-#include "core/PluginEntry.h"
+#include "plugin/PluginEntry.h"
 
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>

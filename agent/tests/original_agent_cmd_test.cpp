@@ -4,9 +4,9 @@
 #include "agent/OriginalAgentCmd.h"
 #include "agent/SkeletonBuild.h"
 #include "core/GlobalNode.h"
-#include "core/PluginEntry.h"
 #include "motion/tests/WalkerRig.h"
 #include "physics/PhyJointNode.h"
+#include "plugin/PluginEntry.h"
 
 #include <maya/MAnimControl.h>
 #include <maya/MEulerRotation.h>

@@ -5,6 +5,7 @@
 
 #include "motion/ActionNode.h"
 #include "motion/ActionProxyNode.h"
+#include "motion/SceneActionTables.h"
 
 #include <maya/MFloatPointArray.h>
 #include <maya/MFnDependencyNode.h>

@@ -4,11 +4,11 @@
 
 #include "core/GlobalNode.h"
 #include "core/Mailboxes.h"
-#include "core/PluginEntry.h"
 #include "motion/ActionAuthoringCmds.h"
 #include "motion/ActionNode.h"
 #include "motion/ClipAuthoring.h"
 #include "motion/tests/WalkerRig.h"
+#include "plugin/PluginEntry.h"
 
 #include <maya/MAnimControl.h>
 #include <maya/MDGMessage.h>
@@ -245,9 +245,10 @@ TEST_F(ActionAuthoring, TheRootIsTheFirstJointNotSkippedAndOneFrameMakesAClip) {
   run(HrdCreateActionCmd::kName);
   MObject action = walker::named("HrdAction1");
   ASSERT_EQ(plug(action, "length").asShort(), 1);
-  // A name that starts with its colon is listed whole; a namespace is cut off.
-  EXPECT_EQ(strings(plug(action, "boneNameList"), 3), Lines({":lead", "tip", ""}));
-  // ":lead" is the root: its world transform carries the skipped joint's.
+  // A namespace is cut off; the host gives a name asked for with a leading colon (the root
+  // namespace) without it.
+  EXPECT_EQ(strings(plug(action, "boneNameList"), 3), Lines({"lead", "tip", ""}));
+  // "lead" is the root: its world transform carries the skipped joint's.
   const Floats path = floats(plug(action, "rootOrgData"), 6);
   EXPECT_EQ(path[0], 0.0f);
   EXPECT_NEAR(path[1], 8.0, 1e-6);

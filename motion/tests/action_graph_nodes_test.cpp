@@ -1,12 +1,12 @@
 // The node types of the action graph: action shells, action proxies, states and story lists.
 
 #include "core/Messages.h"
-#include "core/PluginEntry.h"
-#include "core/PluginTable.h"
 #include "motion/ActionProxyNode.h"
 #include "motion/ActionShellNode.h"
 #include "motion/StateNode.h"
 #include "motion/StoryListNode.h"
+#include "plugin/PluginEntry.h"
+#include "plugin/PluginTable.h"
 
 #include <maya/MDGModifier.h>
 #include <maya/MFnAttribute.h>

@@ -13,6 +13,7 @@
 #include "motion/ActionNode.h"
 #include "motion/ActionShellNode.h"
 #include "motion/PoseBlend.h"
+#include "motion/SceneActionTables.h"
 #include "motion/StateNode.h"
 
 #include "AgentTestPlugin.h"

@@ -6,11 +6,11 @@
 
 #include "agent/AgentNode.h"
 #include "agent/AgentRecords.h"
+#include "agent/BoneTransforms.h"
 #include "agent/SimulationContext.h"
 #include "core/AgentCreationTemplate.h"
 #include "core/Mailboxes.h"
 #include "core/Messages.h"
-#include "motion/BoneTransforms.h"
 
 #include "AgentTestPlugin.h"
 #include "SkeletonFixtures.h"

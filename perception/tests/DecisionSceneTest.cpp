@@ -2,6 +2,7 @@
 
 #include "agent/SimulationContext.h"
 #include "core/AttributeTable.h"
+#include "motion/SceneActionTables.h"
 #include "perception/DecisionNode.h"
 #include "perception/SensorKeyword.h"
 

@@ -3,6 +3,7 @@
 
 #include "perception/SensorGathering.h"
 
+#include "motion/SceneActionTables.h"
 #include "perception/tests/SensorFixture.h"
 
 #include <maya/MDGModifier.h>

@@ -6,6 +6,7 @@
 #include "agent/AgentRecords.h"
 #include "agent/SimulationContext.h"
 #include "core/NodeMatrices.h"
+#include "perception/NeighbourSearch.h"
 #include "perception/SensorDispatch.h"
 #include "perception/SensorGatherBuffers.h"
 #include "perception/SensorKeyword.h"

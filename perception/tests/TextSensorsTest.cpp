@@ -4,6 +4,7 @@
 
 #include "core/Random.h"
 #include "core/Text.h"
+#include "perception/NeighbourSearch.h"
 #include "perception/tests/SensorFixture.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // physics world is up and every node type registered), MEL to build the scene, a brain post node
 // whose pulls run real post steps, and bodies made directly on the SDK to watch the world.
 
-#include "core/PluginEntry.h"
 #include "physics/PhysicsManager.h"
+#include "plugin/PluginEntry.h"
 
 #include <PxPhysicsAPI.h>
 #include <maya/MFnDependencyNode.h>

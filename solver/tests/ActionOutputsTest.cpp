@@ -4,6 +4,7 @@
 #include "solver/ActionOutputs.h"
 
 #include "motion/ActionNode.h"
+#include "motion/SceneActionTables.h"
 #include "solver/tests/OutputFixture.h"
 
 #include <maya/MDGModifier.h>

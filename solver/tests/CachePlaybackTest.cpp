@@ -6,9 +6,9 @@
 
 #include "solver/tests/PostStepFixture.h"
 
-#include "agent/AgentCacheRecord.h"
 #include "agent/AgentRequests.h"
 #include "agent/BoneNode.h"
+#include "cache/AgentCacheRecord.h"
 #include "core/Mailboxes.h"
 #include "core/Messages.h"
 #include "core/SceneLookups.h"

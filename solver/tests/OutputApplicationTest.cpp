@@ -3,6 +3,7 @@
 
 #include "solver/OutputApplication.h"
 
+#include "motion/SceneActionTables.h"
 #include "perception/BrainTrace.h"
 #include "solver/tests/OutputFixture.h"
 

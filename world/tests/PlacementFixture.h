@@ -11,7 +11,7 @@
 //                                         | hips_ogb_<x> ... (made by HrdCreateOAgentCmd)
 
 #include "agent/AgentNode.h"
-#include "core/PluginEntry.h"
+#include "plugin/PluginEntry.h"
 
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>

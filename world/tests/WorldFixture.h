@@ -3,8 +3,8 @@
 // builders (curves, planes, lattices) and the view helpers of the drawing tests: a camera looking
 // straight down, pictures grabbed from the real OpenGL view, and colour checks near a point.
 
-#include "core/PluginEntry.h"
-#include "core/PluginTable.h"
+#include "plugin/PluginEntry.h"
+#include "plugin/PluginTable.h"
 #include "world/Palettes.h"
 
 #include <maya/M3dView.h>

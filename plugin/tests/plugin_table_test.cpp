@@ -2,7 +2,7 @@
 // id and kind, every command, the renderers, the tool and the callbacks, in load order, and the
 // unload order.
 
-#include "core/PluginTable.h"
+#include "plugin/PluginTable.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // one file of the library that includes <maya/MFnPlugin.h> without MNoVersionString, so the
 // host header embeds here the exported version text MApiVersion ("201400" for the 2014 host).
 
-#include "core/PluginEntry.h"
+#include "plugin/PluginEntry.h"
 
 #include <maya/MFnPlugin.h>
 #include <maya/MSceneMessage.h>

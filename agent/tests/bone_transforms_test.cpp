@@ -2,9 +2,9 @@
 // host's row-vector, pre-transform conventions), leaves, the bone-matrix cache, parent links, and
 // bend axes with their signs.
 
-#include "motion/BoneTransforms.h"
+#include "agent/BoneTransforms.h"
 
-#include "SkeletonFixtures.h"
+#include "motion/tests/SkeletonFixtures.h"
 
 #include <maya/MTransformationMatrix.h>
 

@@ -4,7 +4,7 @@
 
 #include "core/AgentCreationTemplate.h"
 #include "core/Mailboxes.h"
-#include "core/PluginEntry.h"
+#include "plugin/PluginEntry.h"
 
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnPlugin.h>

@@ -1,4 +1,4 @@
-#include "motion/BoneTransforms.h"
+#include "agent/BoneTransforms.h"
 
 #include "core/Numeric.h"
 

@@ -4,7 +4,8 @@
 /// syncAgentCacheRecord, which by the stream behind agentCacheStream (agent/AgentRequests.h) and
 /// the size-pass switch appends the record to the open file, reads it back into the agent, or adds
 /// its byte size to the sender's `sharedDoubleArray`. The dispatcher reaches it through
-/// agentCacheServices().syncAgentCacheRecord. Main thread, inside the agent's message pull.
+/// agentCacheServices().syncAgentCacheRecord, which cache/CacheServices.cpp installs. Main thread,
+/// inside the agent's message pull.
 ///
 /// Writing takes the pose as the agent shows it: a bone whose additive channels exceed 0.0618 in
 /// any value is written with them composed onto its pose (translations added, rotations turned

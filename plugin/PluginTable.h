@@ -2,7 +2,7 @@
 /// What the plug-in registers with the host, as one ordered table: every node type with its type
 /// id and kind, every command, the two viewport renderers, the tool's context command and the
 /// eight scene callbacks, in the order in which the load registers them. The unload takes the
-/// rows in the order of their `unloadOrder` (core/PluginEntry.h).
+/// rows in the order of their `unloadOrder` (plugin/PluginEntry.h).
 ///
 /// A row whose code is not built yet stays in the table with a null creator (a callback: a null
 /// handler) and is skipped by load and unload. Turning a row on means filling in its functions.

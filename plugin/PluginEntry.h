@@ -5,11 +5,11 @@
 /// compiled once.
 ///
 /// The load prints the welcome line, starts the physics world, registers the rows of its table in
-/// order (core/PluginTable.h), adds the callbacks and runs "HrdInitThrong". A failed load leaves
+/// order (plugin/PluginTable.h), adds the callbacks and runs "HrdInitThrong". A failed load leaves
 /// nothing behind: what it registered is undone in reverse order and the physics world is shut
 /// down before the failed status is returned. Main thread only.
 
-#include "core/PluginTable.h"
+#include "plugin/PluginTable.h"
 
 #include <maya/MObject.h>
 #include <maya/MPxTransformationMatrix.h>

@@ -2,8 +2,8 @@
 // own host version, registers the built rows of the plug-in's table in table order, and leaves
 // nothing registered when it is unloaded or when its load fails.
 
-#include "core/PluginEntry.h"
-#include "core/PluginTable.h"
+#include "plugin/PluginEntry.h"
+#include "plugin/PluginTable.h"
 
 #include <maya/MFnPlugin.h>
 #include <maya/MGlobal.h>

@@ -1,4 +1,4 @@
-#include "core/PluginTable.h"
+#include "plugin/PluginTable.h"
 
 #include "agent/AgentMatchCmd.h"
 #include "agent/AgentNode.h"
@@ -8,7 +8,6 @@
 #include "agent/SmallAgentCmds.h"
 #include "core/FrameDriver.h"
 #include "core/GlobalNode.h"
-#include "core/PluginEntry.h"
 #include "core/SceneGuard.h"
 #include "motion/ActionAuthoringCmds.h"
 #include "motion/ActionNode.h"
@@ -23,6 +22,7 @@
 #include "physics/KinePrimNode.h"
 #include "physics/PhyDebugNode.h"
 #include "physics/PhyJointNode.h"
+#include "plugin/PluginEntry.h"
 #include "solver/BrainNode.h"
 #include "solver/BrainPostNode.h"
 #include "world/BoundNode.h"

@@ -1,4 +1,4 @@
-#include "core/PluginEntry.h"
+#include "plugin/PluginEntry.h"
 
 #include "core/AgentCreationTemplate.h"
 #include "core/Mailboxes.h"

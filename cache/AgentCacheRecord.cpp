@@ -1,4 +1,4 @@
-#include "agent/AgentCacheRecord.h"
+#include "cache/AgentCacheRecord.h"
 
 #include "agent/AgentNode.h"
 #include "agent/AgentRequests.h"
