@@ -20,6 +20,7 @@
 #include <maya/MPoint.h>
 #include <maya/MVector.h>
 
+#include <cmath>
 #include <new>
 #include <vector>
 
@@ -46,13 +47,14 @@ void setMark(const MObject& node, const char* mark, bool on) {
   if (status && !plug.isNull()) plug.setValue(on);
 }
 
-// The world x and y under a pixel of the view.
+// The world x and y under a pixel of the view, to a millionth of a unit: the view's unprojection
+// leaves rounding noise far below a pixel, which would otherwise decide a press on a node's edge.
 bool viewPoint(const M3dView& view, short x, short y, double* wx, double* wy) {
   MPoint at;
   MVector towards;
   if (!view.viewToWorld(x, y, at, towards)) return false;
-  *wx = at.x;
-  *wy = at.y;
+  *wx = std::round(at.x * 1e6) / 1e6;
+  *wy = std::round(at.y * 1e6) / 1e6;
   return true;
 }
 

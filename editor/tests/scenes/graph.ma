@@ -4,6 +4,7 @@
 //
 //   idle (-12, 8) --> walk (0, 8) --> run (12, 8) --> sit (12, -10) --> rest (0, -10)
 //   jump (-12, -2), blended;  fly (12, -2) --blend--> walk;  no action node named "fly"
+//   idle <--> wave (-12, -10), a loop
 createNode HrdGlobal -n throngGlobal;
 setAttr -type "string" throngGlobal.activeAgentName "walker";
 group -em -n Throng_Contents;
@@ -31,7 +32,11 @@ createNode HrdActionShell -n fly_actionShell_1 -p Graph_walker;
 setAttr fly_actionShell_1.shear 12 -2 0;
 createNode HrdActionShell -n sit_actionShell_1 -p Graph_walker;
 setAttr sit_actionShell_1.shear 12 -10 0;
+createNode HrdActionShell -n wave_actionShell_1 -p Graph_walker;
+setAttr wave_actionShell_1.shear -12 -10 0;
 connectAttr idle_state_1.exitAction walk_actionShell_1.input;
+connectAttr idle_state_1.exitAction wave_actionShell_1.input;
+connectAttr wave_actionShell_1.output idle_state_1.entryAction[0];
 connectAttr walk_actionShell_1.output run_state_1.entryAction[0];
 connectAttr run_state_1.exitAction sit_actionShell_1.input;
 connectAttr sit_actionShell_1.output rest_state_1.entryAction[0];
