@@ -12,7 +12,7 @@ const char* const kBrainAngleSensorNames[] = {
     "sound.ox",  "sound.oy",  "wind.ox",    "wind.oy",    "field.ox", "field.oy",
 };
 
-bool startsWith(const std::string& text, const char* prefix) {
+bool brainNameStartsWith(const std::string& text, const char* prefix) {
   return text.rfind(prefix, 0) == 0;
 }
 
@@ -22,7 +22,7 @@ bool holdsAfterFirst(const std::string& text, const char* part) {
 }
 
 template <typename T>
-bool within(const std::vector<T>& list, long index) {
+bool brainListHolds(const std::vector<T>& list, long index) {
   return index >= 0 && size_t(index) < list.size();
 }
 
@@ -39,10 +39,10 @@ bool isAngleSensorName(const std::string& name) {
     if (name == angle) return true;
   for (const char* part : {".ox", ".oy", ".dx", ".dz"})
     if (holdsAfterFirst(name, part)) return true;
-  if (startsWith(name, "road[") && name.find(".x") == std::string::npos) return true;
-  if (startsWith(name, "master.") && name != "master.d") return true;
-  if (startsWith(name, "ftp.") && name != "ftp.d") return true;
-  if ((startsWith(name, "spot[") || startsWith(name, "zone[")) &&
+  if (brainNameStartsWith(name, "road[") && name.find(".x") == std::string::npos) return true;
+  if (brainNameStartsWith(name, "master.") && name != "master.d") return true;
+  if (brainNameStartsWith(name, "ftp.") && name != "ftp.d") return true;
+  if ((brainNameStartsWith(name, "spot[") || brainNameStartsWith(name, "zone[")) &&
       (holdsAfterFirst(name, ".x") || holdsAfterFirst(name, ".y")))
     return true;
   return false;
@@ -50,7 +50,7 @@ bool isAngleSensorName(const std::string& name) {
 
 float displayedReading(const std::string& name, float reading) {
   if (isAngleSensorName(name)) reading *= 57.2958f;
-  if (startsWith(name, "sound.sp")) reading *= 24.0f;
+  if (brainNameStartsWith(name, "sound.sp")) reading *= 24.0f;
   return reading;
 }
 
@@ -62,22 +62,22 @@ std::string displayedInputName(const std::string& name) {
 std::vector<DecisionRow> buildDecisionRows(const BrainTraceLists& lists, int count) {
   std::vector<DecisionRow> rows;
   long sumIn = 0, sumOut = 0;
-  for (int i = 0; i < count && within(lists.decisionNames, i) && within(lists.depths, i); ++i) {
+  for (int i = 0; i < count && brainListHolds(lists.decisionNames, i) && brainListHolds(lists.depths, i); ++i) {
     DecisionRow row;
     row.name = lists.decisionNames[i];
     row.depth = lists.depths[i];
-    const int inputs = within(lists.inputCounts, i) ? lists.inputCounts[i] : 0;
+    const int inputs = brainListHolds(lists.inputCounts, i) ? lists.inputCounts[i] : 0;
     for (long k = sumIn; k < sumIn + inputs; ++k) {
-      if (!within(lists.inputNames, k) || !within(lists.inputValues, k) || !within(lists.inputReadings, k)) continue;
+      if (!brainListHolds(lists.inputNames, k) || !brainListHolds(lists.inputValues, k) || !brainListHolds(lists.inputReadings, k)) continue;
       const std::string& name = lists.inputNames[k];
       row.inputNames.push_back(displayedInputName(name));
       row.inputValues.push_back(lists.inputValues[k]);
       row.inputReadings.push_back(displayedReading(name, lists.inputReadings[k]));
     }
     if (inputs > 0) sumIn += inputs;
-    const int outputs = within(lists.outputCounts, i) ? lists.outputCounts[i] : 0;
+    const int outputs = brainListHolds(lists.outputCounts, i) ? lists.outputCounts[i] : 0;
     for (long k = sumOut; k < sumOut + outputs; ++k) {
-      if (!within(lists.outputNames, k) || !within(lists.outputValues, k)) continue;
+      if (!brainListHolds(lists.outputNames, k) || !brainListHolds(lists.outputValues, k)) continue;
       row.outputNames.push_back(lists.outputNames[k]);
       row.outputValues.push_back(lists.outputValues[k]);
     }
@@ -89,7 +89,7 @@ std::vector<DecisionRow> buildDecisionRows(const BrainTraceLists& lists, int cou
 
 DecisionResults buildDecisionResults(const BrainTraceLists& lists, int count) {
   DecisionResults results;
-  for (int i = 0; i < count && within(lists.resultNames, i) && within(lists.resultValues, i); ++i) {
+  for (int i = 0; i < count && brainListHolds(lists.resultNames, i) && brainListHolds(lists.resultValues, i); ++i) {
     results.names.push_back(lists.resultNames[i]);
     results.values.push_back(lists.resultValues[i]);
   }

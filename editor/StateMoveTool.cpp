@@ -33,11 +33,11 @@ const char* const kStateToolWrongView =
 // Elements 0 to this of `entryAction` and `blends` are tried in turn.
 constexpr unsigned kStateToolLastElement = 101;
 
-bool isAlive(const MObject& node) {
+bool toolNodeAlive(const MObject& node) {
   return MObjectHandle(node).isAlive();
 }
 
-MPlug nodePlug(const MObject& node, const char* name) {
+MPlug toolPlug(const MObject& node, const char* name) {
   return MFnDependencyNode(node).findPlug(name, false);
 }
 
@@ -97,7 +97,7 @@ void disconnectNow(const MPlug& source, const MPlug& destination) {
 // Connects `source` to element 0 of `arrayName` on `node`, else to the next element that takes
 // it, up to element 101; a success past element 0 says "connected.".
 void connectToFreeElement(const MPlug& source, const MObject& node, const char* arrayName) {
-  const MPlug array = nodePlug(node, arrayName);
+  const MPlug array = toolPlug(node, arrayName);
   for (unsigned i = 0; i <= kStateToolLastElement; ++i) {
     MDGModifier modifier;
     modifier.connect(source, array.elementByLogicalIndex(i));
@@ -112,20 +112,20 @@ void connectToFreeElement(const MPlug& source, const MObject& node, const char* 
 // ---- connecting and breaking ----
 
 void connectStateNodes(const MObject& first, const MObject& second) {
-  if (!isAlive(first) || !isAlive(second)) return;
+  if (!toolNodeAlive(first) || !toolNodeAlive(second)) return;
   if (isMapStateNode(first) && isMapShellNode(second)) {
     melPrint("connect state -> action.", true);
-    MPlug input = nodePlug(second, "input");
+    MPlug input = toolPlug(second, "input");
     const std::vector<WalkedPlug> feeding = walkedPlugs(input, false);
     if (!feeding.empty()) disconnectNow(feeding.front().plug, input);
     MDGModifier modifier;
-    modifier.connect(nodePlug(first, "exitAction"), input);
+    modifier.connect(toolPlug(first, "exitAction"), input);
     melPrint(modifier.doIt() ? "connect." : "failed.", true);
     return;
   }
   if (isMapShellNode(first) && isMapStateNode(second)) {
     melPrint("connect state -> action.", true);
-    MPlug output = nodePlug(first, "output");
+    MPlug output = toolPlug(first, "output");
     for (const WalkedPlug& w : walkedPlugs(output, true)) disconnectNow(output, w.plug);
     connectToFreeElement(output, second, "entryAction");
     return;
@@ -136,7 +136,7 @@ void connectStateNodes(const MObject& first, const MObject& second) {
       return;
     }
     melPrint("connect action -> action.", true);
-    MPlug output = nodePlug(first, "output");
+    MPlug output = toolPlug(first, "output");
     for (const WalkedPlug& w : walkedPlugs(output, true)) {
       if (isMapStateNode(w.plug.node())) disconnectNow(output, w.plug);
     }
@@ -146,7 +146,7 @@ void connectStateNodes(const MObject& first, const MObject& second) {
 
 void breakStateLink(const MObject& first, const MObject& second) {
   melPrint("break it.", true);
-  if (!isAlive(first) || !isAlive(second)) return;
+  if (!toolNodeAlive(first) || !toolNodeAlive(second)) return;
   const std::string target = editorNodeName(second);
   MObject root = first;
   MStatus status;
@@ -265,9 +265,9 @@ MStatus HrdStateContext::doDrag(MEvent& event) {
   const double dx = dragPointX_ - pressPointX_;
   const double dy = dragPointY_ - pressPointY_;
   // A node deleted since the press (by a script or an undo) is left out.
-  if (isAlive(picked_)) setMapNodePosition(picked_, startX_ + dx, startY_ + dy);
+  if (toolNodeAlive(picked_)) setMapNodePosition(picked_, startX_ + dx, startY_ + dy);
   for (unsigned i = 0; i < linked_.length(); ++i) {
-    if (!isAlive(linked_[i])) continue;
+    if (!toolNodeAlive(linked_[i])) continue;
     setMapNodePosition(linked_[i], draggedCoordinate(starts_[2 * i], weights_[i], dx),
                        draggedCoordinate(starts_[2 * i + 1], weights_[i], dy));
   }

@@ -49,7 +49,7 @@ void collectMapNodes(const std::string& active, std::vector<MObject>* drawn, std
   }
 }
 
-int indexOf(const std::vector<std::string>& list, const std::string& item) {
+int mapListIndex(const std::vector<std::string>& list, const std::string& item) {
   const auto found = std::find(list.begin(), list.end(), item);
   return found == list.end() ? -1 : int(found - list.begin());
 }
@@ -126,7 +126,7 @@ bool HrdTransitionMap::drawTransitionMap() {
   for (const MObject& node : drawn) {
     if (!isMapShellNode(node)) continue;
     const std::string group = readText(node, "group");
-    if (indexOf(groups, group) < 0) groups.push_back(group);
+    if (mapListIndex(groups, group) < 0) groups.push_back(group);
   }
   std::vector<std::string> actionNames;
   for (const MObject& action : actions) actionNames.push_back(text::nodeBaseName(editorNodeName(action), "_action_"));
@@ -158,13 +158,13 @@ bool HrdTransitionMap::drawTransitionMap() {
     look.showBlendGroup = !look.blendGroup.empty();
     look.weight = plugShort(node, "weight");
     look.showGroup = text::isValidName(look.group);
-    look.groupColour = int16_t(indexOf(groups, look.group));
+    look.groupColour = int16_t(mapListIndex(groups, look.group));
     look.ready = plugBool(node, "ready");
     look.brk = plugBool(node, "break");
-    look.hasAction = indexOf(actionNames, look.actionName) >= 0;
+    look.hasAction = mapListIndex(actionNames, look.actionName) >= 0;
     look.code = actionStateCode(look.actionName, traced.current, traced.next, traced.target);
     look.selected = isSelected;
-    const int blend = indexOf(traced.blendNames, look.actionName);
+    const int blend = mapListIndex(traced.blendNames, look.actionName);
     look.blended = blend >= 0;
     look.blendWeight = look.blended ? traced.blendWeights[size_t(blend)] : 0.0f;
     drawActionShell(look);

@@ -14,7 +14,7 @@ namespace editortest {
 namespace {
 
 // The lines of a text equal to `line`.
-int countLines(const std::string& text, const std::string& line) {
+int countMatchingLines(const std::string& text, const std::string& line) {
   std::istringstream in(text);
   int n = 0;
   for (std::string l; std::getline(in, l);) n += l == line;
@@ -41,7 +41,7 @@ TEST(TransitionMapProgram, TheGraphThroughTheMapsCamera) {
   const size_t under = out.find("camera under ");
   ASSERT_NE(under, std::string::npos) << out;
   const std::string transform = out.substr(under + 13, out.find('\n', under) - under - 13);
-  EXPECT_EQ(countLines(out, transform), 1) << "the camera's name is printed once, when it is made\n" << out;
+  EXPECT_EQ(countMatchingLines(out, transform), 1) << "the camera's name is printed once, when it is made\n" << out;
   EXPECT_NE(out.find("selection callback 0"), std::string::npos) << out;
 
   const mhost::Picture p = readPicture(map);
