@@ -174,7 +174,7 @@ std::string editorNodeName(const MObject& node) {
   return node.isNull() ? std::string() : std::string(MFnDependencyNode(node).name().asChar());
 }
 
-void drawEditorLabel(float x, float y, const std::string& text) {
+void drawCentredLabel(float x, float y, const std::string& text) {
   GlMatrixScope matrix;
   glTranslatef(x - 30.0f * static_cast<float>(text.size()), y, 0.0f);
   drawStrokeText(text);

@@ -89,8 +89,7 @@ std::vector<MObject> walkedNodes(const MObject& node, bool downstream);
 /// The name of a node (empty for a null object).
 std::string editorNodeName(const MObject& node);
 
-/// The first `count` characters-worth of stroke text centred as the views centre their labels:
-/// moved left by 30 font units a character from (x, y).
-void drawEditorLabel(float x, float y, const std::string& text);
+/// Stroke text as the map centres its labels: it starts 30 font units a character left of (x, y).
+void drawCentredLabel(float x, float y, const std::string& text);
 
 }  // namespace throng

@@ -54,6 +54,15 @@ int mapListIndex(const std::vector<std::string>& list, const std::string& item) 
   return found == list.end() ? -1 : int(found - list.begin());
 }
 
+// The `group` texts of the shells of the draw list, each once, in draw-list order.
+void collectMapGroups(const std::vector<MObject>& drawn, std::vector<std::string>* groups) {
+  for (const MObject& node : drawn) {
+    if (!isMapShellNode(node)) continue;
+    const std::string group = readText(node, "group");
+    if (mapListIndex(*groups, group) < 0) groups->push_back(group);
+  }
+}
+
 // What the frame knows of the traced agent.
 struct TracedAgent {
   bool inTransition = false;
@@ -123,11 +132,7 @@ bool HrdTransitionMap::drawTransitionMap() {
   std::vector<MObject> drawn, actions;
   collectMapNodes(active, &drawn, &actions);
   std::vector<std::string> groups;
-  for (const MObject& node : drawn) {
-    if (!isMapShellNode(node)) continue;
-    const std::string group = readText(node, "group");
-    if (mapListIndex(groups, group) < 0) groups.push_back(group);
-  }
+  collectMapGroups(drawn, &groups);
   std::vector<std::string> actionNames;
   for (const MObject& action : actions) actionNames.push_back(text::nodeBaseName(editorNodeName(action), "_action_"));
 
@@ -228,7 +233,7 @@ void HrdTransitionMap::drawStateBox(float x, float y, const std::string& label, 
   gl_->glTranslatef(0.0f, 0.0f, 2.0f);
   setColour(kMapBlack);
   gl_->glScalef(0.003f, 0.005f, 1.0f);
-  drawEditorLabel(0.0f, -35.0f, label);
+  drawCentredLabel(0.0f, -35.0f, label);
   gl_->glPopMatrix();
   gl_->glPopAttrib();
   colour_ = body;
@@ -258,13 +263,13 @@ void HrdTransitionMap::drawActionShell(const ActionShellLook& look) {
   setColour(kMapBlack);
   gl_->glScalef(0.003f, 0.005f, 1.0f);
   setColour(look.hasAction ? kMapBlack : kMapNoActionLabelColour);
-  drawEditorLabel(0.0f, -35.0f, look.actionName);
+  drawCentredLabel(0.0f, -35.0f, look.actionName);
   if (look.showGroup) {
     setMapPaletteColour(look.groupColour);
     gl_->glPushMatrix();
     gl_->glScalef(0.5f, 0.5f, 1.0f);
-    drawEditorLabel(0.0f, -500.0f, look.group);
-    drawEditorLabel(728.0f, -35.0f, text::intToString(look.weight));
+    drawCentredLabel(0.0f, -500.0f, look.group);
+    drawCentredLabel(728.0f, -35.0f, text::intToString(look.weight));
     gl_->glPopMatrix();
   }
   if (look.blended) {
@@ -287,7 +292,7 @@ void HrdTransitionMap::drawActionShell(const ActionShellLook& look) {
     setColour({1.0f, 1.0f, 1.0f});
     gl_->glPushMatrix();
     gl_->glScalef(0.5f, 0.5f, 1.0f);
-    drawEditorLabel(0.0f, 460.0f, look.blendGroup);
+    drawCentredLabel(0.0f, 460.0f, look.blendGroup);
     gl_->glPopMatrix();
   }
   gl_->glPopMatrix();
@@ -336,7 +341,7 @@ void HrdTransitionMap::drawSimpleTransitionWatermark() {
   gl_->glTranslatef(-12500.0f, -12500.0f, 0.0f);
   for (int row = 0; row < 10; ++row) {
     for (int column = 0; column < 10; ++column) {
-      drawEditorLabel(0.0f, 0.0f, "Simple Transition");
+      drawCentredLabel(0.0f, 0.0f, "Simple Transition");
       gl_->glTranslatef(2500.0f, 0.0f, 0.0f);
     }
     gl_->glTranslatef(-25000.0f, 2500.0f, 0.0f);

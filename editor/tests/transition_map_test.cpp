@@ -7,6 +7,7 @@
 #include "EditorFixture.h"
 
 #include <maya/MGlobal.h>
+#include <maya/MViewportRenderer.h>
 
 #include <sstream>
 
@@ -109,6 +110,20 @@ TEST_F(TransitionMapTest, TheCameraIsMadeOnceAndAgainAfterItIsDeleted) {
   drawWith("HrdTransitionMap");
   EXPECT_FALSE(named(throng::kTransitionMapCameraName).isNull()) << "made again";
   EXPECT_EQ(mhost::loggedTexts(mhost::MessageKind::Print).size(), 1u);
+}
+
+TEST_F(TransitionMapTest, BothViewsAreRegisteredAsOpenGlRenderersThatOverrideAllDrawing) {
+  const char* names[][2] = {{"HrdTransitionMap", "Throng - Transition Map"},
+                            {"HrdBrainView", "Throng - Brain Viewer"}};
+  for (const auto& name : names) {
+    MViewportRenderer* r = mhost::findViewportRenderer(name[0]);
+    ASSERT_NE(r, nullptr) << name[0];
+    EXPECT_EQ(std::string(r->UIName().asChar()), name[1]);
+    EXPECT_TRUE(r->nativelySupports(MViewportRenderer::kOpenGL, 1.0f));
+    EXPECT_FALSE(r->nativelySupports(MViewportRenderer::kDirect3D, 2.0f));
+    EXPECT_TRUE(r->override(MViewportRenderer::kOverrideAllDrawing));
+    EXPECT_FALSE(r->override(MViewportRenderer::kOverrideThenStandard));
+  }
 }
 
 TEST_F(TransitionMapTest, OnlyTheActiveTypesGraphIsDrawn) {
