@@ -39,6 +39,10 @@ TEST(StateMoveToolProgram, PicksDragsConnectsAndBreaksInTheMapsView) {
       "from sit_actionShell_1.output:\n",
       "self\n",
       "Cannot connect to self",
+      "replace\n",
+      "connect state -> action.\n",
+      "connect.\n",
+      "into sit_actionShell_1.input: rest_state_1.exitAction\n",
       "other view\n",
       "Please switch to \"Cam_Transition_Map\" viewport. Or press \"q\" to quit tool.",
   };
