@@ -7,9 +7,9 @@ namespace throng {
 namespace {
 
 const char* const kBrainAngleSensorNames[] = {
-    "sound.x",   "sound.y",   "vision.x",   "vision.y",   "road.ox",  "road.flow", "ground.dx",
-    "ground.dz", "ground.adx", "ground.adz", "spot.x",    "spot.y",   "zone.x",    "zone.y",
-    "sound.ox",  "sound.oy",  "wind.ox",    "wind.oy",    "field.ox", "field.oy",
+    "sound.x",   "sound.y",    "vision.x",   "vision.y", "road.ox",  "road.flow", "ground.dx",
+    "ground.dz", "ground.adx", "ground.adz", "spot.x",   "spot.y",   "zone.x",    "zone.y",
+    "sound.ox",  "sound.oy",   "wind.ox",    "wind.oy",  "field.ox", "field.oy",
 };
 
 bool brainNameStartsWith(const std::string& text, const char* prefix) {
@@ -62,13 +62,16 @@ std::string displayedInputName(const std::string& name) {
 std::vector<DecisionRow> buildDecisionRows(const BrainTraceLists& lists, int count) {
   std::vector<DecisionRow> rows;
   long sumIn = 0, sumOut = 0;
-  for (int i = 0; i < count && brainListHolds(lists.decisionNames, i) && brainListHolds(lists.depths, i); ++i) {
+  for (int i = 0; i < count && brainListHolds(lists.decisionNames, i) && brainListHolds(lists.depths, i);
+       ++i) {
     DecisionRow row;
     row.name = lists.decisionNames[i];
     row.depth = lists.depths[i];
     const int inputs = brainListHolds(lists.inputCounts, i) ? lists.inputCounts[i] : 0;
     for (long k = sumIn; k < sumIn + inputs; ++k) {
-      if (!brainListHolds(lists.inputNames, k) || !brainListHolds(lists.inputValues, k) || !brainListHolds(lists.inputReadings, k)) continue;
+      if (!brainListHolds(lists.inputNames, k) || !brainListHolds(lists.inputValues, k) ||
+          !brainListHolds(lists.inputReadings, k))
+        continue;
       const std::string& name = lists.inputNames[k];
       row.inputNames.push_back(displayedInputName(name));
       row.inputValues.push_back(lists.inputValues[k]);
@@ -89,7 +92,8 @@ std::vector<DecisionRow> buildDecisionRows(const BrainTraceLists& lists, int cou
 
 DecisionResults buildDecisionResults(const BrainTraceLists& lists, int count) {
   DecisionResults results;
-  for (int i = 0; i < count && brainListHolds(lists.resultNames, i) && brainListHolds(lists.resultValues, i); ++i) {
+  for (int i = 0; i < count && brainListHolds(lists.resultNames, i) && brainListHolds(lists.resultValues, i);
+       ++i) {
     results.names.push_back(lists.resultNames[i]);
     results.values.push_back(lists.resultValues[i]);
   }

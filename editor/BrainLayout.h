@@ -43,7 +43,7 @@ struct DecisionRow {
   int depth = 0;
   std::vector<std::string> inputNames;  ///< cut to 20 characters and "..."
   std::vector<float> inputValues;
-  std::vector<float> inputReadings;     ///< converted (degrees, sound speed)
+  std::vector<float> inputReadings;  ///< converted (degrees, sound speed)
   std::vector<std::string> outputNames;
   std::vector<float> outputValues;
 };
@@ -76,8 +76,8 @@ DecisionResults buildDecisionResults(const BrainTraceLists& lists, int count);
 /// then one empty line, then its outputs), and the panel behind it.
 struct RowPlacement {
   int column = 0;
-  float left = 0.0f;   ///< L
-  int line = 0;        ///< the line of the name
+  float left = 0.0f;  ///< L
+  int line = 0;       ///< the line of the name
   float panelCentreX = 0.0f;
   float panelCentreY = 0.0f;
   float panelWidth = 0.0f;
@@ -88,9 +88,13 @@ struct RowPlacement {
 /// depths of the columns before).
 std::vector<RowPlacement> layoutDecisionRows(const std::vector<DecisionRow>& rows);
 /// The y of line k.
-inline float brainLineY(int line) { return -kBrainViewLineHeight * float(line); }
+inline float brainLineY(int line) {
+  return -kBrainViewLineHeight * float(line);
+}
 /// The line of input j and of output k of a row placed at `place`.
-inline int inputLine(const RowPlacement& place, int j) { return place.line + 1 + j; }
+inline int inputLine(const RowPlacement& place, int j) {
+  return place.line + 1 + j;
+}
 inline int outputLine(const RowPlacement& place, const DecisionRow& row, int k) {
   return place.line + int(row.inputNames.size()) + 2 + k;
 }

@@ -11,10 +11,10 @@
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnTransform.h>
-#include <maya/MObjectArray.h>
 #include <maya/MHardwareRenderer.h>
 #include <maya/MIntArray.h>
 #include <maya/MItDependencyNodes.h>
+#include <maya/MObjectArray.h>
 #include <maya/MPlug.h>
 #include <maya/MRenderingInfo.h>
 
@@ -163,8 +163,10 @@ void setMapNodePosition(const MObject& node, double x, double y) {
 
 std::vector<MObject> walkedNodes(const MObject& node, bool downstream) {
   MObjectArray nodes;
-  if (downstream) collectDownstreamNodes(node, &nodes);
-  else collectUpstreamNodes(node, &nodes);
+  if (downstream)
+    collectDownstreamNodes(node, &nodes);
+  else
+    collectUpstreamNodes(node, &nodes);
   std::vector<MObject> out;
   for (unsigned i = 1; i < nodes.length(); ++i) out.push_back(nodes[i]);
   return out;

@@ -9,10 +9,10 @@ namespace throng {
 namespace {
 
 const Float3 kMapPaletteRows[] = {
-    {1.0f, 0.7f, 0.7f},     {1.0f, 0.74f, 0.15f}, {0.87f, 0.93f, 0.36f}, {0.6f, 0.88f, 0.4f},
+    {1.0f, 0.7f, 0.7f},       {1.0f, 0.74f, 0.15f}, {0.87f, 0.93f, 0.36f}, {0.6f, 0.88f, 0.4f},
     {0.356f, 0.923f, 0.411f}, {0.16f, 0.92f, 0.6f}, {0.33f, 0.9f, 0.88f},  {0.72f, 0.88f, 1.0f},
-    {0.85f, 0.78f, 1.0f},   {0.99f, 0.85f, 0.9f}, {1.0f, 0.53f, 0.96f},  {1.0f, 0.84f, 0.935f},
-    {0.93f, 0.93f, 0.93f},  {0.4f, 0.4f, 0.4f},   {0.0f, 0.0f, 0.0f},    {0.41f, 0.67f, 1.0f},
+    {0.85f, 0.78f, 1.0f},     {0.99f, 0.85f, 0.9f}, {1.0f, 0.53f, 0.96f},  {1.0f, 0.84f, 0.935f},
+    {0.93f, 0.93f, 0.93f},    {0.4f, 0.4f, 0.4f},   {0.0f, 0.0f, 0.0f},    {0.41f, 0.67f, 1.0f},
 };
 constexpr int kMapPaletteLast = sizeof kMapPaletteRows / sizeof kMapPaletteRows[0] - 1;
 
@@ -55,12 +55,18 @@ Float3 shellBodyColour(bool blended, float blendWeight) {
 }
 
 bool shellRingColour(bool ready, bool brk, int16_t code, Float3* colour) {
-  if (ready) *colour = kMapReadyColour;
-  else if (brk) *colour = kMapBreakColour;
-  else if (code == 1) *colour = kMapCurrentColour;
-  else if (code == 2) *colour = kMapNextColour;
-  else if (code == 3) *colour = kMapTargetColour;
-  else return false;
+  if (ready)
+    *colour = kMapReadyColour;
+  else if (brk)
+    *colour = kMapBreakColour;
+  else if (code == 1)
+    *colour = kMapCurrentColour;
+  else if (code == 2)
+    *colour = kMapNextColour;
+  else if (code == 3)
+    *colour = kMapTargetColour;
+  else
+    return false;
   return true;
 }
 
@@ -116,7 +122,8 @@ bool mapNodeHit(double sx, double sy, double px, double py) {
 std::vector<Float2> watermarkLabelPositions() {
   std::vector<Float2> out;
   for (int row = 0; row < 10; ++row)
-    for (int column = 0; column < 10; ++column) out.push_back({-250.0f + 50.0f * column, -250.0f + 50.0f * row});
+    for (int column = 0; column < 10; ++column)
+      out.push_back({-250.0f + 50.0f * column, -250.0f + 50.0f * row});
   return out;
 }
 

@@ -244,8 +244,10 @@ void HrdStateContext::pickStateNode(MEvent& event) {
       }
       setMark(marked, "break", false);
       setMark(marked, "ready", false);
-      if (control) connectStateNodes(marked, node);
-      else breakStateLink(marked, node);
+      if (control)
+        connectStateNodes(marked, node);
+      else
+        breakStateLink(marked, node);
       continue;
     }
     MDagPath path;

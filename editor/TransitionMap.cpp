@@ -38,13 +38,16 @@ Float3 mapPosition(const MObject& node) {
 void collectMapNodes(const std::string& active, std::vector<MObject>* drawn, std::vector<MObject>* actions) {
   for (MItDag it; !it.isDone(); it.next()) {
     const MObject group = it.currentItem();
-    if (!hasTypeId(group, kHrdAgentGroupTypeId) || !mapGroupQualifies(editorNodeName(group), active)) continue;
+    if (!hasTypeId(group, kHrdAgentGroupTypeId) || !mapGroupQualifies(editorNodeName(group), active))
+      continue;
     MItDag below;
     below.reset(group);
     for (; !below.isDone(); below.next()) {
       const MObject node = below.currentItem();
-      if (isMapStateNode(node) || isMapShellNode(node)) drawn->push_back(node);
-      else if (hasTypeId(node, HrdAction::id.id())) actions->push_back(node);
+      if (isMapStateNode(node) || isMapShellNode(node))
+        drawn->push_back(node);
+      else if (hasTypeId(node, HrdAction::id.id()))
+        actions->push_back(node);
     }
   }
 }
@@ -81,8 +84,8 @@ TracedAgent readTracedAgent() {
   t.current = readText(info, "currentA");
   t.next = readText(info, "nextA");
   t.target = readText(info, "targetA");
-  collectBlendWeights(plugShort(info, "nbBlend"), readTextList(info, "blendA"), readFloatList(info, "blendAct"),
-                      &t.blendNames, &t.blendWeights);
+  collectBlendWeights(plugShort(info, "nbBlend"), readTextList(info, "blendA"),
+                      readFloatList(info, "blendAct"), &t.blendNames, &t.blendWeights);
   return t;
 }
 
@@ -134,7 +137,8 @@ bool HrdTransitionMap::drawTransitionMap() {
   std::vector<std::string> groups;
   collectMapGroups(drawn, &groups);
   std::vector<std::string> actionNames;
-  for (const MObject& action : actions) actionNames.push_back(text::nodeBaseName(editorNodeName(action), "_action_"));
+  for (const MObject& action : actions)
+    actionNames.push_back(text::nodeBaseName(editorNodeName(action), "_action_"));
 
   GlAttributeScope saved(GL_COLOR_BUFFER_BIT | GL_ENABLE_BIT | GL_PIXEL_MODE_BIT | GL_CURRENT_BIT);
   gl_->glClearColor(kMapBackground[0], kMapBackground[1], kMapBackground[2], 0.0f);
@@ -323,7 +327,8 @@ void HrdTransitionMap::drawArrowHead(const Float3& from, const Float3& to, const
   gl_->glPopMatrix();
 }
 
-void HrdTransitionMap::drawPhaseMarker(const Float3& from, const Float3& to, const Float3& colour, float phase) {
+void HrdTransitionMap::drawPhaseMarker(const Float3& from, const Float3& to, const Float3& colour,
+                                       float phase) {
   const Float2 at = phaseMarkerPoint(from[0], from[1], to[0], to[1], phase);
   setColour(colour);
   gl_->glPushMatrix();

@@ -69,7 +69,8 @@ inline Rgb bytes(float r, float g, float b) {
 }
 
 /// How many pixels of the box [x0, x1] x [y0, y1] are `colour`.
-inline int countColour(const mhost::Picture& p, int x0, int y0, int x1, int y1, const Rgb& colour, int tolerance) {
+inline int countColour(const mhost::Picture& p, int x0, int y0, int x1, int y1, const Rgb& colour,
+                       int tolerance) {
   int n = 0;
   for (int y = y0; y <= y1; ++y)
     for (int x = x0; x <= x1; ++x) n += near(pixelAt(p, x, y), colour, tolerance);
@@ -84,9 +85,7 @@ class EditorTest : public placementtest::PlacementTest {
     mhost::setNumberOf3dViews(1);
     mhost::resetView();
   }
-  static void openGraph() {
-    ASSERT_TRUE(mhost::openSceneFile(graphScene())) << mhost::scriptEditorText();
-  }
+  static void openGraph() { ASSERT_TRUE(mhost::openSceneFile(graphScene())) << mhost::scriptEditorText(); }
   /// Draws the view with the renderer of that name and reads it back.
   static mhost::Picture drawWith(const std::string& renderer) {
     mhost::Picture p;

@@ -85,7 +85,8 @@ TEST_F(BrainViewTest, TheRowsOfAPlayedTraceAtMostAHundredAndFifty) {
             (std::vector<std::string>{"vision.x", "sound.spx", "master.d", "a_name_of_21_letters..."}));
   ASSERT_EQ(sense->outputNames, std::vector<std::string>{"ty"});
   // Readings as the trace holds them, then as shown.
-  const size_t first = size_t(std::find(l.inputNames.begin(), l.inputNames.end(), "vision.x") - l.inputNames.begin());
+  const size_t first =
+      size_t(std::find(l.inputNames.begin(), l.inputNames.end(), "vision.x") - l.inputNames.begin());
   ASSERT_LT(first + 3, l.inputReadings.size());
   EXPECT_FLOAT_EQ(sense->inputReadings[0], l.inputReadings[first] * 57.2958f);
   EXPECT_FLOAT_EQ(sense->inputReadings[1], l.inputReadings[first + 1] * 24.0f);
@@ -108,14 +109,21 @@ TEST_F(BrainViewTest, TheRowsOfAPlayedTraceAtMostAHundredAndFifty) {
 
 TEST_F(BrainViewTest, ValueBarsOfAHandEditedTraceAndListsCutShort) {
   const BrainTraceLists l = lists();
-  const int visionAt = int(std::find(l.inputNames.begin(), l.inputNames.end(), "vision.x") - l.inputNames.begin());
+  const int visionAt =
+      int(std::find(l.inputNames.begin(), l.inputNames.end(), "vision.x") - l.inputNames.begin());
   // The first two inputs of "sense" now read -0.5 and 3, and its counts run far past the lists.
-  const size_t senseAt = size_t(std::find(l.decisionNames.begin(), l.decisionNames.end(), "sense") -
-                                l.decisionNames.begin());
-  mel("setAttr " + infoName_ + ".inVsOfNds[" + std::to_string(visionAt) + "] -0.5;\n"
-      "setAttr " + infoName_ + ".inVsOfNds[" + std::to_string(visionAt + 1) + "] 3;\n"
-      "setAttr " + infoName_ + ".nbInEach[" + std::to_string(senseAt) + "] 30000;\n"
-      "setAttr " + infoName_ + ".nbOutEach[" + std::to_string(senseAt) + "] 30000;\n");
+  const size_t senseAt =
+      size_t(std::find(l.decisionNames.begin(), l.decisionNames.end(), "sense") - l.decisionNames.begin());
+  mel("setAttr " + infoName_ + ".inVsOfNds[" + std::to_string(visionAt) +
+      "] -0.5;\n"
+      "setAttr " +
+      infoName_ + ".inVsOfNds[" + std::to_string(visionAt + 1) +
+      "] 3;\n"
+      "setAttr " +
+      infoName_ + ".nbInEach[" + std::to_string(senseAt) +
+      "] 30000;\n"
+      "setAttr " +
+      infoName_ + ".nbOutEach[" + std::to_string(senseAt) + "] 30000;\n");
 
   const std::vector<DecisionRow> r = rows();
   const auto sense = std::find_if(r.begin(), r.end(), [](const DecisionRow& d) { return d.name == "sense"; });
@@ -156,7 +164,8 @@ TEST_F(BrainViewTest, ValueBarsOfAHandEditedTraceAndListsCutShort) {
 }
 
 TEST_F(BrainViewTest, AHandMadeTraceOfUnequalListsDrawsWhatIsThere) {
-  mel("delete " + infoName_ + ";\n"
+  mel("delete " + infoName_ +
+      ";\n"
       "createNode HrdAgentInfo -n handMade;\n"
       "setAttr -type \"string\" handMade.desNdNames[0] \"first\";\n"
       "setAttr -type \"string\" handMade.desNdNames[1] \"second\";\n"
@@ -165,7 +174,8 @@ TEST_F(BrainViewTest, AHandMadeTraceOfUnequalListsDrawsWhatIsThere) {
       "setAttr -type \"string\" handMade.inNsOfNds[0] \"a\";\n"
       "setAttr -type \"string\" handMade.inNsOfNds[1] \"b\";\n"
       "setAttr -type \"string\" handMade.inNsOfNds[2] \"c\";\n"
-      "setAttr handMade.inVsOfNds[0] 0.5; setAttr handMade.inVsOfNds[1] 0.5; setAttr handMade.inVsOfNds[2] 0.5;\n"
+      "setAttr handMade.inVsOfNds[0] 0.5; setAttr handMade.inVsOfNds[1] 0.5; setAttr handMade.inVsOfNds[2] "
+      "0.5;\n"
       "setAttr handMade.inRsOfNds[0] 1; setAttr handMade.inRsOfNds[1] 1;\n"
       "setAttr handMade.nbResult 3;\n"
       "setAttr -type \"string\" handMade.resultNames[0] \"tx\";\n");
@@ -191,7 +201,8 @@ TEST_F(BrainViewTest, DynamicsShowTheNoticeAloneAndWarningsWithoutAnInfoNode) {
   // 500 units across: the header line (drawing y 200, world z -20) and the notice above it.
   const OrthoPixels at{500.0};
   EXPECT_FALSE(near(pixelAt(notice, at.x(-100), at.y(20)), {255, 255, 255})) << "no header line";
-  EXPECT_GT(countColour(notice, at.x(3), at.y(23), at.x(200), at.y(60), bytes(1, 1, 0.2f), 3), 20) << "the notice";
+  EXPECT_GT(countColour(notice, at.x(3), at.y(23), at.x(200), at.y(60), bytes(1, 1, 0.2f), 3), 20)
+      << "the notice";
   EXPECT_TRUE(mhost::loggedTexts(mhost::MessageKind::Warning).empty());
 
   mel("setAttr " + infoName_ + ".dynAct 0;");

@@ -52,7 +52,8 @@ TEST(StateMoveToolProgram, PicksDragsConnectsAndBreaksInTheMapsView) {
     ASSERT_NE(found, std::string::npos) << "missing, in order: " << line << "\n" << out;
     at = found + 1;
   }
-  EXPECT_EQ(out.find("Please switch"), out.rfind("Please switch")) << "only the view through another camera warns";
+  EXPECT_EQ(out.find("Please switch"), out.rfind("Please switch"))
+      << "only the view through another camera warns";
 }
 
 TEST(StateMoveTool, TitleAndHelp) {

@@ -27,22 +27,27 @@ TEST(TransitionMapProgram, TheGraphThroughTheMapsCamera) {
   const std::string map = throngtest::freshTempPath("map_", "map.png");
   // The first frame (the playblast) makes the camera; the snapshot looks through it, 40 units across.
   std::string out;
-  ASSERT_EQ(runHost("-o " + graphScene() +
-                        " -c 'modelEditor -e -rendererName HrdTransitionMap modelPanel4'"
-                        " -c 'playblast -fr 1 -fmt image -cf " + first + " -v 0'"
-                        " -c 'string $p[] = `listRelatives -p Cam_Transition_MapShape`;"
-                        " print (\"camera under \" + $p[0] + \"\\n\");"
-                        " print (\"selection callback \" + `getAttr throngGlobal.selectionCallback` + \"\\n\");"
-                        " lookThru Cam_Transition_MapShape; setAttr Cam_Transition_MapShape.filmFit 1;"
-                        " setAttr Cam_Transition_MapShape.orthographicWidth 40'"
-                        " --snapshot " + map,
-                    &out),
-            0)
+  ASSERT_EQ(
+      runHost("-o " + graphScene() +
+                  " -c 'modelEditor -e -rendererName HrdTransitionMap modelPanel4'"
+                  " -c 'playblast -fr 1 -fmt image -cf " +
+                  first +
+                  " -v 0'"
+                  " -c 'string $p[] = `listRelatives -p Cam_Transition_MapShape`;"
+                  " print (\"camera under \" + $p[0] + \"\\n\");"
+                  " print (\"selection callback \" + `getAttr throngGlobal.selectionCallback` + \"\\n\");"
+                  " lookThru Cam_Transition_MapShape; setAttr Cam_Transition_MapShape.filmFit 1;"
+                  " setAttr Cam_Transition_MapShape.orthographicWidth 40'"
+                  " --snapshot " +
+                  map,
+              &out),
+      0)
       << out;
   const size_t under = out.find("camera under ");
   ASSERT_NE(under, std::string::npos) << out;
   const std::string transform = out.substr(under + 13, out.find('\n', under) - under - 13);
-  EXPECT_EQ(countMatchingLines(out, transform), 1) << "the camera's name is printed once, when it is made\n" << out;
+  EXPECT_EQ(countMatchingLines(out, transform), 1) << "the camera's name is printed once, when it is made\n"
+                                                   << out;
   EXPECT_NE(out.find("selection callback 0"), std::string::npos) << out;
 
   const mhost::Picture p = readPicture(map);

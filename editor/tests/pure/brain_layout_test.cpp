@@ -17,10 +17,10 @@ TEST(BrainViewCount, LeadingDepthsUpToAHundredAndFifty) {
 }
 
 TEST(BrainViewReadings, AnglesInDegreesSoundSpeedTimes24) {
-  const char* angles[] = {"sound.x",  "sound.y",   "vision.x",   "vision.y",   "road.ox",   "road.flow",
+  const char* angles[] = {"sound.x",   "sound.y",   "vision.x",   "vision.y",   "road.ox",   "road.flow",
                           "ground.dx", "ground.dz", "ground.adx", "ground.adz", "spot.x",    "spot.y",
-                          "zone.x",   "zone.y",    "sound.ox",   "sound.oy",   "wind.ox",   "wind.oy",
-                          "field.ox", "field.oy",  "road[2].ox", "road[1]",    "master.rx", "ftp.x",
+                          "zone.x",    "zone.y",    "sound.ox",   "sound.oy",   "wind.ox",   "wind.oy",
+                          "field.ox",  "field.oy",  "road[2].ox", "road[1]",    "master.rx", "ftp.x",
                           "spot[3].x", "zone[0].y", "any.dz"};
   for (const char* name : angles) EXPECT_TRUE(isAngleSensorName(name)) << name;
   const char* plain[] = {"master.d", "ftp.d", "road[1].x", "sound.d", "vision.z", ".ox", "spot[2].d", "hp"};

@@ -23,13 +23,16 @@ TEST(MapPalette, RowsAndTheDefaultForEveryOtherIndex) {
     float r, g, b;
   };
   const Row rows[] = {
-      {0, 1.0f, 0.7f, 0.7f},       {1, 1.0f, 0.74f, 0.15f},  {2, 0.87f, 0.93f, 0.36f}, {3, 0.6f, 0.88f, 0.4f},
-      {4, 0.356f, 0.923f, 0.411f}, {5, 0.16f, 0.92f, 0.6f},  {6, 0.33f, 0.9f, 0.88f},  {7, 0.72f, 0.88f, 1.0f},
-      {8, 0.85f, 0.78f, 1.0f},     {9, 0.99f, 0.85f, 0.9f},  {10, 1.0f, 0.53f, 0.96f}, {11, 1.0f, 0.84f, 0.935f},
-      {12, 0.93f, 0.93f, 0.93f},   {13, 0.4f, 0.4f, 0.4f},   {14, 0.0f, 0.0f, 0.0f},   {15, 0.41f, 0.67f, 1.0f},
-      {-1, 0.41f, 0.67f, 1.0f},    {300, 0.41f, 0.67f, 1.0f}, {-32768, 0.41f, 0.67f, 1.0f},
+      {0, 1.0f, 0.7f, 0.7f},        {1, 1.0f, 0.74f, 0.15f},     {2, 0.87f, 0.93f, 0.36f},
+      {3, 0.6f, 0.88f, 0.4f},       {4, 0.356f, 0.923f, 0.411f}, {5, 0.16f, 0.92f, 0.6f},
+      {6, 0.33f, 0.9f, 0.88f},      {7, 0.72f, 0.88f, 1.0f},     {8, 0.85f, 0.78f, 1.0f},
+      {9, 0.99f, 0.85f, 0.9f},      {10, 1.0f, 0.53f, 0.96f},    {11, 1.0f, 0.84f, 0.935f},
+      {12, 0.93f, 0.93f, 0.93f},    {13, 0.4f, 0.4f, 0.4f},      {14, 0.0f, 0.0f, 0.0f},
+      {15, 0.41f, 0.67f, 1.0f},     {-1, 0.41f, 0.67f, 1.0f},    {300, 0.41f, 0.67f, 1.0f},
+      {-32768, 0.41f, 0.67f, 1.0f},
   };
-  for (const Row& r : rows) expectColour(mapPaletteColour(r.index), r.r, r.g, r.b, std::to_string(r.index).c_str());
+  for (const Row& r : rows)
+    expectColour(mapPaletteColour(r.index), r.r, r.g, r.b, std::to_string(r.index).c_str());
 }
 
 TEST(MapLabels, NamesAreCutBeforeTheirMarkerAndLoseTheirNamespace) {
@@ -99,10 +102,10 @@ TEST(MapArrows, TheTipTouchesTheNodeBoxOnStraightSegments) {
     float tipX, tipY, degrees;
   };
   const Case cases[] = {
-      {-20, 0, 0, 0, -4, 0, 180},      // from the left: tip on the left border, pointing left
-      {20, 0, 0, 0, 4, 0, 0},          // from the right
-      {0, 10, 0, 0, 0, 2, 90},         // from above: top border
-      {5, -10, 5, 0, 5, -2, 270},      // from below
+      {-20, 0, 0, 0, -4, 0, 180},  // from the left: tip on the left border, pointing left
+      {20, 0, 0, 0, 4, 0, 0},      // from the right
+      {0, 10, 0, 0, 0, 2, 90},     // from above: top border
+      {5, -10, 5, 0, 5, -2, 270},  // from below
   };
   for (const Case& c : cases) {
     const ArrowPlacement p = arrowHeadPlacement(c.fromX, c.fromY, c.toX, c.toY);
