@@ -65,6 +65,12 @@ MObject ensureEditorCamera(const char* shapeName, const std::vector<EditorCamera
   MFnDependencyNode maker;
   const MObject made = maker.create("camera", shapeName, &status);
   if (!status || made.isNull()) return MObject();
+  // The transform the host made above the shape takes the camera's name without "Shape", the name
+  // the tool's warning tells the user to look through.
+  const std::string cameraName = shapeName;
+  const size_t suffix = cameraName.rfind("Shape");
+  if (suffix != std::string::npos && suffix > 0 && suffix + 5 == cameraName.size())
+    MFnDependencyNode(made).setName(cameraName.substr(0, suffix).c_str());
   printNodeName(made, true);
   MFnDagNode transform(made);
   transform.findPlug("v", false).setValue(false);

@@ -56,9 +56,9 @@ struct EditorCameraPlacement {
 };
 
 /// The last camera shape named `shapeName`; when there is none, a "camera" node of that name is
-/// made, the name of the node the host answers (its transform) printed to the script editor, the
-/// transform hidden and placed by `placements`, and the shape made orthographic and not
-/// renderable. Answers the camera shape (null when none could be made).
+/// made, the node the host answers (its transform) named as the shape without "Shape" (the host
+/// numbers it when the name is taken) and its name printed to the script editor, the transform
+/// hidden and placed by `placements`, and the shape made orthographic and not renderable. Answers the camera shape (null when none could be made).
 MObject ensureEditorCamera(const char* shapeName, const std::vector<EditorCameraPlacement>& placements);
 
 /// Clears the settings node's `selectionCallback` (nothing without a settings node).

@@ -99,6 +99,7 @@ TEST_F(TransitionMapTest, TheCameraIsMadeOnceAndAgainAfterItIsDeleted) {
   MDagPath::getAPathTo(camera, path);
   path.pop();
   const std::string transform = path.partialPathName().asChar();
+  EXPECT_EQ(transform, "Cam_Transition_Map") << "the name the tool's warning gives";
   EXPECT_FALSE(plugOf(transform, "visibility").asBool());
   EXPECT_DOUBLE_EQ(plugOf(transform, "translateZ").asDouble(), 10.0);
   EXPECT_TRUE(plugOf(throng::kTransitionMapCameraName, "orthographic").asBool());
