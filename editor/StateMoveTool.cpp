@@ -41,7 +41,7 @@ MPlug toolPlug(const MObject& node, const char* name) {
   return MFnDependencyNode(node).findPlug(name, false);
 }
 
-void setMark(const MObject& node, const char* mark, bool on) {
+void setToolMark(const MObject& node, const char* mark, bool on) {
   MStatus status;
   MPlug plug = MFnDependencyNode(node).findPlug(mark, false, &status);
   if (status && !plug.isNull()) plug.setValue(on);
@@ -49,7 +49,7 @@ void setMark(const MObject& node, const char* mark, bool on) {
 
 // The world x and y under a pixel of the view, to a millionth of a unit: the view's unprojection
 // leaves rounding noise far below a pixel, which would otherwise decide a press on a node's edge.
-bool viewPoint(const M3dView& view, short x, short y, double* wx, double* wy) {
+bool toolViewPoint(const M3dView& view, short x, short y, double* wx, double* wy) {
   MPoint at;
   MVector towards;
   if (!view.viewToWorld(x, y, at, towards)) return false;
@@ -88,7 +88,7 @@ std::vector<WalkedPlug> walkedPlugs(MPlug root, bool downstream) {
   return out;
 }
 
-void disconnectNow(const MPlug& source, const MPlug& destination) {
+void disconnectToolLink(const MPlug& source, const MPlug& destination) {
   MDGModifier modifier;
   modifier.disconnect(source, destination);
   modifier.doIt();
@@ -117,7 +117,7 @@ void connectStateNodes(const MObject& first, const MObject& second) {
     melPrint("connect state -> action.", true);
     MPlug input = toolPlug(second, "input");
     const std::vector<WalkedPlug> feeding = walkedPlugs(input, false);
-    if (!feeding.empty()) disconnectNow(feeding.front().plug, input);
+    if (!feeding.empty()) disconnectToolLink(feeding.front().plug, input);
     MDGModifier modifier;
     modifier.connect(toolPlug(first, "exitAction"), input);
     melPrint(modifier.doIt() ? "connect." : "failed.", true);
@@ -126,7 +126,7 @@ void connectStateNodes(const MObject& first, const MObject& second) {
   if (isMapShellNode(first) && isMapStateNode(second)) {
     melPrint("connect state -> action.", true);
     MPlug output = toolPlug(first, "output");
-    for (const WalkedPlug& w : walkedPlugs(output, true)) disconnectNow(output, w.plug);
+    for (const WalkedPlug& w : walkedPlugs(output, true)) disconnectToolLink(output, w.plug);
     connectToFreeElement(output, second, "entryAction");
     return;
   }
@@ -138,7 +138,7 @@ void connectStateNodes(const MObject& first, const MObject& second) {
     melPrint("connect action -> action.", true);
     MPlug output = toolPlug(first, "output");
     for (const WalkedPlug& w : walkedPlugs(output, true)) {
-      if (isMapStateNode(w.plug.node())) disconnectNow(output, w.plug);
+      if (isMapStateNode(w.plug.node())) disconnectToolLink(output, w.plug);
     }
     connectToFreeElement(output, second, "blends");
   }
@@ -160,7 +160,7 @@ void breakStateLink(const MObject& first, const MObject& second) {
     if (plug.isNull() || from.isNull() || from.node() != first) continue;
     if (editorNodeName(plug.node()) == target) links.push_back({plug, from});
   }
-  for (const WalkedPlug& link : links) disconnectNow(link.from, link.plug);
+  for (const WalkedPlug& link : links) disconnectToolLink(link.from, link.plug);
 }
 
 // ---- the tool ----
@@ -192,7 +192,7 @@ MStatus HrdStateContext::doPress(MEvent& event) {
   event.getPosition(pressX_, pressY_);
   view_ = M3dView::active3dView();
   pressPointX_ = pressPointY_ = 0.0;
-  viewPoint(view_, pressX_, pressY_, &pressPointX_, &pressPointY_);
+  toolViewPoint(view_, pressX_, pressY_, &pressPointX_, &pressPointY_);
   pickStateNode(event);
   if (picking_) collectLinkedNodes();
   return MS::kSuccess;
@@ -239,11 +239,11 @@ void HrdStateContext::pickStateNode(MEvent& event) {
       const char* mark = control ? "ready" : "break";
       const MObject marked = findMarkedNode(mark);
       if (marked.isNull()) {
-        setMark(node, mark, true);
+        setToolMark(node, mark, true);
         continue;
       }
-      setMark(marked, "break", false);
-      setMark(marked, "ready", false);
+      setToolMark(marked, "break", false);
+      setToolMark(marked, "ready", false);
       if (control)
         connectStateNodes(marked, node);
       else
@@ -263,7 +263,7 @@ void HrdStateContext::pickStateNode(MEvent& event) {
 MStatus HrdStateContext::doDrag(MEvent& event) {
   if (!picking_) return MS::kSuccess;
   event.getPosition(dragX_, dragY_);
-  if (!viewPoint(view_, dragX_, dragY_, &dragPointX_, &dragPointY_)) return MS::kSuccess;
+  if (!toolViewPoint(view_, dragX_, dragY_, &dragPointX_, &dragPointY_)) return MS::kSuccess;
   const double dx = dragPointX_ - pressPointX_;
   const double dy = dragPointY_ - pressPointY_;
   // A node deleted since the press (by a script or an undo) is left out.

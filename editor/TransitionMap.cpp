@@ -28,7 +28,7 @@ constexpr const char* kMapShellMarker = "_actionShell_";
 constexpr Float3 kMapBlack = {0.0f, 0.0f, 0.0f};
 
 // The diagram position of a state or shell, at z 0.
-Float3 mapPosition(const MObject& node) {
+Float3 mapDrawPosition(const MObject& node) {
   double x = 0.0, y = 0.0;
   mapNodePosition(node, &x, &y);
   return {float(x), float(y), 0.0f};
@@ -150,7 +150,7 @@ bool HrdTransitionMap::drawTransitionMap() {
   const TracedAgent traced = readTracedAgent();
   for (const MObject& node : drawn) {
     const bool isSelected = !selected.isNull() && node == selected;
-    const Float3 at = mapPosition(node);
+    const Float3 at = mapDrawPosition(node);
     const std::string name = editorNodeName(node);
     if (isMapStateNode(node)) {
       setMapPaletteColour(plugShort(node, "colorId"));
@@ -182,7 +182,7 @@ bool HrdTransitionMap::drawTransitionMap() {
     gl_->glLineWidth(2.0f);
     const std::vector<MObject> upstream = walkedNodes(node, false);
     for (const MObject& from : upstream) {
-      const Float3 fromAt = mapPosition(from);
+      const Float3 fromAt = mapDrawPosition(from);
       if (isMapStateNode(from)) {
         const Float3 colour = transitionColour(mapPaletteColour(plugShort(from, "colorId")), look.code);
         if (look.code == 2 && traced.inTransition) drawPhaseMarker(fromAt, at, colour, traced.phase);
@@ -204,7 +204,7 @@ bool HrdTransitionMap::drawTransitionMap() {
         break;
       }
       const Float3 colour = transitionColour(mapPaletteColour(base), look.code);
-      const Float3 toAt = mapPosition(downstream.front());
+      const Float3 toAt = mapDrawPosition(downstream.front());
       if (look.code == 1 && !traced.inTransition) drawPhaseMarker(at, toAt, colour, traced.phase);
       drawTransitionLine(at, toAt, colour);
       drawArrowHead(at, toAt, colour);
