@@ -9,6 +9,9 @@
 #include "core/FrameDriver.h"
 #include "core/GlobalNode.h"
 #include "core/SceneGuard.h"
+#include "editor/BrainView.h"
+#include "editor/StateMoveTool.h"
+#include "editor/TransitionMap.h"
 #include "motion/ActionAuthoringCmds.h"
 #include "motion/ActionNode.h"
 #include "motion/ActionProxyNode.h"
@@ -257,10 +260,10 @@ RegistrationTable throngRegistrations() {
       nodeTypeRow("HrdBrainPost", K::kDependency, 1140892, 203, HrdBrainPost::creator,
                   HrdBrainPost::initialize),
       // Renderers, the tool, the callbacks.
-      rendererRow("HrdTransitionMap", 301, nullptr,
+      rendererRow("HrdTransitionMap", 301, HrdTransitionMap::make,
                   "Failed to register OpenGL transition map renderer properly."),
-      rendererRow("HrdBrainView", 302, nullptr, "Failed to register OpenGL brain view renderer properly."),
-      contextCommandRow("HrdStateContextTool", 401, nullptr),
+      rendererRow("HrdBrainView", 302, HrdBrainView::make, "Failed to register OpenGL brain view renderer properly."),
+      contextCommandRow("HrdStateContextTool", 401, HrdStateContextCmd::creator),
       checkCallbackRow("checkSaveWithMeshDrive", E::kBeforeSaveCheck, 501, checkSaveWithMeshDrive),
       basicCallbackRow("showGroupsBeforeSave", E::kBeforeSave, 502, showGroupsBeforeSave),
       basicCallbackRow("hideGroupsAfterSave", E::kAfterSave, 503, hideGroupsAfterSave),
