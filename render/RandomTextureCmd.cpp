@@ -56,6 +56,12 @@ void randTexBlankFrom(const MPlug& array, unsigned int from, bool text) {
 
 }  // namespace
 
+bool looksLikeTexturePath(const std::string& text) {
+  const std::size_t backslash = text.find('\\');
+  const bool pathLike = (backslash != std::string::npos && backslash > 0) || text.find('/') != std::string::npos;
+  return pathLike && text.find(".ptc") == std::string::npos;
+}
+
 void* HrdParseRandTexCmd::creator() { return new (std::nothrow) HrdParseRandTexCmd; }
 
 void HrdParseRandTexCmd::scanTextureSequence(const MString& rawPath) {
@@ -107,10 +113,7 @@ void HrdParseRandTexCmd::scanShaderPaths(const MObject& shaderNode) {
     MStatus status;
     const MString value = MPlug(shaderNode, attribute).asString(&status);
     if (!status) continue;
-    const std::string text = value.asChar();
-    const std::size_t backslash = text.find('\\');
-    const bool pathLike = (backslash != std::string::npos && backslash > 0) || text.find('/') != std::string::npos;
-    if (pathLike && text.find(".ptc") == std::string::npos) scanTextureSequence(value);
+    if (looksLikeTexturePath(value.asChar())) scanTextureSequence(value);
   }
 }
 

@@ -19,6 +19,11 @@
 
 namespace throng {
 
+/// True when a shader holder's text looks like a texture path: a "/" anywhere, or a "\\" after
+/// the first character (a drive-letter path such as "C:\\tex\\a_1.tif"), and no ".ptc" (point
+/// clouds are no textures).
+bool looksLikeTexturePath(const std::string& text);
+
 class HrdParseRandTexCmd : public MPxCommand {
  public:
   static void* creator();
