@@ -23,7 +23,7 @@ ShaderDescription parseShaderInfo(const std::string& text) {
   const int announced = text::parseInt(fields[2]);
   for (int i = 0; i < announced && 3 + static_cast<std::size_t>(i) < fields.size(); ++i) {
     const std::vector<std::string> items = splitKeepingEmpty(fields[3 + static_cast<std::size_t>(i)], ",");
-    if (items.size() < 7) break;
+    if (items.size() < 7) continue;
     ShaderParameter p;
     p.name = items[0];
     p.type = items[3];

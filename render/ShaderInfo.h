@@ -3,8 +3,8 @@
 /// by "||" (0 the RenderMan shader's name, 2 the number of parameters, 3 onward one parameter
 /// each); a parameter's items are separated by "," (0 its name, 3 its RenderMan type, 6 its
 /// default, components separated by blanks). The text is typed by users and scripts, so a
-/// description that announces more parameters than it holds, or a parameter with fewer than seven
-/// items, yields only the complete parameters that stand before the gap.
+/// description that announces more parameters than it holds yields the parameters it does hold,
+/// and a parameter with fewer than seven items is left out.
 
 #include <string>
 #include <vector>
