@@ -106,7 +106,7 @@ const AttrRow kTexInfoRows[] = {
 };
 MObject gTexInfoAttrs[12];
 
-bool isOrChildOf(const MPlug& plug, const MObject& attribute) {
+bool shaderPlugIsOrChild(const MPlug& plug, const MObject& attribute) {
   if (plug == attribute) return true;
   return plug.isChild() && plug.parent() == attribute;
 }
@@ -198,8 +198,8 @@ MStatus HrdRMShader::initialize() {
 }
 
 MStatus HrdRMShader::compute(const MPlug& plug, MDataBlock& block) {
-  const bool wantsColor = isOrChildOf(plug, gRMShaderAttrs[kRmsOutColor]);
-  const bool wantsTransparency = isOrChildOf(plug, gRMShaderAttrs[kRmsOutTransparency]);
+  const bool wantsColor = shaderPlugIsOrChild(plug, gRMShaderAttrs[kRmsOutColor]);
+  const bool wantsTransparency = shaderPlugIsOrChild(plug, gRMShaderAttrs[kRmsOutTransparency]);
   if (!wantsColor && !wantsTransparency) return MS::kUnknownParameter;
   if (wantsColor) {
     const MFloatVector normal = block.inputValue(gRMShaderAttrs[kRmsNormalCamera]).asFloatVector();
@@ -243,7 +243,7 @@ MStatus HrdRMDispMat::initialize() {
 }
 
 MStatus HrdRMDispMat::compute(const MPlug& plug, MDataBlock& block) {
-  if (isOrChildOf(plug, gRMDispMatAttrs[kRmdOutColor]) || plug == gRMDispMatAttrs[kRmdDisplacement]) {
+  if (shaderPlugIsOrChild(plug, gRMDispMatAttrs[kRmdOutColor]) || plug == gRMDispMatAttrs[kRmdDisplacement]) {
     const MFloatVector c = block.inputValue(gRMDispMatAttrs[kRmdColor]).asFloatVector();
     const float factor = block.inputValue(gRMDispMatAttrs[kRmdFactor]).asFloat();
     const float sum = c.y + c.x + c.z;
@@ -256,7 +256,7 @@ MStatus HrdRMDispMat::compute(const MPlug& plug, MDataBlock& block) {
     displacement.setClean();
     return MS::kSuccess;
   }
-  if (isOrChildOf(plug, gRMDispMatAttrs[kRmdOutTransparency])) {
+  if (shaderPlugIsOrChild(plug, gRMDispMatAttrs[kRmdOutTransparency])) {
     MDataHandle out = block.outputValue(gRMDispMatAttrs[kRmdOutTransparency]);
     out.set3Float(0, 0, 0);
     out.setClean();

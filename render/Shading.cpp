@@ -84,7 +84,7 @@ bool readShadingColor(const MPlug& plug, float out[3]) {
   return true;
 }
 
-bool isNodeOfType(const MObject& node, const MTypeId& id) {
+bool shadingNodeIs(const MObject& node, const MTypeId& id) {
   return !node.isNull() && MFnDependencyNode(node).typeId() == id;
 }
 
@@ -227,7 +227,7 @@ void emitHolder(const MObject& holder, int mode, const std::uint16_t* agentSeed)
 MObject firstTextureInfo() {
   for (MItDependencyNodes it; !it.isDone(); it.next()) {
     const MObject node = it.thisNode();
-    if (isNodeOfType(node, HrdTexInfo::kTypeId)) return node;
+    if (shadingNodeIs(node, HrdTexInfo::kTypeId)) return node;
   }
   return MObject();
 }
@@ -410,7 +410,7 @@ void emitObjectShading(const MDagPath& shape, bool isAgent, std::uint16_t seed, 
       p.addFloat("uniform float focus", settings.cameraNear);
       p.addFloat("uniform float outoffocus", settings.cameraFar);
       p.surface("HrdDOF");
-    } else if (isNodeOfType(surface, HrdRMShader::kTypeId)) {
+    } else if (shadingNodeIs(surface, HrdRMShader::kTypeId)) {
       if (isAgent) {
         emitShaderNode(surface, 0, seed);
       } else {
@@ -427,7 +427,7 @@ void emitObjectShading(const MDagPath& shape, bool isAgent, std::uint16_t seed, 
   }
   const MObject displacement = findDisplacementShader(group);
   if (displacement.isNull()) return;
-  if (isNodeOfType(displacement, HrdRMDispMat::kTypeId)) {
+  if (shadingNodeIs(displacement, HrdRMDispMat::kTypeId)) {
     if (isAgent) {
       emitShaderNode(displacement, 2, seed);
     } else {
