@@ -223,9 +223,10 @@ void emitHolder(const MObject& holder, int mode, const std::uint16_t* agentSeed)
   if (mode == 2) p.displacement(d.shader.c_str());
 }
 
-// The first HrdTexInfo node of the scene, or null.
+// The first HrdTexInfo node of the scene, or null. The walk keeps the plug-in's dependency nodes
+// only, in the scene's order.
 MObject firstTextureInfo() {
-  for (MItDependencyNodes it; !it.isDone(); it.next()) {
+  for (MItDependencyNodes it(MFn::kPluginDependNode); !it.isDone(); it.next()) {
     const MObject node = it.thisNode();
     if (shadingNodeIs(node, HrdTexInfo::kTypeId)) return node;
   }
