@@ -72,6 +72,8 @@ class RagdollScene : public PhysicsScene {
     HrdAgent* agent = agentNamed(name + "Shape");
     agent->skeleton() = throng::testing::buildSkeleton(specs, true);
     agent->skeleton().root->collideFeel = 1;
+    // The resets put the agent back here.
+    for (unsigned i = 0; i < 3; ++i) agent->origin().translate[i] = static_cast<float>(at[i]);
     throng::AgentPhysicsTables& tables = agent->physicsTables();
     const size_t bones = agent->skeleton().boneCount();
     tables.boneBodies.assign(bones, nullptr);
