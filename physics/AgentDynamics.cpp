@@ -27,7 +27,7 @@ bool wearsCloth(const HrdAgent& agent) {
   return !agent.clothBuffers().clothObjects.empty();
 }
 
-bool contains(const MStringArray& names, const MString& name) {
+bool namedIn(const MStringArray& names, const MString& name) {
   for (unsigned i = 0; i < names.length(); ++i)
     if (names[i] == name) return true;
   return false;
@@ -37,11 +37,11 @@ void setAgentFlag(HrdAgent& agent, AgentSetting setting, bool value) {
   MPlug(agent.thisMObject(), HrdAgent::attribute(setting)).setValue(value);
 }
 
-void setKinematic(PxRigidDynamic* body, bool kinematic) {
+void setBodyKinematic(PxRigidDynamic* body, bool kinematic) {
   if (body != nullptr) body->setRigidDynamicFlag(physx::PxRigidDynamicFlag::eKINEMATIC, kinematic);
 }
 
-void setVelocity(PxRigidDynamic* body, const float v[3]) {
+void setBodyVelocity(PxRigidDynamic* body, const float v[3]) {
   if (body != nullptr) body->setLinearVelocity(physx::PxVec3(v[0], v[1], v[2]));
 }
 
@@ -84,7 +84,7 @@ void forEachSlotInSubtree(HrdAgent& agent, const MString& name, Act act) {
 void makeNamedSubtreeDynamic(HrdAgent& agent, const MString& name) {
   AgentPhysicsTables& tables = agent.physicsTables();
   forEachSlotInSubtree(agent, name, [&](size_t s, bool inside, bool) {
-    if (inside && tables.sharedBodyFlags[s] == 0) setKinematic(static_cast<PxRigidDynamic*>(tables.boneBodies[s]), false);
+    if (inside && tables.sharedBodyFlags[s] == 0) setBodyKinematic(static_cast<PxRigidDynamic*>(tables.boneBodies[s]), false);
   });
 }
 
@@ -117,8 +117,8 @@ void switchWholeBody(HrdAgent& agent, const DynamicsMessage* request) {
   float v[3];
   const bool moving = !wearsCloth(agent) && ragdollStartVelocity(agent, v);
   forEachOwnedBody(tables, [&](PxRigidDynamic* body) {
-    setKinematic(body, false);
-    if (moving) setVelocity(body, v);
+    setBodyKinematic(body, false);
+    if (moving) setBodyVelocity(body, v);
   });
   createRagdollJoints(agent);
   releaseDetachedJoints(tables);
@@ -180,7 +180,7 @@ void turnDynamicsOn(HrdAgent& agent, DynamicsMessage& request) {
 void turnBodyDynamicsOn(HrdAgent& agent) {
   switchWholeBody(agent, nullptr);
   AgentPhysicsTables& tables = agent.physicsTables();
-  setKinematic(static_cast<PxRigidDynamic*>(tables.rootBody), true);
+  setBodyKinematic(static_cast<PxRigidDynamic*>(tables.rootBody), true);
   tables.wholeBodyDynamic = 0;
   tables.bodyDynamic = 1;
 }
@@ -195,7 +195,7 @@ void turnPartialDynamicsOn(HrdAgent& agent, DynamicsMessage& request) {
   }
   const bool simulated = tables.wholeBodyDynamic != 0 || tables.bodyDynamic != 0;
   if (request.detach == 1) {
-    if (!contains(tables.detachedBones, bone)) {
+    if (!namedIn(tables.detachedBones, bone)) {
       if (!simulated) {
         makeNamedSubtreeDynamic(agent, bone);
         createPartialJoints(agent, bone);
@@ -205,9 +205,9 @@ void turnPartialDynamicsOn(HrdAgent& agent, DynamicsMessage& request) {
       tables.detachedBones.append(bone);
       setAgentFlag(agent, AgentSetting::kBDynamic, true);
       float v[3];
-      if (ragdollStartVelocity(agent, v)) forEachOwnedBody(tables, [&](PxRigidDynamic* body) { setVelocity(body, v); });
+      if (ragdollStartVelocity(agent, v)) forEachOwnedBody(tables, [&](PxRigidDynamic* body) { setBodyVelocity(body, v); });
     }
-  } else if (!simulated && !contains(tables.partialBones, bone)) {
+  } else if (!simulated && !namedIn(tables.partialBones, bone)) {
     makeNamedSubtreeDynamic(agent, bone);
     createPartialJoints(agent, bone);
     releaseDetachedJoints(tables);

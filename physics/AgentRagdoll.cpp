@@ -51,7 +51,7 @@ physx::PxTransform rigidPoseOf(MTransformationMatrix frame) {
   return matrixToRigidTransform(frame.asMatrix());
 }
 
-void writePose(const physx::PxTransform& pose, float out[7]) {
+void writeRagdollPose(const physx::PxTransform& pose, float out[7]) {
   const float values[7] = {pose.q.x, pose.q.y, pose.q.z, pose.q.w, pose.p.x, pose.p.y, pose.p.z};
   std::copy(values, values + 7, out);
 }
@@ -66,7 +66,7 @@ void deleteShapeTags(physx::PxRigidActor& actor) {
   }
 }
 
-void releaseBody(void* body) {
+void releaseRagdollBody(void* body) {
   auto* actor = static_cast<PxRigidDynamic*>(body);
   deleteShapeTags(*actor);
   actor->release();
@@ -216,12 +216,12 @@ class RagdollBuild {
 };
 
 // The tables' per-slot arrays, each as long as the bodies'.
-void matchTableSizes(AgentPhysicsTables* tables) {
+void matchRagdollTableSizes(AgentPhysicsTables* tables) {
   tables->sharedBodyFlags.resize(tables->boneBodies.size(), 0);
   tables->boneJoints.resize(tables->boneBodies.size(), nullptr);
 }
 
-bool worldReady(physx::PxPhysics** physics, physx::PxScene** scene) {
+bool ragdollWorldReady(physx::PxPhysics** physics, physx::PxScene** scene) {
   PhysicsManager* manager = getPhysicsManager();
   if (manager == nullptr || manager->physics() == nullptr || manager->scene() == nullptr) return false;
   *physics = manager->physics();
@@ -247,13 +247,13 @@ void* createSlotJoint(BoneNode& bone, const MTransformationMatrix& boneFrame, ph
 }
 
 // The joint walk: with `subtree` set, joints only inside the subtrees of the bone of that name.
-void createJoints(HrdAgent& agent, const MString* subtree) {
+void createSlotJoints(HrdAgent& agent, const MString* subtree) {
   AgentPhysicsTables& tables = agent.physicsTables();
   BoneNode* root = agent.skeleton().root.get();
   physx::PxPhysics* physics = nullptr;
   physx::PxScene* scene = nullptr;
-  if (root == nullptr || !worldReady(&physics, &scene)) return;
-  matchTableSizes(&tables);
+  if (root == nullptr || !ragdollWorldReady(&physics, &scene)) return;
+  matchRagdollTableSizes(&tables);
   // Per slot: inside the named subtree (a slot's parent comes before it in the walk).
   std::vector<unsigned char> inside(tables.boneBodies.size(), 0);
   forEachRagdollSlot(*root, ragdollFrame(agent), [&](RagdollSlotVisit& v) {
@@ -344,7 +344,7 @@ PxRigidDynamic* slotBody(const AgentPhysicsTables& tables, int slot, int* shapeI
 }
 
 void storeHoldOffset(physx::PxRigidActor* body, const physx::PxTransform& pose) {
-  if (ActorTag* tag = firstShapeTag(body)) writePose(pose, tag->holdOffset.data());
+  if (ActorTag* tag = firstShapeTag(body)) writeRagdollPose(pose, tag->holdOffset.data());
 }
 
 ActorTag* firstShapeTag(physx::PxRigidActor* body) {
@@ -356,9 +356,9 @@ void buildRagdoll(HrdAgent& agent) {
   BoneNode* root = agent.skeleton().root.get();
   physx::PxPhysics* physics = nullptr;
   physx::PxScene* scene = nullptr;
-  if (root == nullptr || !worldReady(&physics, &scene)) return;
+  if (root == nullptr || !ragdollWorldReady(&physics, &scene)) return;
   if (compoundBodySwitch != 0) linkBoneParents(&agent.skeleton());
-  matchTableSizes(&agent.physicsTables());
+  matchRagdollTableSizes(&agent.physicsTables());
   RagdollBuild build(agent, *physics, *scene);
   forEachRagdollSlot(*root, ragdollFrame(agent), [&build](RagdollSlotVisit& v) { build.visit(v); });
   build.gatherIntoAggregate();
@@ -374,11 +374,11 @@ void releaseRagdoll(HrdAgent& agent, bool bodies, bool joints) {
     }
   }
   if (bodies) {
-    if (tables.rootBody != nullptr) releaseBody(tables.rootBody);
+    if (tables.rootBody != nullptr) releaseRagdollBody(tables.rootBody);
     tables.rootBody = nullptr;
     for (size_t s = 0; s < tables.boneBodies.size(); ++s) {
       const bool owned = s >= tables.sharedBodyFlags.size() || tables.sharedBodyFlags[s] == 0;
-      if (tables.boneBodies[s] != nullptr && owned) releaseBody(tables.boneBodies[s]);
+      if (tables.boneBodies[s] != nullptr && owned) releaseRagdollBody(tables.boneBodies[s]);
       tables.boneBodies[s] = nullptr;
     }
     if (auto* aggregate = static_cast<physx::PxAggregate*>(tables.ragdollAggregate)) {
@@ -408,11 +408,11 @@ unsigned heldRagdollCount() {
 }
 
 void createRagdollJoints(HrdAgent& agent) {
-  createJoints(agent, nullptr);
+  createSlotJoints(agent, nullptr);
 }
 
 void createPartialJoints(HrdAgent& agent, const MString& subtree) {
-  createJoints(agent, &subtree);
+  createSlotJoints(agent, &subtree);
 }
 
 PxRigidDynamic* createBoneBody(MTransformationMatrix bodyFrame, MTransformationMatrix ownerFrame, float density,
@@ -441,7 +441,7 @@ PxRigidDynamic* createBoneBody(MTransformationMatrix bodyFrame, MTransformationM
   made->setQueryFilterData(physx::PxFilterData(1, 0, 0, 0));
   physx::PxRigidBodyExt::updateMassAndInertia(*body, density);
   body->setRigidDynamicFlag(physx::PxRigidDynamicFlag::eKINEMATIC, true);
-  writePose(world, pose);
+  writeRagdollPose(world, pose);
   if (shape != nullptr) *shape = made;
   return body;
 }

@@ -1,6 +1,7 @@
 // Ragdoll construction: which bones get bodies and in which slots, the boxes' sizes, poses and
 // masses, the aggregate, the joints' kinds and limits, and the release of everything built.
 
+#include "core/GlDraw.h"
 #include "physics/tests/RagdollFixture.h"
 
 #include <PxPhysicsAPI.h>
@@ -167,6 +168,11 @@ TEST_F(RagdollBuild, ACompoundBoneAddsABoxToItsOwnersBody) {
   ASSERT_EQ(shapes.size(), 2u);
   EXPECT_STREQ(static_cast<throng::ActorTag*>(shapes[1]->userData)->name.asChar(), "b2");
   EXPECT_NEAR(shapes[1]->getLocalPose().p.y, 1.0f, kRagdollTolerance);
+  // The view draws both boxes of the body.
+  throng::GlActor drawn;
+  ASSERT_TRUE(throng::readGlActor(t.boneBodies[0], &drawn));
+  ASSERT_EQ(drawn.shapes.size(), 2u);
+  EXPECT_NEAR(drawn.shapes[1].localPose.p.y, 1.0f, kRagdollTolerance);
   throng::fullRagdollFlag = 1;
   throng::buildRagdoll(*agent);
   throng::createRagdollJoints(*agent);

@@ -22,8 +22,6 @@ std::vector<BoneSpec> bodySpecs() {
           {"foot", 5, MVector(0, -1, 0), MVector()}};
 }
 
-const char* const kSlotNames[4] = {"spine", "chest", "hip", "knee"};
-
 class RagdollDynamics : public RagdollScene {
  protected:
   HrdAgent* agent() {
