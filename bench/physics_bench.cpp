@@ -17,7 +17,7 @@
 // in 3 substeps, against the same bodies only stepped with their root poses read.
 
 #include "agent/AgentNode.h"
-#include "agent/BoneTransforms.h"
+#include "agent/AgentRecords.h"
 #include "core/Mailboxes.h"
 #include "core/Messages.h"
 #include "physics/AgentRagdoll.h"

@@ -146,10 +146,26 @@ TEST_F(RagdollBuild, BoxesTakeTheirBodyFrameScaleAndMassFromDensity) {
   EXPECT_EQ(shapesOf(*body)[0]->getQueryFilterData(), physx::PxFilterData(1, 0, 0, 0));
   // b1 at y 2 in the agent, its shape half a unit above, all doubled by the agent's scale.
   EXPECT_NEAR(body->getGlobalPose().p.y, 5.0f, kRagdollTolerance);
+  // One material for the build's boxes, held only by them: it goes with the last of them.
   physx::PxMaterial* material = nullptr;
   shapesOf(*body)[0]->getMaterials(&material, 1);
   EXPECT_FLOAT_EQ(material->getStaticFriction(), 0.5f);
   EXPECT_FLOAT_EQ(material->getRestitution(), 0.1f);
+  EXPECT_EQ(material->getReferenceCount(), 2u);  // the root's box and b1's
+}
+
+TEST_F(RagdollBuild, ABoxTheSdkRefusesLeavesItsSlotEmpty) {
+  HrdAgent* agent = makeAgent("walker", chainSpecs(3));
+  bone(agent, "b1")->shapeScale[1] = 0.0f;  // a flat box is no geometry
+  throng::fullRagdollFlag = 1;
+  throng::buildRagdoll(*agent);
+  throng::createRagdollJoints(*agent);
+  const throng::AgentPhysicsTables& t = agent->physicsTables();
+  EXPECT_EQ(t.boneBodies[0], nullptr);
+  EXPECT_NE(t.boneBodies[1], nullptr);
+  EXPECT_EQ(t.boneJoints[0], nullptr);
+  EXPECT_EQ(t.boneJoints[1], nullptr);  // its parent has no body
+  EXPECT_EQ(physicstest::scene().getNbActors(physx::PxActorTypeSelectionFlag::eRIGID_DYNAMIC), 2u);
 }
 
 TEST_F(RagdollBuild, ACompoundBoneAddsABoxToItsOwnersBody) {

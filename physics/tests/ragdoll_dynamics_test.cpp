@@ -195,6 +195,38 @@ TEST_F(RagdollDynamics, KinematicBodiesAreRegisteredToFollowTheAnimation) {
   EXPECT_EQ(targets.count(t.boneBodies[2]), 0u);
 }
 
+TEST_F(RagdollDynamics, WithScaledCachesABoneThatDoublesGetsABoxTwiceAsLarge) {
+  startedAgent();
+  send("_BodyDynOnMsg");
+  send("_PartialDynOnMsg:hip");
+  throng::rigidBodyRegistry().clear();
+  throng::cacheScaleFlag = 1;
+  agent()->skeleton().root->scale[0] = agent()->skeleton().root->scale[1] = agent()->skeleton().root->scale[2] = 2.0f;
+  pull(agent(), "_KinematicDynMsg");
+  const std::vector<throng::RigidBodyRegistry::Entry> entries = throng::rigidBodyRegistry().entries();
+  throng::rigidBodyRegistry().clear();
+  throng::cacheScaleFlag = 0;
+  // A body-dynamic agent drives its root only.
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_TRUE(entries[0].resize);
+  EXPECT_NEAR(entries[0].boxSize.x, 2.0f, 1e-5f);
+  EXPECT_NEAR(entries[0].boxSize.z, 2.0f, 1e-5f);
+}
+
+TEST_F(RagdollDynamics, TheResetPosesEveryBodyWhereItsBoneIsNow) {
+  startedAgent();
+  send("_DynOnMsg");
+  mel("setAttr walker.translateX 4;");
+  throng::resetRagdollPoses(*agent());
+  const throng::AgentPhysicsTables& t = agent()->physicsTables();
+  for (void* body : {t.rootBody, t.boneBodies[1]}) {
+    EXPECT_TRUE(isKinematic(body));
+    EXPECT_NEAR(asBody(body)->getGlobalPose().p.x, 4.0f, 1e-5f);
+    const throng::ActorTag* tag = throng::firstShapeTag(asBody(body));
+    EXPECT_NEAR(tag->holdOffset[4], 4.0f, 1e-5f);
+  }
+}
+
 TEST_F(RagdollDynamics, BoneWorldMatricesComeInPreOrderWithLeaves) {
   startedAgent();
   MMatrixArray matrices;
