@@ -71,6 +71,21 @@ TEST_F(RagdollContacts, NamesFilterWhatIsTouchedAndWhichBoxAsks) {
   EXPECT_FALSE(ask(2));
 }
 
+TEST_F(RagdollContacts, ACompoundBoxIsQueriedWithItsOwnerAndFoundByItsOwnName) {
+  // The asker's b1 is a box of the root's body, one unit above the root's own box; the other
+  // agent's root box overlaps b1's box only.
+  asker_ = makeAgent("asker", chainSpecs(3));
+  bone(asker_, "b1")->compoundRigidBody = 1;
+  throng::compoundBodySwitch = 1;
+  other_ = makeAgent("other", standingSpecs(), MVector(0.9, 1.2, 0), 1);
+  pull(asker_, "_ResetWithDynMsg");
+  pull(other_, "_ResetWithDynMsg");
+  ASSERT_EQ(asker_->physicsTables().boneBodies[0], asker_->physicsTables().rootBody);
+  EXPECT_TRUE(ask(3, "b1"));
+  EXPECT_FALSE(ask(3, "root"));
+  EXPECT_TRUE(ask(1));  // b1 feels as its parent, the root, does
+}
+
 TEST_F(RagdollContacts, GroundAndOwnBoxesNeverCount) {
   buildWorld();
   startFrame();
