@@ -171,6 +171,34 @@ TEST_F(ShaderNodes, TheSurfacePreviewSumsItsLightsTimesTheColour) {
   expectColor("surf.outColor", 1, 0.5f, 0.25f);
 }
 
+TEST_F(ShaderNodes, ALightBothAmbientAndDiffuseAddsBothTerms) {
+  mel("createNode HrdRMShader -n surf; setAttr surf.normalCamera 0 0 1; setAttr surf.color 1 0.5 0.25;");
+  // One element written through the API: direction along the normal, intensity (1, 1, 1), both flags.
+  MFnDependencyNode surf(named("surf"));
+  MPlug element = surf.findPlug("lightDataArray", false).elementByLogicalIndex(0);
+  auto child = [&](const char* name) {
+    for (unsigned int i = 0; i < element.numChildren(); ++i) {
+      const MPlug c = element.child(i);
+      if (MFnAttribute(c.attribute()).name() == MString(name)) return c;
+    }
+    ADD_FAILURE() << name;
+    return MPlug();
+  };
+  const MPlug direction = child("lightDirection");
+  ASSERT_TRUE(direction.child(0).setFloat(0));
+  ASSERT_TRUE(direction.child(1).setFloat(0));
+  ASSERT_TRUE(direction.child(2).setFloat(1));
+  const MPlug intensity = child("lightIntensity");
+  for (unsigned int i = 0; i < 3; ++i) ASSERT_TRUE(intensity.child(i).setFloat(1));
+  ASSERT_TRUE(child("lightAmbient").setBool(true));
+  ASSERT_TRUE(child("lightDiffuse").setBool(true));
+  expectColor("surf.outColor", 2, 1, 0.5f);
+  // Diffuse alone, pointing away: nothing.
+  ASSERT_TRUE(child("lightAmbient").setBool(false));
+  ASSERT_TRUE(direction.child(2).setFloat(-1));
+  expectColor("surf.outColor", 0, 0, 0);
+}
+
 TEST_F(ShaderNodes, EachOutputIsComputedAlone) {
   mel("createNode HrdRMShader -n surf; setAttr surf.transparency 0.25 0.5 0.75;"
       "createNode ambientLight -n fill; connectAttr fill.lightData surf.lightDataArray[0];");
