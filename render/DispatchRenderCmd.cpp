@@ -44,6 +44,7 @@ bool HrdDispatchRenderCmd::readDispatchSettings() {
     MGlobal::displayWarning("HrdDispatchRenderCmd: camera \"" + name + "\" not found, no tile ranges written.");
     return false;
   }
+  cameraInverse = cameraPath.inclusiveMatrixInverse();
   return true;
 }
 
@@ -52,7 +53,9 @@ TileRange HrdDispatchRenderCmd::agentTileRange(const MObject& agent, const MDagP
   double centre[3];
   float radius = 0.0f;
   boundingSphereOf(agent, centre, &radius);
-  const MPoint p = MPoint(centre[0], centre[1], centre[2]) * camera.inclusiveMatrixInverse();
+  // The camera stands still while the command runs: its own camera's matrix is read once.
+  const MMatrix toCamera = camera == cameraPath ? cameraInverse : camera.inclusiveMatrixInverse();
+  const MPoint p = MPoint(centre[0], centre[1], centre[2]) * toCamera;
   double width = 0.0, height = 0.0, hOffset = 0.0, vOffset = 0.0;
   // At or behind the camera plane the film has no size to project onto: the whole grid.
   if (-p.z <= 0.0 || !MFnCamera(camera).getFilmFrustum(-p.z, width, height, hOffset, vOffset))

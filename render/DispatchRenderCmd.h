@@ -13,6 +13,7 @@
 
 #include <maya/MArgList.h>
 #include <maya/MDagPath.h>
+#include <maya/MMatrix.h>
 #include <maya/MObject.h>
 
 #include <vector>
@@ -35,6 +36,7 @@ class HrdDispatchRenderCmd : public SetupCommand {
   int splitX = 1, splitY = 1;
   float filter = 0.0f;
   MDagPath cameraPath;
+  MMatrix cameraInverse;  ///< the inverse of cameraPath's world matrix, read with it
 };
 
 /// Every agent node, in the order of the dependency-node walk.
