@@ -23,7 +23,7 @@ namespace {
 
 constexpr double kRenderRadiansToDegrees = 57.2958;
 
-std::string globalText(const MObject& global, const char* name) {
+std::string renderGlobalText(const MObject& global, const char* name) {
   if (!hasAttribute(global, name)) return std::string();
   return namedPlug(global, name).asString().asChar();
 }
@@ -69,12 +69,12 @@ void emitRenderDisplay(const std::string& name, const std::string& type, const s
             RI_NULL);
 }
 
-void emitPerspective(double degrees) {
+void emitRenderPerspective(double degrees) {
   RtFloat fov = static_cast<RtFloat>(degrees);
   RiProjection(const_cast<RtToken>("perspective"), "fov", &fov, RI_NULL);
 }
 
-bool isShadowingPass(int pass) { return pass == kPassShadowMap || pass == kPassShadow; }
+bool isRenderShadowingPass(int pass) { return pass == kPassShadowMap || pass == kPassShadow; }
 
 void beginShadowMapFrame(const RenderCommandState& state, const std::string& imageName, const MDagPath& light,
                          int lightIndex) {
@@ -83,7 +83,7 @@ void beginShadowMapFrame(const RenderCommandState& state, const std::string& ima
   const ShadowMapNames names = shadowMapFileNames(shape.node(), imageName.c_str(), lightIndex);
   emitRenderDisplay(names.mapFile.asChar(), "shadowmap", "z");
   const bool cone = hasAttribute(shape.node(), "coneAngle");
-  emitPerspective(cone ? plugDouble(shape.node(), "coneAngle") * kRenderRadiansToDegrees : 40.0);
+  emitRenderPerspective(cone ? plugDouble(shape.node(), "coneAngle") * kRenderRadiansToDegrees : 40.0);
   RiClipping(static_cast<RtFloat>(state.samples[0].nearPlane), static_cast<RtFloat>(state.samples[0].farPlane));
   emitRenderTransform(renderWorldToCamera(light.inclusiveMatrix()));
 }
@@ -102,7 +102,7 @@ void beginCameraFrame(RenderCommandState* state, const std::string& imageName, c
       emitRenderDisplay(state->secondDisplayName, imageFormat, "N");
   }
   if (first.orthographic) RiProjection(const_cast<RtToken>("orthographic"), RI_NULL);
-  else emitPerspective(first.fov * 180.0 / M_PI);
+  else emitRenderPerspective(first.fov * 180.0 / M_PI);
   RiClipping(static_cast<RtFloat>(first.nearPlane), static_cast<RtFloat>(first.farPlane));
   state->cameraMotion = first.motion;
   if (state->cameraMotion || s.motionBlur || s.deformBlur) RiShutter(0.0f, static_cast<RtFloat>(first.shutter));
@@ -129,15 +129,15 @@ void readRenderSettings(RenderCommandState* state) {
     s.frameBuffer = plugBool(g, "framebuf");
     s.procPrim = plugBool(g, "procPrim");
     s.useDynamicLoad = plugElementBool(g, "boolMaster", kBoolMasterRenderManDso);
-    s.runProgramFolder = globalText(g, "runProPath");
+    s.runProgramFolder = renderGlobalText(g, "runProPath");
     s.fullUserPath = plugBool(g, "fullUserPath");
-    s.outputFolder = globalText(g, "outputFolder");
-    s.ribName = globalText(g, "outputRibs");
-    s.imageName = globalText(g, "outputPics");
+    s.outputFolder = renderGlobalText(g, "outputFolder");
+    s.ribName = renderGlobalText(g, "outputRibs");
+    s.imageName = renderGlobalText(g, "outputPics");
     s.namingScheme = plugShort(g, "extension");
     s.imageFormat = plugShort(g, "format");
     s.framePadding = plugShort(g, "framePadding");
-    s.cameraName = globalText(g, "camera");
+    s.cameraName = renderGlobalText(g, "camera");
     s.resolutionX = plugShort(g, "resolutionX");
     s.resolutionY = plugShort(g, "resolutionY");
     s.splitX = plugShort(g, "splitX");
@@ -259,7 +259,7 @@ bool writeImageOptions(const RenderCommandState& state, const MDagPath* light) {
     RiFormat(s.resolutionX, s.resolutionY, 1.0f);
   }
   RiOrientation(const_cast<RtToken>("rh"));
-  RiSides(isShadowingPass(state.currentPass) ? 1 : 2);
+  RiSides(isRenderShadowingPass(state.currentPass) ? 1 : 2);
   RiPixelSamples(static_cast<RtFloat>(s.pixelSamplesX), static_cast<RtFloat>(s.pixelSamplesY));
   emitPixelFilter(s);
   const char* depthFilter = shadowMap ? "midpoint" : "min";

@@ -18,14 +18,14 @@ using rihost::RibRequest;
 using throng::RenderCommandState;
 
 // The recorded requests' names, in order, without the frame's end that the recording adds.
-std::vector<std::string> requestNames(const std::vector<RibRequest>& calls) {
+std::vector<std::string> frameRequestNames(const std::vector<RibRequest>& calls) {
   std::vector<std::string> names;
   for (const RibRequest& r : calls)
     if (r.name != "FrameEnd") names.push_back(r.name);
   return names;
 }
 
-const RibRequest* firstNamed(const std::vector<RibRequest>& calls, const std::string& name) {
+const RibRequest* firstFrameRequest(const std::vector<RibRequest>& calls, const std::string& name) {
   for (const RibRequest& r : calls)
     if (r.name == name) return &r;
   return nullptr;
@@ -53,7 +53,7 @@ class RenderFrames : public RenderTest {
     });
   }
   std::string displayMode(const std::vector<RibRequest>& calls) {
-    const RibRequest* display = firstNamed(calls, "Display");
+    const RibRequest* display = firstFrameRequest(calls, "Display");
     return display ? display->args[2].strings.front() : "<none>";
   }
 
@@ -85,15 +85,23 @@ TEST_F(RenderFrames, TheSettingsComeFromTheSettingsNode) {
   state.currentPass = 3;
   throng::publishCurrentPass(state);
   EXPECT_EQ(throng::plugShort(named("throngGlobal"), "currentPass"), 3);
+
+  // Without the settings node nothing is enabled and the defaults' rules still hold.
+  mel("delete throngGlobal;");
+  RenderCommandState bare;
+  throng::readRenderSettings(&bare);
+  EXPECT_TRUE(bare.settings.passes.empty());
+  EXPECT_EQ(bare.settings.resolutionX, 640);
+  EXPECT_TRUE(bare.cameraNode.isNull());
 }
 
 TEST_F(RenderFrames, TheDisplayModeFollowsTheCamerasImageMaskAndDepth) {
   mel("setAttr camShape.image 1; setAttr camShape.mask 0; setAttr camShape.depth 1;");
   throng::sampleCamera(&state_, 0);
   std::vector<RibRequest> calls = frame();
-  EXPECT_EQ(requestNames(calls), (std::vector<std::string>{"FrameBegin", "Display", "Projection", "Clipping", "Transform"}));
+  EXPECT_EQ(frameRequestNames(calls), (std::vector<std::string>{"FrameBegin", "Display", "Projection", "Clipping", "Transform"}));
   EXPECT_EQ(displayMode(calls), "rgbz");
-  EXPECT_EQ(firstNamed(calls, "Display")->args[1].strings.front(), "tiff");
+  EXPECT_EQ(firstFrameRequest(calls, "Display")->args[1].strings.front(), "tiff");
 
   mel("setAttr camShape.image 0; setAttr camShape.depth 0;");
   throng::sampleCamera(&state_, 0);
@@ -105,7 +113,7 @@ TEST_F(RenderFrames, TheDisplayModeFollowsTheCamerasImageMaskAndDepth) {
   state_.settings.frameBuffer = true;
   state_.currentPass = throng::kPassShadow;
   calls = frame();
-  EXPECT_EQ(firstNamed(calls, "Display")->args[1].strings.front(), "framebuffer");
+  EXPECT_EQ(firstFrameRequest(calls, "Display")->args[1].strings.front(), "framebuffer");
   EXPECT_EQ(displayMode(calls), "rgb");
   state_.currentPass = throng::kPassBeauty;
   EXPECT_EQ(displayMode(frame()), "rgba");
@@ -134,17 +142,17 @@ TEST_F(RenderFrames, BlurWithAStillCameraWritesTheShutterAndOneTransform) {
   throng::sampleCamera(&state_, 0);
   throng::sampleCamera(&state_, 1);
   const std::vector<RibRequest> calls = frame();
-  EXPECT_EQ(requestNames(calls),
+  EXPECT_EQ(frameRequestNames(calls),
             (std::vector<std::string>{"FrameBegin", "Display", "Projection", "Clipping", "Shutter", "Transform"}));
   // The default shutter angle of 144 degrees: 2.51327 x 0.5 / 3.14159.
-  EXPECT_NEAR(firstNamed(calls, "Shutter")->args[1].floats.front(), 0.4, 1e-4);
+  EXPECT_NEAR(firstFrameRequest(calls, "Shutter")->args[1].floats.front(), 0.4, 1e-4);
 
   // Blur switched on only on the scene's side and a camera without blur: the shutter alone.
   mel("setAttr camShape.motionBlur 0;");
   throng::sampleCamera(&state_, 0);
-  EXPECT_NE(firstNamed(frame(), "Shutter"), nullptr);
+  EXPECT_NE(firstFrameRequest(frame(), "Shutter"), nullptr);
   state_.settings.motionBlur = false;
-  EXPECT_EQ(firstNamed(frame(), "Shutter"), nullptr);
+  EXPECT_EQ(firstFrameRequest(frame(), "Shutter"), nullptr);
 }
 
 TEST_F(RenderFrames, AMovingCameraGetsATwoSampleMotionBlock) {
@@ -155,9 +163,9 @@ TEST_F(RenderFrames, AMovingCameraGetsATwoSampleMotionBlock) {
   mel("setAttr cam.translateX 2;");
   throng::sampleCamera(&state_, 1);
   const std::vector<RibRequest> calls = frame();
-  EXPECT_EQ(requestNames(calls), (std::vector<std::string>{"FrameBegin", "Display", "Projection", "Clipping", "Shutter",
+  EXPECT_EQ(frameRequestNames(calls), (std::vector<std::string>{"FrameBegin", "Display", "Projection", "Clipping", "Shutter",
                                                            "MotionBegin", "Transform", "Transform", "MotionEnd"}));
-  EXPECT_EQ(firstNamed(calls, "MotionBegin")->args[0].floats, (std::vector<float>{0.25f, 0.75f}));
+  EXPECT_EQ(firstFrameRequest(calls, "MotionBegin")->args[0].floats, (std::vector<float>{0.25f, 0.75f}));
   // World to camera: the camera at (0, 0, 10) then (2, 0, 10), its z flipped: the translation rows.
   std::vector<const RibRequest*> transforms;
   for (const RibRequest& r : calls)
@@ -172,17 +180,17 @@ TEST_F(RenderFrames, ProjectionAndClippingFollowTheCamera) {
   throng::sampleCamera(&state_, 0);
   std::vector<RibRequest> calls = frame();
   // The default film and 640 x 480 (fill): the host's 54.43 degrees over the fov ratio 1.436407.
-  const float fov = firstNamed(calls, "Projection")->param("fov")->value.floats.front();
+  const float fov = firstFrameRequest(calls, "Projection")->param("fov")->value.floats.front();
   EXPECT_NEAR(fov, 54.4217 / 1.436407, 1e-3);
-  EXPECT_EQ(firstNamed(calls, "Clipping")->args[0].floats.front(), 0.1f);
-  EXPECT_EQ(firstNamed(calls, "Clipping")->args[1].floats.front(), 10000.0f);
+  EXPECT_EQ(firstFrameRequest(calls, "Clipping")->args[0].floats.front(), 0.1f);
+  EXPECT_EQ(firstFrameRequest(calls, "Clipping")->args[1].floats.front(), 10000.0f);
 
   mel("setAttr camShape.bestFitClippingPlanes 1; setAttr camShape.orthographic 1;");
   throng::sampleCamera(&state_, 0);
   calls = frame();
-  EXPECT_EQ(firstNamed(calls, "Projection")->args[0].strings.front(), "orthographic");
-  EXPECT_EQ(firstNamed(calls, "Clipping")->args[0].floats.front(), 0.01f);
-  EXPECT_EQ(firstNamed(calls, "Clipping")->args[1].floats.front(), 100000.0f);
+  EXPECT_EQ(firstFrameRequest(calls, "Projection")->args[0].strings.front(), "orthographic");
+  EXPECT_EQ(firstFrameRequest(calls, "Clipping")->args[0].floats.front(), 0.01f);
+  EXPECT_EQ(firstFrameRequest(calls, "Clipping")->args[1].floats.front(), 100000.0f);
   EXPECT_FLOAT_EQ(state_.cameraNear, 0.1f);
 }
 
@@ -193,18 +201,18 @@ TEST_F(RenderFrames, ASpotLightsShadowMapFrame) {
   state_.currentPass = throng::kPassShadowMap;
   const MDagPath light = pathOf("key");
   const std::vector<RibRequest> calls = frame(&light, 0);
-  EXPECT_EQ(requestNames(calls), (std::vector<std::string>{"FrameBegin", "Display", "Projection", "Clipping", "Transform"}));
-  const RibRequest* display = firstNamed(calls, "Display");
+  EXPECT_EQ(frameRequestNames(calls), (std::vector<std::string>{"FrameBegin", "Display", "Projection", "Clipping", "Transform"}));
+  const RibRequest* display = firstFrameRequest(calls, "Display");
   EXPECT_EQ(display->args[0].strings.front(), "/r/ns_spotLight10_img.0007.tiff.shd");
   EXPECT_EQ(display->args[1].strings.front(), "shadowmap");
   EXPECT_EQ(display->args[2].strings.front(), "z");
-  EXPECT_NEAR(firstNamed(calls, "Projection")->param("fov")->value.floats.front(), 28.6479f, 1e-4);
-  EXPECT_NEAR(firstNamed(calls, "Transform")->args[0].floats[13], -5.0f, 1e-5);
+  EXPECT_NEAR(firstFrameRequest(calls, "Projection")->param("fov")->value.floats.front(), 28.6479f, 1e-4);
+  EXPECT_NEAR(firstFrameRequest(calls, "Transform")->args[0].floats[13], -5.0f, 1e-5);
 
   // A point light has no cone: 40 degrees.
   mel("createNode pointLight -n bulb;");
   const MDagPath bulb = pathOf("bulb");
-  EXPECT_NEAR(firstNamed(frame(&bulb, 1), "Projection")->param("fov")->value.floats.front(), 40.0f, 1e-5);
+  EXPECT_NEAR(firstFrameRequest(frame(&bulb, 1), "Projection")->param("fov")->value.floats.front(), 40.0f, 1e-5);
 }
 
 TEST_F(RenderFrames, TheHidersAndThePixelFilter) {
@@ -212,10 +220,10 @@ TEST_F(RenderFrames, TheHidersAndThePixelFilter) {
   const MDagPath spot = pathOf("spot");
   state_.currentPass = throng::kPassShadowMap;
   std::vector<RibRequest> calls = recordCalls([&] { throng::writeImageOptions(state_, &spot); });
-  EXPECT_EQ(requestNames(calls), (std::vector<std::string>{"Format", "Orientation", "Sides", "PixelSamples", "Hider"}));
-  EXPECT_EQ(firstNamed(calls, "Format")->args[0].ints.front(), 256);
-  EXPECT_EQ(firstNamed(calls, "Sides")->args[0].ints.front(), 1);
-  const RibRequest* hider = firstNamed(calls, "Hider");
+  EXPECT_EQ(frameRequestNames(calls), (std::vector<std::string>{"Format", "Orientation", "Sides", "PixelSamples", "Hider"}));
+  EXPECT_EQ(firstFrameRequest(calls, "Format")->args[0].ints.front(), 256);
+  EXPECT_EQ(firstFrameRequest(calls, "Sides")->args[0].ints.front(), 1);
+  const RibRequest* hider = firstFrameRequest(calls, "Hider");
   EXPECT_EQ(hider->param("depthfilter")->value.strings.front(), "midpoint");
   EXPECT_EQ(hider->param("jitter")->value.ints.front(), 0);
 
@@ -223,11 +231,11 @@ TEST_F(RenderFrames, TheHidersAndThePixelFilter) {
   state_.settings.pixelFilter = 4;
   state_.settings.pixelFilterWidthX = 2.0f;
   calls = recordCalls([&] { throng::writeImageOptions(state_, nullptr); });
-  EXPECT_EQ(requestNames(calls),
+  EXPECT_EQ(frameRequestNames(calls),
             (std::vector<std::string>{"Format", "Orientation", "Sides", "PixelSamples", "PixelFilter", "Hider"}));
-  EXPECT_EQ(firstNamed(calls, "Format")->args[0].ints.front(), 640);
-  EXPECT_EQ(firstNamed(calls, "Sides")->args[0].ints.front(), 2);
-  hider = firstNamed(calls, "Hider");
+  EXPECT_EQ(firstFrameRequest(calls, "Format")->args[0].ints.front(), 640);
+  EXPECT_EQ(firstFrameRequest(calls, "Sides")->args[0].ints.front(), 2);
+  hider = firstFrameRequest(calls, "Hider");
   EXPECT_EQ(hider->param("depthfilter")->value.strings.front(), "min");
   EXPECT_EQ(hider->param("jitter")->value.ints.front(), 1);
 
