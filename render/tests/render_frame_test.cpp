@@ -130,6 +130,10 @@ TEST_F(RenderFrames, TheColourPassAddsTheNormalImage) {
   throng::currentImageFileNames(&state_, 7, 0, 0);
   throng::sampleCamera(&state_, 0);
   const std::vector<RibRequest> calls = frame();
+  // The RIB file's name is printed to the script editor as it is made.
+  const std::string rib = throng::currentRibFileName(state_, 7, 0, 0);
+  EXPECT_EQ(rib, "/r/rib/camShape/_color.0007.rib");
+  EXPECT_NE(mhost::scriptEditorText().find(rib + "\n"), std::string::npos) << mhost::scriptEditorText();
   std::vector<std::string> displays;
   for (const RibRequest& r : calls)
     if (r.name == "Display") displays.push_back(r.args[0].strings.front() + " " + r.args[2].strings.front());
