@@ -241,13 +241,13 @@ int shadingVariantOfPass(int pass) {
       return 0;
     case kPassLight:
       return 3;
-    case kPassRayShadow:
+    case kPassRtShadow:
       return 2;
-    case kPassColour:
+    case kPassColor:
       return 1;
-    case kPassAgentRayShadow:
+    case kPassRtShadowAgent:
       return 4;
-    case kPassTerrainRayShadow:
+    case kPassRtShadowTerrain:
       return 5;
     default:
       return -1;

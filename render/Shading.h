@@ -15,6 +15,8 @@
 /// ("uniform color diffusecolor"); the shader holders' parameters are declared with RiDeclare.
 /// Main thread, inside the RenderMan context the caller opened.
 
+#include "render/RenderSettings.h"
+
 #include <maya/MDagPath.h>
 #include <maya/MObject.h>
 #include <maya/MString.h>
@@ -23,23 +25,9 @@
 
 namespace throng {
 
-/// The render passes as the export numbers them.
-enum ShadingPass : int {
-  kPassShadowMap = -1,
-  kPassBeauty = 0,
-  kPassShadow = 1,
-  kPassOcclusion = 2,
-  kPassDepth = 3,
-  kPassLight = 4,
-  kPassRayShadow = 5,
-  kPassColour = 6,
-  kPassAgentRayShadow = 7,
-  kPassTerrainRayShadow = 8,
-};
-
 /// What the pass shaders need of the render settings and camera.
 struct ShadingSettings {
-  int pass = kPassBeauty;
+  int pass = kPassBeauty;  ///< a RenderPassCode
   float occlusionSamples = 16.0f;
   float cameraNear = 0.1f;
   float cameraFar = 10000.0f;

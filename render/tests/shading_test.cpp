@@ -120,17 +120,17 @@ TEST_F(Shading, EachPassTakesItsVariant) {
   const Lines noMaps = {"Ks", "Kd", "Ka", "opacity", "roughness", "diffusecolor", "specularcolor"};
   const Case cases[] = {
       {throng::kPassBeauty, false, "HrdTxtPlastic", full},
-      {throng::kPassColour, false, "HrdConstant", {"diffusecolor", "mapname"}},
-      {throng::kPassRayShadow, false, "HrdTxtPlastic", {"diffusecolor"}},
+      {throng::kPassColor, false, "HrdConstant", {"diffusecolor", "mapname"}},
+      {throng::kPassRtShadow, false, "HrdTxtPlastic", {"diffusecolor"}},
       {throng::kPassLight, false, "HrdTxtPlastic", noMaps},
-      {throng::kPassAgentRayShadow, false, "HrdConstant", {"diffusecolor"}},
-      {throng::kPassTerrainRayShadow, false, "HrdTxtPlastic", noMaps},
+      {throng::kPassRtShadowAgent, false, "HrdConstant", {"diffusecolor"}},
+      {throng::kPassRtShadowTerrain, false, "HrdTxtPlastic", noMaps},
       {throng::kPassBeauty, true, "HrdTxtPlastic", full},
-      {throng::kPassColour, true, "HrdConstant", {"diffusecolor", "mapname"}},
-      {throng::kPassRayShadow, true, "HrdTxtPlastic", {"diffusecolor"}},
+      {throng::kPassColor, true, "HrdConstant", {"diffusecolor", "mapname"}},
+      {throng::kPassRtShadow, true, "HrdTxtPlastic", {"diffusecolor"}},
       {throng::kPassLight, true, "HrdTxtPlastic", noMaps},
-      {throng::kPassAgentRayShadow, true, "HrdTxtPlastic", noMaps},
-      {throng::kPassTerrainRayShadow, true, "HrdConstant", {"diffusecolor"}},
+      {throng::kPassRtShadowAgent, true, "HrdTxtPlastic", noMaps},
+      {throng::kPassRtShadowTerrain, true, "HrdConstant", {"diffusecolor"}},
   };
   for (const Case& c : cases) {
     const RibRequest r = onlySurface(c.agent, c.pass);
@@ -138,8 +138,8 @@ TEST_F(Shading, EachPassTakesItsVariant) {
     EXPECT_EQ(paramNames(r), c.params) << c.pass << " " << c.agent;
   }
   // The colour pass's agents send their colour; the ray-traced shadow's do not.
-  EXPECT_EQ(floatsOf(onlySurface(true, throng::kPassColour), "diffusecolor"), (std::vector<float>{0.2f, 0.3f, 0.4f}));
-  EXPECT_EQ(floatsOf(onlySurface(true, throng::kPassRayShadow), "diffusecolor"), (std::vector<float>{1, 1, 1}));
+  EXPECT_EQ(floatsOf(onlySurface(true, throng::kPassColor), "diffusecolor"), (std::vector<float>{0.2f, 0.3f, 0.4f}));
+  EXPECT_EQ(floatsOf(onlySurface(true, throng::kPassRtShadow), "diffusecolor"), (std::vector<float>{1, 1, 1}));
 }
 
 TEST_F(Shading, PassShadersMatteAndHull) {
