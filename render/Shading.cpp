@@ -4,6 +4,7 @@
 #include "core/Random.h"
 #include "core/SceneGraph.h"
 #include "core/Text.h"
+#include "render/RenderFrame.h"
 #include "render/ShaderInfo.h"
 #include "render/ShaderNodes.h"
 
@@ -234,6 +235,15 @@ MObject firstTextureInfo() {
 }
 
 }  // namespace
+
+ShadingSettings shadingSettingsOf(const RenderCommandState& state) {
+  ShadingSettings settings;
+  settings.pass = state.currentPass;
+  settings.occlusionSamples = state.settings.occlusionSamples;
+  settings.cameraNear = state.cameraNear;
+  settings.cameraFar = state.cameraFar;
+  return settings;
+}
 
 int shadingVariantOfPass(int pass) {
   switch (pass) {

@@ -33,6 +33,11 @@ struct ShadingSettings {
   float cameraFar = 10000.0f;
 };
 
+struct RenderCommandState;
+/// The pass shaders' settings of a render's current pass: its occlusion samples and the render
+/// camera's own near and far planes (render/RenderFrame.h).
+ShadingSettings shadingSettingsOf(const RenderCommandState& state);
+
 /// The translation variant (scene objects) or style (agents) of a pass: beauty 0, light 3,
 /// ray-traced shadow 2, colour 1, agents' ray-traced shadow 4, terrain's ray-traced shadow 5;
 /// -1 for the passes that use their own shaders.

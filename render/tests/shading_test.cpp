@@ -2,6 +2,7 @@
 // and as agents, pass by pass; bump displacement; shader holders' descriptions with their
 // non-default parameters; the pass shaders and what beats them.
 
+#include "render/RenderFrame.h"
 #include "render/Shading.h"
 
 #include "RenderFixture.h"
@@ -41,12 +42,14 @@ class Shading : public RenderTest {
     mel("shadingNode -asTexture file -n " + name + "; setAttr -type \"string\" " + name + ".fileTextureName \"" + path +
         "\"; connectAttr " + name + ".outColor " + destination + ";");
   }
+  // The pass shaders' settings as a render's state gives them.
   std::vector<RibRequest> shade(bool agent, int pass, std::uint16_t seed = 7) {
-    ShadingSettings settings;
-    settings.pass = pass;
-    settings.occlusionSamples = 32;
-    settings.cameraNear = 0.5f;
-    settings.cameraFar = 900;
+    throng::RenderCommandState state;
+    state.currentPass = pass;
+    state.settings.occlusionSamples = 32;
+    state.cameraNear = 0.5f;
+    state.cameraFar = 900;
+    const ShadingSettings settings = throng::shadingSettingsOf(state);
     return recordCalls([&] { throng::emitObjectShading(pathOf("objShape"), agent, seed, settings); });
   }
   RibRequest onlySurface(bool agent, int pass) {
