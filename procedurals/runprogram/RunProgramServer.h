@@ -1,0 +1,53 @@
+#pragma once
+/// The run-program procedural's service: one request line in, one answer out. The answer is the
+/// render mesh's geometry text with its P (and, for polygons, N) block replaced by the skinned
+/// values, closed by a line break and the byte 0xFF; a request that cannot be served gets the empty
+/// answer ("\n", 0xFF), so that the renderer keeps its helper for the requests that follow. The
+/// asset texts are read the first time a path is named and kept, keyed by the path's text.
+
+#include "procedurals/common/Skinning.h"
+
+#include <string>
+#include <vector>
+
+namespace throng {
+
+class RunProgramServer {
+ public:
+  /// The answer to one request line (without its line feed), 0xFF included.
+  std::string answer(const std::string& line);
+  /// The empty answer of a request that cannot be served.
+  static std::string emptyAnswer();
+
+ private:
+  /// The models read from one kind of asset file, keyed by the path's text. An entry is made the
+  /// first time a path is named, whether or not the file could be read, and never changes.
+  template <typename Model>
+  struct AssetCache {
+    struct Entry {
+      bool usable = false;  // false for a file cut short (a missing file reads as empty)
+      Model model;
+    };
+    std::vector<std::string> paths;
+    std::vector<Entry> entries;
+
+    template <typename Read>
+    const Entry& get(const std::string& path, Read read) {
+      const int found = findCachedPath(path, paths);
+      if (found >= 0) return entries[static_cast<std::size_t>(found)];
+      std::vector<std::string> lines;
+      Entry entry;
+      entry.usable = readTextLines(path, &lines) != TextFileState::Cut;
+      entry.model = read(std::move(lines));
+      paths.push_back(path);
+      entries.push_back(std::move(entry));
+      return entries.back();
+    }
+  };
+
+  AssetCache<ProcSkeleton> skeletons_;
+  AssetCache<MeshGeometry> geometries_;
+  AssetCache<WeightTable> weights_;
+};
+
+}  // namespace throng
