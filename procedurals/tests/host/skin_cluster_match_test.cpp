@@ -1,0 +1,220 @@
+// The run-program procedural against the host's own skinning. The plug-in, loaded into this test
+// process as the host loads it, writes the asset files of a leg rig bound in its rest pose
+// (HrdRMPPExportCmd); the rig is then posed, and a RIB holding the procedural request of its mesh,
+// made from the posed bones, is expanded by the renderer harness (throng-ri --dump) with
+// HrdRunProgram. The skinned points must lie within 1e-4 of the host skin cluster's deformed mesh,
+// and the normals of faces that follow one bone must equal the host's.
+
+#include "render/AgentAssets.h"
+#include "render/ProceduralRequest.h"
+
+#include <maya/MDagPath.h>
+#include <maya/MFnMesh.h>
+#include <maya/MGlobal.h>
+#include <maya/MIntArray.h>
+#include <maya/MMatrix.h>
+#include <maya/MObjectArray.h>
+#include <maya/MPointArray.h>
+#include <maya/MStringArray.h>
+#include <maya/MVector.h>
+#include <mayahost/Host.h>
+#include <mayahost/Log.h>
+#include <mayahost/Mel.h>
+#include <mayahost/Scene.h>
+
+#include <HostLookups.h>
+#include <ProgramRuns.h>
+#include <ThrongInProcess.h>
+#include <gtest/gtest.h>
+#include <rihost/Context.h>
+#include <rihost/RibReader.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A leg of three joints (hips, knee, ankle) up the y axis, and a box around it of four rows of
+// faces, skinned to them: rows below the knee follow the hips, the knee's row is shared, the rows
+// above follow the knee and the ankle.
+const char* const kLegRig = R"(
+createNode HrdGlobal -n throngGlobal;
+group -em -n Throng_Contents;
+createNode HrdAgentGroup -n Agent_leg -p Throng_Contents;
+setAttr Agent_leg.tempTypeId 0;
+group -em -n OriginalAgent_leg -p Agent_leg;
+select -cl;
+joint -n hips -p 0 -2 0;
+joint -n knee -p 0 0 0;
+joint -n ankle -p 0 2 0;
+parent hips OriginalAgent_leg;
+group -em -n Geometry_leg -p Agent_leg;
+polyCube -n shin -w 1 -h 4 -d 1 -sy 4;
+parent shin Geometry_leg;
+skinCluster -n shinSkin hips knee ankle shin;
+)";
+
+MDagPath legPathOf(const std::string& name) {
+  MDagPath path;
+  MDagPath::getAPathTo(throngtest::named(name), path);
+  return path;
+}
+
+class SkinClusterMatch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mhost::Scene::current().newScene();
+    mhost::clearLog();
+    ASSERT_TRUE(MGlobal::executeCommand("global proc HrdInitThrong() {}"));
+    plugin_ = mhost::makeInProcessPlugin("proceduralTests");
+    ASSERT_TRUE(throngtest::initializeThrongInProcess(plugin_)) << mhost::scriptEditorText();
+    out_ = fs::path(throngtest::freshTempPath("", "out"));
+    fs::remove_all(out_);
+  }
+  void TearDown() override {
+    mhost::Scene::current().newScene();
+    throng::uninitializeThrong(plugin_);
+    mhost::retireInProcessPlugin(plugin_);
+    fs::remove_all(out_);
+  }
+  static void mel(const std::string& text) {
+    ASSERT_TRUE(mhost::runMelText(text, false, nullptr)) << text << "\n" << mhost::scriptEditorText();
+  }
+
+  MObject plugin_;
+  fs::path out_;
+};
+
+// The face-vertex normals of a mesh in face order, three values each, and the vertex of each.
+void hostFaceVertexNormals(const MFnMesh& mesh, std::vector<double>* normals, std::vector<int>* vertices) {
+  for (int f = 0; f < mesh.numPolygons(); ++f) {
+    MIntArray ids;
+    mesh.getPolygonVertices(f, ids);
+    for (unsigned k = 0; k < ids.length(); ++k) {
+      MVector n;
+      mesh.getFaceVertexNormal(f, ids[k], n);
+      normals->insert(normals->end(), {n.x, n.y, n.z});
+      vertices->push_back(ids[k]);
+    }
+  }
+}
+
+TEST_F(SkinClusterMatch, TheProgramSkinsAsTheHostsSkinCluster) {
+  mel(kLegRig);
+  MDagPath shin = legPathOf("shin");
+  shin.extendToShape();
+  MPointArray rest;
+  MFnMesh(shin).getPoints(rest);
+  // Weights by height: the lowest two rows follow the hips alone, the middle row is shared by hips
+  // and knee, the row above follows the knee, the top row the knee and the ankle.
+  std::vector<int> oneBone(rest.length(), -1);
+  for (unsigned v = 0; v < rest.length(); ++v) {
+    const long row = std::lround(rest[v].y);
+    double w[3] = {0, 0, 0};
+    if (row <= -1) {
+      w[0] = 1;
+      oneBone[v] = 0;
+    } else if (row == 0) {
+      w[0] = 0.5;
+      w[1] = 0.5;
+    } else if (row == 1) {
+      w[1] = 1;
+      oneBone[v] = 1;
+    } else {
+      w[1] = 0.25;
+      w[2] = 0.75;
+    }
+    for (int j = 0; j < 3; ++j) {
+      mel("setAttr shinSkin.weightList[" + std::to_string(v) + "].weights[" + std::to_string(j) + "] " +
+          std::to_string(w[j]) + ";");
+    }
+  }
+  mel("setAttr -type \"string\" throngGlobal.outputFolder \"" + out_.string() + "\";");
+  ASSERT_TRUE(MGlobal::executeCommand("HrdRMPPExportCmd")) << mhost::scriptEditorText();
+
+  // The pose: the hips turned about x and moved, the knee bent about z, the ankle turned about y.
+  mel("setAttr hips.translate 0.5 -1.5 0.25; setAttr hips.rotateX 20; setAttr knee.rotateZ 45; "
+      "setAttr ankle.rotateY 30; setAttr ankle.rotateZ -15;");
+  MStringArray names;
+  MObjectArray joints;
+  throng::collectBoneList(throng::findAgentRootJoint(throngtest::named("Agent_leg")), &names, &joints);
+  ASSERT_EQ(joints.length(), 3u);
+  throng::ProceduralRequest request;
+  request.assetsFolder = (out_ / "ProcPrimAssets").string() + "/";
+  request.agentType = 0;
+  request.geometryIndex = 0;
+  request.shutterOpen = 0.0f;
+  request.shutterClose = 0.5f;
+  for (unsigned b = 0; b < joints.length(); ++b) {
+    MDagPath bone;
+    MDagPath::getAPathTo(joints[b], bone);
+    const MMatrix world = bone.inclusiveMatrix();
+    double twelve[12];
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 3; ++c) twelve[3 * r + c] = world[r][c];
+    throng::appendBonePose(twelve, &request.pose);
+  }
+
+  MFnMesh posed(shin);
+  MPointArray hostPoints;
+  posed.getPoints(hostPoints);
+  std::vector<double> hostNormals;
+  std::vector<int> faceVertexOf;
+  hostFaceVertexNormals(posed, &hostNormals, &faceVertexOf);
+
+  const fs::path rib = out_ / "leg.rib";
+  std::ofstream(rib) << "WorldBegin\nProcedural \"RunProgram\" [ \"" << THRONG_PROCEDURALS_DIR << "/HrdRunProgram\" \""
+                     << throng::proceduralRequestString(request) << "\" ] [ -10 10 -10 10 -10 10 ]\nWorldEnd\n";
+  const fs::path dump = out_ / "expanded.rib";
+  std::string printed;
+  ASSERT_EQ(throngtest::runCommand(throngtest::buildProgram("throng-ri") + " " + rib.string() + " --dump " +
+                                       dump.string(),
+                                   &printed),
+            0)
+      << printed;
+  EXPECT_NE(printed.find("run-program 1, dynamic-load 0, archive 0; problems 0"), std::string::npos) << printed;
+
+  rihost::RiRecorder expanded;
+  rihost::RibReader reader(expanded);
+  ASSERT_TRUE(reader.parseFile(dump.string()));
+  const rihost::RibRequest* polygons = nullptr;
+  for (const rihost::RibRequest& r : expanded.calls()) {
+    if (r.name == "PointsGeneralPolygons") polygons = &r;
+  }
+  ASSERT_NE(polygons, nullptr) << throngtest::readFile(dump.string());
+  const rihost::RibParam* p = polygons->param("P");
+  const rihost::RibParam* n = polygons->param("N");
+  ASSERT_TRUE(p != nullptr && n != nullptr);
+  ASSERT_EQ(p->value.floats.size(), 3 * hostPoints.length());
+  for (unsigned v = 0; v < hostPoints.length(); ++v) {
+    EXPECT_NEAR(p->value.floats[3 * v], hostPoints[v].x, 1e-4) << "vertex " << v;
+    EXPECT_NEAR(p->value.floats[3 * v + 1], hostPoints[v].y, 1e-4) << "vertex " << v;
+    EXPECT_NEAR(p->value.floats[3 * v + 2], hostPoints[v].z, 1e-4) << "vertex " << v;
+  }
+  // The posed rig really moved the mesh.
+  EXPECT_GT(std::fabs(hostPoints[0].x - rest[0].x) + std::fabs(hostPoints[0].y - rest[0].y), 0.1);
+
+  // Faces whose vertices all follow one and the same bone turn rigidly with it.
+  ASSERT_EQ(n->value.floats.size(), hostNormals.size());
+  int compared = 0;
+  std::size_t at = 0;
+  for (int f = 0; f < posed.numPolygons(); ++f) {
+    MIntArray ids;
+    posed.getPolygonVertices(f, ids);
+    bool rigid = true;
+    for (unsigned k = 0; k < ids.length(); ++k) rigid = rigid && oneBone[ids[k]] >= 0 && oneBone[ids[k]] == oneBone[ids[0]];
+    for (unsigned k = 0; k < ids.length(); ++k, ++at) {
+      if (!rigid) continue;
+      for (std::size_t c = 0; c < 3; ++c) EXPECT_NEAR(n->value.floats[3 * at + c], hostNormals[3 * at + c], 1e-4) << f;
+      ++compared;
+    }
+  }
+  EXPECT_GE(compared, 8);
+}
+
+}  // namespace
