@@ -7,26 +7,19 @@
 
 #include "render/AgentAssets.h"
 #include "render/ProceduralRequest.h"
+#include "render/tests/RenderFixture.h"
 
 #include <maya/MDagPath.h>
 #include <maya/MFnMesh.h>
-#include <maya/MGlobal.h>
 #include <maya/MIntArray.h>
 #include <maya/MMatrix.h>
 #include <maya/MObjectArray.h>
 #include <maya/MPointArray.h>
 #include <maya/MStringArray.h>
 #include <maya/MVector.h>
-#include <mayahost/Host.h>
-#include <mayahost/Log.h>
-#include <mayahost/Mel.h>
-#include <mayahost/Scene.h>
 
-#include <HostLookups.h>
 #include <ProgramRuns.h>
-#include <ThrongInProcess.h>
 #include <gtest/gtest.h>
-#include <rihost/Context.h>
 #include <rihost/RibReader.h>
 
 #include <cmath>
@@ -59,34 +52,18 @@ parent shin Geometry_leg;
 skinCluster -n shinSkin hips knee ankle shin;
 )";
 
-MDagPath legPathOf(const std::string& name) {
-  MDagPath path;
-  MDagPath::getAPathTo(throngtest::named(name), path);
-  return path;
-}
-
-class SkinClusterMatch : public ::testing::Test {
+class SkinClusterMatch : public rendertest::RenderTest {
  protected:
   void SetUp() override {
-    mhost::Scene::current().newScene();
-    mhost::clearLog();
-    ASSERT_TRUE(MGlobal::executeCommand("global proc HrdInitThrong() {}"));
-    plugin_ = mhost::makeInProcessPlugin("proceduralTests");
-    ASSERT_TRUE(throngtest::initializeThrongInProcess(plugin_)) << mhost::scriptEditorText();
+    RenderTest::SetUp();
     out_ = fs::path(throngtest::freshTempPath("", "out"));
     fs::remove_all(out_);
   }
   void TearDown() override {
-    mhost::Scene::current().newScene();
-    throng::uninitializeThrong(plugin_);
-    mhost::retireInProcessPlugin(plugin_);
     fs::remove_all(out_);
-  }
-  static void mel(const std::string& text) {
-    ASSERT_TRUE(mhost::runMelText(text, false, nullptr)) << text << "\n" << mhost::scriptEditorText();
+    RenderTest::TearDown();
   }
 
-  MObject plugin_;
   fs::path out_;
 };
 
@@ -106,7 +83,7 @@ void hostFaceVertexNormals(const MFnMesh& mesh, std::vector<double>* normals, st
 
 TEST_F(SkinClusterMatch, TheProgramSkinsAsTheHostsSkinCluster) {
   mel(kLegRig);
-  MDagPath shin = legPathOf("shin");
+  MDagPath shin = rendertest::pathOf("shin");
   shin.extendToShape();
   MPointArray rest;
   MFnMesh(shin).getPoints(rest);
