@@ -159,7 +159,7 @@ void BM_AnswerInProcess(benchmark::State& state) {
   RunProgramServer server;
   std::size_t bytes = 0;
   for (auto _ : state) {
-    const std::string answer = server.answer(m.request);
+    const std::string& answer = server.answer(m.request);
     bytes = answer.size();
     benchmark::DoNotOptimize(answer.data());
   }

@@ -11,14 +11,14 @@ namespace throng {
 
 namespace {
 
-locale_t cNumericLocale() {
+locale_t assetNumericLocale() {
   static locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
   return locale;
 }
 
 // Calls `take` with every piece of [begin, end) between blanks, skipping empty pieces.
 template <typename Take>
-void forEachBlockPiece(std::string_view line, bool opens, bool closes, Take take) {
+void forEachAssetBlockPiece(std::string_view line, bool opens, bool closes, Take take) {
   std::size_t begin = 0, end = line.size();
   if (opens) {
     const std::size_t open = line.find('[');
@@ -36,7 +36,7 @@ void forEachBlockPiece(std::string_view line, bool opens, bool closes, Take take
   }
 }
 
-bool startsWith(const std::string& line, const char* prefix) { return line.rfind(prefix, 0) == 0; }
+bool assetLineStartsWith(const std::string& line, const char* prefix) { return line.rfind(prefix, 0) == 0; }
 
 }  // namespace
 
@@ -48,10 +48,10 @@ double cLocaleAtof(std::string_view token) {
   if (token.size() < sizeof small) {
     token.copy(small, token.size());
     small[token.size()] = '\0';
-    return strtod_l(small, nullptr, cNumericLocale());
+    return strtod_l(small, nullptr, assetNumericLocale());
   }
   const std::string copy(token);
-  return strtod_l(copy.c_str(), nullptr, cNumericLocale());
+  return strtod_l(copy.c_str(), nullptr, assetNumericLocale());
 }
 
 int truncatedInt(std::string_view token) {
@@ -83,11 +83,11 @@ void parseMatrixLine(std::vector<SkinMatrix>& out, std::string_view line) {
 }
 
 void parseIntBlock(std::vector<int>& out, std::string_view line, bool opens, bool closes) {
-  forEachBlockPiece(line, opens, closes, [&](std::string_view piece) { out.push_back(truncatedInt(piece)); });
+  forEachAssetBlockPiece(line, opens, closes, [&](std::string_view piece) { out.push_back(truncatedInt(piece)); });
 }
 
 void parseFloatBlock(std::vector<float>& out, std::string_view line, bool opens, bool closes) {
-  forEachBlockPiece(line, opens, closes,
+  forEachAssetBlockPiece(line, opens, closes,
                     [&](std::string_view piece) { out.push_back(static_cast<float>(cLocaleAtof(piece))); });
 }
 
@@ -107,8 +107,8 @@ ProcSkeleton readSkeletonText(const std::vector<std::string>& lines) {
       if (skeleton.boneInverse.size() == static_cast<std::size_t>(skeleton.boneCount)) break;
       parseMatrixLine(skeleton.boneInverse, line);
     }
-    countNext = startsWith(line, "Bone Number");
-    if (startsWith(line, "Bone Inverse")) inverseSection = true;
+    countNext = assetLineStartsWith(line, "Bone Number");
+    if (assetLineStartsWith(line, "Bone Inverse")) inverseSection = true;
   }
   return skeleton;
 }
@@ -116,7 +116,7 @@ ProcSkeleton readSkeletonText(const std::vector<std::string>& lines) {
 WeightTable readWeightText(const std::vector<std::string>& lines) {
   WeightTable table;
   std::size_t i = 0;
-  while (i < lines.size() && !startsWith(lines[i], "Weight List")) ++i;
+  while (i < lines.size() && !assetLineStartsWith(lines[i], "Weight List")) ++i;
   for (++i; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     if (line.size() < 5) continue;

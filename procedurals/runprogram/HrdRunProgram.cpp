@@ -17,7 +17,7 @@ int main() {
   while ((length = getline(&buffer, &capacity, stdin)) >= 0) {
     std::string line(buffer, static_cast<std::size_t>(length));
     if (!line.empty() && line.back() == '\n') line.pop_back();
-    const std::string answer = server.answer(line);
+    const std::string& answer = server.answer(line);
     std::fwrite(answer.data(), 1, answer.size(), stdout);
     std::fflush(stdout);
   }

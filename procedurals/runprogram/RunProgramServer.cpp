@@ -1,5 +1,8 @@
 #include "procedurals/runprogram/RunProgramServer.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace throng {
@@ -8,28 +11,18 @@ namespace {
 
 constexpr const char* kRunProgramSessionMarker = "ThrongSession:";
 
-// Appends "%f %f %f " for every triple of `values` (the values are printed as doubles, as the C
-// library's formatted output prints floats).
-void appendTriples(std::string& out, const std::vector<float>& values) {
-  char text[3 * 64];
+// Appends "%f " for every value of every whole triple of `values`.
+void appendAnswerTriples(std::string& out, const std::vector<float>& values) {
   for (std::size_t i = 0; i + 2 < values.size(); i += 3) {
-    const int n = std::snprintf(text, sizeof text, "%f %f %f ", static_cast<double>(values[i]),
-                                static_cast<double>(values[i + 1]), static_cast<double>(values[i + 2]));
-    if (n > 0 && static_cast<std::size_t>(n) < sizeof text) {
-      out.append(text, static_cast<std::size_t>(n));
-    } else {
-      // Beyond the buffer only for values near the float limits: print each alone.
-      for (std::size_t k = 0; k < 3; ++k) {
-        std::vector<char> big(static_cast<std::size_t>(std::snprintf(nullptr, 0, "%f ", static_cast<double>(values[i + k]))) + 1);
-        std::snprintf(big.data(), big.size(), "%f ", static_cast<double>(values[i + k]));
-        out.append(big.data(), big.size() - 1);
-      }
+    for (std::size_t k = 0; k < 3; ++k) {
+      appendFixedSix(out, values[i + k]);
+      out.push_back(' ');
     }
   }
 }
 
 // The geometry text of one sample: P (and N) blocks replaced, every other line as it stands.
-void appendSample(std::string& out, const MeshGeometry& geometry, const std::vector<float>& points,
+void appendAnswerSample(std::string& out, const MeshGeometry& geometry, const std::vector<float>& points,
                   const std::vector<float>& normals) {
   const TextBlock pBlock = geometry.blocks[MeshGeometry::kPointBlock];
   const bool polygons = geometry.kind == MeshKind::Polygons;
@@ -54,30 +47,50 @@ void appendSample(std::string& out, const MeshGeometry& geometry, const std::vec
     }
     if (i == block->first) {
       out.append(header);
-      appendTriples(out, *values);
+      appendAnswerTriples(out, *values);
     }
     if (i == block->last) out.append("] \n");
   }
 }
 
-std::string motionTime(const char* format, float open, float close) {
-  char text[128];
-  const int n = std::snprintf(text, sizeof text, format, static_cast<double>(open), static_cast<double>(close));
-  if (n > 0 && static_cast<std::size_t>(n) < sizeof text) return std::string(text, static_cast<std::size_t>(n));
-  std::vector<char> big(static_cast<std::size_t>(n) + 1);
-  std::snprintf(big.data(), big.size(), format, static_cast<double>(open), static_cast<double>(close));
-  return std::string(big.data(), static_cast<std::size_t>(n));
+// The lines of a geometry text are passed to the renderer as they stand; one holding the byte
+// 0xFF would end the answer early, and the renderer would take the rest for the next answer.
+bool geometryLinesPassThrough(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    if (line.find('\xff') != std::string::npos) return false;
+  }
+  return true;
 }
 
 }  // namespace
 
+void appendFixedSix(std::string& out, float value) {
+  const double v = static_cast<double>(value);
+  char text[128];
+  if (std::isfinite(v)) {
+    // Exact decimal rounding, as the C library's "%f" in the "C" locale.
+    const std::to_chars_result r = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 6);
+    if (r.ec == std::errc()) {
+      out.append(text, static_cast<std::size_t>(r.ptr - text));
+      return;
+    }
+  }
+  const int n = std::snprintf(text, sizeof text, "%f", v);
+  if (n > 0) out.append(text, std::min(static_cast<std::size_t>(n), sizeof text - 1));
+}
+
 std::string RunProgramServer::emptyAnswer() { return std::string("\n\xff", 2); }
 
-std::string RunProgramServer::answer(const std::string& line) {
+const std::string& RunProgramServer::answerEmpty() {
+  out_.assign("\n\xff", 2);
+  return out_;
+}
+
+const std::string& RunProgramServer::answer(const std::string& line) {
   const std::size_t marker = line.find(kRunProgramSessionMarker);
-  if (marker == std::string::npos) return emptyAnswer();
+  if (marker == std::string::npos) return answerEmpty();
   const std::vector<std::string_view> tokens = splitBlankTerminated(line, marker);
-  if (tokens.size() < 8) return emptyAnswer();
+  if (tokens.size() < 8) return answerEmpty();
 
   const std::string folder(tokens[1]);
   const int agentType = truncatedInt(tokens[2]);
@@ -94,20 +107,27 @@ std::string RunProgramServer::answer(const std::string& line) {
   const auto& geometryEntry =
       geometries_.get(typeFolder + "HrdGeoFiles/HrdGeo" + meshText, [](std::vector<std::string> lines) {
         return readGeometryText(std::move(lines), kVertexIndices | kPoints | kNormals);
-      });
+      }, geometryLinesPassThrough);
   const auto& weightEntry = weights_.get(typeFolder + "HrdGeoFiles/HrdWeight" + meshText, readWeightText);
 
   const ProcSkeleton& bones = skeletonEntry.model;
-  if (!skeletonEntry.usable || checkBones(bones, pose.poseCount) != SkinCheck::Passed) return emptyAnswer();
+  if (!skeletonEntry.usable || checkBones(bones, pose.poseCount) != SkinCheck::Passed) return answerEmpty();
   const MeshGeometry& mesh3d = geometryEntry.model;
   const bool polygons = mesh3d.kind == MeshKind::Polygons;
   if (!geometryEntry.usable || !weightEntry.usable ||
       checkMesh(bones, weightEntry.model, mesh3d, polygons) != SkinCheck::Passed) {
-    return emptyAnswer();
+    return answerEmpty();
   }
 
-  std::string out;
-  if (motionBlur) out.append(motionTime("MotionBegin [ %f %f ] \n", shutterOpen, shutterClose));
+  std::string& out = out_;
+  out.clear();
+  if (motionBlur) {
+    out.append("MotionBegin [ ");
+    appendFixedSix(out, shutterOpen);
+    out.push_back(' ');
+    appendFixedSix(out, shutterClose);
+    out.append(" ] \n");
+  }
   const int sampleCount = motionBlur ? 2 : 1;
   for (int s = 0; s < sampleCount; ++s) {
     const std::vector<SkinMatrix> poseMats = poseMatrices(s == 0 ? pose.pose0 : pose.pose1, bones.boneCount);
@@ -115,12 +135,12 @@ std::string RunProgramServer::answer(const std::string& line) {
     const std::vector<float> points = skinPoints(mesh3d.points, blends);
     const std::vector<float> normals =
         polygons ? skinNormals(mesh3d.normals, mesh3d.vertexIndices, blends) : std::vector<float>();
-    appendSample(out, mesh3d, points, normals);
+    appendAnswerSample(out, mesh3d, points, normals);
     if (s == 0) out.append("\n");
   }
   if (motionBlur) out.append("MotionEnd \n");
   out.append("\n\xff", 2);
-  return out;
+  return out_;
 }
 
 }  // namespace throng

@@ -12,32 +12,43 @@
 
 namespace throng {
 
+/// Appends the value as the C library's "%f" prints it (six decimals).
+void appendFixedSix(std::string& out, float value);
+
 class RunProgramServer {
  public:
-  /// The answer to one request line (without its line feed), 0xFF included.
-  std::string answer(const std::string& line);
+  /// The answer to one request line (without its line feed), 0xFF included; valid until the next
+  /// request (the answer's buffer is kept from one request to the next).
+  const std::string& answer(const std::string& line);
   /// The empty answer of a request that cannot be served.
   static std::string emptyAnswer();
 
  private:
+  const std::string& answerEmpty();
+
+  std::string out_;
+
   /// The models read from one kind of asset file, keyed by the path's text. An entry is made the
   /// first time a path is named, whether or not the file could be read, and never changes.
   template <typename Model>
   struct AssetCache {
     struct Entry {
-      bool usable = false;  // false for a file cut short (a missing file reads as empty)
+      bool usable = false;  // false for a file cut short or refused (a missing file reads as empty)
       Model model;
     };
     std::vector<std::string> paths;
     std::vector<Entry> entries;
 
+    /// The entry of `path`, read with `read` the first time; `accept` may refuse lines that
+    /// cannot be served.
     template <typename Read>
-    const Entry& get(const std::string& path, Read read) {
+    const Entry& get(const std::string& path, Read read,
+                     bool (*accept)(const std::vector<std::string>&) = nullptr) {
       const int found = findCachedPath(path, paths);
       if (found >= 0) return entries[static_cast<std::size_t>(found)];
       std::vector<std::string> lines;
       Entry entry;
-      entry.usable = readTextLines(path, &lines) != TextFileState::Cut;
+      entry.usable = readTextLines(path, &lines) != TextFileState::Cut && (accept == nullptr || accept(lines));
       entry.model = read(std::move(lines));
       paths.push_back(path);
       entries.push_back(std::move(entry));

@@ -4,12 +4,14 @@
 // the empty answer and the program goes on serving.
 
 #include "RunProgram.h"
+#include "procedurals/runprogram/RunProgramServer.h"
 
 #include <ProgramRuns.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -143,6 +145,7 @@ TEST_F(RunProgramPipe, RequestsThatCannotBeServedGetTheEmptyAnswer) {
   writeType(5);
   writeType(6);
   writeType(7);
+  writeType(8);
   writeFile(typeFolder(2) / "HrdAgentMain.txt", "Bone Number:\n1\n\nBone Inverse Matrices:\n1 0 0 0 1 0 0 0 1 0 0 0 \n");
   // Cut in the middle of its last line.
   writeFile(typeFolder(3) / "HrdGeoFiles/HrdWeight0.txt", "Weight List:\n0 1.00000 \n0 1.00000 \n1 1.00000 \n0 0.50000 1 0.5");
@@ -156,6 +159,10 @@ TEST_F(RunProgramPipe, RequestsThatCannotBeServedGetTheEmptyAnswer) {
   writeFile(typeFolder(7) / "HrdGeoFiles/HrdGeo0.txt",
             "PointsGeneralPolygons [ 1 ]\n[ 4 ]\n[ 0 1 2 9 ]\n\"P\" [ 0 0 0 1 0 0 1 1 0 0 1 0 ]\n"
             "\"N\" [ 0 0 1 0 0 1 1 0 0 0 0 1 ]\n");
+  // A line holding the answer's end byte could not pass through to the renderer.
+  std::string endByteLine = kPipePolygons;
+  endByteLine.replace(endByteLine.find("skin."), 5, "skin\xff");
+  writeFile(typeFolder(8) / "HrdGeoFiles/HrdGeo0.txt", endByteLine);
   const std::string withoutLastBlank = request(0, 0, kPipeBentPose);
   const struct {
     const char* what;
@@ -173,12 +180,30 @@ TEST_F(RunProgramPipe, RequestsThatCannotBeServedGetTheEmptyAnswer) {
       {"bone index outside the skeleton", request(5, 0, kPipeBentPose)},
       {"fewer inverse matrices than bones", request(6, 0, kPipeBentPose)},
       {"vertex index outside the points", request(7, 0, kPipeBentPose)},
+      {"geometry line holding the byte 0xFF", request(8, 0, kPipeBentPose)},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ask(c.line), "\n") << c.what;
     EXPECT_EQ(ask(request(0, 0, kPipeBentPose)), kPipeBentPolygons + "\n\n") << "after " << c.what;
   }
   EXPECT_EQ(program_.stop(), "exit status 0");
+}
+
+TEST(RunProgramNumbers, FixedSixAsTheCLibraryPrintsIt) {
+  std::vector<float> values = {0.0f, -0.0f, 1.0f / 128, 3.0f / 128, -1.0f / 128, 0.5f, -1.25f, 1e-7f, -4e-7f,
+                               123456.789f, 3.4e38f, -3.4e38f, 1e30f, 2.5e-6f};
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> near(-1000.0f, 1000.0f);
+  for (int i = 0; i < 20000; ++i) values.push_back(near(random));
+  // Multiples of 1/128 end in a 5 at the seventh decimal: halfway cases of the rounding.
+  for (int k = -3000; k <= 3000; ++k) values.push_back(static_cast<float>(k) / 128.0f);
+  for (float v : values) {
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "%f", static_cast<double>(v));
+    std::string got;
+    throng::appendFixedSix(got, v);
+    ASSERT_EQ(got, expected) << v;
+  }
 }
 
 TEST_F(RunProgramPipe, LongRequestLinesAreReadWhole) {

@@ -16,7 +16,7 @@ std::vector<std::string> coreLines(std::initializer_list<const char*> lines) {
   return std::vector<std::string>(lines.begin(), lines.end());
 }
 
-std::vector<std::string> tokenTexts(std::string_view text, std::size_t start = 0) {
+std::vector<std::string> coreTokenTexts(std::string_view text, std::size_t start = 0) {
   std::vector<std::string> out;
   for (std::string_view t : splitBlankTerminated(text, start)) out.emplace_back(t);
   return out;
@@ -74,7 +74,7 @@ TEST(SkinTextTokens, OnlyTokensFollowedByABlankAreTaken) {
       {"a b c", 4, {}},
       {"", 0, {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(tokenTexts(c.text, c.start), c.tokens) << "[" << c.text << "]";
+  for (const auto& c : cases) EXPECT_EQ(coreTokenTexts(c.text, c.start), c.tokens) << "[" << c.text << "]";
 }
 
 TEST(SkinTextTokens, NumbersReadAsTheCLibraryDoes) {
@@ -235,14 +235,14 @@ TEST(SkinPose, StarsAndMotionSamples) {
 }
 
 // A skeleton of `bones` identity inverses.
-ProcSkeleton identitySkeleton(int bones) {
+ProcSkeleton coreIdentitySkeleton(int bones) {
   ProcSkeleton s;
   s.boneCount = bones;
   s.boneInverse.assign(static_cast<std::size_t>(bones), SkinMatrix());
   return s;
 }
 
-WeightTable weightTable(const std::vector<std::vector<std::pair<int, float>>>& vertices) {
+WeightTable coreWeightTable(const std::vector<std::vector<std::pair<int, float>>>& vertices) {
   WeightTable t;
   for (const auto& pairs : vertices) {
     t.influenceCounts.push_back(static_cast<int>(pairs.size()));
@@ -261,11 +261,11 @@ TEST(SkinChecks, InTheirOrder) {
   MeshGeometry mesh = readGeometryText(coreLines({"PointsGeneralPolygons [ 1 ]", "[ 3 ]", "[ 0 1 1 ]",
                                                   "\"P\" [ 0 0 0 1 0 0 ]", "\"N\" [ 0 1 0 0 1 0 0 1 0 ]"}),
                                        kVertexIndices | kPoints | kNormals);
-  const WeightTable good = weightTable({{{0, 1.0f}}, {{1, 1.0f}}});
+  const WeightTable good = coreWeightTable({{{0, 1.0f}}, {{1, 1.0f}}});
   ProcSkeleton refused;
   refused.refused = true;
   refused.boneCount = 1;
-  ProcSkeleton short2 = identitySkeleton(2);
+  ProcSkeleton short2 = coreIdentitySkeleton(2);
   short2.boneInverse.pop_back();
   const struct {
     const char* what;
@@ -273,20 +273,20 @@ TEST(SkinChecks, InTheirOrder) {
     int poseCount;
     SkinCheck bones;
   } boneCases[] = {
-      {"passes", identitySkeleton(2), 24, SkinCheck::Passed},
-      {"values past 12 B are not used", identitySkeleton(2), 35, SkinCheck::Passed},
+      {"passes", coreIdentitySkeleton(2), 24, SkinCheck::Passed},
+      {"values past 12 B are not used", coreIdentitySkeleton(2), 35, SkinCheck::Passed},
       {"refused", refused, 12, SkinCheck::SkeletonRefused},
       {"no count line", ProcSkeleton(), 0, SkinCheck::BonesDiffer},
-      {"one bone short", identitySkeleton(2), 23, SkinCheck::BonesDiffer},
+      {"one bone short", coreIdentitySkeleton(2), 23, SkinCheck::BonesDiffer},
       {"fewer inverses than bones", short2, 24, SkinCheck::InversesMissing},
   };
   for (const auto& c : boneCases) EXPECT_EQ(checkBones(c.skeleton, c.poseCount), c.bones) << c.what;
 
-  const ProcSkeleton two = identitySkeleton(2);
+  const ProcSkeleton two = coreIdentitySkeleton(2);
   EXPECT_EQ(checkMesh(two, good, mesh, true), SkinCheck::Passed);
-  EXPECT_EQ(checkMesh(two, weightTable({{{0, 1.0f}}}), mesh, true), SkinCheck::VerticesDiffer);
-  EXPECT_EQ(checkMesh(two, weightTable({{{0, 1.0f}}, {{2, 1.0f}}}), mesh, true), SkinCheck::BoneIndexOutside);
-  EXPECT_EQ(checkMesh(two, weightTable({{{-1, 1.0f}}, {{1, 1.0f}}}), mesh, true), SkinCheck::BoneIndexOutside);
+  EXPECT_EQ(checkMesh(two, coreWeightTable({{{0, 1.0f}}}), mesh, true), SkinCheck::VerticesDiffer);
+  EXPECT_EQ(checkMesh(two, coreWeightTable({{{0, 1.0f}}, {{2, 1.0f}}}), mesh, true), SkinCheck::BoneIndexOutside);
+  EXPECT_EQ(checkMesh(two, coreWeightTable({{{-1, 1.0f}}, {{1, 1.0f}}}), mesh, true), SkinCheck::BoneIndexOutside);
   MeshGeometry badIndex = mesh;
   badIndex.vertexIndices[2] = 2;
   EXPECT_EQ(checkMesh(two, good, badIndex, true), SkinCheck::VertexIndexOutside);
@@ -300,10 +300,10 @@ TEST(SkinChecks, InTheirOrder) {
 }
 
 TEST(SkinFormula, WeightsAreUsedAsRead) {
-  const ProcSkeleton two = identitySkeleton(2);
+  const ProcSkeleton two = coreIdentitySkeleton(2);
   const std::vector<float> identityPose = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
   const std::vector<SkinMatrix> pose = poseMatrices(identityPose, 2);
-  const WeightTable weights = weightTable({{{0, 0.5f}}, {{0, 0.75f}, {1, 0.75f}}, {}});
+  const WeightTable weights = coreWeightTable({{{0, 0.5f}}, {{0, 0.75f}, {1, 0.75f}}, {}});
   const std::vector<SkinMatrix> blends = blendMatrices(two, pose, weights);
   const std::vector<float> points = skinPoints({2, 4, 6, 2, 4, 6, 2, 4, 6}, blends);
   EXPECT_EQ(points, (std::vector<float>{1, 2, 3, 3, 6, 9, 0, 0, 0}));
@@ -312,11 +312,11 @@ TEST(SkinFormula, WeightsAreUsedAsRead) {
 TEST(SkinFormula, InverseStandsLeftAndNormalsFollowTheirVertex) {
   // Bone 0 rests at (0, 1, 0) and is posed turned a quarter about z (x goes to y) and moved to
   // (5, 0, 0); bone 1 stays at the origin.
-  ProcSkeleton skeleton = identitySkeleton(2);
+  ProcSkeleton skeleton = coreIdentitySkeleton(2);
   skeleton.boneInverse[0].at(3, 1) = -1;
   const std::vector<float> values = {0, 1, 0, -1, 0, 0, 0, 0, 1, 5, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
   const std::vector<SkinMatrix> pose = poseMatrices(values, 2);
-  const WeightTable weights = weightTable({{{0, 1.0f}}, {{1, 1.0f}}, {{0, 0.5f}, {1, 0.5f}}});
+  const WeightTable weights = coreWeightTable({{{0, 1.0f}}, {{1, 1.0f}}, {{0, 0.5f}, {1, 0.5f}}});
   const std::vector<SkinMatrix> blends = blendMatrices(skeleton, pose, weights);
   for (int v = 0; v < 3; ++v) EXPECT_EQ(blends[static_cast<std::size_t>(v)].m, blendMatrix(skeleton, pose, weights, v).m);
 
