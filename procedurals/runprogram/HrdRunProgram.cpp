@@ -15,10 +15,19 @@ int main() {
   ssize_t length;
   // Lines of any length are read whole; a last line without a line feed is served too.
   while ((length = getline(&buffer, &capacity, stdin)) >= 0) {
-    std::string line(buffer, static_cast<std::size_t>(length));
-    if (!line.empty() && line.back() == '\n') line.pop_back();
-    const std::string& answer = server.answer(line);
-    std::fwrite(answer.data(), 1, answer.size(), stdout);
+    // No request ends the program: one that cannot be served, even for want of memory, gets the
+    // empty answer.
+    std::string empty;
+    const std::string* answer = &empty;
+    try {
+      std::size_t size = static_cast<std::size_t>(length);
+      if (size > 0 && buffer[size - 1] == '\n') --size;
+      answer = &server.answer(std::string(buffer, size));
+    } catch (...) {
+      empty = throng::RunProgramServer::emptyAnswer();
+      answer = &empty;
+    }
+    std::fwrite(answer->data(), 1, answer->size(), stdout);
     std::fflush(stdout);
   }
   std::free(buffer);

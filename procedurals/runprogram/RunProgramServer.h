@@ -50,8 +50,12 @@ class RunProgramServer {
       Entry entry;
       entry.usable = readTextLines(path, &lines) != TextFileState::Cut && (accept == nullptr || accept(lines));
       entry.model = read(std::move(lines));
-      paths.push_back(path);
+      // Both lists grow together or not at all, even when memory runs out.
+      std::string key = path;
+      paths.reserve(paths.size() + 1);
+      entries.reserve(entries.size() + 1);
       entries.push_back(std::move(entry));
+      paths.push_back(std::move(key));
       return entries.back();
     }
   };

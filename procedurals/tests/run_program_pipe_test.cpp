@@ -123,6 +123,14 @@ TEST_F(RunProgramPipe, ASubdivisionMeshGetsOnlyItsPointsReplaced) {
                 kPipeBentPoints + kPipeSt + "\n\n");
 }
 
+TEST_F(RunProgramPipe, AMeshWithoutVerticesAnswersEmptyArrays) {
+  writeFile(typeFolder(0) / "HrdGeoFiles/HrdGeo2.txt",
+            "PointsGeneralPolygons [ ]\n[ ]\n[ ]\n\"vertex point P\" [ ]\n\"facevarying normal N\" [ ]\n");
+  writeFile(typeFolder(0) / "HrdGeoFiles/HrdWeight2.txt", "Weight List:\n");
+  EXPECT_EQ(ask(request(0, 2, kPipeBentPose)),
+            "PointsGeneralPolygons [ ]\n[ ]\n[ ]\n\"vertex point P\" [ ] \n\"facevarying normal N\" [ ] \n\n\n");
+}
+
 TEST_F(RunProgramPipe, AssetsAreReadOncePerPathText) {
   writeType(1);
   const std::string type0 = ask(request(0, 0, kPipeBentPose));
