@@ -1,12 +1,14 @@
 // The run-program procedural against the host's own skinning. The plug-in, loaded into this test
 // process as the host loads it, writes the asset files of a leg rig bound in its rest pose
-// (HrdRMPPExportCmd); the rig is then posed, and a RIB holding the procedural request of its mesh,
-// made from the posed bones, is expanded by the renderer harness (throng-ri --dump) with
-// HrdRunProgram. The skinned points must lie within 1e-4 of the host skin cluster's deformed mesh,
-// and the normals of faces that follow one bone must equal the host's.
+// (HrdRMPPExportCmd); the rig is then posed, and the render export's geometry entry of its mesh
+// under deformation blur (rest pose, then the posed bones) writes the procedural request to a RIB
+// file, which the renderer harness (throng-ri --dump) expands with HrdRunProgram. The skinned
+// points of the two samples must lie within 1e-4 of the rest mesh and of the host skin cluster's
+// deformed mesh, and the normals of faces that follow one bone must equal the host's.
 
 #include "render/AgentAssets.h"
 #include "render/ProceduralRequest.h"
+#include "render/RibGeometryEntry.h"
 #include "render/tests/RenderFixture.h"
 
 #include <maya/MDagPath.h>
@@ -65,6 +67,7 @@ class SkinClusterMatch : public rendertest::RenderTest {
   }
 
   fs::path out_;
+  std::string legAssets_;
 };
 
 // The face-vertex normals of a mesh in face order, three values each, and the vertex of each.
@@ -81,10 +84,40 @@ void hostFaceVertexNormals(const MFnMesh& mesh, std::vector<double>* normals, st
   }
 }
 
+// One sample of the leg's render mesh as the frame writer adds it: the pose text of the bones'
+// world matrices as they stand, under deformation blur.
+throng::GeometrySample legSample(const MObjectArray& joints, const MDagPath& shape, const std::string& assets) {
+  throng::GeometrySample s;
+  s.owner = shape.node();
+  s.path = shape;
+  s.isAgent = true;
+  s.compareSamples = true;
+  s.procedural = true;
+  s.agentType = 0;
+  s.geometryIndex = 0;
+  s.programPath = (std::string(THRONG_PROCEDURALS_DIR) + "/HrdRunProgram").c_str();
+  s.shutterOpen = 0.0f;
+  s.shutterClose = 0.5f;
+  s.assetsFolder = assets.c_str();
+  std::string pose;
+  for (unsigned b = 0; b < joints.length(); ++b) {
+    MDagPath bone;
+    MDagPath::getAPathTo(joints[b], bone);
+    const MMatrix world = bone.inclusiveMatrix();
+    double twelve[12];
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 3; ++c) twelve[3 * r + c] = world[r][c];
+    throng::appendBonePose(twelve, &pose);
+  }
+  s.pose = pose.c_str();
+  return s;
+}
+
 TEST_F(SkinClusterMatch, TheProgramSkinsAsTheHostsSkinCluster) {
   mel(kLegRig);
-  MDagPath shin = rendertest::pathOf("shin");
-  shin.extendToShape();
+  // The deformed shape (the skin cluster keeps the bound geometry in an intermediate shape beside it).
+  const MDagPath shin = rendertest::pathOf("shinShape");
+  ASSERT_TRUE(shin.hasFn(MFn::kMesh));
   MPointArray rest;
   MFnMesh(shin).getPoints(rest);
   // Weights by height: the lowest two rows follow the hips alone, the middle row is shared by hips
@@ -114,28 +147,20 @@ TEST_F(SkinClusterMatch, TheProgramSkinsAsTheHostsSkinCluster) {
   mel("setAttr -type \"string\" throngGlobal.outputFolder \"" + out_.string() + "\";");
   ASSERT_TRUE(MGlobal::executeCommand("HrdRMPPExportCmd")) << mhost::scriptEditorText();
 
-  // The pose: the hips turned about x and moved, the knee bent about z, the ankle turned about y.
-  mel("setAttr hips.translate 0.5 -1.5 0.25; setAttr hips.rotateX 20; setAttr knee.rotateZ 45; "
-      "setAttr ankle.rotateY 30; setAttr ankle.rotateZ -15;");
+  // The frame writer's samples of the agent's render mesh under deformation blur: sample 0 in the
+  // rest pose, sample 1 in the pose below (the hips turned about x and moved, the knee bent about
+  // z, the ankle turned about y).
   MStringArray names;
   MObjectArray joints;
   throng::collectBoneList(throng::findAgentRootJoint(throngtest::named("Agent_leg")), &names, &joints);
   ASSERT_EQ(joints.length(), 3u);
-  throng::ProceduralRequest request;
-  request.assetsFolder = (out_ / "ProcPrimAssets").string() + "/";
-  request.agentType = 0;
-  request.geometryIndex = 0;
-  request.shutterOpen = 0.0f;
-  request.shutterClose = 0.5f;
-  for (unsigned b = 0; b < joints.length(); ++b) {
-    MDagPath bone;
-    MDagPath::getAPathTo(joints[b], bone);
-    const MMatrix world = bone.inclusiveMatrix();
-    double twelve[12];
-    for (int r = 0; r < 4; ++r)
-      for (int c = 0; c < 3; ++c) twelve[3 * r + c] = world[r][c];
-    throng::appendBonePose(twelve, &request.pose);
-  }
+  throng::RibGeometryEntry entry;
+  legAssets_ = (out_ / "ProcPrimAssets").string() + "/";
+  throng::addGeometrySample(&entry, legSample(joints, shin, legAssets_));
+  mel("setAttr hips.translate 0.5 -1.5 0.25; setAttr hips.rotateX 20; setAttr knee.rotateZ 45; "
+      "setAttr ankle.rotateY 30; setAttr ankle.rotateZ -15;");
+  throng::addGeometrySample(&entry, legSample(joints, shin, legAssets_));
+  ASSERT_TRUE(entry.sample1);
 
   MFnMesh posed(shin);
   MPointArray hostPoints;
@@ -145,8 +170,11 @@ TEST_F(SkinClusterMatch, TheProgramSkinsAsTheHostsSkinCluster) {
   hostFaceVertexNormals(posed, &hostNormals, &faceVertexOf);
 
   const fs::path rib = out_ / "leg.rib";
-  std::ofstream(rib) << "WorldBegin\nProcedural \"RunProgram\" [ \"" << THRONG_PROCEDURALS_DIR << "/HrdRunProgram\" \""
-                     << throng::proceduralRequestString(request) << "\" ] [ -10 10 -10 10 -10 10 ]\nWorldEnd\n";
+  RiBegin(const_cast<RtToken>(rib.c_str()));
+  RiWorldBegin();
+  entry.sample1->emit();
+  RiWorldEnd();
+  RiEnd();
   const fs::path dump = out_ / "expanded.rib";
   std::string printed;
   ASSERT_EQ(throngtest::runCommand(throngtest::buildProgram("throng-ri") + " " + rib.string() + " --dump " +
@@ -159,20 +187,26 @@ TEST_F(SkinClusterMatch, TheProgramSkinsAsTheHostsSkinCluster) {
   rihost::RiRecorder expanded;
   rihost::RibReader reader(expanded);
   ASSERT_TRUE(reader.parseFile(dump.string()));
-  const rihost::RibRequest* polygons = nullptr;
+  std::vector<const rihost::RibRequest*> polygons;
   for (const rihost::RibRequest& r : expanded.calls()) {
-    if (r.name == "PointsGeneralPolygons") polygons = &r;
+    if (r.name == "PointsGeneralPolygons") polygons.push_back(&r);
   }
-  ASSERT_NE(polygons, nullptr) << throngtest::readFile(dump.string());
-  const rihost::RibParam* p = polygons->param("P");
-  const rihost::RibParam* n = polygons->param("N");
-  ASSERT_TRUE(p != nullptr && n != nullptr);
-  ASSERT_EQ(p->value.floats.size(), 3 * hostPoints.length());
-  for (unsigned v = 0; v < hostPoints.length(); ++v) {
-    EXPECT_NEAR(p->value.floats[3 * v], hostPoints[v].x, 1e-4) << "vertex " << v;
-    EXPECT_NEAR(p->value.floats[3 * v + 1], hostPoints[v].y, 1e-4) << "vertex " << v;
-    EXPECT_NEAR(p->value.floats[3 * v + 2], hostPoints[v].z, 1e-4) << "vertex " << v;
+  ASSERT_EQ(polygons.size(), 2u) << throngtest::readFile(dump.string());
+  // Sample 0 lands on the rest mesh, sample 1 on the host's deformed mesh.
+  const MPointArray* expected[2] = {&rest, &hostPoints};
+  for (std::size_t s = 0; s < 2; ++s) {
+    const rihost::RibParam* p = polygons[s]->param("P");
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->value.floats.size(), 3 * hostPoints.length());
+    for (unsigned v = 0; v < hostPoints.length(); ++v) {
+      const MPoint& h = (*expected[s])[v];
+      EXPECT_NEAR(p->value.floats[3 * v], h.x, 1e-4) << "sample " << s << " vertex " << v;
+      EXPECT_NEAR(p->value.floats[3 * v + 1], h.y, 1e-4) << "sample " << s << " vertex " << v;
+      EXPECT_NEAR(p->value.floats[3 * v + 2], h.z, 1e-4) << "sample " << s << " vertex " << v;
+    }
   }
+  const rihost::RibParam* n = polygons[1]->param("N");
+  ASSERT_NE(n, nullptr);
   // The posed rig really moved the mesh.
   EXPECT_GT(std::fabs(hostPoints[0].x - rest[0].x) + std::fabs(hostPoints[0].y - rest[0].y), 0.1);
 
