@@ -111,7 +111,7 @@ void BM_SkinOneSample(benchmark::State& state) {
 }
 
 // The usual skinning loop: per vertex, the weighted sum of the point moved by each influence's
-// bone matrix, and the normals by the same sum of the bones' 3 by 3 parts.
+// bone matrix, and the normals by the same sum of the bones' upper 3 by 3 blocks.
 void BM_PlainSkinLoop(benchmark::State& state) {
   const SkinBenchMesh& m = skinBenchMesh();
   for (auto _ : state) {

@@ -16,9 +16,9 @@ locale_t assetNumericLocale() {
   return locale;
 }
 
-// Calls `take` with every piece of [begin, end) between blanks, skipping empty pieces.
+// Calls `take` with every word of [begin, end) between blanks, skipping empty words.
 template <typename Take>
-void forEachAssetBlockPiece(std::string_view line, bool opens, bool closes, Take take) {
+void forEachAssetBlockWord(std::string_view line, bool opens, bool closes, Take take) {
   std::size_t begin = 0, end = line.size();
   if (opens) {
     const std::size_t open = line.find('[');
@@ -83,12 +83,12 @@ void parseMatrixLine(std::vector<SkinMatrix>& out, std::string_view line) {
 }
 
 void parseIntBlock(std::vector<int>& out, std::string_view line, bool opens, bool closes) {
-  forEachAssetBlockPiece(line, opens, closes, [&](std::string_view piece) { out.push_back(truncatedInt(piece)); });
+  forEachAssetBlockWord(line, opens, closes, [&](std::string_view word) { out.push_back(truncatedInt(word)); });
 }
 
 void parseFloatBlock(std::vector<float>& out, std::string_view line, bool opens, bool closes) {
-  forEachAssetBlockPiece(line, opens, closes,
-                    [&](std::string_view piece) { out.push_back(static_cast<float>(cLocaleAtof(piece))); });
+  forEachAssetBlockWord(line, opens, closes,
+                    [&](std::string_view word) { out.push_back(static_cast<float>(cLocaleAtof(word))); });
 }
 
 ProcSkeleton readSkeletonText(const std::vector<std::string>& lines) {

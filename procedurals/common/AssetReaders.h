@@ -83,7 +83,7 @@ std::vector<std::string_view> splitBlankTerminated(std::string_view text, std::s
 /// Appends the matrix of a bone line (at most twelve tokens; entries without a token are 0).
 void parseMatrixLine(std::vector<SkinMatrix>& out, std::string_view line);
 /// Appends the numbers of one line of a bracket block: from after the line's first "[" when
-/// `opens`, to its first "]" when `closes`, cut at every blank, empty pieces skipped.
+/// `opens`, to its first "]" when `closes`, cut at every blank, empty words skipped.
 void parseIntBlock(std::vector<int>& out, std::string_view line, bool opens, bool closes);
 void parseFloatBlock(std::vector<float>& out, std::string_view line, bool opens, bool closes);
 
@@ -98,8 +98,8 @@ enum class TextFileState {
   Missing,  ///< it could not be opened: no lines
   Cut,      ///< its last line has no line break: the writer always ends a file with one
 };
-/// The lines of a file (pieces between line breaks, a carriage return before a line feed belonging
-/// to the break; no piece after a final line break).
+/// The lines of a file (the text between line breaks, a carriage return before a line feed belonging
+/// to the break; no line after a final line break).
 TextFileState readTextLines(const std::string& path, std::vector<std::string>* lines);
 /// The same for text in memory.
 std::vector<std::string> splitTextLines(std::string_view text);
