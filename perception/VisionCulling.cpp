@@ -282,23 +282,28 @@ void VisionIndex::candidatesWithin(const ViewField& field, const float (&centre)
   std::vector<std::pair<int32_t, uint8_t>>& found = scratch->found;
   found.clear();
   for (const int32_t agent : loose_) found.emplace_back(agent, 0);
+  // Nodes to visit, the top bit set where the node lies plainly inside the field.
+  constexpr uint32_t kWithin = 0x80000000u;
   std::vector<uint32_t>& pending = scratch->pending;
   pending.clear();
   if (!nodes_.empty()) pending.push_back(0);
   while (!pending.empty()) {
-    const uint32_t n = pending.back();
+    const uint32_t n = pending.back() & ~kWithin;
+    bool within = (pending.back() & kWithin) != 0;
     pending.pop_back();
     const Node& node = nodes_[n];
     if (boxDistance(node, centre) > reach) continue;
-    const FieldTests::Verdict verdict = tests.of(node);
-    if (verdict == FieldTests::kOutside) continue;
-    if (verdict == FieldTests::kInside || node.right == 0) {
-      const uint8_t within = verdict == FieldTests::kInside ? 1 : 0;
-      for (uint32_t k = node.begin; k < node.end; ++k) found.emplace_back(agents_[k], within);
+    if (!within) {
+      const FieldTests::Verdict verdict = tests.of(node);
+      if (verdict == FieldTests::kOutside) continue;
+      within = verdict == FieldTests::kInside;
+    }
+    if (node.right == 0) {
+      for (uint32_t k = node.begin; k < node.end; ++k) found.emplace_back(agents_[k], within ? 1 : 0);
       continue;
     }
-    pending.push_back(node.right);
-    pending.push_back(n + 1);
+    pending.push_back(node.right | (within ? kWithin : 0));
+    pending.push_back((n + 1) | (within ? kWithin : 0));
   }
   std::sort(found.begin(), found.end());
   out->clear();
@@ -316,6 +321,8 @@ void VisionIndex::visitNearestFirst(const ViewField& field, const float (&centre
   }
   if (nodes_.empty()) return;
   const FieldTests tests(field);
+  // Nodes to visit by squared distance, the top bit set where the node lies plainly inside.
+  constexpr uint32_t kWithin = 0x80000000u;
   std::vector<std::pair<double, uint32_t>>& heap = scratch->nearest;
   heap.clear();
   const auto nearer = [](const std::pair<double, uint32_t>& a, const std::pair<double, uint32_t>& b) {
@@ -324,20 +331,23 @@ void VisionIndex::visitNearestFirst(const ViewField& field, const float (&centre
   heap.emplace_back(boxDistance(nodes_[0], centre), 0u);
   while (!heap.empty()) {
     std::pop_heap(heap.begin(), heap.end(), nearer);
-    const uint32_t n = heap.back().second;
+    const uint32_t n = heap.back().second & ~kWithin;
+    bool within = (heap.back().second & kWithin) != 0;
     heap.pop_back();
     const Node& node = nodes_[n];
-    const FieldTests::Verdict verdict = tests.of(node);
-    if (verdict == FieldTests::kOutside) continue;
-    if (verdict == FieldTests::kInside || node.right == 0) {
-      const bool within = verdict == FieldTests::kInside;
+    if (!within) {
+      const FieldTests::Verdict verdict = tests.of(node);
+      if (verdict == FieldTests::kOutside) continue;
+      within = verdict == FieldTests::kInside;
+    }
+    if (node.right == 0) {
       for (uint32_t k = node.begin; k < node.end; ++k) {
         if (visit(agents_[k], within)) return;
       }
       continue;
     }
     for (const uint32_t child : {n + 1, node.right}) {
-      heap.emplace_back(boxDistance(nodes_[child], centre), child);
+      heap.emplace_back(boxDistance(nodes_[child], centre), child | (within ? kWithin : 0));
       std::push_heap(heap.begin(), heap.end(), nearer);
     }
   }
