@@ -219,6 +219,7 @@ BENCHMARK(BM_SensorPass)
     ->Args({30000, 0, 1, 4})
     ->Args({100000, 0, 1, 3})
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 
 }  // namespace
