@@ -84,7 +84,7 @@ MObject groupOfType(const MObjectArray& groups, short type) {
   return MObject();
 }
 
-MObject transformOf(const HrdAgent& agent) {
+MObject parentTransformOf(const HrdAgent& agent) {
   const MObject parent = MFnDagNode(agent.thisMObject()).parent(0);
   return parent.isNull() || parent.hasFn(MFn::kWorld) ? MObject() : parent;
 }
@@ -197,7 +197,7 @@ void resetPlaceAndPlayback(HrdAgent& agent, MDataBlock& block) {
     agent.forgetStepSettings();  // the kept scale: written past the dirty propagation
   }
 
-  const MObject transform = transformOf(agent);
+  const MObject transform = parentTransformOf(agent);
   if (!transform.isNull()) {
     agent.keepAgentInHomeGroup(MFnDagNode(transform).parent(0));
     const AgentOrigin& origin = agent.origin();

@@ -4,6 +4,7 @@
 #include "core/PlugValues.h"
 #include "core/SceneGraph.h"
 #include "core/SceneLookups.h"
+#include "core/Numeric.h"
 
 #include <maya/MDGModifier.h>
 #include <maya/MEulerRotation.h>
@@ -26,16 +27,15 @@ namespace throng {
 namespace {
 
 using T = AttrType;
-constexpr unsigned kShownMin = kChannelBox | kMin;
-constexpr float kRadiansToDegrees = 57.2958f;
+constexpr unsigned kShownWithMin = kChannelBox | kMin;
 
 // Long name, short name, type, default, settings, minimum: in the order they are added. A Float3
 // takes the three rows above it as its children.
 const AttrRow kGroupRows[] = {
-    {"scaleMin", "smi", T::Float, 1, kShownMin, 0.01},
-    {"scaleMax", "smx", T::Float, 1, kShownMin, 0.02},
-    {"thicknessMin", "tsm", T::Float, 1, kShownMin, 0.01},
-    {"thicknessMax", "tsx", T::Float, 1, kShownMin, 0.02},
+    {"scaleMin", "smi", T::Float, 1, kShownWithMin, 0.01},
+    {"scaleMax", "smx", T::Float, 1, kShownWithMin, 0.02},
+    {"thicknessMin", "tsm", T::Float, 1, kShownWithMin, 0.01},
+    {"thicknessMax", "tsx", T::Float, 1, kShownWithMin, 0.02},
 };
 
 const AttrRow kBoneRows[] = {
@@ -64,10 +64,10 @@ const AttrRow kBoneRows[] = {
     {"shapeScaleY", "shapesy", T::Float},
     {"shapeScaleZ", "shapesz", T::Float},
     {"shapeScale", "shapes", T::Float3},
-    {"boneScaleMin", "bsmi", T::Float, 1, kShownMin, 0.01},
-    {"boneScaleMax", "bsmx", T::Float, 1, kShownMin, 0.02},
-    {"boneThicknessMin", "btsm", T::Float, 1, kShownMin, 0.01},
-    {"boneThicknessMax", "btsx", T::Float, 1, kShownMin, 0.02},
+    {"boneScaleMin", "bsmi", T::Float, 1, kShownWithMin, 0.01},
+    {"boneScaleMax", "bsmx", T::Float, 1, kShownWithMin, 0.02},
+    {"boneThicknessMin", "btsm", T::Float, 1, kShownWithMin, 0.01},
+    {"boneThicknessMax", "btsx", T::Float, 1, kShownWithMin, 0.02},
     {"fieldFeel", "flf", T::Bool},
     {"collideFeel", "cdf", T::Bool},
     {"collideCloth", "cdcl", T::Bool},
@@ -83,10 +83,10 @@ const AttrRow kBoneRows[] = {
 constexpr size_t kShapeRowCount = 7;
 using ShapeRows = std::array<AttrRow, kShapeRowCount>;
 constexpr ShapeRows shapeRows(double feel) {
-  return {{{"boneScaleMin", "bsmi", T::Float, 1, kShownMin, 0.01},
-           {"boneScaleMax", "bsmx", T::Float, 1, kShownMin, 0.02},
-           {"boneThicknessMin", "btsm", T::Float, 1, kShownMin, 0.01},
-           {"boneThicknessMax", "btsx", T::Float, 1, kShownMin, 0.02},
+  return {{{"boneScaleMin", "bsmi", T::Float, 1, kShownWithMin, 0.01},
+           {"boneScaleMax", "bsmx", T::Float, 1, kShownWithMin, 0.02},
+           {"boneThicknessMin", "btsm", T::Float, 1, kShownWithMin, 0.01},
+           {"boneThicknessMax", "btsx", T::Float, 1, kShownWithMin, 0.02},
            {"fieldFeel", "flf", T::Bool, feel, kChannelBox},
            {"collideFeel", "cdf", T::Bool, feel, kChannelBox},
            {"collideCloth", "cdcl", T::Bool, 0, kChannelBox}}};
@@ -116,7 +116,7 @@ MString nameOf(const MObject& node) {
   return MFnDependencyNode(node).name();
 }
 
-bool isJoint(const MObject& node) {
+bool isJointObject(const MObject& node) {
   return !node.isNull() && node.hasFn(MFn::kJoint);
 }
 
@@ -250,7 +250,7 @@ void addOriginalBoneAttributes(const MObject& rigJoint, const MObject& bone) {
   MFnIkJoint(bone).setOrientation(MEulerRotation(angles.x, angles.y, angles.z, MEulerRotation::kXYZ));
   const double values[3] = {angles.x, angles.y, angles.z};
   for (int k = 0; k < 3; ++k)
-    setFloatPlug(bone, std::string("orgRotate") + kAxes[k], static_cast<float>(values[k]) * kRadiansToDegrees);
+    setFloatPlug(bone, std::string("orgRotate") + kAxes[k], static_cast<float>(values[k]) * kRadiansToDegreesF);
   MPlug orderPlug = namedPlug(bone, "orgRotateOrder");
   if (!orderPlug.isNull()) orderPlug.setValue(order);
 }
@@ -274,7 +274,7 @@ bool buildOriginalBones(const MObject& rigJoint, const MObject& bone, const MStr
   MFnDagNode rig(rigJoint);
   for (unsigned i = 0; i < rig.childCount(); ++i) {
     const MObject child = rig.child(i);
-    if (!isJoint(child)) continue;
+    if (!isJointObject(child)) continue;
     const MString jointName = rigJointBaseName(child);
 
     const MString boneName = jointName + "_ogb_" + agentName;
@@ -314,7 +314,7 @@ void sizeBoneShapes(const MObject& bone) {
   MFnDagNode fn(bone);
   MObject firstBone;
   for (unsigned i = 0; i < fn.childCount() && firstBone.isNull(); ++i) {
-    if (isJoint(fn.child(i))) firstBone = fn.child(i);
+    if (isJointObject(fn.child(i))) firstBone = fn.child(i);
   }
   if (firstBone.isNull()) return;
 
@@ -337,7 +337,7 @@ void sizeBoneShapes(const MObject& bone) {
   setPlug(shape, std::string("scale") + kAxes[axis], std::fabs(value));
 
   for (unsigned i = 0; i < fn.childCount(); ++i) {
-    if (isJoint(fn.child(i))) sizeBoneShapes(fn.child(i));
+    if (isJointObject(fn.child(i))) sizeBoneShapes(fn.child(i));
   }
 }
 

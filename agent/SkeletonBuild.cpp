@@ -3,6 +3,7 @@
 #include "core/Mailboxes.h"
 #include "core/PlugValues.h"
 #include "core/Random.h"
+#include "core/Numeric.h"
 
 #include <maya/MEulerRotation.h>
 #include <maya/MFn.h>
@@ -18,7 +19,6 @@ namespace throng {
 namespace {
 
 constexpr float kBoneScaleDraw = 31.5957f;
-constexpr float kRadiansToDegrees = 57.2958f;
 constexpr const char* kBoneNameMarker = "_ogb_";
 constexpr const char* kShapeMarker = "_dummyShape";
 constexpr std::size_t kMaxBones = std::numeric_limits<uint16_t>::max();
@@ -77,7 +77,7 @@ void readShapeChild(const MObject& joint, BoneNode* bone) {
     readTriple(child, "scale", bone->shapeScale);
     float radians[3];
     readTriple(child, "rotate", radians);
-    for (int c = 0; c < 3; ++c) bone->shapeRotate[c] = radians[c] * kRadiansToDegrees;
+    for (int c = 0; c < 3; ++c) bone->shapeRotate[c] = radians[c] * kRadiansToDegreesF;
   }
 }
 

@@ -95,5 +95,6 @@ function(throng_add_fuzzer name)
                    ${options} ${corpus} ${inputs})
   set_tests_properties(${name}_fixtures ${name} PROPERTIES LABELS ${ARG_LABEL})
   math(EXPR timeout "${ARG_SECONDS} * 2 + 60")
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout})
+  # The longest tests of the run: started first (COST), so that a parallel run ends together.
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout} COST ${ARG_SECONDS})
 endfunction()

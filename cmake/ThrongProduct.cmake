@@ -29,6 +29,13 @@ function(throng_host_library folder)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC mayahost ${ARG_LIBS})
   throng_set_warnings(${name})
+  # A node type's source keeps its attribute table under the same file-scope names as every other
+  # node's (Row, kRows, gAttributes, plugOf): node sources are compiled alone in unity builds.
+  foreach(source ${ARG_SOURCES})
+    if(source MATCHES "Node\\.cpp$")
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
   add_dependencies(${name} throng_layer_check)
   set_property(GLOBAL APPEND PROPERTY THRONG_HOST_LIBRARIES ${name})
 endfunction()

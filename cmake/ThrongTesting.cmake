@@ -1,8 +1,9 @@
-# throng_add_gtest(<name> LABEL <label> SOURCES ... [LIBS ...])
-# One gtest binary per folder; every test case becomes a ctest test carrying the folder's label.
+# throng_add_gtest(<name> LABEL <label> SOURCES ... [LIBS ...] [TIMEOUT seconds] [COST n])
+# One gtest binary per folder; every test case becomes a ctest test carrying the folder's label
+# (and COST, a guess of its seconds that orders a first parallel run; 0 by default).
 include(GoogleTest)
 function(throng_add_gtest name)
-  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT;COST" "SOURCES;LIBS" ${ARGN})
   if(NOT THRONG_BUILD_TESTS)
     return()
   endif()
@@ -23,10 +24,15 @@ function(throng_add_gtest name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
+  # COST orders a parallel run that has no timings of its own yet (a fresh build directory): the
+  # costliest tests start first, so that the run ends together instead of waiting on a late one.
+  if(NOT ARG_COST)
+    set(ARG_COST 0)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT})
+    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} COST ${ARG_COST})
 endfunction()
 
 # throng_add_e2e_tests(<name> SOURCES ... [LIBS ...] [TIMEOUT seconds])
@@ -39,7 +45,7 @@ function(throng_add_e2e_tests name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 600)
   endif()
-  throng_add_gtest(${name} LABEL e2e TIMEOUT ${ARG_TIMEOUT} SOURCES ${ARG_SOURCES} LIBS ${ARG_LIBS})
+  throng_add_gtest(${name} LABEL e2e TIMEOUT ${ARG_TIMEOUT} COST 20 SOURCES ${ARG_SOURCES} LIBS ${ARG_LIBS})
   if(TARGET ${name})
     add_dependencies(${name} throng-host ThrongBriskForMaya2014)
   endif()

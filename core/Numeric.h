@@ -11,6 +11,9 @@ namespace throng {
 constexpr double kDegreesToRadians = 0.01745;
 /// Radians to degrees (see kDegreesToRadians).
 constexpr double kRadiansToDegrees = 57.2958;
+/// The same two factors in single precision, for float arithmetic.
+constexpr float kDegreesToRadiansF = 0.01745f;
+constexpr float kRadiansToDegreesF = 57.2958f;
 /// The full circle of the heading angles (radians).
 constexpr double kFullCircle = 6.28319;
 

@@ -8,6 +8,7 @@
 #include "core/ScriptPrint.h"
 #include "motion/ActionNode.h"
 #include "motion/ClipAuthoring.h"
+#include "core/Numeric.h"
 
 #include <maya/MAnimControl.h>
 #include <maya/MArgDatabase.h>
@@ -34,7 +35,6 @@
 namespace throng {
 namespace {
 
-constexpr float kRadiansToDegrees = 57.2958f;
 constexpr double kPi = 3.14159;
 constexpr double kTwoPi = 6.28319;
 constexpr const char* kRootSwitchNames[kRootValues] = {"txState", "tyState", "tzState",
@@ -65,7 +65,7 @@ MPlug frameArray(const MObject& node, const char* compound, unsigned frame) {
 }
 
 // The first `count` elements of a float array plug; missing ones read as 0.
-std::vector<float> readFloats(const MPlug& array, size_t count) {
+std::vector<float> readFloatArray(const MPlug& array, size_t count) {
   std::vector<float> values(count, 0.0f);
   MIntArray present;
   array.getExistingArrayAttributeIndices(present);
@@ -105,7 +105,7 @@ MString boneNameOf(const MObject& joint) {
   return MString(name.substr(start + 1, end - start - 1).c_str());
 }
 
-bool isJoint(const MObject& node) {
+bool isJointNode(const MObject& node) {
   return !node.isNull() && node.hasFn(MFn::kJoint);
 }
 
@@ -133,7 +133,7 @@ void collectBones(const MObject& joint, int index, std::vector<BakedBone>* bones
   MFnDagNode fn(joint);
   for (unsigned i = 0; i < fn.childCount(); ++i) {
     const MObject child = fn.child(i);
-    if (!isJoint(child)) continue;
+    if (!isJointNode(child)) continue;
     bones->push_back({child, index});
     collectBones(child, static_cast<int>(bones->size()) - 1, bones);
   }
@@ -175,7 +175,7 @@ void sampleBone(const BakedBone& bone, float channels[6], float scales[3]) {
   }
   for (int k = 0; k < 3; ++k) {
     channels[k] = static_cast<float>(translation[k]);
-    channels[3 + k] = static_cast<float>(rotation[k]) * kRadiansToDegrees;
+    channels[3 + k] = static_cast<float>(rotation[k]) * kRadiansToDegreesF;
     scales[k] = static_cast<float>(scale[k]);
   }
 }
@@ -350,7 +350,7 @@ MStatus HrdSetAgentDataCmd::doIt(const MArgList&) {
     return MS::kSuccess;
   }
   const int frames = frameCountOf(action);
-  const std::vector<float> path = readFloats(plugOf(action, "rootOrgData"), static_cast<size_t>(frames) * 6);
+  const std::vector<float> path = readFloatArray(plugOf(action, "rootOrgData"), static_cast<size_t>(frames) * 6);
   std::vector<float> agentData, rootBone;
   splitRootMotion(frames, path, readSwitches(action), &agentData, &rootBone);
 
@@ -401,7 +401,7 @@ MStatus HrdFixAgentDataCmd::doIt(const MArgList& args) {
   }
   const int frames = frameCountOf(node);
   const MPlug pathPlug = plugOf(node, "rootOrgData");
-  std::vector<float> path = readFloats(pathPlug, static_cast<size_t>(frames) * 6);
+  std::vector<float> path = readFloatArray(pathPlug, static_cast<size_t>(frames) * 6);
   fixRootPath(frames, values, values + 3, &path);
   writeFloats(pathPlug, path.data(), path.size());
   return MS::kSuccess;
@@ -445,7 +445,7 @@ bool writeIKChainData(const MObject& action) {
   }
   if (endBone < 0) return false;
 
-  const std::vector<float> parentValues = readFloats(plugOf(action, "parentIdList"), names.size());
+  const std::vector<float> parentValues = readFloatArray(plugOf(action, "parentIdList"), names.size());
   std::vector<int> parentIds(parentValues.begin(), parentValues.end());
   const short level = plugOf(action, "ikLevel").elementByLogicalIndex(d).asShort();
   IkChain chain;
@@ -465,7 +465,7 @@ bool writeIKChainData(const MObject& action) {
   const size_t channelCount = names.size() * 6;
   for (int f = 0; f < frameCountOf(action); ++f) {
     const unsigned frame = static_cast<unsigned>(f);
-    const std::vector<float> channels = readFloats(frameArray(action, "actionDataArray", frame), channelCount);
+    const std::vector<float> channels = readFloatArray(frameArray(action, "actionDataArray", frame), channelCount);
     MMatrix end, startInverse, start;
     bakeChainTransform(chain, channels, &end, &startInverse, &start);
     double t[3], r[3];

@@ -1,4 +1,5 @@
 #include "motion/ClipAuthoring.h"
+#include "core/Numeric.h"
 
 #include <maya/MEulerRotation.h>
 #include <maya/MTransformationMatrix.h>
@@ -7,8 +8,6 @@
 namespace throng {
 namespace {
 
-constexpr double kDegreesToRadians = 0.01745;
-constexpr double kRadiansToDegrees = 57.2958;
 
 float valueAt(const std::vector<float>& values, size_t index) {
   return index < values.size() ? values[index] : 0.0f;

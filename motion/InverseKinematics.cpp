@@ -17,7 +17,7 @@ namespace throng {
 namespace {
 
 // Below this length a direction has no usable frame.
-constexpr double kMinDirectionLength = 1.0e-9;
+constexpr double kMinIkDirectionLength = 1.0e-9;
 
 // Every existing element of an array plug, by logical index: a vector sized up to the last
 // existing index, each existing element read by `read`, the others default-constructed.
@@ -204,10 +204,10 @@ int bendIKChain(const ChainEntry* entries, BoneNode* const* bones, int count, co
 }
 
 bool ikDirectionFrame(const MVector& d, const MVector& up, MMatrix* frame) {
-  if (d.length() < kMinDirectionLength) return false;
+  if (d.length() < kMinIkDirectionLength) return false;
   const MVector dn = d.normal();
   MVector u = (dn ^ up) ^ dn;
-  if (u.length() < kMinDirectionLength) return false;
+  if (u.length() < kMinIkDirectionLength) return false;
   if (u * up < 0.0) u = -u;
   u = u.normal();
   const MVector w = (u ^ dn).normal();

@@ -24,7 +24,7 @@ constexpr float kRayStartHeight = -8888.0f;
 constexpr float kRayReach = 17500.0f;
 constexpr float kRayTolerance = 0.1f;
 
-MVector translationOf(const MMatrix& m) {
+MVector terrainTranslationOf(const MMatrix& m) {
   return MVector(m(3, 0), m(3, 1), m(3, 2));
 }
 
@@ -151,7 +151,7 @@ void adaptFoot(AgentSkeleton* skeleton, BoneNode* foot, int level, int upMode, c
   bendIKChain(entries.data(), chain.data(), level, baseFrame, goal, &end);
   MMatrix turn;
   const MVector swingUp = upMode == 1 ? MVector(0.0, 1.0, 0.0) : MVector(0.0, 0.0, 1.0);
-  if (!ikSwingTurn(translationOf(baseFrame), end, goal, swingUp, toBaseLocal, &turn)) {
+  if (!ikSwingTurn(terrainTranslationOf(baseFrame), end, goal, swingUp, toBaseLocal, &turn)) {
     before.restore();
     return;
   }

@@ -154,7 +154,7 @@ bool measureRoad(const SimulationContext& c, unsigned int r, size_t agent, const
   return true;
 }
 
-void copyInto(const MFloatArray& list, SensorReading* reading) {
+void copyCurveValues(const MFloatArray& list, SensorReading* reading) {
   for (unsigned int i = 0; i < list.length(); ++i) reading->values.push_back(list[i]);
 }
 
@@ -205,7 +205,7 @@ void roadChannel(RoadMember member, RoadDirection direction, int id, const Simul
     if (sense.flow ? cache->noFlowRoad : cache->noVisibleRoad) return;
     lists = roadLists(cache, direction);
     if (ownList(lists, member)->length() > 0) {
-      copyInto(*ownList(lists, member), reading);
+      copyCurveValues(*ownList(lists, member), reading);
       return;
     }
   }
@@ -237,7 +237,7 @@ void pathChannel(PathMember member, int id, const SimulationContext& context, Ag
   if (!cache || cache->noPath) return;
   MFloatArray& list = member == PathMember::kHeading ? cache->pathOx : cache->pathOy;
   if (plain && list.length() > 0) {
-    copyInto(list, reading);
+    copyCurveValues(list, reading);
     return;
   }
   const MMatrix a = agent < context.agentMatrices.length() ? context.agentMatrices[static_cast<unsigned int>(agent)]

@@ -1,6 +1,7 @@
 #include "perception/DecisionCompiler.h"
 
 #include "perception/SensorKeyword.h"
+#include "core/Numeric.h"
 
 #include <algorithm>
 #include <cassert>
@@ -11,7 +12,6 @@ namespace throng {
 
 namespace {
 
-constexpr double kDegreesToRadians = 0.01745;
 constexpr double kPerSecondToPerFrame = 0.04167;
 
 float toRadians(float degrees) {

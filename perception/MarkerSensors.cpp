@@ -23,11 +23,11 @@ bool idMatches(int wanted, int id) {
   return wanted == kAnyMarkerId || wanted == id;
 }
 
-void copyInto(const MFloatArray& list, SensorReading* reading) {
+void copyMarkerValues(const MFloatArray& list, SensorReading* reading) {
   for (unsigned int i = 0; i < list.length(); ++i) reading->values.push_back(list[i]);
 }
 
-void appendWithPlateau(float value, SensorReading* reading) {
+void appendMarkerWithPlateau(float value, SensorReading* reading) {
   reading->values.push_back(value);
   plateauHit(value, reading->maximum, reading->k1, reading->k2, &reading->hit);
 }
@@ -126,7 +126,7 @@ void cachedZoneChannel(ZoneMember member, const SimulationContext& c, AgentSense
     }
   }
   if (cache->zoneIn.length() > 0) {
-    copyInto(zoneList(member, cache), reading);
+    copyMarkerValues(zoneList(member, cache), reading);
     return;
   }
   const MFloatMatrix inverse = agentInverseFloatMatrix(c, agent);
@@ -140,7 +140,7 @@ void cachedZoneChannel(ZoneMember member, const SimulationContext& c, AgentSense
     const float in = inside ? kSensorTrue : kZoneOutside;
     const float hi = pointInFrame(cache->zoneHitPoints[k], inverse).y;
     const float values[] = {x, y, in, hi, d2d, d3d};
-    if (member != ZoneMember::kHeight || inside) appendWithPlateau(values[static_cast<int>(member)], reading);
+    if (member != ZoneMember::kHeight || inside) appendMarkerWithPlateau(values[static_cast<int>(member)], reading);
     cache->zoneX.append(x);
     cache->zoneY.append(y);
     cache->zoneIn.append(in);
@@ -156,7 +156,7 @@ void boundInChannel(int id, const SimulationContext& context, AgentSenseCache* c
                     SensorReading* reading) {
   const bool cached = id == kAnyMarkerId;
   if (cached && cache->boundIn.length() > 0) {
-    copyInto(cache->boundIn, reading);
+    copyMarkerValues(cache->boundIn, reading);
     return;
   }
   const MObject& space = objectAt(context.agentSpaces, agent);
@@ -177,7 +177,7 @@ void spotChannel(SpotMember member, int id, const SimulationContext& context, Ag
                      : member == SpotMember::kElevation ? cache->spotY
                                                         : cache->spotD;
   if (cached && own.length() > 0) {
-    copyInto(own, reading);
+    copyMarkerValues(own, reading);
     return;
   }
   const MObject& space = objectAt(context.agentSpaces, agent);
@@ -187,7 +187,7 @@ void spotChannel(SpotMember member, int id, const SimulationContext& context, Ag
     if (!idMatches(id, entryOr(context.spotIds, s, -1))) continue;
     const MFloatVector l(pointInFrame(context.spotPositions[s], inverse));
     const float x = signedAzimuth(l), y = signedElevation(l), d = l.length();
-    appendWithPlateau(member == SpotMember::kAzimuth ? x : member == SpotMember::kElevation ? y : d, reading);
+    appendMarkerWithPlateau(member == SpotMember::kAzimuth ? x : member == SpotMember::kElevation ? y : d, reading);
     if (cached) {
       cache->spotX.append(x);
       cache->spotY.append(y);
@@ -211,11 +211,11 @@ void zoneChannel(ZoneMember member, int id, const SimulationContext& context, Ag
     if (entryOr(context.zoneIds, z, -1) != id) continue;
     const ZoneProbe probe = probeZone(context, z, position, !line, line);
     if (!line) {
-      appendWithPlateau(closestPointValue(member, probe.closest, inverse), reading);
+      appendMarkerWithPlateau(closestPointValue(member, probe.closest, inverse), reading);
     } else if (probe.inside && member == ZoneMember::kIn) {
       reading->values.push_back(kSensorTrue);
     } else if (probe.inside) {
-      appendWithPlateau(pointInFrame(probe.hit, inverse).y, reading);
+      appendMarkerWithPlateau(pointInFrame(probe.hit, inverse).y, reading);
     }
   }
 }

@@ -13,6 +13,7 @@
 #include "perception/SensorGatherBuffers.h"
 #include "perception/SensorGeometry.h"
 #include "perception/SensorKeyword.h"
+#include "core/Numeric.h"
 
 #include <maya/MEulerRotation.h>
 #include <maya/MTransformationMatrix.h>
@@ -28,7 +29,6 @@ namespace {
 
 using Category = SensorCategory;
 
-constexpr float kRadiansToDegrees = 57.2958f;
 constexpr double kSecondsPerFrame = 0.04167;
 constexpr double kHalfTurn = 3.14159;
 /// Gathered crossroad values at or below this mean "none".
@@ -154,7 +154,7 @@ void matrixChannel(const Call& c, int channel) {
   }
   const MEulerRotation r = m.eulerRotation();
   const double angles[] = {r.x, r.y, r.z};
-  c.push(static_cast<float>(angles[channel - 3]) * kRadiansToDegrees);
+  c.push(static_cast<float>(angles[channel - 3]) * kRadiansToDegreesF);
 }
 
 bool hasMaster(const Call& c) {
@@ -462,13 +462,13 @@ void dispatch(const Call& c) {
       velocityChannel(c, g.agentVelocities, 2, kFramesPerSecond);
       break;
     case Category::kRx:
-      velocityChannel(c, g.rotationRates, 0, kRadiansToDegrees * kFramesPerSecond);
+      velocityChannel(c, g.rotationRates, 0, kRadiansToDegreesF * kFramesPerSecond);
       break;
     case Category::kRy:
-      velocityChannel(c, g.rotationRates, 1, kRadiansToDegrees * kFramesPerSecond);
+      velocityChannel(c, g.rotationRates, 1, kRadiansToDegreesF * kFramesPerSecond);
       break;
     case Category::kRz:
-      velocityChannel(c, g.rotationRates, 2, kRadiansToDegrees * kFramesPerSecond);
+      velocityChannel(c, g.rotationRates, 2, kRadiansToDegreesF * kFramesPerSecond);
       break;
     case Category::kActionGroup:
       // A group input without a name has nothing to compare.

@@ -35,7 +35,7 @@ MPlug agentPlug(const MObject& agent, AgentSetting setting) {
   return MPlug(agent, HrdAgent::attribute(setting));
 }
 
-void sendChannelData(const MObject& agent, ChannelData* request) {
+void requestChannelData(const MObject& agent, ChannelData* request) {
   MailboxScope<ChannelData> scope(channelDataMailbox, request);
   pullPlug(agent, HrdAgent::attribute(AgentMessage::kChannelData));
 }
@@ -144,7 +144,7 @@ void applyVariationGroups(const MObjectArray& agents, const MObjectArray& groups
       send.code = kChannelSetAgentVariables;
       send.nameList = request.nameList;
       send.floatListA = request.floatListA;
-      sendChannelData(agents[a], &send);
+      requestChannelData(agents[a], &send);
     }
   }
 }
@@ -157,7 +157,7 @@ void applyFollowRequests(const std::vector<FollowRequest>& requests) {
       ChannelData ask;
       ask.code = kChannelBoneMatrix;
       ask.name = request.boneName;
-      sendChannelData(request.master, &ask);
+      requestChannelData(request.master, &ask);
       if (ask.matrixAnswerCount() < 1) continue;
       target = ask.matrixAnswer(0);
     } else {
@@ -210,7 +210,7 @@ void updateGeoVisibility(const MObjectArray& nodes, const SimulationContext& con
     // The answer does not depend on the node: one question per agent serves every node.
     ChannelData ask;
     ask.code = kChannelCurrentAction;
-    sendChannelData(context.agentNodes[c], &ask);
+    requestChannelData(context.agentNodes[c], &ask);
     if (ask.objectA.isNull()) continue;
     const MString name = actionBaseName(ask.objectA);
     const int32_t actionFrame = static_cast<int32_t>(ask.valueA + 0.01f);

@@ -8,8 +8,8 @@ namespace throng {
 namespace {
 
 constexpr float kDegrees = static_cast<float>(kDegreesToRadians);
-constexpr float kPi = 3.14159f;
-constexpr float kTwoPi = 6.28319f;
+constexpr float kPiF = 3.14159f;
+constexpr float kTwoPiF = 6.28319f;
 constexpr float kNegativeSocketWrap = 6.282f;
 
 // Each row: the exit sockets of lanes 0, 1 and 2 of sockets 0 to 3 (-1: no such socket).
@@ -29,7 +29,7 @@ float headingOf2D(float x, float z) {
   float c = z / len;
   c = c > 1.0f ? 1.0f : (c < -1.0f ? -1.0f : c);
   const float angle = std::acos(c);
-  return x < 0.0f ? kTwoPi - angle : angle;
+  return x < 0.0f ? kTwoPiF - angle : angle;
 }
 
 // A line through `p` along `direction`.
@@ -75,10 +75,10 @@ void buildLane(const CrossroadLayout& layout, int socket, int lane, int exit, st
   const float q2x = p2[0] - centre[0], q2z = p2[1] - centre[1];
   const float start = headingOf2D(q1x, q1z);
   float sweep = headingOf2D(q2x, q2z) - start;
-  if (sweep > kPi) {
-    sweep = -(kTwoPi - sweep) * 0.01f;
-  } else if (sweep < -kPi) {
-    sweep = (sweep + kTwoPi) * 0.01f;
+  if (sweep > kPiF) {
+    sweep = -(kTwoPiF - sweep) * 0.01f;
+  } else if (sweep < -kPiF) {
+    sweep = (sweep + kTwoPiF) * 0.01f;
   } else {
     sweep = sweep * 0.01f;
   }

@@ -48,7 +48,7 @@ constexpr float kRayStartY = -8888.0f;
 constexpr float kRayLength = 17500.0f;
 constexpr float kRayTolerance = 0.1f;
 
-std::string nameOf(const MObject& node) { return MFnDependencyNode(node).name().asChar(); }
+std::string nodeNameOf(const MObject& node) { return MFnDependencyNode(node).name().asChar(); }
 
 bool contains(const std::string& name, const char* marker) { return name.find(marker) != std::string::npos; }
 
@@ -58,7 +58,7 @@ MObject firstNamedInSubtree(const MObject& root, const char* marker) {
   it.reset(root, MItDag::kDepthFirst, MFn::kInvalid);
   for (; !it.isDone(); it.next()) {
     const MObject node = it.currentItem();
-    if (contains(nameOf(node), marker)) return node;
+    if (contains(nodeNameOf(node), marker)) return node;
   }
   return MObject();
 }
@@ -119,7 +119,7 @@ template <class Test>
 MObject lastMeshNamed(Test test) {
   MObject last;
   for (MItDependencyNodes it(MFn::kMesh); !it.isDone(); it.next()) {
-    if (test(nameOf(it.item()))) last = it.item();
+    if (test(nodeNameOf(it.item()))) last = it.item();
   }
   return last;
 }
@@ -202,7 +202,7 @@ MStatus refuse(const std::string& text) {
 bool hasWidth(const MObject& mesh) {
   const double width = planeWorldWidth(mesh);
   if (std::isfinite(width) && width > 0.0) return true;
-  refuse("The foot map mesh " + nameOf(mesh) + " has no width.");
+  refuse("The foot map mesh " + nodeNameOf(mesh) + " has no width.");
   return false;
 }
 

@@ -12,6 +12,7 @@
 #include "world/PlaceNode.h"
 #include "world/PlacedAgents.h"
 #include "world/PostPlacementSteps.h"
+#include "core/Numeric.h"
 
 #include <maya/M3dView.h>
 #include <maya/MArgDatabase.h>
@@ -41,8 +42,6 @@
 namespace throng {
 namespace {
 
-constexpr float kDegreesToRadians = 0.01745f;
-constexpr double kRadiansToDegrees = 57.2958;
 
 // The names under which a place transform's parent does not become the agents' parent.
 const char* const kNoParentMarkers[] = {"Throng_Contents", "Placement_Set", "world"};
@@ -324,7 +323,7 @@ void HrdPlacementCmd::place(bool selectedOnly, bool noProgress, bool rangeMode) 
       point.type = type;
       for (int a = 0; a < 3; ++a) {
         point.position[a] = r[1 + a];
-        point.rotation[a] = r[4 + a] * kDegreesToRadians;
+        point.rotation[a] = r[4 + a] * kDegreesToRadiansF;
       }
       point.muteDynamics = extra[2] != 0.0f;
       point.boundMode = extra[3] != 0.0f;

@@ -1,6 +1,7 @@
 #include "world/PlacementLayout.h"
 
 #include "core/Random.h"
+#include "core/Numeric.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,8 +22,6 @@ constexpr float kBlockColumnNoiseDraw = 17.337f;
 // The constants the placements were laid out with (not the exact values of pi).
 constexpr double kPi = 3.14159;
 constexpr double kTwoPi = 6.28319;
-constexpr float kDegreesToRadians = 0.01745f;
-constexpr double kRadiansToDegrees = 57.2958;
 
 // Above these point counts the spacing passes run once, with a smaller push.
 constexpr int kSinglePassPlace = 4000;
@@ -253,7 +252,7 @@ bool distributeFormationPoints(const PlaceSettings& settings, const PlaceRandoms
   const int rows = n / c + (n % c != 0 ? 1 : 0);
   const float hw = static_cast<float>(c - 1) * d * 0.5f;
   const float hd = static_cast<float>(rows - 1) * d * 0.5f;
-  const float radians = static_cast<float>(settings.angle) * kDegreesToRadians;
+  const float radians = static_cast<float>(settings.angle) * kDegreesToRadiansF;
   const double cosA = std::cos(static_cast<double>(radians));
   const double sinA = std::sin(static_cast<double>(radians));
 
@@ -454,7 +453,7 @@ std::vector<std::array<float, 3>> placementOutline(int placeType, int angle, con
     }
   };
   if (placeType == 4) {
-    const double a = angle * static_cast<double>(kDegreesToRadians);
+    const double a = angle * static_cast<double>(kDegreesToRadiansF);
     if (a > 0.001) {
       const double c = std::cos(a), s = std::sin(a);
       // Back through the inverse turn: (x, z) -> (x cos a - z sin a, x sin a + z cos a).

@@ -23,7 +23,7 @@ namespace {
 
 constexpr float kHostVariableDraw = 13.537f;
 
-std::vector<MObject> nodesOfType(unsigned typeId, MFn::Type filter) {
+std::vector<MObject> placedNodesOfType(unsigned typeId, MFn::Type filter) {
   std::vector<MObject> nodes;
   for (MItDependencyNodes it(filter); !it.isDone(); it.next())
     if (hasTypeId(it.item(), typeId)) nodes.push_back(it.item());
@@ -76,8 +76,8 @@ ChannelSender channelDataSender() {
 }
 
 void applyVariableHosts(const ChannelSender& send) {
-  const std::vector<MObject> hosts = nodesOfType(kHrdVarHostTypeId, MFn::kDagNode);
-  const std::vector<MObject> agents = nodesOfType(kHrdAgentTypeId, MFn::kLocator);
+  const std::vector<MObject> hosts = placedNodesOfType(kHrdVarHostTypeId, MFn::kDagNode);
+  const std::vector<MObject> agents = placedNodesOfType(kHrdAgentTypeId, MFn::kLocator);
   const std::vector<MObject> typeGroups = agentTypeGroups();
   for (const MObject& host : hosts) {
     const HostVariables vars = readHostVariables(host);
@@ -113,7 +113,7 @@ void applyVariableHosts(const ChannelSender& send) {
 void markCustomDataBones(const ChannelSender& send) {
   const MObject global = findGlobalNode();
   if (global.isNull() || !plugBool(global, "hookCustomData")) return;
-  const std::vector<MObject> agents = nodesOfType(kHrdAgentTypeId, MFn::kLocator);
+  const std::vector<MObject> agents = placedNodesOfType(kHrdAgentTypeId, MFn::kLocator);
   const std::vector<MObject> groups = agentTypeGroups();
 
   struct TypeState {

@@ -110,7 +110,7 @@ void forceUpdate(MTime&, void*) {
   onForceUpdate();
 }
 
-MPlug plugOf(const MObject& node, const char* name) {
+MPlug framePlugOf(const MObject& node, const char* name) {
   return MFnDependencyNode(node).findPlug(name, false);
 }
 
@@ -184,14 +184,14 @@ class FrameRun : public ::testing::Test {
   // An action of `length` frames whose bone slot k has translate x = 100 k + f at frame f.
   static MObject action(const std::string& base, const MObject& group, short length, float transOut, short entryMax) {
     const MObject node = dag(HrdAction::typeName, base + "_action_1", group);
-    plugOf(node, "length").setValue(length);
-    plugOf(node, "transIn").setValue(0.25f);
-    plugOf(node, "transOut").setValue(transOut);
-    plugOf(node, "entryMax").setValue(entryMax);
-    MPlug root = plugOf(node, "agentData");
+    framePlugOf(node, "length").setValue(length);
+    framePlugOf(node, "transIn").setValue(0.25f);
+    framePlugOf(node, "transOut").setValue(transOut);
+    framePlugOf(node, "entryMax").setValue(entryMax);
+    MPlug root = framePlugOf(node, "agentData");
     for (int f = 0; f < length; ++f) {
       root.elementByLogicalIndex(6 * f + 2).setValue(0.1f);  // a little forward each frame
-      MPlug channels = plugOf(node, "actionDataArray").elementByLogicalIndex(f).child(0);
+      MPlug channels = framePlugOf(node, "actionDataArray").elementByLogicalIndex(f).child(0);
       for (int k = 0; k < 4; ++k) channels.elementByLogicalIndex(6 * k).setValue(100.0f * k + f);
     }
     return node;
@@ -199,7 +199,7 @@ class FrameRun : public ::testing::Test {
 
   void buildType(const TypeSpec& spec, const MObject& contents) {
     const MObject group = dag("HrdAgentGroup", spec.group, contents);
-    plugOf(group, "tempTypeId").setValue(spec.type);
+    framePlugOf(group, "tempTypeId").setValue(spec.type);
     const MObject original = dag("transform", std::string("OriginalAgent_") + spec.group, group);
     dag("joint", std::string("root_") + spec.group, original);
 
@@ -209,8 +209,8 @@ class FrameRun : public ::testing::Test {
     const MObject states[2] = {rest, moving};
     auto shell = [&](const char* base, int from, int to) {
       const MObject s = dag(HrdActionShell::kTypeName, std::string(base) + "_actionShell_1", group);
-      connect(plugOf(states[from], "exitAction"), plugOf(s, "input"));
-      connect(plugOf(s, "output"), plugOf(states[to], "entryAction").elementByLogicalIndex(entries[to]++));
+      connect(framePlugOf(states[from], "exitAction"), framePlugOf(s, "input"));
+      connect(framePlugOf(s, "output"), framePlugOf(states[to], "entryAction").elementByLogicalIndex(entries[to]++));
     };
     shell(spec.rest, 0, 0);
     shell(spec.start, 0, 1);
@@ -236,7 +236,7 @@ class FrameRun : public ::testing::Test {
       const MObject shape = MFnDagNode(transform).child(0);
       // Placement puts the new agent where the template says.
       MFnTransform(transform).setTranslation(MVector(id, 0, 0), MSpace::kTransform);
-      plugOf(shape, "tempTypeId").setValue(static_cast<short>(id % 2));
+      framePlugOf(shape, "tempTypeId").setValue(static_cast<short>(id % 2));
       auto* agent = static_cast<HrdAgent*>(MFnDependencyNode(shape).userNode());
       agent->skeleton() = throng::testing::buildSkeleton(throng::testing::legSpecs());
       agents_.push_back(shape);
@@ -270,7 +270,7 @@ class FrameRun : public ::testing::Test {
     buildActionTables(&context, nullptr, nullptr);
     MailboxScope<SimulationContext> published(currentSimulationContext, &context);
     for (const MObject& agentNode : agents_) {
-      const short type = plugOf(agentNode, "tempTypeId").asShort();
+      const short type = framePlugOf(agentNode, "tempTypeId").asShort();
       AgentActionState state;
       state.agentType = static_cast<uint16_t>(type);
       state.targetAction = frame < 10 ? defaults_[type] : targets_[type];

@@ -64,7 +64,7 @@ void expectPointNear(const MPoint& actual, const MPoint& expected, const std::st
   EXPECT_NEAR(actual.z, expected.z, 1e-4) << what;
 }
 
-void expectMatrixNear(const MMatrix& actual, const MMatrix& expected, const std::string& what) {
+void expectClothMatrixNear(const MMatrix& actual, const MMatrix& expected, const std::string& what) {
   for (unsigned r = 0; r < 4; ++r) {
     for (unsigned c = 0; c < 4; ++c) EXPECT_NEAR(actual(r, c), expected(r, c), 1e-5) << what << " (" << r << ", " << c << ")";
   }
@@ -177,8 +177,8 @@ TEST_F(ClothMarking, TheBindingReadsBackWithTheForeignInfluenceDroppedAndSkinsWh
   for (unsigned j = 0; j < 4; ++j) expectPointNear(binding.bindPoints[j], capePoint(j + 1), "bind point");
   ASSERT_EQ(binding.matrixCount, 2);
   ASSERT_EQ(binding.preMatrices.length(), 2u);
-  expectMatrixNear(binding.preMatrices[0], rootWorld().inverse(), "root");
-  expectMatrixNear(binding.preMatrices[1], spineWorld().inverse(), "spine");
+  expectClothMatrixNear(binding.preMatrices[0], rootWorld().inverse(), "root");
+  expectClothMatrixNear(binding.preMatrices[1], spineWorld().inverse(), "spine");
 
   // At the bind pose every point stays where it was bound.
   MMatrixArray bones;

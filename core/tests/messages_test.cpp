@@ -22,7 +22,7 @@ using throng::AttrRow;
 using throng::AttrType;
 
 constexpr unsigned kMessage = throng::kNotStored | throng::kHidden;
-const AttrRow kRows[] = {
+const AttrRow kMessageRows[] = {
     {"_EntryMsg", "em", AttrType::Bool, 0, kMessage},
     {"_AppendMsg", "apm", AttrType::Bool, 0, kMessage},
     {"_UpdateMsg", "upm", AttrType::Bool, 0, kMessage},
@@ -38,7 +38,7 @@ MObject gRelayTarget;
 struct MessageNode : public MPxNode {
   static void* creator() { return new MessageNode; }
   static MStatus initialize() {
-    MStatus s = throng::createAttributes(kRows, attributes);
+    MStatus s = throng::createAttributes(kMessageRows, attributes);
     if (s) s = throng::declareAffects(attributes[kEntry], attributes + kAppend, kRowCount - kAppend);
     return s;
   }

@@ -19,7 +19,7 @@ namespace {
 using scenefixture::SceneTest;
 using Names = std::vector<std::string>;
 
-Names namesOf(const MObjectArray& nodes) {
+Names lookupNamesOf(const MObjectArray& nodes) {
   Names names;
   for (unsigned int i = 0; i < nodes.length(); ++i) {
     names.push_back(nodes[i].isNull() ? "(null)" : mhost::str(MFnDependencyNode(nodes[i]).name()));
@@ -100,8 +100,8 @@ class AgentTypes : public SceneTest {
 };
 
 TEST_F(AgentTypes, OnlyGroupsUnderTheContentsWithAJointInTheFirstOriginalAgentCount) {
-  EXPECT_EQ(namesOf(throng::collectOriginalAgents()), (Names{"grpB", "grpC"}));
-  EXPECT_EQ(namesOf(throng::collectOriginalAgentRoots()), (Names{"hipsB", "rootC"}));
+  EXPECT_EQ(lookupNamesOf(throng::collectOriginalAgents()), (Names{"grpB", "grpC"}));
+  EXPECT_EQ(lookupNamesOf(throng::collectOriginalAgentRoots()), (Names{"hipsB", "rootC"}));
   // Positions count every agent group of the scene, qualifying or not.
   EXPECT_EQ(valuesOf(throng::collectAgentGroupIndices()), (std::vector<int>{1, 4}));
   const std::vector<throng::AgentTypeEntry> types = throng::collectAgentTypes();
@@ -145,7 +145,7 @@ TEST_F(AgentTypes, FindByTypeIdComparesSixteenBitsAmongAgentTypesOnly) {
 TEST_F(AgentTypes, BoundBoxJointsFollowTheirOwnRule) {
   // No joint test: the group without joints gives its bound-box holder, the type without a bound
   // box gives nothing, and the groups outside the contents give nothing either.
-  EXPECT_EQ(namesOf(throng::collectBoundBoxJoints()), (Names{"holderA", "spineB"}));
+  EXPECT_EQ(lookupNamesOf(throng::collectBoundBoxJoints()), (Names{"holderA", "spineB"}));
 }
 
 TEST_F(AgentTypes, ASceneWithoutContentsHasNoTypes) {
@@ -274,8 +274,8 @@ TEST_F(SceneTest, TerrainMeshesPairWithTheirTerrains) {
   modifier.connect(plug(named("groundShape"), "outMesh"), plug(first, "terrainMesh"));
   modifier.connect(plug(named("hillShape"), "worldMesh").elementByLogicalIndex(0), plug(last, "terrainMesh"));
   ASSERT_TRUE(modifier.doIt());
-  EXPECT_EQ(namesOf(throng::collectTerrainMeshes()), (Names{"groundShape", "hillShape"}));
-  EXPECT_EQ(namesOf(throng::collectTerrainNodesWithMesh()), (Names{"terrainFirst", "terrainLast"}));
+  EXPECT_EQ(lookupNamesOf(throng::collectTerrainMeshes()), (Names{"groundShape", "hillShape"}));
+  EXPECT_EQ(lookupNamesOf(throng::collectTerrainNodesWithMesh()), (Names{"terrainFirst", "terrainLast"}));
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ const double kBoxDepth = 1.0;
 // How far either side of the road the walkers follow its flow (the script's road node).
 const double kFlowWidth = 16.0;
 
-MObject named(const std::string& name) {
+MObject nodeNamed(const std::string& name) {
   MSelectionList list;
   MObject node;
   if (list.add(name.c_str())) list.getDependNode(0, node);
@@ -182,7 +182,7 @@ TEST_F(CrowdPlay, WalkersGoAlongTheRoadAndKeepApart) {
   const std::vector<AgentPose> last = play(1, kFrames).back();
   ASSERT_EQ(last.size(), placed.size());
 
-  MFnNurbsCurve road(named("roadCurveShape"));
+  MFnNurbsCurve road(nodeNamed("roadCurveShape"));
   auto alongRoad = [&](const MPoint& p, double* parameter) {
     return p.distanceTo(road.closestPoint(p, parameter, 1e-4, MSpace::kWorld));
   };

@@ -53,7 +53,7 @@ const int kFrames = 120;
 const int kPictureEvery = 30;
 const int kAgents = 120;
 // How far either side of the road the walkers follow its flow (the script's road node).
-const double kFlowWidth = 16.0;
+const double kJobFlowWidth = 16.0;
 
 // The walker's bones in the bake's order: the root, then depth first through the joints.
 const Names kWalkerBones = {"hips",       "spine",   "neck",    "head",    "shoulder_L", "elbow_L",
@@ -277,7 +277,7 @@ class MainJob : public ::testing::Test {
       EXPECT_NEAR(agent.place.y, 0.0, 1e-4) << agent.name << ": on the ground";
       double parameter = 0.0;
       const MPoint nearest = road.closestPoint(agent.place, &parameter, 1e-4, MSpace::kWorld);
-      EXPECT_LT(agent.place.distanceTo(nearest), kFlowWidth) << agent.name;
+      EXPECT_LT(agent.place.distanceTo(nearest), kJobFlowWidth) << agent.name;
       const MVector across = (road.tangent(parameter, MSpace::kWorld) ^ (agent.place - nearest));
       (across.y > 0 ? left : right)++;
     }

@@ -14,7 +14,7 @@
 namespace {
 
 // One "tx 1" moves an agent this far along its x axis a frame (a value per second, 24 frames).
-const double kStep = 0.04167;
+const double kScriptStep = 0.04167;
 
 struct ScriptCase {
   const char* name;
@@ -70,7 +70,7 @@ TEST_P(SceneScripts, PlayToTheEndTouchingOnlyWhatStillExists) {
       EXPECT_EQ(agent.x, then.x);
       EXPECT_EQ(agent.z, then.z);
     } else {
-      EXPECT_NEAR(agent.x - run.at(1).at(name).x, 4 * kStep, 1e-3) << "moved on every frame";
+      EXPECT_NEAR(agent.x - run.at(1).at(name).x, 4 * kScriptStep, 1e-3) << "moved on every frame";
     }
   }
 }

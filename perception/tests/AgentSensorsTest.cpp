@@ -18,9 +18,6 @@
 namespace throng {
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kOpen = 1e6f;
-
 class AgentSensors : public sensorfixture::SensorSceneTest {
  protected:
   // The listener (agent 0) stands at the origin facing +Z.

@@ -21,8 +21,6 @@
 namespace throng {
 namespace {
 
-constexpr float kPi = 3.14159265f;
-
 /// A road's settings as the gathering reads them.
 struct Road {
   float flowWidth = 5.0f, flowOrientDegrees = 30.0f, flowEdge = 0.3f, roadWidth = 2.0f;

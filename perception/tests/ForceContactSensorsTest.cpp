@@ -17,8 +17,6 @@
 namespace throng {
 namespace {
 
-constexpr float kPi = 3.14159265f;
-
 class ForceContactSensors : public sensorfixture::SensorSceneTest {
  protected:
   void SetUp() override {

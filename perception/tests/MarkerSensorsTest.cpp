@@ -18,9 +18,6 @@
 namespace throng {
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kOpen = 1e6f;
-
 class MarkerSensors : public sensorfixture::SensorSceneTest {
  protected:
   void agentAt(const MVector& at, double scale = 1.0) {

@@ -19,8 +19,6 @@
 namespace throng {
 namespace {
 
-constexpr float kPi = 3.14159265f;
-
 class SensorDispatch : public sensorfixture::SensorSceneTest {
  protected:
   // Agent 0 stands at the origin facing +Z on a terrain 0.5 below, over a zone 1 below and a

@@ -32,6 +32,12 @@
 #include <string>
 #include <vector>
 
+namespace throng {
+/// Pi in single precision, and a range no reading reaches, as the sensor tests write them.
+constexpr float kPi = 3.14159265f;
+constexpr float kOpen = 1e6f;
+}  // namespace throng
+
 namespace sensorfixture {
 
 inline MPxTransformationMatrix* makeMatrix() {

@@ -19,8 +19,6 @@
 namespace throng {
 namespace {
 
-constexpr float kOpen = 1e6f;
-
 class SurfaceSensors : public sensorfixture::SensorSceneTest {
  protected:
   // An agent at `at`, turned by `turn` (radians about x, y, z, in that order).

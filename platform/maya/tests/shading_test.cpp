@@ -16,7 +16,7 @@
 
 namespace {
 
-MObject node(const char* name) {
+MObject namedNode(const char* name) {
   MSelectionList list;
   MObject object;
   if (list.add(name)) list.getDependNode(0, object);
@@ -31,7 +31,7 @@ std::vector<std::string> names(const MObjectArray& nodes) {
 
 std::vector<std::string> shadingGroupsOf(const char* shape) {
   MObjectArray sets, components;
-  EXPECT_TRUE(MFnDagNode(node(shape)).getConnectedSetsAndMembers(0, sets, components, true));
+  EXPECT_TRUE(MFnDagNode(namedNode(shape)).getConnectedSetsAndMembers(0, sets, components, true));
   EXPECT_EQ(components.length(), sets.length());
   for (unsigned int i = 0; i < components.length(); ++i) EXPECT_TRUE(components[i].isNull());
   return names(sets);
@@ -65,10 +65,10 @@ class ShadingTest : public hosttest::MelFixture {
 
 TEST_F(ShadingTest, AShadingGroupHoldsTheShapeOfATransformAndAPlainSetTheTransform) {
   buildShadedPlane();
-  EXPECT_EQ(MFnDependencyNode(node("stampSG")).typeName(), MString("shadingEngine"));
-  EXPECT_TRUE(node("stampSG").hasFn(MFn::kShadingEngine));
-  EXPECT_TRUE(node("bag").hasFn(MFn::kSet));
-  EXPECT_FALSE(node("bag").hasFn(MFn::kShadingEngine));
+  EXPECT_EQ(MFnDependencyNode(namedNode("stampSG")).typeName(), MString("shadingEngine"));
+  EXPECT_TRUE(namedNode("stampSG").hasFn(MFn::kShadingEngine));
+  EXPECT_TRUE(namedNode("bag").hasFn(MFn::kSet));
+  EXPECT_FALSE(namedNode("bag").hasFn(MFn::kShadingEngine));
 
   EXPECT_EQ(shadingGroupsOf("stampShape"), Names{"stampSG"});
   EXPECT_EQ(shadingGroupsOf("floorShape"), Names{"initialShadingGroup"});  // where new primitives go
@@ -84,7 +84,7 @@ TEST_F(ShadingTest, AShadingGroupHoldsTheShapeOfATransformAndAPlainSetTheTransfo
   EXPECT_EQ(names(sets), (Names{"stampSG", "bag"}));
   // The membership is a connection from the instance's group into the set.
   MPlugArray sources;
-  MFnDependencyNode(node("stampSG")).findPlug("dagSetMembers", false).elementByLogicalIndex(0).connectedTo(sources, true,
+  MFnDependencyNode(namedNode("stampSG")).findPlug("dagSetMembers", false).elementByLogicalIndex(0).connectedTo(sources, true,
                                                                                                           false);
   ASSERT_EQ(sources.length(), 1u);
   EXPECT_EQ(sources[0].name(), MString("stampShape.instObjGroups[0]"));
@@ -110,7 +110,7 @@ TEST_F(ShadingTest, AShapeIsInOneShadingGroupAtATime) {
 TEST_F(ShadingTest, TheTextureIsFoundUpstreamOfTheSurfaceShader) {
   buildShadedPlane();
   MPlugArray sources;
-  MFnDependencyNode(node("stampSG")).findPlug("surfaceShader", false).connectedTo(sources, true, false);
+  MFnDependencyNode(namedNode("stampSG")).findPlug("surfaceShader", false).connectedTo(sources, true, false);
   ASSERT_EQ(sources.length(), 1u);
   EXPECT_EQ(MFnDependencyNode(sources[0].node()).name(), MString("stampMat"));
   MObject shader = sources[0].node();
@@ -123,7 +123,7 @@ TEST_F(ShadingTest, TheTextureIsFoundUpstreamOfTheSurfaceShader) {
   walk.next();
   EXPECT_TRUE(walk.isDone());
   // Defaults of the material and the texture.
-  MFnDependencyNode material(node("stampMat"));
+  MFnDependencyNode material(namedNode("stampMat"));
   EXPECT_FLOAT_EQ(material.findPlug("diffuse", false).asFloat(), 0.8f);
   EXPECT_FLOAT_EQ(texture.findPlug("alphaGain", false).asFloat(), 1.0f);
 }
@@ -136,7 +136,7 @@ TEST_F(ShadingTest, MembershipAndShadingComeBackFromASceneFile) {
   ASSERT_TRUE(mhost::runMelText(text.str(), "shaded.ma")) << mhost::scriptEditorText();
   EXPECT_EQ(shadingGroupsOf("stampShape"), Names{"stampSG"});
   EXPECT_EQ(associatedSetsOf("floor"), Names{"bag"});
-  EXPECT_EQ(MFnDependencyNode(node("stampTex")).findPlug("fileTextureName", false).asString(),
+  EXPECT_EQ(MFnDependencyNode(namedNode("stampTex")).findPlug("fileTextureName", false).asString(),
             MString("prints/boot.png"));
 }
 

@@ -12,7 +12,7 @@ using namespace ritest;
 
 namespace {
 
-throngtest::ProgramRun runHarness(const std::string& arguments) {
+throngtest::ProgramRun runRenderHarness(const std::string& arguments) {
   return throngtest::runSeparatingStreams(throngtest::buildProgram("throng-ri") + " " + arguments,
                                           tempPath("stdout"), tempPath("stderr"));
 }
@@ -92,7 +92,7 @@ TEST(RiRender, CubesLandWhereTheProjectionPutsThemInFrontOfAQuadThatHidesWhatLie
                       "WorldEnd\n";
   writeFile(scene, "FrameBegin 1\n" + camera(kWidth, kHeight) + world + "FrameEnd\nFrameBegin 2\n" +
                        camera(kWidth / 2, kHeight / 2) + world + "FrameEnd\n");
-  throngtest::ProgramRun run = runHarness(scene + " --render " + out);
+  throngtest::ProgramRun run = runRenderHarness(scene + " --render " + out);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("throng-ri: pictures 2\n"), std::string::npos) << run.out;
 
@@ -135,14 +135,14 @@ TEST(RiRender, CubesLandWhereTheProjectionPutsThemInFrontOfAQuadThatHidesWhatLie
 TEST(RiRender, AStreamWithoutFramesMakesOnePictureAndOneWithoutAWorldNone) {
   const std::string scene = tempPath("plain.rib"), out = tempPath("plain.png");
   writeFile(scene, camera(kWidth, kHeight) + "WorldBegin\n" + cube(0, 0, 0, 2) + "WorldEnd\n");
-  throngtest::ProgramRun run = runHarness(scene + " --render " + out);
+  throngtest::ProgramRun run = runRenderHarness(scene + " --render " + out);
   ASSERT_EQ(run.status, 0) << run.err;
   mhost::Picture p = readPicture(out);
   ASSERT_EQ(p.width, static_cast<unsigned>(kWidth));
   EXPECT_TRUE(near(at(p, project(0, 0, -1)), kHeadOn));
 
   writeFile(scene, camera(kWidth, kHeight));
-  run = runHarness(scene + " --render " + out);
+  run = runRenderHarness(scene + " --render " + out);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "throng-ri: " + out + ": the stream has no world block to draw\n");
 }

@@ -14,7 +14,7 @@ using namespace throng;
 
 constexpr double kTolerance = 1e-5;
 
-void expectVec(const Vec3& actual, double x, double y, double z, double tolerance = kTolerance) {
+void expectRoadVec(const Vec3& actual, double x, double y, double z, double tolerance = kTolerance) {
   EXPECT_NEAR(actual.x, x, tolerance);
   EXPECT_NEAR(actual.y, y, tolerance);
   EXPECT_NEAR(actual.z, z, tolerance);
@@ -96,16 +96,16 @@ TEST(RoadSampling, EdgesLieRoadWidthAcrossTheHeading) {
   RoadGeometry z;
   sampleRoadCurve(0.0, 0.2, alongZ, s, &z);
   // Heading 0: the frame's x axis is +X.
-  expectVec(z.leftEdgePoints[0], 2, 0, 0);
-  expectVec(z.rightEdgePoints[0], -2, 0, 0);
-  expectVec(z.centerPoints[1], 0, 0, 1.9);
-  expectVec(z.leftEdgePoints[1], 2, 0, 1.9);
+  expectRoadVec(z.leftEdgePoints[0], 2, 0, 0);
+  expectRoadVec(z.rightEdgePoints[0], -2, 0, 0);
+  expectRoadVec(z.centerPoints[1], 0, 0, 1.9);
+  expectRoadVec(z.leftEdgePoints[1], 2, 0, 1.9);
 
   // Heading 90 degrees: the frame's x axis is (cos h, 0, -sin h) = -Z.
   RoadGeometry x;
   sampleRoadCurve(0.0, 0.2, alongX, s, &x);
-  expectVec(x.leftEdgePoints[0], 0, 0, -2);
-  expectVec(x.rightEdgePoints[0], 0, 0, 2);
+  expectRoadVec(x.leftEdgePoints[0], 0, 0, -2);
+  expectRoadVec(x.rightEdgePoints[0], 0, 0, 2);
 }
 
 // The angle (degrees) by which a flow line turns from the road's direction +Z towards +X.
@@ -128,8 +128,8 @@ TEST(RoadSampling, FlowLinesSitAtFiveOffsetsEachSideAndTurnInTheirEdge) {
     const double h = k + 1.0;
     const double turn = 90.0 * 0.01745 * 180.0 / M_PI * h / 5.0;
     SCOPED_TRACE(h);
-    expectVec(g.flowStartPoints[2 * k], h, 0, 1.9);
-    expectVec(g.flowStartPoints[2 * k + 1], -h, 0, 1.9);
+    expectRoadVec(g.flowStartPoints[2 * k], h, 0, 1.9);
+    expectRoadVec(g.flowStartPoints[2 * k + 1], -h, 0, 1.9);
     EXPECT_NEAR(turnDegrees(g.flowStartPoints[2 * k], g.flowEndPoints[2 * k]), turn, 1e-3);
     EXPECT_NEAR(turnDegrees(g.flowStartPoints[2 * k + 1], g.flowEndPoints[2 * k + 1]), -turn, 1e-3);
     const Vec3 d = g.flowEndPoints[2 * k] - g.flowStartPoints[2 * k];
@@ -162,16 +162,16 @@ TEST(RoadSampling, TerrainProjectsEdgesAndFlowsAndTiltsSteepFrames) {
   s.flowWidth = 1.0f;
   RoadGeometry g;
   projectRoadOntoTerrain(0.0, 0.2, alongZ, s, terrain, &g);
-  expectVec(g.leftEdgePoints[0], 2, 1, 0);
-  expectVec(g.rightEdgePoints[0], -2, -1, 0);
-  expectVec(g.centerPoints[1], 0, 0, 1.9);  // the curve's own points are not projected
-  expectVec(g.flowStartPoints[8], 1, 0.5, 1.9);
+  expectRoadVec(g.leftEdgePoints[0], 2, 1, 0);
+  expectRoadVec(g.rightEdgePoints[0], -2, -1, 0);
+  expectRoadVec(g.centerPoints[1], 0, 0, 1.9);  // the curve's own points are not projected
+  expectRoadVec(g.flowStartPoints[8], 1, 0.5, 1.9);
 
   // A road beyond the terrain keeps the heights it has.
   s.roadWidth = 4.0f;
   RoadGeometry beyond;
   projectRoadOntoTerrain(0.0, 0.2, alongZ, s, terrain, &beyond);
-  expectVec(beyond.leftEdgePoints[0], 4, 0, 0);
+  expectRoadVec(beyond.leftEdgePoints[0], 4, 0, 0);
 
   // A steep climb (|T.y| >= 0.5 after normalising): z along the tangent, y the part of world up
   // across it, so a flow line points along the slope. The start sample keeps the heading frame.
@@ -185,10 +185,10 @@ TEST(RoadSampling, TerrainProjectsEdgesAndFlowsAndTiltsSteepFrames) {
   RoadGeometry steep;
   projectRoadOntoTerrain(0.0, 0.2, climb, flow, none, &steep);
   const Vec3 d = steep.flowEndPoints[0] - steep.flowStartPoints[0];
-  expectVec(d, 0, std::sqrt(2.0), std::sqrt(2.0));
+  expectRoadVec(d, 0, std::sqrt(2.0), std::sqrt(2.0));
 }
 
-Matrix44 translation(double x, double y, double z) {
+Matrix44 roadTranslation(double x, double y, double z) {
   Matrix44 m;
   m.m[3][0] = x;
   m.m[3][1] = y;
@@ -198,21 +198,21 @@ Matrix44 translation(double x, double y, double z) {
 
 TEST(RoadSampling, OutputVerticesLieFlatInTheInputCurvesParentSpace) {
   const std::vector<Vec3> cvs = {{0, 3, 0}, {1, -2, 5}};
-  const Matrix44 local = translation(1, 4, 0);   // the input curve's transform
-  const Matrix44 parent = translation(10, 2, 0); // its parent, in the world
-  const Matrix44 outputInverse = translation(-10, -2, 0);  // the output curve sits on the parent
+  const Matrix44 local = roadTranslation(1, 4, 0);   // the input curve's transform
+  const Matrix44 parent = roadTranslation(10, 2, 0); // its parent, in the world
+  const Matrix44 outputInverse = roadTranslation(-10, -2, 0);  // the output curve sits on the parent
   const std::vector<Vec3> flat = roadOutputVertices(cvs, local, parent, outputInverse, nullptr);
   ASSERT_EQ(flat.size(), 2u);
-  expectVec(flat[0], 1, 0, 0);
-  expectVec(flat[1], 2, 0, 5);
+  expectRoadVec(flat[0], 1, 0, 0);
+  expectRoadVec(flat[1], 2, 0, 5);
 
   // With terrain: projected where there is ground, unchanged (height kept) where there is none.
   const TerrainProjection terrain = [](const Vec3& p) {
     return p.z < 1.0 ? Vec3{p.x, 7.0, p.z} : p;
   };
   const std::vector<Vec3> onGround = roadOutputVertices(cvs, local, parent, outputInverse, &terrain);
-  expectVec(onGround[0], 1, 7, 0);
-  expectVec(onGround[1], 2, 2, 5);
+  expectRoadVec(onGround[0], 1, 7, 0);
+  expectRoadVec(onGround[1], 2, 2, 5);
 }
 
 }  // namespace

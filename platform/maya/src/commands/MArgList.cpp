@@ -11,6 +11,7 @@
 #include <maya/MVector.h>
 #include <mayahost/Access.h>
 #include <mayahost/Commands.h>
+#include <mayahost/StatusOut.h>
 #include <mayahost/Strings.h>
 
 #include <cmath>
@@ -18,10 +19,6 @@
 const unsigned int MArgList::kInvalidArgIndex = 0xFFFFFFFFu;
 
 namespace {
-
-void setStatus(MStatus* status, MStatus value) {
-  if (status) *status = value;
-}
 
 bool numberOf(const mhost::ArgItem& item, double* value) {
   switch (item.kind) {

@@ -2,7 +2,7 @@
 
 namespace {
 
-std::string bare(const char* name) {
+std::string bareFlag(const char* name) {
   std::string s = name ? name : "";
   return !s.empty() && s[0] == '-' ? s.substr(1) : s;
 }
@@ -21,8 +21,8 @@ const MSyntax::Flag* MSyntax::findFlag(const std::string& name) const {
 MStatus MSyntax::addFlag(const char* shortName, const char* longName, MArgType a1, MArgType a2, MArgType a3,
                          MArgType a4, MArgType a5, MArgType a6) {
   Flag f;
-  f.shortName = bare(shortName);
-  f.longName = bare(longName);
+  f.shortName = bareFlag(shortName);
+  f.longName = bareFlag(longName);
   if (f.shortName.empty() && f.longName.empty()) return MS::kInvalidParameter;
   if (findFlag(f.shortName) || findFlag(f.longName)) return MS::kFailure;
   for (MArgType a : {a1, a2, a3, a4, a5, a6}) {
@@ -35,14 +35,14 @@ MStatus MSyntax::addFlag(const char* shortName, const char* longName, MArgType a
 }
 
 MStatus MSyntax::makeFlagMultiUse(const char* flagName) {
-  const Flag* f = findFlag(bare(flagName));
+  const Flag* f = findFlag(bareFlag(flagName));
   if (!f) return MS::kFailure;
   const_cast<Flag*>(f)->multiUse = true;
   return MS::kSuccess;
 }
 
 MStatus MSyntax::makeFlagQueryWithFullArgs(const char* flagName, bool queryWithFullArgs) {
-  const Flag* f = findFlag(bare(flagName));
+  const Flag* f = findFlag(bareFlag(flagName));
   if (!f) return MS::kFailure;
   const_cast<Flag*>(f)->queryWithFullArgs = queryWithFullArgs;
   return MS::kSuccess;

@@ -34,7 +34,7 @@ class BuiltinNode : public MPxNode {};
 class BuiltinTransform : public MPxTransform {};
 class BuiltinLocator : public MPxLocatorNode {};
 
-DagAttributes attrs;
+DagAttributes dagAttrs;
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kCheckComponents = true;
@@ -46,14 +46,14 @@ using ComponentTriple = Attribute* const (*)[3];
 
 // The transform's component triples in slot order (rotate order after them).
 std::array<ComponentTriple, 9> componentTriples() {
-  return {&attrs.translate,   &attrs.rotate,      &attrs.scale,
-          &attrs.shear,       &attrs.rotateAxis,  &attrs.rotatePivot,
-          &attrs.rotatePivotTranslate, &attrs.scalePivot, &attrs.scalePivotTranslate};
+  return {&dagAttrs.translate,   &dagAttrs.rotate,      &dagAttrs.scale,
+          &dagAttrs.shear,       &dagAttrs.rotateAxis,  &dagAttrs.rotatePivot,
+          &dagAttrs.rotatePivotTranslate, &dagAttrs.scalePivot, &dagAttrs.scalePivotTranslate};
 }
 
 const TransformComponents* keptComponents(Node* node);
 
-void add(NodeClass& cls, const MObject& attribute) {
+void addDagTypesAttribute(NodeClass& cls, const MObject& attribute) {
   cls.addAttribute(std::static_pointer_cast<Attribute>(mhost::sharedObjectOf(attribute)));
 }
 
@@ -137,7 +137,7 @@ const TransformComponents* keptComponents(Node* node) {
   TransformComponents fresh;
   if (!made || check) {
     for (ComponentTriple triple : componentTriples()) storedTriple(node, *triple, fresh.values + (*triple)[0]->componentSlot);
-    fresh.values[attrs.rotateOrder->componentSlot] = storedNumber(node, attrs.rotateOrder);
+    fresh.values[dagAttrs.rotateOrder->componentSlot] = storedNumber(node, dagAttrs.rotateOrder);
   }
   if (!made) {
     node->keepComponents(fresh);
@@ -205,7 +205,7 @@ void storeMatrix(Node* node, Attribute* attr, const MMatrix& m) {
 }
 
 int rotateOrderOf(Node* node) {
-  int ro = static_cast<int>(readNumber(node, attrs.rotateOrder));
+  int ro = static_cast<int>(readNumber(node, dagAttrs.rotateOrder));
   return std::clamp(ro, 0, 5);
 }
 
@@ -227,35 +227,35 @@ MMatrix scaleMatrix(double x, double y, double z) {
 // scale fed into inverseScale while segment scale compensation is on.
 MMatrix jointMatrix(Node* n) {
   double s[3], is[3] = {1.0, 1.0, 1.0};
-  readTriple(n, attrs.scale, s);
-  if (readNumber(n, attrs.segmentScaleCompensate) != 0.0) {
-    readTriple(n, attrs.inverseScale, is);
+  readTriple(n, dagAttrs.scale, s);
+  if (readNumber(n, dagAttrs.segmentScaleCompensate) != 0.0) {
+    readTriple(n, dagAttrs.inverseScale, is);
     // A zero inverse scale has no inverse; it is left out rather than turned into infinities.
     for (double& v : is) v = v == 0.0 ? 1.0 : 1.0 / v;
   }
-  MVector t = readVector(n, attrs.translate);
+  MVector t = readVector(n, dagAttrs.translate);
   MMatrix tm;
   tm.matrix[3][0] = t.x;
   tm.matrix[3][1] = t.y;
   tm.matrix[3][2] = t.z;
   auto order = static_cast<MEulerRotation::RotationOrder>(rotateOrderOf(n));
-  return scaleMatrix(s[0], s[1], s[2]) * eulerOf(n, attrs.rotateAxis, MEulerRotation::kXYZ).asMatrix() *
-         eulerOf(n, attrs.rotate, order).asMatrix() *
-         eulerOf(n, attrs.jointOrient, MEulerRotation::kXYZ).asMatrix() * scaleMatrix(is[0], is[1], is[2]) *
+  return scaleMatrix(s[0], s[1], s[2]) * eulerOf(n, dagAttrs.rotateAxis, MEulerRotation::kXYZ).asMatrix() *
+         eulerOf(n, dagAttrs.rotate, order).asMatrix() *
+         eulerOf(n, dagAttrs.jointOrient, MEulerRotation::kXYZ).asMatrix() * scaleMatrix(is[0], is[1], is[2]) *
          tm;
 }
 
 MMatrix parentWorldMatrix(Node* n) {
   Node* parent = dagParent(n);
   if (!parent || isWorld(parent)) return MMatrix();
-  return readMatrix(parent, attrs.worldMatrix);
+  return readMatrix(parent, dagAttrs.worldMatrix);
 }
 
 // The host's own compute of the DAG matrices; every other plug is left to the node.
 bool computeDagPlug(const PlugRef& plug) {
   Node* n = plug.node;
   Attribute* a = plug.attr;
-  const DagAttributes& A = attrs;
+  const DagAttributes& A = dagAttrs;
   if (a == A.worldPosition || (a->parent && a->parent == A.worldPosition)) {
     MPoint p = MPoint(readVector(n, A.localPosition)) * readMatrix(n, A.worldMatrix);
     PlugStore* s = storeFor(n, A.worldPosition);
@@ -290,7 +290,7 @@ bool computeDagPlug(const PlugRef& plug) {
 
 // A node's world matrix feeds its children's parent matrices, as if through a connection.
 void spreadDagDirt(const PlugRef& plug) {
-  if (plug.attr != attrs.worldMatrix) return;
+  if (plug.attr != dagAttrs.worldMatrix) return;
   for (Node* child : plug.node->children()) markParentChanged(child);
 }
 
@@ -310,7 +310,7 @@ void dagNodeAttributes(NodeClass& cls) {
   for (const MObject* a :
        {&visibility, &intermediate, &overrideEnabled, &overrideVisibility, &matrix, &inverseMatrix,
         &worldMatrix, &worldInverseMatrix, &parentMatrix, &parentInverseMatrix}) {
-    add(cls, *a);
+    addDagTypesAttribute(cls, *a);
   }
   MPxTransform::visibility = MPxLocatorNode::visibility = visibility;
   MPxTransform::intermediateObject = MPxLocatorNode::intermediateObject = intermediate;
@@ -322,30 +322,30 @@ void dagNodeAttributes(NodeClass& cls) {
   MPxTransform::worldInverseMatrix = MPxLocatorNode::worldInverseMatrix = worldInverseMatrix;
   MPxTransform::parentMatrix = MPxLocatorNode::parentMatrix = parentMatrix;
   MPxTransform::parentInverseMatrix = MPxLocatorNode::parentInverseMatrix = parentInverseMatrix;
-  attrs.visibility = attributeOf(visibility);
-  attrs.intermediateObject = attributeOf(intermediate);
-  attrs.matrix = attributeOf(matrix);
-  attrs.inverseMatrix = attributeOf(inverseMatrix);
-  attrs.worldMatrix = attributeOf(worldMatrix);
-  attrs.worldInverseMatrix = attributeOf(worldInverseMatrix);
-  attrs.parentMatrix = attributeOf(parentMatrix);
-  attrs.parentInverseMatrix = attributeOf(parentInverseMatrix);
-  cls.addAffects(attrs.matrix, attrs.inverseMatrix);
-  cls.addAffects(attrs.matrix, attrs.worldMatrix);
-  cls.addAffects(attrs.matrix, attrs.worldInverseMatrix);
-  cls.addAffects(attrs.parentMatrix, attrs.worldMatrix);
-  cls.addAffects(attrs.parentMatrix, attrs.worldInverseMatrix);
-  cls.addAffects(attrs.parentMatrix, attrs.parentInverseMatrix);
-  cls.addAffects(attrs.worldMatrix, attrs.worldInverseMatrix);
+  dagAttrs.visibility = attributeOf(visibility);
+  dagAttrs.intermediateObject = attributeOf(intermediate);
+  dagAttrs.matrix = attributeOf(matrix);
+  dagAttrs.inverseMatrix = attributeOf(inverseMatrix);
+  dagAttrs.worldMatrix = attributeOf(worldMatrix);
+  dagAttrs.worldInverseMatrix = attributeOf(worldInverseMatrix);
+  dagAttrs.parentMatrix = attributeOf(parentMatrix);
+  dagAttrs.parentInverseMatrix = attributeOf(parentInverseMatrix);
+  cls.addAffects(dagAttrs.matrix, dagAttrs.inverseMatrix);
+  cls.addAffects(dagAttrs.matrix, dagAttrs.worldMatrix);
+  cls.addAffects(dagAttrs.matrix, dagAttrs.worldInverseMatrix);
+  cls.addAffects(dagAttrs.parentMatrix, dagAttrs.worldMatrix);
+  cls.addAffects(dagAttrs.parentMatrix, dagAttrs.worldInverseMatrix);
+  cls.addAffects(dagAttrs.parentMatrix, dagAttrs.parentInverseMatrix);
+  cls.addAffects(dagAttrs.worldMatrix, dagAttrs.worldInverseMatrix);
   // Set membership of each instance: connected into the sets' dagSetMembers (mayahost/Shading.h).
   MFnMessageAttribute groups;
   MObject instObjGroups = groups.create("instObjGroups", "iog");
   groups.setArray(true);
   groups.setIndexMatters(false);
-  add(cls, instObjGroups);
+  addDagTypesAttribute(cls, instObjGroups);
   cls.host.compute = computeDagPlug;
   cls.host.spread = spreadDagDirt;
-  cls.host.outputs.push_back(attrs.parentMatrix);
+  cls.host.outputs.push_back(dagAttrs.parentMatrix);
 }
 
 void transformAttributes(NodeClass& cls) {
@@ -379,20 +379,20 @@ void transformAttributes(NodeClass& cls) {
                              &T::rotateOrder, &T::rotateAxis,
                              &T::rotatePivot, &T::rotatePivotTranslate,
                              &T::scalePivot,  &T::scalePivotTranslate};
-  for (const MObject* a : inputs) add(cls, *a);
-  add(cls, T::displayHandle);
-  for (const MObject* a : inputs) cls.addAffects(attributeOf(*a), attrs.matrix);
-  keep(attrs.translate, T::translateX, T::translateY, T::translateZ);
-  keep(attrs.rotate, T::rotateX, T::rotateY, T::rotateZ);
-  keep(attrs.scale, T::scaleX, T::scaleY, T::scaleZ);
-  keep(attrs.shear, T::shearXY, T::shearXZ, T::shearYZ);
-  keep(attrs.rotateAxis, T::rotateAxisX, T::rotateAxisY, T::rotateAxisZ);
-  keep(attrs.rotatePivot, T::rotatePivotX, T::rotatePivotY, T::rotatePivotZ);
-  keep(attrs.rotatePivotTranslate, T::rotatePivotTranslateX, T::rotatePivotTranslateY,
+  for (const MObject* a : inputs) addDagTypesAttribute(cls, *a);
+  addDagTypesAttribute(cls, T::displayHandle);
+  for (const MObject* a : inputs) cls.addAffects(attributeOf(*a), dagAttrs.matrix);
+  keep(dagAttrs.translate, T::translateX, T::translateY, T::translateZ);
+  keep(dagAttrs.rotate, T::rotateX, T::rotateY, T::rotateZ);
+  keep(dagAttrs.scale, T::scaleX, T::scaleY, T::scaleZ);
+  keep(dagAttrs.shear, T::shearXY, T::shearXZ, T::shearYZ);
+  keep(dagAttrs.rotateAxis, T::rotateAxisX, T::rotateAxisY, T::rotateAxisZ);
+  keep(dagAttrs.rotatePivot, T::rotatePivotX, T::rotatePivotY, T::rotatePivotZ);
+  keep(dagAttrs.rotatePivotTranslate, T::rotatePivotTranslateX, T::rotatePivotTranslateY,
        T::rotatePivotTranslateZ);
-  keep(attrs.scalePivot, T::scalePivotX, T::scalePivotY, T::scalePivotZ);
-  keep(attrs.scalePivotTranslate, T::scalePivotTranslateX, T::scalePivotTranslateY, T::scalePivotTranslateZ);
-  attrs.rotateOrder = attributeOf(T::rotateOrder);
+  keep(dagAttrs.scalePivot, T::scalePivotX, T::scalePivotY, T::scalePivotZ);
+  keep(dagAttrs.scalePivotTranslate, T::scalePivotTranslateX, T::scalePivotTranslateY, T::scalePivotTranslateZ);
+  dagAttrs.rotateOrder = attributeOf(T::rotateOrder);
   int slot = 0;
   for (ComponentTriple triple : componentTriples()) {
     if (slot == TransformComponents::kRotateOrderSlot) ++slot;
@@ -403,9 +403,9 @@ void transformAttributes(NodeClass& cls) {
     (*triple)[0]->parent->storeWatch |= Attribute::kHoldsComponent;
   }
   slot = TransformComponents::kRotateOrderSlot;
-  TransformComponents::attributes[slot] = attrs.rotateOrder;
-  attrs.rotateOrder->componentSlot = slot;
-  attrs.rotateOrder->storeWatch |= Attribute::kHoldsComponent;
+  TransformComponents::attributes[slot] = dagAttrs.rotateOrder;
+  dagAttrs.rotateOrder->componentSlot = slot;
+  dagAttrs.rotateOrder->storeWatch |= Attribute::kHoldsComponent;
 }
 
 void jointAttributes(NodeClass& cls) {
@@ -415,12 +415,12 @@ void jointAttributes(NodeClass& cls) {
   MObject inverseScale = triple("inverseScale", "is", U::kInvalid, 1.0, &is[0], &is[1], &is[2]);
   MObject compensate = boolAttribute("segmentScaleCompensate", "ssc", true);
   for (const MObject* a : {&jointOrient, &inverseScale, &compensate}) {
-    add(cls, *a);
-    cls.addAffects(attributeOf(*a), attrs.matrix);
+    addDagTypesAttribute(cls, *a);
+    cls.addAffects(attributeOf(*a), dagAttrs.matrix);
   }
-  keep(attrs.jointOrient, jo[0], jo[1], jo[2]);
-  keep(attrs.inverseScale, is[0], is[1], is[2]);
-  attrs.segmentScaleCompensate = attributeOf(compensate);
+  keep(dagAttrs.jointOrient, jo[0], jo[1], jo[2]);
+  keep(dagAttrs.inverseScale, is[0], is[1], is[2]);
+  dagAttrs.segmentScaleCompensate = attributeOf(compensate);
 }
 
 void locatorAttributes(NodeClass& cls) {
@@ -437,16 +437,16 @@ void locatorAttributes(NodeClass& cls) {
   n.setStorable(false);
   n.setWritable(false);
   n.setWorldSpace(true);
-  add(cls, L::localPosition);
-  add(cls, L::localScale);
-  add(cls, L::worldPosition);
-  keep(attrs.localPosition, L::localPositionX, L::localPositionY, L::localPositionZ);
-  attrs.worldPosition = attributeOf(L::worldPosition);
-  cls.addAffects(attributeOf(L::localPosition), attrs.worldPosition);
-  cls.addAffects(attrs.worldMatrix, attrs.worldPosition);
+  addDagTypesAttribute(cls, L::localPosition);
+  addDagTypesAttribute(cls, L::localScale);
+  addDagTypesAttribute(cls, L::worldPosition);
+  keep(dagAttrs.localPosition, L::localPositionX, L::localPositionY, L::localPositionZ);
+  dagAttrs.worldPosition = attributeOf(L::worldPosition);
+  cls.addAffects(attributeOf(L::localPosition), dagAttrs.worldPosition);
+  cls.addAffects(dagAttrs.worldMatrix, dagAttrs.worldPosition);
 }
 
-const bool registered = [] {
+const bool registeredDagTypes = [] {
   registerBuiltinModule(10, [] {
     NodeClass* world = defineBuiltinType(
         "world", MFn::kWorld, "node", [] { return static_cast<MPxNode*>(new BuiltinNode); }, nullptr);
@@ -474,7 +474,7 @@ const bool registered = [] {
 }  // namespace
 
 const DagAttributes& dagAttributes() {
-  return attrs;
+  return dagAttrs;
 }
 
 MMatrix localMatrixOf(Node* node) {
@@ -510,7 +510,7 @@ class ComponentReader {
   /// False when the node keeps its components and no pivot is set: the pivots are +0.0.
   bool mayHavePivots() const { return !kept_ || node_->componentPivots(); }
   int rotateOrder() const {
-    const double ro = kept_ ? kept_->values[attrs.rotateOrder->componentSlot] : storedNumber(node_, attrs.rotateOrder);
+    const double ro = kept_ ? kept_->values[dagAttrs.rotateOrder->componentSlot] : storedNumber(node_, dagAttrs.rotateOrder);
     return std::clamp(static_cast<int>(ro), 0, 5);
   }
 
@@ -522,7 +522,7 @@ class ComponentReader {
 MTransformationMatrix readTransformation(Node* n, bool withPivots) {
   MTransformationMatrix tm;
   if (!n || !n->isAlive() || !n->hasFn(MFn::kTransform)) return tm;
-  const DagAttributes& A = attrs;
+  const DagAttributes& A = dagAttrs;
   const ComponentReader read(n);
   double v[3];
   int ro = read.rotateOrder();
@@ -583,7 +583,7 @@ MTransformationMatrix linearTransformationOf(Node* n) {
 }
 
 void markParentChanged(Node* node) {
-  PlugRef r = plugOf(node, attrs.parentMatrix);
+  PlugRef r = plugOf(node, dagAttrs.parentMatrix);
   bool changed = false;
   node->forEachStore(r.attr, r.indices, [&](PlugStore& s) {
     if (!s.dirty) changed = true;

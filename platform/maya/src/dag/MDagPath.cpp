@@ -2,21 +2,18 @@
 
 #include <maya/MDagPathArray.h>
 #include <mayahost/Dag.h>
+#include <mayahost/StatusOut.h>
 #include <mayahost/Strings.h>
 
 using mhost::Node;
 
 namespace {
 
-void setStatus(MStatus* status, MStatus value) {
-  if (status) *status = value;
-}
-
 Node* asNode(const std::shared_ptr<mhost::Object>& o) {
   return static_cast<Node*>(o.get());
 }
 
-std::shared_ptr<mhost::Object> handleOf(Node* n) {
+std::shared_ptr<mhost::Object> sharedOf(Node* n) {
   return n->shared_from_this();
 }
 
@@ -29,8 +26,8 @@ MStatus MDagPath::getAPathTo(const MObject& node, MDagPath& path) {
   Node* world = chain.empty() ? n : mhost::dagParent(chain.front());
   if (!mhost::isWorld(world)) return MS::kFailure;
   path.nodes_.clear();
-  path.nodes_.push_back(handleOf(world));
-  for (Node* c : chain) path.nodes_.push_back(handleOf(c));
+  path.nodes_.push_back(sharedOf(world));
+  for (Node* c : chain) path.nodes_.push_back(sharedOf(c));
   return MS::kSuccess;
 }
 
@@ -109,7 +106,7 @@ MObject MDagPath::child(unsigned int i, MStatus* status) const {
     return MObject();
   }
   setStatus(status, MS::kSuccess);
-  return mhost::objectHandle(handleOf(n->children()[i]));
+  return mhost::objectHandle(sharedOf(n->children()[i]));
 }
 
 MStatus MDagPath::numberOfShapesDirectlyBelow(unsigned int& num) const {
@@ -129,7 +126,7 @@ MStatus MDagPath::extendToShapeDirectlyBelow(unsigned int index) {
   for (Node* c : n->children()) {
     if (!c->hasFn(MFn::kShape)) continue;
     if (k++ == index) {
-      nodes_.push_back(handleOf(c));
+      nodes_.push_back(sharedOf(c));
       return MS::kSuccess;
     }
   }

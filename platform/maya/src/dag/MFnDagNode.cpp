@@ -6,6 +6,7 @@
 #include <mayahost/NodeClass.h>
 #include <mayahost/Scene.h>
 #include <mayahost/Shading.h>
+#include <mayahost/StatusOut.h>
 #include <mayahost/Strings.h>
 
 #include "DagInternal.h"
@@ -14,11 +15,7 @@ using mhost::Node;
 
 namespace {
 
-void setStatus(MStatus* status, MStatus value) {
-  if (status) *status = value;
-}
-
-MObject handleOf(Node* n) {
+MObject objectOfNode(Node* n) {
   return n ? mhost::objectHandle(n->shared_from_this()) : MObject();
 }
 
@@ -82,7 +79,7 @@ MObject MFnDagNode::create(const MString& type, const MString& name, const MObje
   mhost::NodePtr made = mhost::createDagNode(cls, mhost::str(name), parentNode, &s, &top);
   setStatus(status, s);
   if (!made) return MObject();
-  object_ = handleOf(top);
+  object_ = objectOfNode(top);
   return object_;
 }
 
@@ -95,7 +92,7 @@ unsigned int MFnDagNode::parentCount(MStatus* status) const {
 MObject MFnDagNode::parent(unsigned int i, MStatus* status) const {
   Node* p = i == 0 ? mhost::dagParent(dagNode()) : nullptr;
   setStatus(status, p ? MS::kSuccess : MS::kInvalidParameter);
-  return handleOf(p);
+  return objectOfNode(p);
 }
 
 unsigned int MFnDagNode::childCount(MStatus* status) const {
@@ -111,7 +108,7 @@ MObject MFnDagNode::child(unsigned int i, MStatus* status) const {
     return MObject();
   }
   setStatus(status, MS::kSuccess);
-  return handleOf(n->children()[i]);
+  return objectOfNode(n->children()[i]);
 }
 
 MStatus MFnDagNode::addChild(MObject& child, unsigned int index, bool keepExistingParents) {
@@ -171,7 +168,7 @@ bool MFnDagNode::isParentOf(const MObject& node, MStatus* status) const {
 MObject MFnDagNode::dagRoot(MStatus* status) {
   std::vector<Node*> chain = mhost::dagChain(dagNode());
   setStatus(status, chain.empty() ? MS::kFailure : MS::kSuccess);
-  return chain.empty() ? MObject() : handleOf(chain.front());
+  return chain.empty() ? MObject() : objectOfNode(chain.front());
 }
 
 bool MFnDagNode::isInstanced(bool, MStatus* status) const {
@@ -252,7 +249,7 @@ MStatus MFnDagNode::getConnectedSetsAndMembers(unsigned int instanceNumber, MObj
   Node* n = dagNode();
   if (!n) return MS::kFailure;
   for (Node* set : mhost::setsHolding(n, static_cast<int>(instanceNumber), renderableSetsOnly)) {
-    sets.append(handleOf(set));
+    sets.append(objectOfNode(set));
     comps.append(MObject());
   }
   return MS::kSuccess;

@@ -3,6 +3,7 @@
 
 #include <mayahost/Dag.h>
 #include <mayahost/Scene.h>
+#include <mayahost/StatusOut.h>
 
 using mhost::Attribute;
 using mhost::Node;
@@ -19,10 +20,6 @@ enum Write : unsigned int {
   kRotateAxis = 32,
   kAll = 63,
 };
-
-void setStatus(MStatus* status, MStatus value) {
-  if (status) *status = value;
-}
 
 const mhost::DagAttributes& A() {
   return mhost::dagAttributes();

@@ -10,6 +10,7 @@
 #include <mayahost/Dag.h>
 #include <mayahost/NodeClass.h>
 #include <mayahost/Scene.h>
+#include <mayahost/StatusOut.h>
 
 #include <cmath>
 
@@ -17,25 +18,21 @@ using mhost::Node;
 
 namespace {
 
-void setStatus(MStatus* status, MStatus value) {
-  if (status) *status = value;
-}
-
 class FieldNode : public MPxTransform {};
 
-void add(mhost::NodeClass& cls, const MObject& attribute) {
+void addFieldsAttribute(mhost::NodeClass& cls, const MObject& attribute) {
   cls.addAttribute(std::static_pointer_cast<mhost::Attribute>(mhost::sharedObjectOf(attribute)));
 }
 
 void fieldAttributes(mhost::NodeClass& cls) {
   MFnNumericAttribute n;
   MFnUnitAttribute u;
-  add(cls, n.create("magnitude", "mag", MFnNumericData::kDouble, 1.0));
+  addFieldsAttribute(cls, n.create("magnitude", "mag", MFnNumericData::kDouble, 1.0));
   n.setKeyable(true);
-  add(cls, n.create("attenuation", "att", MFnNumericData::kDouble, 0.0));
+  addFieldsAttribute(cls, n.create("attenuation", "att", MFnNumericData::kDouble, 0.0));
   n.setKeyable(true);
-  add(cls, n.create("useMaxDistance", "umd", MFnNumericData::kBoolean, 0));
-  add(cls, u.create("maxDistance", "max", MFnUnitAttribute::kDistance, 20.0));
+  addFieldsAttribute(cls, n.create("useMaxDistance", "umd", MFnNumericData::kBoolean, 0));
+  addFieldsAttribute(cls, u.create("maxDistance", "max", MFnUnitAttribute::kDistance, 20.0));
   u.setKeyable(true);
 }
 
@@ -47,10 +44,10 @@ void uniformFieldAttributes(mhost::NodeClass& cls) {
   n.setKeyable(true);
   MObject z = n.create("directionZ", "dz", MFnNumericData::kDouble, 0.0);
   n.setKeyable(true);
-  add(cls, n.create("direction", "d", x, y, z));
+  addFieldsAttribute(cls, n.create("direction", "d", x, y, z));
 }
 
-const bool registered = [] {
+const bool registeredFields = [] {
   mhost::registerBuiltinModule(20, [] {
     mhost::defineBuiltinType("field", MFn::kField, "transform", nullptr, fieldAttributes);
     mhost::NodeClass* uniform = mhost::defineBuiltinType(

@@ -9,6 +9,7 @@
 #include <mayahost/Dag.h>
 #include <mayahost/NodeClass.h>
 #include <mayahost/Scene.h>
+#include <mayahost/StatusOut.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,11 +21,7 @@ namespace {
 
 constexpr int kMostCells = 1024;
 
-void setStatus(MStatus* status, MStatus value) {
-  if (status) *status = value;
-}
-
-void add(mhost::NodeClass& cls, const MObject& attribute) {
+void addFluidsAttribute(mhost::NodeClass& cls, const MObject& attribute) {
   cls.addAttribute(std::static_pointer_cast<mhost::Attribute>(mhost::sharedObjectOf(attribute)));
 }
 
@@ -52,14 +49,14 @@ void fluidAttributes(mhost::NodeClass& cls) {
   const char* const resolutionNames[3][2] = {{"resolutionW", "rw"}, {"resolutionH", "rh"}, {"resolutionD", "rd"}};
   const char* const dimensionNames[3][2] = {{"dimensionsW", "dw"}, {"dimensionsH", "dh"}, {"dimensionsD", "dd"}};
   for (const auto& name : resolutionNames) {
-    add(cls, n.create(name[0], name[1], MFnNumericData::kInt, 10));
+    addFluidsAttribute(cls, n.create(name[0], name[1], MFnNumericData::kInt, 10));
     n.setMin(1);
     n.setMax(kMostCells);
   }
-  for (const auto& name : dimensionNames) add(cls, u.create(name[0], name[1], MFnUnitAttribute::kDistance, 10.0));
+  for (const auto& name : dimensionNames) addFluidsAttribute(cls, u.create(name[0], name[1], MFnUnitAttribute::kDistance, 10.0));
 }
 
-const bool registered = [] {
+const bool registeredFluids = [] {
   mhost::registerBuiltinModule(30, [] {
     mhost::NodeClass* fluid = mhost::defineBuiltinType(
         "fluidShape", MFn::kFluid, "shape", [] { return static_cast<MPxNode*>(new FluidShape); }, fluidAttributes);

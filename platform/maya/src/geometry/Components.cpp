@@ -6,6 +6,7 @@
 #include <mayahost/Dag.h>
 #include <mayahost/Geometry.h>
 #include <mayahost/Scene.h>
+#include <mayahost/StatusOut.h>
 
 #include <algorithm>
 #include <numeric>
@@ -163,14 +164,6 @@ MObject mergeComponents(const MObject& first, const MObject& second) {
 }
 
 }  // namespace mhost
-
-namespace {
-
-void setStatus(MStatus* status, MStatus value) {
-  if (status) *status = value;
-}
-
-}  // namespace
 
 // ---- MFnComponent ----
 

@@ -17,7 +17,7 @@ namespace mhost {
 
 namespace {
 
-CurveAttributes attrs;
+CurveAttributes curveAttrs;
 
 CurveData* asCurve(const DataPtr& data) {
   return data && data->dataType() == MFnData::kNurbsCurve ? static_cast<CurveData*>(data.get()) : nullptr;
@@ -26,29 +26,29 @@ CurveData* asCurve(const DataPtr& data) {
 class CurveShape : public MPxNode {
  public:
   MStatus compute(const MPlug& plug, MDataBlock& block) override {
-    return computeNurbsShape<CurveData, CurveGeometry>(plug, block, {attrs.create, attrs.local, attrs.worldSpace},
+    return computeNurbsShape<CurveData, CurveGeometry>(plug, block, {curveAttrs.create, curveAttrs.local, curveAttrs.worldSpace},
                                                        MFnData::kNurbsCurve);
   }
 };
 
 void curveTypeAttributes(NodeClass& cls) {
   const NurbsShapePlugs plugs = addNurbsShapePlugs(cls, MFnData::kNurbsCurve);
-  attrs.create = plugs.create;
-  attrs.local = plugs.local;
-  attrs.worldSpace = plugs.worldSpace;
+  curveAttrs.create = plugs.create;
+  curveAttrs.local = plugs.local;
+  curveAttrs.worldSpace = plugs.worldSpace;
 }
 
 bool curveBounds(Node& shape, MBoundingBox* box) {
   if (!shape.hasFn(MFn::kNurbsCurve)) return false;
   *box = MBoundingBox();
   // The convex hull property: the curve lies inside its CVs' box.
-  if (CurveData* local = asCurve(readData(plugAt(&shape, attrs.local)))) {
+  if (CurveData* local = asCurve(readData(plugAt(&shape, curveAttrs.local)))) {
     for (const MPoint& p : local->geometry().cvs()) box->expand(MPoint(p.x, p.y, p.z));
   }
   return true;
 }
 
-const bool registered = [] {
+const bool registeredCurveNode = [] {
   registerBuiltinModule(30, [] {
     NodeClass* curve = defineBuiltinType(
         "nurbsCurve", MFn::kNurbsCurve, "shape", [] { return static_cast<MPxNode*>(new CurveShape); },
@@ -62,7 +62,7 @@ const bool registered = [] {
 }  // namespace
 
 const CurveAttributes& curveAttributes() {
-  return attrs;
+  return curveAttrs;
 }
 
 Node* curveShapeOf(Node* node) {
@@ -71,7 +71,7 @@ Node* curveShapeOf(Node* node) {
 
 std::shared_ptr<CurveData> curveOutput(Node* shape) {
   if (!shape || !shape->isAlive() || !shape->hasFn(MFn::kNurbsCurve)) return nullptr;
-  DataPtr d = readData(plugAt(shape, attrs.local));
+  DataPtr d = readData(plugAt(shape, curveAttrs.local));
   if (!d || d->dataType() != MFnData::kNurbsCurve) return nullptr;
   return std::static_pointer_cast<CurveData>(d);
 }
@@ -79,7 +79,7 @@ std::shared_ptr<CurveData> curveOutput(Node* shape) {
 MStatus setCurveGeometry(Node* shape, const CurveGeometry& geometry) {
   if (!shape || !shape->hasFn(MFn::kNurbsCurve)) return MS::kInvalidParameter;
   return Scene::current().setValue(
-      plugAt(shape, attrs.create),
+      plugAt(shape, curveAttrs.create),
       DataPtr(std::make_shared<CurveData>(std::make_shared<CurveGeometry>(geometry))));
 }
 

@@ -260,7 +260,7 @@ void nurbsPlaneCommand(const MArgDatabase& db, ScriptResult* out) {
   answerNew(makeNurbsPlane(nameFlag(db), o), "nurbsPlane", out);
 }
 
-const bool registered = [] {
+const bool registeredGeometryCommands = [] {
   addHostCommand("polyCube", polyCubeSyntax, polyCubeCommand);
   addHostCommand("polyPlane", polyPlaneSyntax, polyPlaneCommand);
   addHostCommand("polySphere", polySphereSyntax, polySphereCommand);

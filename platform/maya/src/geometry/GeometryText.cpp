@@ -67,7 +67,7 @@ bool writeCurve(const Data& data, std::string* out) {
   return true;
 }
 
-const bool registered = [] {
+const bool registeredGeometryText = [] {
   addSceneDataWriter(MFnData::kMesh, writeMesh);
   addSceneDataWriter(MFnData::kNurbsCurve, writeCurve);
   return true;

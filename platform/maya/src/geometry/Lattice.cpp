@@ -133,20 +133,20 @@ struct LatticeAttributes {
   Attribute* output = nullptr;
   Attribute* world = nullptr;
 };
-LatticeAttributes attrs;
+LatticeAttributes latticeAttrs;
 
 LatticeData* asLattice(const DataPtr& data) {
   return data && data->dataType() == MFnData::kLattice ? static_cast<LatticeData*>(data.get()) : nullptr;
 }
 
 int divisionOf(Node* n, int axis) {
-  return static_cast<int>(readNumberPlug(plugAt(n, attrs.divisions[axis])));
+  return static_cast<int>(readNumberPlug(plugAt(n, latticeAttrs.divisions[axis])));
 }
 
 // The shape's points: its own while they have its divisions, else the regular lattice of them.
 LatticeGeometryPtr computeOutput(Node* n) {
   const int s = divisionOf(n, 0), t = divisionOf(n, 1), u = divisionOf(n, 2);
-  LatticeData* in = asLattice(readData(plugAt(n, attrs.input)));
+  LatticeData* in = asLattice(readData(plugAt(n, latticeAttrs.input)));
   if (in && in->geometry().hasDivisions(s, t, u)) return in->sharedGeometry();
   return std::make_shared<LatticeGeometry>(LatticeGeometry::regular(s, t, u));
 }
@@ -156,14 +156,14 @@ class LatticeShape : public MPxNode {
   MStatus compute(const MPlug& plug, MDataBlock& block) override {
     Node* n = mhost::nodeOf(block);
     const Attribute* a = mhost::plugRefOf(plug).attr;
-    if (a == attrs.output) {
-      storeOutput(plugAt(n, attrs.output), DataPtr(std::make_shared<LatticeData>(computeOutput(n))));
+    if (a == latticeAttrs.output) {
+      storeOutput(plugAt(n, latticeAttrs.output), DataPtr(std::make_shared<LatticeData>(computeOutput(n))));
       return MS::kSuccess;
     }
-    if (a == attrs.world) {
-      LatticeData* out = asLattice(readData(plugAt(n, attrs.output)));
+    if (a == latticeAttrs.world) {
+      LatticeData* out = asLattice(readData(plugAt(n, latticeAttrs.output)));
       LatticeGeometryPtr geometry = out ? out->sharedGeometry() : std::make_shared<LatticeGeometry>();
-      storeOutput(plugAt(n, attrs.world, 0), DataPtr(std::make_shared<LatticeData>(geometry, worldMatrixOf(n))));
+      storeOutput(plugAt(n, latticeAttrs.world, 0), DataPtr(std::make_shared<LatticeData>(geometry, worldMatrixOf(n))));
       return MS::kSuccess;
     }
     return MS::kUnknownParameter;
@@ -193,16 +193,16 @@ void latticeTypeAttributes(NodeClass& cls) {
   t.setWorldSpace(true);
   for (const MObject* a : {&divisions[0], &divisions[1], &divisions[2], &input, &output, &world})
     cls.addAttribute(std::static_pointer_cast<Attribute>(mhost::sharedObjectOf(*a)));
-  for (int i = 0; i < 3; ++i) attrs.divisions[i] = attributeOf(divisions[i]);
-  attrs.input = attributeOf(input);
-  attrs.output = attributeOf(output);
-  attrs.world = attributeOf(world);
-  for (Attribute* source : {attrs.divisions[0], attrs.divisions[1], attrs.divisions[2], attrs.input}) {
-    cls.addAffects(source, attrs.output);
-    cls.addAffects(source, attrs.world);
+  for (int i = 0; i < 3; ++i) latticeAttrs.divisions[i] = attributeOf(divisions[i]);
+  latticeAttrs.input = attributeOf(input);
+  latticeAttrs.output = attributeOf(output);
+  latticeAttrs.world = attributeOf(world);
+  for (Attribute* source : {latticeAttrs.divisions[0], latticeAttrs.divisions[1], latticeAttrs.divisions[2], latticeAttrs.input}) {
+    cls.addAffects(source, latticeAttrs.output);
+    cls.addAffects(source, latticeAttrs.world);
   }
-  cls.addAffects(attrs.output, attrs.world);
-  if (Attribute* wm = cls.find("worldMatrix")) cls.addAffects(wm, attrs.world);
+  cls.addAffects(latticeAttrs.output, latticeAttrs.world);
+  if (Attribute* wm = cls.find("worldMatrix")) cls.addAffects(wm, latticeAttrs.world);
 }
 
 bool latticeBounds(Node& shape, MBoundingBox* box) {
@@ -238,7 +238,7 @@ bool readCount(const std::string& word, long limit, long* n) {
   return true;
 }
 
-const bool registered = [] {
+const bool registeredLattice = [] {
   registerBuiltinModule(30, [] {
     NodeClass* lattice = defineBuiltinType(
         "lattice", MFn::kLattice, "shape", [] { return static_cast<MPxNode*>(new LatticeShape); },
@@ -264,14 +264,14 @@ Node* latticeShapeOf(Node* node) {
 
 std::shared_ptr<LatticeData> latticeOutput(Node* shape) {
   if (!shape || !shape->isAlive() || !shape->hasFn(MFn::kLattice)) return nullptr;
-  DataPtr d = readData(plugAt(shape, attrs.output));
+  DataPtr d = readData(plugAt(shape, latticeAttrs.output));
   if (!d || d->dataType() != MFnData::kLattice) return nullptr;
   return std::static_pointer_cast<LatticeData>(d);
 }
 
 std::shared_ptr<LatticeData> editableLatticeInput(Node* shape) {
   if (!shape || !shape->isAlive() || !shape->hasFn(MFn::kLattice)) return nullptr;
-  const PlugRef input = plugAt(shape, attrs.input);
+  const PlugRef input = plugAt(shape, latticeAttrs.input);
   const int s = divisionOf(shape, 0), t = divisionOf(shape, 1), u = divisionOf(shape, 2);
   DataPtr d = readData(input);
   LatticeData* held = asLattice(d);
@@ -291,17 +291,17 @@ std::shared_ptr<LatticeData> editableLatticeInput(Node* shape) {
 
 void touchLattice(Node* shape) {
   if (shape && shape->isAlive() && shape->hasFn(MFn::kLattice))
-    Scene::current().propagateDirty(plugAt(shape, attrs.input));
+    Scene::current().propagateDirty(plugAt(shape, latticeAttrs.input));
 }
 
 MStatus setLatticeGeometry(Node* shape, const LatticeGeometry& geometry) {
   if (!shape || !shape->hasFn(MFn::kLattice) || geometry.empty()) return MS::kInvalidParameter;
   const int d[3] = {geometry.sDivisions(), geometry.tDivisions(), geometry.uDivisions()};
   for (int i = 0; i < 3; ++i) {
-    MStatus s = Scene::current().setValue(plugAt(shape, attrs.divisions[i]), static_cast<double>(d[i]));
+    MStatus s = Scene::current().setValue(plugAt(shape, latticeAttrs.divisions[i]), static_cast<double>(d[i]));
     if (!s) return s;
   }
-  return Scene::current().setValue(plugAt(shape, attrs.input),
+  return Scene::current().setValue(plugAt(shape, latticeAttrs.input),
                                    DataPtr(std::make_shared<LatticeData>(std::make_shared<LatticeGeometry>(geometry))));
 }
 

@@ -4,6 +4,7 @@
 #include <mayahost/Geometry.h>
 #include <mayahost/LatticeGeometry.h>
 #include <mayahost/NodeClass.h>
+#include <mayahost/StatusOut.h>
 
 #include "GeometryInternal.h"
 
@@ -12,10 +13,6 @@ using mhost::LatticeGeometry;
 using mhost::Node;
 
 namespace {
-
-void setStatus(MStatus* status, MStatus value) {
-  if (status) *status = value;
-}
 
 bool validDivisions(unsigned int s, unsigned int t, unsigned int u) {
   const unsigned int most = LatticeGeometry::kMaxDivisions;

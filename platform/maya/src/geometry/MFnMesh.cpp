@@ -5,6 +5,7 @@
 #include <mayahost/Dag.h>
 #include <mayahost/Geometry.h>
 #include <mayahost/Scene.h>
+#include <mayahost/StatusOut.h>
 #include <mayahost/Strings.h>
 
 #include <algorithm>
@@ -29,10 +30,6 @@ struct MFnMesh::Source {
 };
 
 namespace {
-
-void setStatus(MStatus* status, MStatus value) {
-  if (status) *status = value;
-}
 
 bool isWorld(MSpace::Space space) {
   return space == MSpace::kWorld;

@@ -3,6 +3,7 @@
 #include <maya/MFnNurbsCurveData.h>
 #include <mayahost/Dag.h>
 #include <mayahost/Geometry.h>
+#include <mayahost/StatusOut.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,10 +22,6 @@ struct MFnNurbsCurve::Source {
 };
 
 namespace {
-
-void setStatus(MStatus* status, MStatus value) {
-  if (status) *status = value;
-}
 
 MPoint placed(const MPoint& p, const MMatrix& m) {
   return MPoint(p.x, p.y, p.z) * m;

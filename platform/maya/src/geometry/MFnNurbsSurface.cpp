@@ -3,6 +3,7 @@
 #include <maya/MFnNurbsSurfaceData.h>
 #include <mayahost/Dag.h>
 #include <mayahost/Geometry.h>
+#include <mayahost/StatusOut.h>
 #include <mayahost/SurfaceGeometry.h>
 
 #include "GeometryInternal.h"
@@ -20,11 +21,7 @@ struct MFnNurbsSurface::Source {
 
 namespace {
 
-void setStatus(MStatus* status, MStatus value) {
-  if (status) *status = value;
-}
-
-MPoint placed(const MPoint& p, const MMatrix& m) {
+MPoint placedOnSurface(const MPoint& p, const MMatrix& m) {
   MPoint q = MPoint(p.x, p.y, p.z) * m;
   return MPoint(q.x, q.y, q.z, p.w);
 }
@@ -218,7 +215,7 @@ MStatus MFnNurbsSurface::getCVs(MPointArray& controlVertices, MSpace::Space spac
   if (!read(&s)) return MS::kFailure;
   const MMatrix m = s.matrix(space);
   controlVertices.clear();
-  for (const MPoint& p : s.surface().cvs()) controlVertices.append(placed(p, m));
+  for (const MPoint& p : s.surface().cvs()) controlVertices.append(placedOnSurface(p, m));
   return MS::kSuccess;
 }
 
@@ -230,7 +227,7 @@ MStatus MFnNurbsSurface::setCVs(const MPointArray& controlVertices, MSpace::Spac
   std::vector<MPoint> cvs;
   const std::vector<MPoint>& old = s.surface().cvs();
   for (unsigned int i = 0; i < controlVertices.length(); ++i) {
-    MPoint p = placed(controlVertices[i], inverse);
+    MPoint p = placedOnSurface(controlVertices[i], inverse);
     cvs.push_back(MPoint(p.x, p.y, p.z, old[i].w));
   }
   return write([&](SurfaceGeometry& g) { return g.setCVs(cvs); });
@@ -244,7 +241,7 @@ MStatus MFnNurbsSurface::getCV(unsigned int indexU, unsigned int indexV, MPoint&
   if (indexU >= static_cast<unsigned int>(g.numCVsInU()) ||
       indexV >= static_cast<unsigned int>(g.numCVsInV()))
     return MS::kInvalidParameter;
-  point = placed(g.cv(static_cast<int>(indexU), static_cast<int>(indexV)), s.matrix(space));
+  point = placedOnSurface(g.cv(static_cast<int>(indexU), static_cast<int>(indexV)), s.matrix(space));
   return MS::kSuccess;
 }
 

@@ -5,6 +5,7 @@
 #include <mayahost/Component.h>
 #include <mayahost/Dag.h>
 #include <mayahost/Geometry.h>
+#include <mayahost/StatusOut.h>
 
 #include <numeric>
 
@@ -13,10 +14,6 @@
 using mhost::Node;
 
 namespace {
-
-void setStatus(MStatus* status, MStatus value) {
-  if (status) *status = value;
-}
 
 struct Influence {
   int logical;

@@ -10,13 +10,10 @@
 #include <mayahost/Dag.h>
 #include <mayahost/Geometry.h>
 #include <mayahost/LatticeGeometry.h>
+#include <mayahost/StatusOut.h>
 #include <mayahost/SurfaceGeometry.h>
 
 namespace {
-
-void setStatus(MStatus* status, MStatus value) {
-  if (status) *status = value;
-}
 
 // The shape a node stands for: itself, or the first geometry shape below a transform.
 mhost::Node* geometryShapeOf(mhost::Node* node) {

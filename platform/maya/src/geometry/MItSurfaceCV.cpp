@@ -1,14 +1,7 @@
 #include <maya/MItSurfaceCV.h>
 
 #include <maya/MFnNurbsSurface.h>
-
-namespace {
-
-void setStatus(MStatus* status, MStatus value) {
-  if (status) *status = value;
-}
-
-}  // namespace
+#include <mayahost/StatusOut.h>
 
 MItSurfaceCV::MItSurfaceCV(const MObject& surface, bool useURows, MStatus* status)
     : surface_(surface), useURows_(useURows) {

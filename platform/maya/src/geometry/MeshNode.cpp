@@ -16,9 +16,9 @@ namespace mhost {
 
 namespace {
 
-MeshAttributes attrs;
+MeshAttributes meshAttrs;
 
-void add(NodeClass& cls, const MObject& attribute) {
+void addMeshNodeAttribute(NodeClass& cls, const MObject& attribute) {
   cls.addAttribute(std::static_pointer_cast<Attribute>(mhost::sharedObjectOf(attribute)));
 }
 
@@ -40,15 +40,15 @@ MeshData* asMesh(const DataPtr& data) {
 // The tweak of every vertex that has one (elements of pnts that are not all zero).
 std::vector<std::pair<int, MVector>> readTweaks(Node* n) {
   std::vector<std::pair<int, MVector>> tweaks;
-  PlugRef whole = plugAt(n, attrs.pnts);
+  PlugRef whole = plugAt(n, meshAttrs.pnts);
   Scene::current().evaluate(whole);
-  PlugStore* s = n->store(attrs.pnts, whole.indices, false);
+  PlugStore* s = n->store(meshAttrs.pnts, whole.indices, false);
   if (!s || !s->elements) return tweaks;
   std::vector<int> indices;
   for (const auto& e : *s->elements) indices.push_back(e.first);
   for (int i : indices) {
-    MVector v(readNumberPlug(plugAt(n, attrs.pnt[0], i)), readNumberPlug(plugAt(n, attrs.pnt[1], i)),
-              readNumberPlug(plugAt(n, attrs.pnt[2], i)));
+    MVector v(readNumberPlug(plugAt(n, meshAttrs.pnt[0], i)), readNumberPlug(plugAt(n, meshAttrs.pnt[1], i)),
+              readNumberPlug(plugAt(n, meshAttrs.pnt[2], i)));
     if (v.x != 0.0 || v.y != 0.0 || v.z != 0.0) tweaks.emplace_back(i, v);
   }
   return tweaks;
@@ -57,7 +57,7 @@ std::vector<std::pair<int, MVector>> readTweaks(Node* n) {
 // outMesh: inMesh (baked into object space when it comes placed in the world) moved by the tweaks.
 // Without tweaks the geometry is shared, accelerator and all.
 MeshGeometryPtr computeOutMesh(Node* n) {
-  MeshData* in = asMesh(readData(plugAt(n, attrs.inMesh)));
+  MeshData* in = asMesh(readData(plugAt(n, meshAttrs.inMesh)));
   MeshGeometryPtr geometry = in ? in->sharedGeometry() : std::make_shared<MeshGeometry>();
   std::vector<std::pair<int, MVector>> tweaks = readTweaks(n);
   bool placed = in && !(in->matrix == MMatrix());
@@ -80,14 +80,14 @@ class MeshShape : public MPxNode {
   MStatus compute(const MPlug& plug, MDataBlock& block) override {
     Node* n = mhost::nodeOf(block);
     const Attribute* a = mhost::plugRefOf(plug).attr;
-    if (a == attrs.outMesh) {
-      storeOutput(plugAt(n, attrs.outMesh), DataPtr(std::make_shared<MeshData>(computeOutMesh(n))));
+    if (a == meshAttrs.outMesh) {
+      storeOutput(plugAt(n, meshAttrs.outMesh), DataPtr(std::make_shared<MeshData>(computeOutMesh(n))));
       return MS::kSuccess;
     }
-    if (a == attrs.worldMesh) {
-      MeshData* out = asMesh(readData(plugAt(n, attrs.outMesh)));
+    if (a == meshAttrs.worldMesh) {
+      MeshData* out = asMesh(readData(plugAt(n, meshAttrs.outMesh)));
       MeshGeometryPtr geometry = out ? out->sharedGeometry() : std::make_shared<MeshGeometry>();
-      storeOutput(plugAt(n, attrs.worldMesh, 0),
+      storeOutput(plugAt(n, meshAttrs.worldMesh, 0),
                   DataPtr(std::make_shared<MeshData>(geometry, worldMatrixOf(n))));
       return MS::kSuccess;
     }
@@ -114,20 +114,20 @@ void meshTypeAttributes(NodeClass& cls) {
   MObject castsShadows = n.create("castsShadows", "csh", MFnNumericData::kBoolean, 1.0);
   MObject receiveShadows = n.create("receiveShadows", "rcsh", MFnNumericData::kBoolean, 1.0);
   for (const MObject* a : {&inMesh, &outMesh, &worldMesh, &pnts, &castsShadows, &receiveShadows})
-    add(cls, *a);
-  attrs.inMesh = attributeOf(inMesh);
-  attrs.outMesh = attributeOf(outMesh);
-  attrs.worldMesh = attributeOf(worldMesh);
-  attrs.pnts = attributeOf(pnts);
-  attrs.pnt[0] = attributeOf(px);
-  attrs.pnt[1] = attributeOf(py);
-  attrs.pnt[2] = attributeOf(pz);
-  cls.addAffects(attrs.inMesh, attrs.outMesh);
-  cls.addAffects(attrs.pnts, attrs.outMesh);
-  cls.addAffects(attrs.inMesh, attrs.worldMesh);
-  cls.addAffects(attrs.pnts, attrs.worldMesh);
-  cls.addAffects(attrs.outMesh, attrs.worldMesh);
-  if (Attribute* wm = cls.find("worldMatrix")) cls.addAffects(wm, attrs.worldMesh);
+    addMeshNodeAttribute(cls, *a);
+  meshAttrs.inMesh = attributeOf(inMesh);
+  meshAttrs.outMesh = attributeOf(outMesh);
+  meshAttrs.worldMesh = attributeOf(worldMesh);
+  meshAttrs.pnts = attributeOf(pnts);
+  meshAttrs.pnt[0] = attributeOf(px);
+  meshAttrs.pnt[1] = attributeOf(py);
+  meshAttrs.pnt[2] = attributeOf(pz);
+  cls.addAffects(meshAttrs.inMesh, meshAttrs.outMesh);
+  cls.addAffects(meshAttrs.pnts, meshAttrs.outMesh);
+  cls.addAffects(meshAttrs.inMesh, meshAttrs.worldMesh);
+  cls.addAffects(meshAttrs.pnts, meshAttrs.worldMesh);
+  cls.addAffects(meshAttrs.outMesh, meshAttrs.worldMesh);
+  if (Attribute* wm = cls.find("worldMatrix")) cls.addAffects(wm, meshAttrs.worldMesh);
 }
 
 bool meshBounds(Node& shape, MBoundingBox* box) {
@@ -137,7 +137,7 @@ bool meshBounds(Node& shape, MBoundingBox* box) {
   return true;
 }
 
-const bool registered = [] {
+const bool registeredMeshNode = [] {
   registerBuiltinModule(30, [] {
     NodeClass* mesh = defineBuiltinType(
         "mesh", MFn::kMesh, "shape", [] { return static_cast<MPxNode*>(new MeshShape); }, meshTypeAttributes);
@@ -150,7 +150,7 @@ const bool registered = [] {
 }  // namespace
 
 const MeshAttributes& meshAttributes() {
-  return attrs;
+  return meshAttrs;
 }
 
 DataPtr readData(const PlugRef& plug) {
@@ -189,7 +189,7 @@ Node* meshShapeOf(Node* node) {
 
 std::shared_ptr<MeshData> meshOutput(Node* shape) {
   if (!shape || !shape->isAlive() || !shape->hasFn(MFn::kMesh)) return nullptr;
-  DataPtr d = readData(plugAt(shape, attrs.outMesh));
+  DataPtr d = readData(plugAt(shape, meshAttrs.outMesh));
   if (!d || d->dataType() != MFnData::kMesh) return nullptr;
   return std::static_pointer_cast<MeshData>(d);
 }
@@ -197,7 +197,7 @@ std::shared_ptr<MeshData> meshOutput(Node* shape) {
 MStatus setMeshGeometry(Node* shape, const MeshGeometry& geometry) {
   if (!shape || !shape->hasFn(MFn::kMesh)) return MS::kInvalidParameter;
   return Scene::current().setValue(
-      plugAt(shape, attrs.inMesh),
+      plugAt(shape, meshAttrs.inMesh),
       DataPtr(std::make_shared<MeshData>(std::make_shared<MeshGeometry>(geometry))));
 }
 

@@ -8,15 +8,12 @@
 #include <mayahost/Component.h>
 #include <mayahost/Dag.h>
 #include <mayahost/Geometry.h>
+#include <mayahost/StatusOut.h>
 
 #include <algorithm>
 #include <numeric>
 
 namespace {
-
-void setStatus(MStatus* status, MStatus value) {
-  if (status) *status = value;
-}
 
 // The geometry of a mesh shape (by node or path) or mesh data, and where it stands in the world.
 std::shared_ptr<const mhost::MeshGeometry> geometryOf(const MObject& object, MMatrix* world) {

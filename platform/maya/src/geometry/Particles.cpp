@@ -16,6 +16,7 @@
 #include <mayahost/Geometry.h>
 #include <mayahost/NodeClass.h>
 #include <mayahost/Scene.h>
+#include <mayahost/StatusOut.h>
 
 namespace {
 
@@ -32,10 +33,6 @@ struct ParticleAttributes {
 
 // The radius of a particle that has no radius of its own.
 constexpr double kDefaultRadius = 1.0;
-
-void setStatus(MStatus* status, MStatus value) {
-  if (status) *status = value;
-}
 
 MVectorArray positionsOf(const MObject& shape) {
   MVectorArray out;
@@ -82,7 +79,7 @@ Node* particleShapeOf(Node* node) {
   return nullptr;
 }
 
-const bool registered = [] {
+const bool registeredParticles = [] {
   mhost::registerBuiltinModule(30, [] {
     NodeClass* particle = mhost::defineBuiltinType(
         "particle", MFn::kParticle, "shape", [] { return static_cast<MPxNode*>(new ParticleShape); },

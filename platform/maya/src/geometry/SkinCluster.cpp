@@ -22,7 +22,7 @@ namespace mhost {
 
 namespace {
 
-SkinAttributes attrs;
+SkinAttributes skinAttrs;
 
 MMatrix matrixValue(const DataPtr& d) {
   if (d && d->dataType() == MFnData::kMatrix) return static_cast<const MatrixData&>(*d).value;
@@ -44,8 +44,8 @@ std::vector<int> elementIndices(Node* n, const PlugRef& arrayPlug) {
 
 std::map<int, std::map<int, double>> skinWeights(Node* cluster) {
   std::map<int, std::map<int, double>> weights;
-  for (int v : elementIndices(cluster, plugAt(cluster, attrs.weightList))) {
-    PlugRef list = plugAt(cluster, attrs.weights);
+  for (int v : elementIndices(cluster, plugAt(cluster, skinAttrs.weightList))) {
+    PlugRef list = plugAt(cluster, skinAttrs.weights);
     list.indices[0] = v;
     for (int j : elementIndices(cluster, list)) {
       PlugRef w = list;
@@ -62,22 +62,22 @@ class SkinClusterNode : public MPxNode {
  public:
   MStatus compute(const MPlug& plug, MDataBlock& block) override {
     Node* n = mhost::nodeOf(block);
-    if (mhost::plugRefOf(plug).attr != attrs.outputGeometry) return MS::kUnknownParameter;
+    if (mhost::plugRefOf(plug).attr != skinAttrs.outputGeometry) return MS::kUnknownParameter;
     int element = mhost::plugRefOf(plug).indices.size() > 0 && mhost::plugRefOf(plug).indices[0] >= 0
                       ? mhost::plugRefOf(plug).indices[0]
                       : 0;
-    DataPtr in = readData(plugAt(n, attrs.inputGeometry, element));
+    DataPtr in = readData(plugAt(n, skinAttrs.inputGeometry, element));
     if (!in || in->dataType() != MFnData::kMesh) {
-      storeOutput(plugAt(n, attrs.outputGeometry, element), DataPtr(std::make_shared<MeshData>()));
+      storeOutput(plugAt(n, skinAttrs.outputGeometry, element), DataPtr(std::make_shared<MeshData>()));
       return MS::kSuccess;
     }
     const MeshData& input = static_cast<const MeshData&>(*in);
-    double envelope = readNumberPlug(plugAt(n, attrs.envelope));
+    double envelope = readNumberPlug(plugAt(n, skinAttrs.envelope));
     // Each influence's skinning matrix B_j M_j.
     std::map<int, MMatrix> skinning;
-    for (int j : elementIndices(n, plugAt(n, attrs.matrix))) {
-      skinning[j] = matrixValue(readData(plugAt(n, attrs.bindPreMatrix, j))) *
-                    matrixValue(readData(plugAt(n, attrs.matrix, j)));
+    for (int j : elementIndices(n, plugAt(n, skinAttrs.matrix))) {
+      skinning[j] = matrixValue(readData(plugAt(n, skinAttrs.bindPreMatrix, j))) *
+                    matrixValue(readData(plugAt(n, skinAttrs.matrix, j)));
     }
     std::map<int, std::map<int, double>> weights = skinWeights(n);
     auto out = std::make_shared<MeshGeometry>(input.geometry());
@@ -101,12 +101,12 @@ class SkinClusterNode : public MPxNode {
                          p.z + (deformed.z - p.z) * envelope);
     }
     out->setPoints(points);
-    storeOutput(plugAt(n, attrs.outputGeometry, element), DataPtr(std::make_shared<MeshData>(out)));
+    storeOutput(plugAt(n, skinAttrs.outputGeometry, element), DataPtr(std::make_shared<MeshData>(out)));
     return MS::kSuccess;
   }
 };
 
-void add(NodeClass& cls, const MObject& attribute) {
+void addSkinClusterAttribute(NodeClass& cls, const MObject& attribute) {
   cls.addAttribute(std::static_pointer_cast<Attribute>(mhost::sharedObjectOf(attribute)));
 }
 
@@ -138,22 +138,22 @@ void skinTypeAttributes(NodeClass& cls) {
   c.addChild(weights);
   c.setArray(true);
   for (const MObject* a : {&input, &outputGeometry, &envelope, &matrix, &bindPreMatrix, &weightList})
-    add(cls, *a);
-  attrs.input = attributeOf(input);
-  attrs.inputGeometry = attributeOf(inputGeometry);
-  attrs.groupId = attributeOf(groupId);
-  attrs.outputGeometry = attributeOf(outputGeometry);
-  attrs.envelope = attributeOf(envelope);
-  attrs.matrix = attributeOf(matrix);
-  attrs.bindPreMatrix = attributeOf(bindPreMatrix);
-  attrs.weightList = attributeOf(weightList);
-  attrs.weights = attributeOf(weights);
-  for (Attribute* a : {attrs.input, attrs.inputGeometry, attrs.envelope, attrs.matrix, attrs.bindPreMatrix,
-                       attrs.weightList, attrs.weights})
-    cls.addAffects(a, attrs.outputGeometry);
+    addSkinClusterAttribute(cls, *a);
+  skinAttrs.input = attributeOf(input);
+  skinAttrs.inputGeometry = attributeOf(inputGeometry);
+  skinAttrs.groupId = attributeOf(groupId);
+  skinAttrs.outputGeometry = attributeOf(outputGeometry);
+  skinAttrs.envelope = attributeOf(envelope);
+  skinAttrs.matrix = attributeOf(matrix);
+  skinAttrs.bindPreMatrix = attributeOf(bindPreMatrix);
+  skinAttrs.weightList = attributeOf(weightList);
+  skinAttrs.weights = attributeOf(weights);
+  for (Attribute* a : {skinAttrs.input, skinAttrs.inputGeometry, skinAttrs.envelope, skinAttrs.matrix, skinAttrs.bindPreMatrix,
+                       skinAttrs.weightList, skinAttrs.weights})
+    cls.addAffects(a, skinAttrs.outputGeometry);
 }
 
-const bool registered = [] {
+const bool registeredSkinCluster = [] {
   registerBuiltinModule(30, [] {
     defineBuiltinType(
         "skinCluster", MFn::kSkinClusterFilter, "node",
@@ -165,7 +165,7 @@ const bool registered = [] {
 }  // namespace
 
 const SkinAttributes& skinAttributes() {
-  return attrs;
+  return skinAttrs;
 }
 
 NodePtr makeSkinCluster(Node* mesh, const std::vector<Node*>& joints,
@@ -198,24 +198,24 @@ NodePtr makeSkinCluster(Node* mesh, const std::vector<Node*>& joints,
       scene.createNode(Registry::instance().findClass("skinCluster"), name.empty() ? "skinCluster1" : name);
   if (!cluster) return fail("could not make the skin cluster");
   Node* c = cluster.get();
-  scene.connect(plugAt(orig.get(), M.outMesh), plugAt(c, attrs.inputGeometry, 0));
+  scene.connect(plugAt(orig.get(), M.outMesh), plugAt(c, skinAttrs.inputGeometry, 0));
   for (size_t j = 0; j < joints.size(); ++j) {
     int index = static_cast<int>(j);
-    scene.setValue(plugAt(c, attrs.bindPreMatrix, index),
+    scene.setValue(plugAt(c, skinAttrs.bindPreMatrix, index),
                    DataPtr(std::make_shared<MatrixData>(worldMatrixOf(joints[j]).inverse())));
-    scene.connect(plugAt(joints[j], dagAttributes().worldMatrix, 0), plugAt(c, attrs.matrix, index));
+    scene.connect(plugAt(joints[j], dagAttributes().worldMatrix, 0), plugAt(c, skinAttrs.matrix, index));
   }
   for (size_t v = 0; v < weights.size(); ++v) {
     for (size_t j = 0; j < weights[v].size() && j < joints.size(); ++j) {
       if (weights[v][j] == 0.0) continue;
-      PlugRef w = plugAt(c, attrs.weights);
+      PlugRef w = plugAt(c, skinAttrs.weights);
       w.indices[0] = static_cast<int>(v);
       w.indices[1] = static_cast<int>(j);
       scene.setValue(w, Value(weights[v][j]));
     }
   }
   // The shape's own points were just copied; tweaks stay on the deformed shape.
-  scene.connect(plugAt(c, attrs.outputGeometry, 0), plugAt(shape, M.inMesh));
+  scene.connect(plugAt(c, skinAttrs.outputGeometry, 0), plugAt(shape, M.inMesh));
   return cluster;
 }
 

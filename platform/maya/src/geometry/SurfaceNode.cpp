@@ -121,7 +121,7 @@ bool writeSurface(const Data& data, std::string* out) {
   return true;
 }
 
-const bool registered = [] {
+const bool registeredSurfaceNode = [] {
   registerBuiltinModule(30, [] {
     NodeClass* surface = defineBuiltinType(
         "nurbsSurface", MFn::kNurbsSurface, "shape", [] { return static_cast<MPxNode*>(new SurfaceShape); },

@@ -5,6 +5,7 @@
 #include <mayahost/Mel.h>
 #include <mayahost/NodeClass.h>
 #include <mayahost/Scene.h>
+#include <mayahost/StatusOut.h>
 #include <mayahost/Strings.h>
 
 #include <algorithm>
@@ -14,10 +15,6 @@ using mhost::PluginRecord;
 using mhost::Registry;
 
 namespace {
-
-void setStatus(MStatus* status, MStatus value) {
-  if (status) *status = value;
-}
 
 void erase(std::vector<std::string>& list, const std::string& name) {
   list.erase(std::remove(list.begin(), list.end(), name), list.end());

@@ -32,7 +32,7 @@ struct ProgressState : WindowSettings {
   int cancelAfterChecks = -1;
   std::vector<std::string> record;
 };
-ProgressState& state() {
+ProgressState& progressState() {
   static ProgressState s;
   return s;
 }
@@ -68,7 +68,7 @@ void setValue(ProgressState& s, int v) {
 // Every call is recorded under the window's lock, then changes the window.
 template <class Change>
 MStatus change(const std::string& call, Change&& apply) {
-  ProgressState& s = state();
+  ProgressState& s = progressState();
   std::lock_guard<std::mutex> lock(s.mutex);
   note(s, call);
   apply(s);
@@ -78,29 +78,29 @@ MStatus change(const std::string& call, Change&& apply) {
 template <class T>
 T read(MStatus* status, T WindowSettings::*field) {
   if (status) *status = MS::kSuccess;
-  std::lock_guard<std::mutex> lock(state().mutex);
-  return state().*field;
+  std::lock_guard<std::mutex> lock(progressState().mutex);
+  return progressState().*field;
 }
 
 }  // namespace
 
 std::vector<std::string> progressRecord() {
-  std::lock_guard<std::mutex> lock(state().mutex);
-  return state().record;
+  std::lock_guard<std::mutex> lock(progressState().mutex);
+  return progressState().record;
 }
 
 void clearProgressRecord() {
-  std::lock_guard<std::mutex> lock(state().mutex);
-  state().record.clear();
+  std::lock_guard<std::mutex> lock(progressState().mutex);
+  progressState().record.clear();
 }
 
 void scriptProgressCancel(int checksBeforeCancel) {
-  std::lock_guard<std::mutex> lock(state().mutex);
-  state().cancelAfterChecks = checksBeforeCancel;
+  std::lock_guard<std::mutex> lock(progressState().mutex);
+  progressState().cancelAfterChecks = checksBeforeCancel;
 }
 
 void resetProgressWindow() {
-  ProgressState& s = state();
+  ProgressState& s = progressState();
   std::lock_guard<std::mutex> lock(s.mutex);
   static_cast<WindowSettings&>(s) = WindowSettings();
   s.reserved = false;
@@ -112,7 +112,7 @@ void resetProgressWindow() {
 using mhost::ProgressState;
 
 bool MProgressWindow::reserve() {
-  ProgressState& s = mhost::state();
+  ProgressState& s = mhost::progressState();
   std::lock_guard<std::mutex> lock(s.mutex);
   bool ok = !s.reserved;
   if (ok) {
@@ -191,7 +191,7 @@ bool MProgressWindow::isInterruptable(MStatus* status) { return mhost::read(stat
 
 bool MProgressWindow::isCancelled(MStatus* status) {
   if (status) *status = MS::kSuccess;
-  ProgressState& s = mhost::state();
+  ProgressState& s = mhost::progressState();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (s.running && s.interruptable && !s.cancelled && s.cancelAfterChecks >= 0) {
     if (s.cancelAfterChecks == 0) {
@@ -207,7 +207,7 @@ bool MProgressWindow::isCancelled(MStatus* status) {
 }
 
 MStatus MProgressWindow::startProgress() {
-  ProgressState& s = mhost::state();
+  ProgressState& s = mhost::progressState();
   std::lock_guard<std::mutex> lock(s.mutex);
   mhost::note(s, "startProgress");
   if (!s.reserved) return MS::kFailure;
@@ -220,7 +220,7 @@ MStatus MProgressWindow::startProgress() {
 }
 
 MStatus MProgressWindow::endProgress() {
-  ProgressState& s = mhost::state();
+  ProgressState& s = mhost::progressState();
   std::lock_guard<std::mutex> lock(s.mutex);
   mhost::note(s, "endProgress");
   if (s.running) mhost::report(s, s.cancelled ? "ended after a cancel" : "done");

@@ -23,7 +23,7 @@ struct HostState {
   PluginRecord* inCall = nullptr;
 };
 
-HostState& state() {
+HostState& hostState() {
   static HostState* s = [] {
     auto* h = new HostState;
     if (const char* env = std::getenv("THRONG_HOST_API_VERSION")) h->apiVersion = parseApiVersion(env);
@@ -59,15 +59,15 @@ void runUiProc(const std::string& interactive, const std::string& batch) {
 
 // Runs an entry point with the plug-in marked as the one in call; no exception gets out.
 MStatus callEntry(PluginRecord* plugin, EntryPoint entry, const MObject& object) {
-  PluginRecord* previous = state().inCall;
-  state().inCall = plugin;
+  PluginRecord* previous = hostState().inCall;
+  hostState().inCall = plugin;
   MStatus s;
   try {
     s = entry(object);
   } catch (...) {
     s = MS::kFailure;
   }
-  state().inCall = previous;
+  hostState().inCall = previous;
   return s;
 }
 
@@ -80,13 +80,13 @@ void warnLeftovers(PluginRecord* plugin, const char* when) {
 
 }  // namespace
 
-int emulatedApiVersion() { return state().apiVersion; }
+int emulatedApiVersion() { return hostState().apiVersion; }
 
 MStatus setEmulatedApiVersion(int version) {
-  if (!state().plugins.empty()) return MS::kFailure;
+  if (!hostState().plugins.empty()) return MS::kFailure;
   int year = hostYear(version);
   if (year < 2010 || year > 2014) return MS::kInvalidParameter;
-  state().apiVersion = version;
+  hostState().apiVersion = version;
   return MS::kSuccess;
 }
 
@@ -100,7 +100,7 @@ int parseApiVersion(const std::string& text) {
   return year >= 2000 && year < 2100 ? v : 0;
 }
 
-PluginRecord* pluginInCall() { return state().inCall; }
+PluginRecord* pluginInCall() { return hostState().inCall; }
 
 PluginRecord* pluginOf(const MObject& object) {
   Object* o = mhost::objectOf(object);
@@ -110,12 +110,12 @@ PluginRecord* pluginOf(const MObject& object) {
 
 std::vector<PluginRecord*> loadedPlugins() {
   std::vector<PluginRecord*> out;
-  for (auto& p : state().plugins) out.push_back(p.get());
+  for (auto& p : hostState().plugins) out.push_back(p.get());
   return out;
 }
 
 PluginRecord* findPlugin(const std::string& nameOrPath) {
-  for (auto& p : state().plugins) {
+  for (auto& p : hostState().plugins) {
     if (p->name == nameOrPath || p->path == nameOrPath || p->name == baseName(nameOrPath)) return p.get();
   }
   return nullptr;
@@ -195,11 +195,11 @@ MStatus loadPlugin(const std::string& path, PluginRecord** out) {
   if (year < 2010 || year > 2014)
     return fail("Plug-in " + name + " was built for host version " + std::to_string(year) +
                 ", which this host cannot play (2010 to 2014)");
-  if (state().apiVersion == 0) state().apiVersion = version;
-  if (hostYear(state().apiVersion) != year)
+  if (hostState().apiVersion == 0) hostState().apiVersion = version;
+  if (hostYear(hostState().apiVersion) != year)
     return fail("Plug-in " + name + " was built for host version " + std::to_string(year) + " (API " + versionText +
-                ") but this host is version " + std::to_string(hostYear(state().apiVersion)) + " (API " +
-                std::to_string(state().apiVersion) + "); it was not loaded");
+                ") but this host is version " + std::to_string(hostYear(hostState().apiVersion)) + " (API " +
+                std::to_string(hostState().apiVersion) + "); it was not loaded");
 
   auto record = std::make_shared<PluginRecord>();
   record->name = name;
@@ -208,12 +208,12 @@ MStatus loadPlugin(const std::string& path, PluginRecord** out) {
   record->handle = handle;
   Dl_info info{};
   if (dladdr(reinterpret_cast<void*>(init), &info)) record->baseAddress = info.dli_fbase;
-  state().plugins.push_back(record);
+  hostState().plugins.push_back(record);
   MStatus s = callEntry(record.get(), init, mhost::objectHandle(record));
   if (!s) {
     logMessage(MessageKind::Error, "initializePlugin function failed (" + name + ")");
     warnLeftovers(record.get(), "after its failed load");
-    state().plugins.erase(std::remove(state().plugins.begin(), state().plugins.end(), record), state().plugins.end());
+    hostState().plugins.erase(std::remove(hostState().plugins.begin(), hostState().plugins.end(), record), hostState().plugins.end());
     record->loaded = false;
     dlclose(handle);
     return s;
@@ -245,13 +245,13 @@ MStatus unloadPlugin(const std::string& nameOrPath, bool force) {
   runUiProc(plugin->uiDeletionProc, plugin->uiDeletionBatchProc);
   EntryPoint uninit = findEntry(plugin->handle, "uninitializePlugin");
   std::shared_ptr<PluginRecord> keep;
-  for (auto& p : state().plugins) {
+  for (auto& p : hostState().plugins) {
     if (p.get() == plugin) keep = p;
   }
   MStatus s = uninit ? callEntry(plugin, uninit, mhost::objectHandle(keep)) : MStatus(MS::kFailure);
   if (!s) logMessage(MessageKind::Error, "uninitializePlugin function failed (" + plugin->name + ")");
   warnLeftovers(plugin, "after it was unloaded");
-  state().plugins.erase(std::remove(state().plugins.begin(), state().plugins.end(), keep), state().plugins.end());
+  hostState().plugins.erase(std::remove(hostState().plugins.begin(), hostState().plugins.end(), keep), hostState().plugins.end());
   plugin->loaded = false;
   if (plugin->handle) dlclose(plugin->handle);
   plugin->handle = nullptr;
@@ -263,8 +263,8 @@ MObject makeInProcessPlugin(const std::string& name) {
   auto record = std::make_shared<PluginRecord>();
   record->name = name;
   record->path = name;
-  record->apiVersionText = std::to_string(state().apiVersion ? state().apiVersion : 201400);
-  state().plugins.push_back(record);
+  record->apiVersionText = std::to_string(hostState().apiVersion ? hostState().apiVersion : 201400);
+  hostState().plugins.push_back(record);
   return mhost::objectHandle(record);
 }
 
@@ -272,9 +272,9 @@ void retireInProcessPlugin(const MObject& plugin) {
   PluginRecord* p = pluginOf(plugin);
   if (!p) return;
   removeLeftovers(p);
-  state().plugins.erase(std::remove_if(state().plugins.begin(), state().plugins.end(),
+  hostState().plugins.erase(std::remove_if(hostState().plugins.begin(), hostState().plugins.end(),
                                        [p](const std::shared_ptr<PluginRecord>& r) { return r.get() == p; }),
-                        state().plugins.end());
+                        hostState().plugins.end());
   p->loaded = false;
 }
 

@@ -13,6 +13,7 @@
 #include <maya/MTime.h>
 #include <mayahost/DataTypes.h>
 #include <mayahost/Scene.h>
+#include <mayahost/StatusOut.h>
 #include <mayahost/Strings.h>
 
 #include <algorithm>
@@ -21,10 +22,6 @@ using mhost::AttrKind;
 using mhost::Attribute;
 
 namespace {
-
-void setStatus(MStatus* status, MStatus value) {
-  if (status) *status = value;
-}
 
 MFn::Type compoundFnType(int numericType) {
   switch (numericType) {

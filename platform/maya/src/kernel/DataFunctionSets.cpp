@@ -7,13 +7,10 @@
 #include <maya/MFnStringData.h>
 #include <maya/MFnVectorArrayData.h>
 #include <mayahost/DataTypes.h>
+#include <mayahost/StatusOut.h>
 #include <mayahost/Strings.h>
 
 namespace {
-
-void setStatus(MStatus* status, MStatus value) {
-  if (status) *status = value;
-}
 
 // Shared body of the one-value data function sets.
 template <class D>

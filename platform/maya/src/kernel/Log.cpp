@@ -12,7 +12,7 @@ struct LogState {
   bool echo = false;
 };
 
-LogState& state() {
+LogState& logState() {
   static LogState s;
   return s;
 }
@@ -35,7 +35,7 @@ std::string decorate(MessageKind kind, const std::string& text) {
 }
 
 void logMessage(MessageKind kind, const std::string& text) {
-  LogState& s = state();
+  LogState& s = logState();
   std::lock_guard<std::mutex> lock(s.mutex);
   s.messages.push_back({kind, text});
   if (kind == MessageKind::Error) ++s.errorsShown;
@@ -48,7 +48,7 @@ void logMessage(MessageKind kind, const std::string& text) {
 }
 
 std::vector<LoggedMessage> loggedMessages() {
-  LogState& s = state();
+  LogState& s = logState();
   std::lock_guard<std::mutex> lock(s.mutex);
   return s.messages;
 }
@@ -78,25 +78,25 @@ std::string outputWindowText() {
 }
 
 void clearLog() {
-  LogState& s = state();
+  LogState& s = logState();
   std::lock_guard<std::mutex> lock(s.mutex);
   s.messages.clear();
 }
 
 unsigned long long errorsShown() {
-  LogState& s = state();
+  LogState& s = logState();
   std::lock_guard<std::mutex> lock(s.mutex);
   return s.errorsShown;
 }
 
 void setEcho(bool on) {
-  LogState& s = state();
+  LogState& s = logState();
   std::lock_guard<std::mutex> lock(s.mutex);
   s.echo = on;
 }
 
 bool echo() {
-  LogState& s = state();
+  LogState& s = logState();
   std::lock_guard<std::mutex> lock(s.mutex);
   return s.echo;
 }

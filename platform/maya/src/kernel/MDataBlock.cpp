@@ -4,6 +4,7 @@
 #include <maya/MPlug.h>
 #include <mayahost/Access.h>
 #include <mayahost/Scene.h>
+#include <mayahost/StatusOut.h>
 
 #include <iterator>
 
@@ -15,10 +16,6 @@ using mhost::Scene;
 MDGContext MDGContext::fsNormal;
 
 namespace {
-
-void setStatus(MStatus* status, MStatus value) {
-  if (status) *status = value;
-}
 
 PlugRef plugFor(mhost::Node* node, const MObject& attribute) {
   PlugRef r;

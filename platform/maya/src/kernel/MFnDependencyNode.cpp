@@ -7,18 +7,11 @@
 #include <mayahost/NodeClass.h>
 #include <mayahost/PluginRecord.h>
 #include <mayahost/Scene.h>
+#include <mayahost/StatusOut.h>
 #include <mayahost/Strings.h>
 
 using mhost::Attribute;
 using mhost::Scene;
-
-namespace {
-
-void setStatus(MStatus* status, MStatus value) {
-  if (status) *status = value;
-}
-
-}  // namespace
 
 MFnDependencyNode::MFnDependencyNode(const MObject& object, MStatus* status) {
   setStatus(status, setObject(object));

@@ -3,14 +3,11 @@
 #include <maya/MFnCompoundAttribute.h>
 #include <maya/MFnNumericAttribute.h>
 #include <mayahost/Attribute.h>
+#include <mayahost/StatusOut.h>
 
 #include <cstdint>
 
 namespace {
-
-void setStatus(MStatus* status, MStatus value) {
-  if (status) *status = value;
-}
 
 constexpr unsigned int kChildren = 8;
 

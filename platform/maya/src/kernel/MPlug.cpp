@@ -5,6 +5,7 @@
 #include <mayahost/Dag.h>
 #include <mayahost/DataTypes.h>
 #include <mayahost/Scene.h>
+#include <mayahost/StatusOut.h>
 #include <mayahost/Strings.h>
 
 #include <algorithm>
@@ -20,10 +21,6 @@ bool arrayPlug(const PlugRef& p) {
   if (!p.attr || !p.attr->array) return false;
   int level = p.attr->arrayDepth - 1;
   return level >= p.indices.size() || p.indices[level] < 0;
-}
-
-void setStatus(MStatus* status, MStatus value) {
-  if (status) *status = value;
 }
 
 std::string plugText(const PlugRef& p, bool useLong, bool withNode) {

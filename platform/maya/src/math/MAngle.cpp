@@ -4,7 +4,7 @@
 
 namespace {
 
-std::atomic<MAngle::Unit> gUIUnit{MAngle::kDegrees};
+std::atomic<MAngle::Unit> gAngleUIUnit{MAngle::kDegrees};
 
 double radiansPerUnit(MAngle::Unit unit) {
   constexpr double kPi = 3.14159265358979323846;
@@ -46,12 +46,12 @@ MStatus MAngle::setUnit(Unit unit) {
 }
 
 MAngle::Unit MAngle::uiUnit() {
-  return gUIUnit.load(std::memory_order_relaxed);
+  return gAngleUIUnit.load(std::memory_order_relaxed);
 }
 
 MStatus MAngle::setUIUnit(Unit unit) {
   if (radiansPerUnit(unit) == 0.0) return MS::kInvalidParameter;
-  gUIUnit.store(unit, std::memory_order_relaxed);
+  gAngleUIUnit.store(unit, std::memory_order_relaxed);
   return MS::kSuccess;
 }
 

@@ -4,7 +4,7 @@
 
 namespace {
 
-std::atomic<MDistance::Unit> gUIUnit{MDistance::kCentimeters};
+std::atomic<MDistance::Unit> gDistanceUIUnit{MDistance::kCentimeters};
 
 double centimetersPerUnit(MDistance::Unit unit) {
   switch (unit) {
@@ -53,12 +53,12 @@ MStatus MDistance::setUnit(Unit unit) {
 }
 
 MDistance::Unit MDistance::uiUnit() {
-  return gUIUnit.load(std::memory_order_relaxed);
+  return gDistanceUIUnit.load(std::memory_order_relaxed);
 }
 
 MStatus MDistance::setUIUnit(Unit unit) {
   if (centimetersPerUnit(unit) == 0.0) return MS::kInvalidParameter;
-  gUIUnit.store(unit, std::memory_order_relaxed);
+  gDistanceUIUnit.store(unit, std::memory_order_relaxed);
   return MS::kSuccess;
 }
 

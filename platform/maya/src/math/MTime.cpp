@@ -6,7 +6,7 @@
 namespace {
 
 // Worker tasks read the unit while the main thread may change it.
-std::atomic<MTime::Unit> gUIUnit{MTime::kFilm};
+std::atomic<MTime::Unit> gTimeUIUnit{MTime::kFilm};
 
 // Ticks of 1/6000 s: every frame rate of the enum is a whole number of them, so times compare
 // exactly across units (24 film frames are 6000 ticks, as are 30 NTSC frames).
@@ -121,12 +121,12 @@ bool MTime::operator>=(const MTime& other) const {
 }
 
 MTime::Unit MTime::uiUnit() {
-  return gUIUnit.load(std::memory_order_relaxed);
+  return gTimeUIUnit.load(std::memory_order_relaxed);
 }
 
 MStatus MTime::setUIUnit(Unit unit) {
   if (ticksPerUnit(unit) == 0.0) return MS::kInvalidParameter;
-  gUIUnit.store(unit, std::memory_order_relaxed);
+  gTimeUIUnit.store(unit, std::memory_order_relaxed);
   return MS::kSuccess;
 }
 

@@ -1,4 +1,5 @@
 #include <maya/MTransformationMatrix.h>
+#include <mayahost/StatusOut.h>
 
 #include "RotationMath.h"
 
@@ -18,10 +19,6 @@ bool validOrder(MTransformationMatrix::RotationOrder order) {
 
 MEulerRotation::RotationOrder toEulerOrder(MTransformationMatrix::RotationOrder order) {
   return static_cast<MEulerRotation::RotationOrder>(static_cast<int>(order) - 1);
-}
-
-void setStatus(MStatus* status, MStatus value) {
-  if (status) *status = value;
 }
 
 // Row vector times 3x3.

@@ -552,7 +552,7 @@ void listRelativesCommand(const MArgDatabase& db, ScriptResult* out) {
   for (Node* r : found) out->strings.push_back(shownName(r, full));
 }
 
-const bool registered = [] {
+const bool registeredDagCommands = [] {
   addHostCommand("parent", parentSyntax, parentCommand);
   addHostCommand("group", groupSyntax, groupCommand);
   addHostCommand("duplicate", duplicateSyntax, duplicateCommand);

@@ -454,7 +454,7 @@ void sysFileCommand(const MArgDatabase& db, ScriptResult* out) {
   out->setInt(!error && std::filesystem::is_directory(folder, error) ? 1 : 0);
 }
 
-const bool registered = [] {
+const bool registeredHostCommands = [] {
   addHostCommand("currentTime", currentTimeSyntax, currentTimeCommand);
   addHostCommand("playbackOptions", playbackOptionsSyntax, playbackOptionsCommand);
   addHostCommand("play", playSyntax, playCommand);

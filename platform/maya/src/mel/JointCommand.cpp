@@ -104,7 +104,7 @@ void jointCommand(const MArgDatabase& db, ScriptResult* out) {
   out->setString(joint->name());
 }
 
-const bool registered = [] {
+const bool registeredJointCommand = [] {
   addHostCommand("joint", jointSyntax, jointCommand);
   return true;
 }();

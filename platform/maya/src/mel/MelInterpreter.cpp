@@ -62,7 +62,7 @@ void defineShippedProcedures(State& s) {
   }
 }
 
-State& state() {
+State& melState() {
   static State* s = [] {
     auto* fresh = new State;
     defineShippedProcedures(*fresh);
@@ -91,7 +91,7 @@ class Interpreter {
 
   Value run(const std::vector<StmtPtr>& program) {
     for (const StmtPtr& s : program) {
-      if (s->kind == StmtKind::Proc) state().procs[s->proc->name] = s->proc;
+      if (s->kind == StmtKind::Proc) melState().procs[s->proc->name] = s->proc;
     }
     for (const StmtPtr& s : program) {
       Flow f = exec(*s);
@@ -114,12 +114,12 @@ class Interpreter {
 
   struct DepthGuard {
     DepthGuard() {
-      if (++state().depth > kMaxDepth) {
-        --state().depth;
+      if (++melState().depth > kMaxDepth) {
+        --melState().depth;
         throw error("Too many nested procedure calls.");
       }
     }
-    ~DepthGuard() { --state().depth; }
+    ~DepthGuard() { --melState().depth; }
   };
 
   // ---- variables ----
@@ -238,7 +238,7 @@ class Interpreter {
       line_ = d.line;
       Type type = d.isArray ? arrayOf(s.declType) : s.declType;
       if (s.global) {
-        VarPtr& g = state().globals[d.name];
+        VarPtr& g = melState().globals[d.name];
         if (!g) {
           g = std::make_shared<Var>();
           g->type = type;
@@ -409,8 +409,8 @@ class Interpreter {
     args.reserve(e.args.size());
     for (const ExprPtr& a : e.args) args.push_back(eval(*a));
     line_ = e.line;
-    auto proc = state().procs.find(e.name);
-    if (proc != state().procs.end()) return callProcedure(*proc->second, args);
+    auto proc = melState().procs.find(e.name);
+    if (proc != melState().procs.end()) return callProcedure(*proc->second, args);
     auto builtin = builtins().find(e.name);
     if (builtin != builtins().end()) return builtin->second(*this, args);
     MArgList list;
@@ -603,7 +603,7 @@ const std::unordered_map<std::string, Builtin>& builtins() {
        [](Interpreter&, std::vector<Value>& a) {
          want(a, 1, "exists");
          std::string n = a[0].text();
-         bool found = state().procs.count(n) || builtins().count(n) || Registry::instance().findCommand(n);
+         bool found = melState().procs.count(n) || builtins().count(n) || Registry::instance().findCommand(n);
          return Value::ofInt(found ? 1 : 0);
        }},
       {"abs",
@@ -738,38 +738,38 @@ MStatus runMelText(const std::string& text, bool display, ScriptResult* result, 
 }
 
 bool melProcedureExists(const std::string& name) {
-  return mel::state().procs.count(name) > 0;
+  return mel::melState().procs.count(name) > 0;
 }
 
 void resetMelState() {
-  mel::state().procs.clear();
-  mel::state().globals.clear();
-  mel::state().currentNode.clear();
-  mel::defineShippedProcedures(mel::state());
+  mel::melState().procs.clear();
+  mel::melState().globals.clear();
+  mel::melState().currentNode.clear();
+  mel::defineShippedProcedures(mel::melState());
 }
 
 void scriptDialogAnswers(const std::vector<std::string>& answers) {
-  mel::state().dialogAnswers.assign(answers.begin(), answers.end());
+  mel::melState().dialogAnswers.assign(answers.begin(), answers.end());
 }
 
 std::vector<DialogRecord> dialogRecord() {
-  return mel::state().dialogs;
+  return mel::melState().dialogs;
 }
 void clearDialogRecord() {
-  mel::state().dialogs.clear();
+  mel::melState().dialogs.clear();
 }
 
 std::string melCurrentNode() {
-  return mel::state().currentNode;
+  return mel::melState().currentNode;
 }
 void setMelCurrentNode(const std::string& name) {
-  mel::state().currentNode = name;
+  mel::melState().currentNode = name;
 }
 
 /// The answer of a confirmDialog (host commands).
 std::string answerDialog(const DialogRecord& shown, const std::string& defaultButton) {
   DialogRecord r = shown;
-  auto& answers = mel::state().dialogAnswers;
+  auto& answers = mel::melState().dialogAnswers;
   if (!answers.empty()) {
     r.answer = answers.front();
     answers.pop_front();
@@ -778,7 +778,7 @@ std::string answerDialog(const DialogRecord& shown, const std::string& defaultBu
   } else {
     r.answer = r.buttons.empty() ? "Confirm" : r.buttons.front();
   }
-  mel::state().dialogs.push_back(r);
+  mel::melState().dialogs.push_back(r);
   return r.answer;
 }
 

@@ -13,7 +13,7 @@
 namespace mhost {
 namespace {
 
-std::string flagText(const MArgDatabase& db, const char* flag, unsigned int index = 0) {
+std::string namespaceFlagText(const MArgDatabase& db, const char* flag, unsigned int index = 0) {
   MString text;
   db.getFlagArgument(flag, index, text);
   return mhost::str(text);
@@ -46,24 +46,24 @@ MSyntax namespaceSyntax() {
 void namespaceCommand(const MArgDatabase& db, ScriptResult* out) {
   std::string error;
   if (db.isFlagSet("-ex")) {
-    out->setInt(namespaceExists(existingName(flagText(db, "-ex"))) ? 1 : 0);
+    out->setInt(namespaceExists(existingName(namespaceFlagText(db, "-ex"))) ? 1 : 0);
     return;
   }
   if (db.isFlagSet("-add")) {
-    const std::string name = newName(flagText(db, "-add"));
+    const std::string name = newName(namespaceFlagText(db, "-add"));
     if (!addNamespace(name, &error)) throw CommandError("namespace: " + error + ".");
     out->setString(name);
     return;
   }
   if (db.isFlagSet("-set")) {
-    const std::string name = existingName(flagText(db, "-set"));
+    const std::string name = existingName(namespaceFlagText(db, "-set"));
     if (!setCurrentNamespace(name, &error)) throw CommandError("namespace: " + error + ".");
     out->setString(name.empty() ? ":" : name);
     return;
   }
   if (db.isFlagSet("-rn")) {
-    const std::string from = existingName(flagText(db, "-rn", 0));
-    std::string to = flagText(db, "-rn", 1);
+    const std::string from = existingName(namespaceFlagText(db, "-rn", 0));
+    std::string to = namespaceFlagText(db, "-rn", 1);
     // The new name stays beside the old one unless it is absolute.
     if (!to.empty() && to[0] == ':') {
       to.erase(0, 1);
@@ -76,7 +76,7 @@ void namespaceCommand(const MArgDatabase& db, ScriptResult* out) {
     return;
   }
   if (db.isFlagSet("-rm")) {
-    if (!removeNamespace(existingName(flagText(db, "-rm")), &error))
+    if (!removeNamespace(existingName(namespaceFlagText(db, "-rm")), &error))
       throw CommandError("namespace: " + error + ".");
     return;
   }
@@ -103,7 +103,7 @@ void namespaceInfoCommand(const MArgDatabase& db, ScriptResult* out) {
   throw CommandError("namespaceInfo: -currentNamespace or -listOnlyNamespaces is needed.");
 }
 
-const bool registered = [] {
+const bool registeredNamespaceCommands = [] {
   addHostCommand("namespace", namespaceSyntax, namespaceCommand);
   addHostCommand("namespaceInfo", namespaceInfoSyntax, namespaceInfoCommand);
   return true;

@@ -320,7 +320,7 @@ void pluginInfoCommand(const MArgDatabase& db, ScriptResult* out) {
   }
 }
 
-const bool registered = [] {
+const bool registeredQueryCommands = [] {
   addHostCommand("listAttr", listAttrSyntax, listAttrCommand);
   addHostCommand("listConnections", listConnectionsSyntax, listConnectionsCommand);
   addHostCommand("pluginInfo", pluginInfoSyntax, pluginInfoCommand);

@@ -995,7 +995,7 @@ void objExistsCommand(const MArgDatabase& db, ScriptResult* out) {
   out->setInt(found ? 1 : 0);
 }
 
-const bool registered = [] {
+const bool registeredSceneCommands = [] {
   addHostCommand("createNode", createNodeSyntax, createNodeCommand);
   addHostCommand("setAttr", setAttrSyntax, setAttrCommand);
   addHostCommand("getAttr", getAttrSyntax, getAttrCommand);

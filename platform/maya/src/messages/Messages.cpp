@@ -15,6 +15,7 @@
 #include <mayahost/NodeClass.h>
 #include <mayahost/Object.h>
 #include <mayahost/Scene.h>
+#include <mayahost/StatusOut.h>
 #include <mayahost/Strings.h>
 
 #include <map>
@@ -39,10 +40,6 @@ constexpr SceneMessageNumbers kSceneMessages[] = {
 
 bool from2014(int apiVersion) {
   return hostYear(apiVersion) >= 2014;
-}
-
-void setStatus(MStatus* status, MStatus value) {
-  if (status) *status = value;
 }
 
 MCallbackId addEntry(int kind, void* function, void* clientData, MStatus* status,

@@ -43,7 +43,7 @@ std::vector<std::string>& calls() {
 
 class PlainNode : public MPxNode {};
 
-void add(NodeClass& cls, const MObject& attribute) {
+void addOtherPluginsAttribute(NodeClass& cls, const MObject& attribute) {
   cls.addAttribute(std::static_pointer_cast<Attribute>(mhost::sharedObjectOf(attribute)));
 }
 
@@ -53,7 +53,7 @@ const bool typesRegistered = [] {
         "mentalrayGlobals", MFn::kDependencyNode, "node", [] { return static_cast<MPxNode*>(new PlainNode); },
         [](NodeClass& cls) {
           MFnNumericAttribute n;
-          add(cls, n.create("exportExactHierarchy", "eeh", MFnNumericData::kBoolean, 1.0));
+          addOtherPluginsAttribute(cls, n.create("exportExactHierarchy", "eeh", MFnNumericData::kBoolean, 1.0));
         });
     defineBuiltinType(
         "VRayMeshMaterial", MFn::kDependencyNode, "node", [] { return static_cast<MPxNode*>(new PlainNode); },
@@ -61,19 +61,19 @@ const bool typesRegistered = [] {
           MFnNumericAttribute n;
           MObject shaders = n.createColor("shaders", "shs");
           n.setArray(true);
-          add(cls, shaders);
+          addOtherPluginsAttribute(cls, shaders);
           MObject outColor = n.createColor("outColor", "oc");
           n.setWritable(false);
           n.setStorable(false);
-          add(cls, outColor);
+          addOtherPluginsAttribute(cls, outColor);
           cls.addAffects(attributeOf(shaders), attributeOf(outColor));
         });
     defineBuiltinType(
         "aiOptions", MFn::kDependencyNode, "node", [] { return static_cast<MPxNode*>(new PlainNode); },
         [](NodeClass& cls) {
           MFnNumericAttribute n;
-          add(cls, n.create("motion_blur_enable", "mb_en", MFnNumericData::kBoolean, 0.0));
-          add(cls, n.create("shutter_size", "shsz", MFnNumericData::kFloat, 0.5));
+          addOtherPluginsAttribute(cls, n.create("motion_blur_enable", "mb_en", MFnNumericData::kBoolean, 0.0));
+          addOtherPluginsAttribute(cls, n.create("shutter_size", "shsz", MFnNumericData::kFloat, 0.5));
         });
   });
   return true;
@@ -163,7 +163,7 @@ std::string dumpRange(double first, double last, double step,
   return text.str();
 }
 
-std::string flagText(const MArgDatabase& db, const char* flag) {
+std::string pluginFlagText(const MArgDatabase& db, const char* flag) {
   MString text;
   db.getFlagArgument(flag, 0, text);
   return mhost::str(text);
@@ -203,7 +203,7 @@ MSyntax mayatomrSyntax() {
 void mayatomrCommand(const MArgDatabase& db, ScriptResult*) {
   keepCall("Mayatomr");
   if (!db.isFlagSet("-f")) throw CommandError("Mayatomr: -file is needed.");
-  const std::string path = flagText(db, "-f");
+  const std::string path = pluginFlagText(db, "-f");
   std::ostringstream text;
   dumpFrame(text, db.isFlagSet("-a") ? selectedMeshes() : allMeshes());
   writeDump("Mayatomr", path, text.str());
@@ -230,10 +230,10 @@ MSyntax vrayCreateProxySyntax() {
 void makeProxyNode(const MArgDatabase& db, ScriptResult* out) {
   if (!db.isFlagSet("-n") || !db.isFlagSet("-dir"))
     throw CommandError("vrayCreateProxy: -createProxyNode needs -node and -dir.");
-  const std::string file = flagText(db, "-dir");
+  const std::string file = pluginFlagText(db, "-dir");
   if (db.isFlagSet("-ex") && !fileExists(file))
     throw CommandError("vrayCreateProxy: the proxy file \"" + file + "\" does not exist.");
-  NodePtr proxy = createDagNode(Registry::instance().findClass("transform"), flagText(db, "-n"), nullptr);
+  NodePtr proxy = createDagNode(Registry::instance().findClass("transform"), pluginFlagText(db, "-n"), nullptr);
   if (!proxy) throw CommandError("vrayCreateProxy: the proxy node could not be made.");
   NodePtr material = Scene::current().createNode(Registry::instance().findClass("VRayMeshMaterial"),
                                                  proxy->name() + "_vraymeshmtl");
@@ -252,7 +252,7 @@ void vrayCreateProxyCommand(const MArgDatabase& db, ScriptResult* out) {
   }
   if (!db.isFlagSet("-dir") || !db.isFlagSet("-fn"))
     throw CommandError("vrayCreateProxy: -dir and -fname are needed.");
-  const std::string path = flagText(db, "-dir") + "/" + flagText(db, "-fn");
+  const std::string path = pluginFlagText(db, "-dir") + "/" + pluginFlagText(db, "-fn");
   if (fileExists(path) && !db.isFlagSet("-ow"))
     throw CommandError("vrayCreateProxy: the file \"" + path + "\" exists; -overwrite replaces it.");
   const std::vector<Node*> meshes = selectedMeshes();
@@ -292,14 +292,14 @@ std::vector<std::string> words(const std::string& text) {
 void abcExportCommand(const MArgDatabase& db, ScriptResult*) {
   keepCall("AbcExport");
   if (!db.isFlagSet("-j")) throw CommandError("AbcExport: -jobArg is needed.");
-  const std::vector<std::string> job = words(flagText(db, "-j"));
+  const std::vector<std::string> job = words(pluginFlagText(db, "-j"));
   double first = currentTime().value(), last = first, step = 1.0;
   std::vector<Node*> roots;
   std::string file;
   auto number = [&](size_t at) {
     double v = 0;
     if (at >= job.size() || !parseMelNumber(job[at], &v))
-      throw CommandError("AbcExport: a number is missing in the job \"" + flagText(db, "-j") + "\".");
+      throw CommandError("AbcExport: a number is missing in the job \"" + pluginFlagText(db, "-j") + "\".");
     return v;
   };
   for (size_t k = 0; k < job.size(); ++k) {

@@ -50,7 +50,7 @@ void dropDeletedNode(Node* node) {
   setActiveSelection(list);
 }
 
-const bool registered = [] {
+const bool registeredSelection = [] {
   registerBuiltinModule(20, [] { Scene::current().nodeRemovedHooks.push_back(dropDeletedNode); });
   return true;
 }();

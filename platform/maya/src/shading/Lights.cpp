@@ -24,6 +24,7 @@
 #include <mayahost/Dag.h>
 #include <mayahost/NodeClass.h>
 #include <mayahost/Scene.h>
+#include <mayahost/StatusOut.h>
 
 #include <cmath>
 
@@ -35,7 +36,7 @@ struct LightAttributes {
       preShadow, blindData;
 } light;
 
-void add(NodeClass& cls, const MObject& attribute) {
+void addLightsAttribute(NodeClass& cls, const MObject& attribute) {
   cls.addAttribute(std::static_pointer_cast<Attribute>(mhost::sharedObjectOf(attribute)));
 }
 
@@ -114,7 +115,7 @@ void lightAttributes(NodeClass& cls) {
                 light.specular, light.shadowFraction, light.preShadow, light.blindData);
   output(light.lightData);
   for (const MObject* a : {&light.color, &light.intensity, &rayTrace, &rays, &shadowColor, &light.lightData})
-    add(cls, *a);
+    addLightsAttribute(cls, *a);
   Attribute* data = attributeOf(light.lightData);
   for (const MObject* a : {&light.color, &light.intensity}) cls.addAffects(attributeOf(*a), data);
   if (Attribute* wm = cls.find("worldMatrix")) cls.addAffects(wm, data);
@@ -127,7 +128,7 @@ void nonAmbientAttributes(NodeClass& cls) {
   for (short i = 0; i < 4; ++i) e.addField(rates[i], i);
   MObject diffuse = input("emitDiffuse", "edi", MFnNumericData::kBoolean, 1.0);
   MObject specular = input("emitSpecular", "esp", MFnNumericData::kBoolean, 1.0);
-  for (const MObject* a : {&decay, &diffuse, &specular}) add(cls, *a);
+  for (const MObject* a : {&decay, &diffuse, &specular}) addLightsAttribute(cls, *a);
   Attribute* data = cls.find("lightData");
   cls.addAffects(attributeOf(diffuse), data);
   cls.addAffects(attributeOf(specular), data);
@@ -137,11 +138,11 @@ void nonExtendedAttributes(NodeClass& cls) {
   MObject depthMap = input("useDepthMapShadows", "dms", MFnNumericData::kBoolean, 0.0);
   MObject resolution = input("dmapResolution", "dr", MFnNumericData::kShort, 512.0);
   MObject filter = input("dmapFilterSize", "df", MFnNumericData::kShort, 1.0);
-  for (const MObject* a : {&depthMap, &resolution, &filter}) add(cls, *a);
+  for (const MObject* a : {&depthMap, &resolution, &filter}) addLightsAttribute(cls, *a);
 }
 
 void ambientAttributes(NodeClass& cls) {
-  add(cls, input("ambientShade", "as", MFnNumericData::kFloat, 0.45));
+  addLightsAttribute(cls, input("ambientShade", "as", MFnNumericData::kFloat, 0.45));
 }
 
 void spotAttributes(NodeClass& cls) {
@@ -151,10 +152,10 @@ void spotAttributes(NodeClass& cls) {
   MObject penumbra = u.create("penumbraAngle", "pa", MFnUnitAttribute::kAngle, 0.0);
   u.setKeyable(true);
   MObject dropoff = input("dropoff", "dro", MFnNumericData::kDouble, 0.0);
-  for (const MObject* a : {&cone, &penumbra, &dropoff}) add(cls, *a);
+  for (const MObject* a : {&cone, &penumbra, &dropoff}) addLightsAttribute(cls, *a);
 }
 
-const bool registered = [] {
+const bool registeredLights = [] {
   registerBuiltinModule(30, [] {
     auto lightShape = [] { return static_cast<MPxNode*>(new LightShape); };
     auto shape = [](NodeClass* cls, bool abstract) {
@@ -199,14 +200,6 @@ Node* lightShapeOf(Node* node) {
 }  // namespace mhost
 
 // ---- function sets ----
-
-namespace {
-
-void setStatus(MStatus* status, MStatus value) {
-  if (status) *status = value;
-}
-
-}  // namespace
 
 MStatus MFnLight::setObject(const MObject& object) {
   mhost::Node* shape = mhost::lightShapeOf(mhost::nodeOf(object));

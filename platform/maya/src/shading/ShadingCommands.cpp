@@ -137,7 +137,7 @@ void shadingNodeCommand(const MArgDatabase& db, ScriptResult* out) {
   out->setString(node->name());
 }
 
-const bool registered = [] {
+const bool registeredShadingCommands = [] {
   addHostCommand("sets", setsSyntax, setsCommand);
   addHostCommand("shadingNode", shadingNodeSyntax, shadingNodeCommand);
   return true;

@@ -29,7 +29,7 @@ struct SetAttributes {
   Attribute* dnSetMembers = nullptr;
 } setAttrs;
 
-void add(NodeClass& cls, const MObject& attribute) {
+void addShadingNodesAttribute(NodeClass& cls, const MObject& attribute) {
   cls.addAttribute(std::static_pointer_cast<Attribute>(mhost::sharedObjectOf(attribute)));
 }
 
@@ -65,22 +65,22 @@ MObject number(const char* longName, const char* shortName, float value, bool ou
 void objectSetAttributes(NodeClass& cls) {
   MObject dag = memberArray("dagSetMembers", "dsm");
   MObject dn = memberArray("dnSetMembers", "dnsm");
-  add(cls, dag);
-  add(cls, dn);
+  addShadingNodesAttribute(cls, dag);
+  addShadingNodesAttribute(cls, dn);
   setAttrs.dagSetMembers = attributeOf(dag);
   setAttrs.dnSetMembers = attributeOf(dn);
 }
 
 void shadingEngineAttributes(NodeClass& cls) {
-  add(cls, colour("surfaceShader", "ss", 0.0f, false));
-  add(cls, colour("volumeShader", "vs", 0.0f, false));
-  add(cls, number("displacementShader", "ds", 0.0f, false));
+  addShadingNodesAttribute(cls, colour("surfaceShader", "ss", 0.0f, false));
+  addShadingNodesAttribute(cls, colour("volumeShader", "vs", 0.0f, false));
+  addShadingNodesAttribute(cls, number("displacementShader", "ds", 0.0f, false));
 }
 
 // Every input affects every output.
 void addMaterial(NodeClass& cls, const std::vector<MObject>& inputs, const std::vector<MObject>& outputs) {
-  for (const MObject& a : inputs) add(cls, a);
-  for (const MObject& a : outputs) add(cls, a);
+  for (const MObject& a : inputs) addShadingNodesAttribute(cls, a);
+  for (const MObject& a : outputs) addShadingNodesAttribute(cls, a);
   for (const MObject& in : inputs)
     for (const MObject& out : outputs) cls.addAffects(attributeOf(in), attributeOf(out));
 }
@@ -97,7 +97,7 @@ void lambertAttributes(NodeClass& cls) {
 void addInputs(NodeClass& cls, const std::vector<MObject>& inputs) {
   Attribute* outColor = cls.find("outColor");
   for (const MObject& a : inputs) {
-    add(cls, a);
+    addShadingNodesAttribute(cls, a);
     if (outColor) cls.addAffects(attributeOf(a), outColor);
   }
 }
@@ -115,8 +115,8 @@ void phongAttributes(NodeClass& cls) {
 
 // The displacement is both what a texture feeds and what the shading group reads.
 void displacementAttributes(NodeClass& cls) {
-  add(cls, number("displacement", "d", 0.0f, false));
-  add(cls, number("scale", "sc", 1.0f, false));
+  addShadingNodesAttribute(cls, number("displacement", "d", 0.0f, false));
+  addShadingNodesAttribute(cls, number("scale", "sc", 1.0f, false));
 }
 
 void fileAttributes(NodeClass& cls) {
@@ -219,7 +219,7 @@ void makeInitialShading() {
                 PlugRef{group.get(), group->findAttribute("surfaceShader"), {}});
 }
 
-const bool registered = [] {
+const bool registeredShadingNodes = [] {
   registerBuiltinModule(30, [] {
     defineBuiltinType(
         "objectSet", MFn::kSet, "node", [] { return static_cast<MPxNode*>(new ShadingNode); },

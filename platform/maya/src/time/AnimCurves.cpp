@@ -11,6 +11,7 @@
 #include <mayahost/Access.h>
 #include <mayahost/NodeClass.h>
 #include <mayahost/Scene.h>
+#include <mayahost/StatusOut.h>
 #include <mayahost/Strings.h>
 #include <mayahost/TimeControl.h>
 
@@ -98,7 +99,7 @@ void defineCurveType(const char* name, MFn::Type fnType, MFnAnimCurve::AnimCurve
   if (cls) curveTypes()[cls] = attrs;
 }
 
-const bool registered = [] {
+const bool registeredAnimCurves = [] {
   registerBuiltinModule(20, [] {
     defineBuiltinType("animCurve", MFn::kAnimCurve, "node", nullptr, nullptr);
     defineCurveType("animCurveTL", MFn::kAnimCurveTimeToDistance, MFnAnimCurve::kAnimCurveTL,
@@ -132,10 +133,6 @@ bool isSinglePlug(const PlugRef& p) { return p.valid() && p.fullyIndexed(); }
 
 double numberIn(const PlugStore* s, const Attribute* attr) {
   return numberValue(s ? s->value : Value(), attr);
-}
-
-void setStatus(MStatus* status, MStatus value) {
-  if (status) *status = value;
 }
 
 bool validTangent(int type) {
@@ -335,15 +332,15 @@ template <class T, class Read>
 T readKey(const MObject& object, unsigned int index, MStatus* status, T fallback, Read&& read) {
   Curve c = curveOf(object);
   if (!c) {
-    mhost::setStatus(status, MS::kFailure);
+    setStatus(status, MS::kFailure);
     return fallback;
   }
   std::vector<CurveKey> keys = mhost::readKeys(c.node, *c.attrs);
   if (index >= keys.size()) {
-    mhost::setStatus(status, MS::kInvalidParameter);
+    setStatus(status, MS::kInvalidParameter);
     return fallback;
   }
-  mhost::setStatus(status, MS::kSuccess);
+  setStatus(status, MS::kSuccess);
   return read(keys[index]);
 }
 
@@ -366,7 +363,7 @@ MObject makeCurve(MFnAnimCurve::AnimCurveType type, const std::string& name, MDG
                   MStatus* status) {
   const char* typeName = mhost::curveTypeName(type);
   if (!*typeName) {
-    mhost::setStatus(status, MS::kInvalidParameter);
+    setStatus(status, MS::kInvalidParameter);
     return MObject();
   }
   MFnDependencyNode fn;

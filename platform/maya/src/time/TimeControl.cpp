@@ -32,7 +32,7 @@ struct TimeState {
   std::atomic<bool> stopRequested{false};
 };
 
-TimeState& state() {
+TimeState& timeState() {
   static TimeState* s = [] {
     declareCondition(kPlayingBackCondition, false);
     return new TimeState;
@@ -40,7 +40,7 @@ TimeState& state() {
   return *s;
 }
 
-const bool conditionDeclared = (state(), true);
+const bool conditionDeclared = (timeState(), true);
 
 MTime inUiUnit(MTime t) {
   t.setUnit(MTime::uiUnit());
@@ -48,13 +48,13 @@ MTime inUiUnit(MTime t) {
 }
 
 MTime read(const MTime TimeState::*field) {
-  std::lock_guard<std::mutex> lock(state().mutex);
-  return inUiUnit(state().*field);
+  std::lock_guard<std::mutex> lock(timeState().mutex);
+  return inUiUnit(timeState().*field);
 }
 
 void write(MTime TimeState::*field, const MTime& value) {
-  std::lock_guard<std::mutex> lock(state().mutex);
-  state().*field = value;
+  std::lock_guard<std::mutex> lock(timeState().mutex);
+  timeState().*field = value;
 }
 
 bool validTime(const MTime& t) {
@@ -103,12 +103,12 @@ MTime currentTime() {
 MStatus changeTime(const MTime& time) {
   if (!validTime(time)) return MS::kInvalidParameter;
   write(&TimeState::current, time);
-  const unsigned long long change = ++state().changes;
+  const unsigned long long change = ++timeState().changes;
   MTime now = currentTime();
   followTime(now);
   fireTimeMessage(TimeChange, now);
   // A callback that changed the time again has already run the rest for the newer time.
-  if (state().changes != change) return MS::kSuccess;
+  if (timeState().changes != change) return MS::kSuccess;
   updateScene();
   fireTimeMessage(ForceUpdate, now);
   return MS::kSuccess;
@@ -129,32 +129,32 @@ void updateScene() {
 
 MStatus playRange(const MTime& start, const MTime& end, double by) {
   if (!(by > 0) || !std::isfinite(by) || !validTime(start) || !validTime(end)) return MS::kInvalidParameter;
-  if (state().playing) return MS::kFailure;
+  if (timeState().playing) return MS::kFailure;
   MTime::Unit unit = MTime::uiUnit();
   double first = start.as(unit);
   double last = end.as(unit);
   // Counted rather than accumulated, so that a fractional step lands on the last frame exactly.
   long frames = last >= first ? static_cast<long>(std::floor((last - first) / by + 1e-9)) + 1 : 0;
-  state().stopRequested = false;
+  timeState().stopRequested = false;
   setPlaying(true);
-  for (long i = 0; i < frames && !state().stopRequested; ++i) {
+  for (long i = 0; i < frames && !timeState().stopRequested; ++i) {
     changeTime(MTime(first + static_cast<double>(i) * by, unit));
   }
   setPlaying(false);
-  state().stopRequested = false;
+  timeState().stopRequested = false;
   return MS::kSuccess;
 }
 
 void stopPlaying() {
-  state().stopRequested = true;
+  timeState().stopRequested = true;
 }
 
 bool isPlaying() {
-  return state().playing;
+  return timeState().playing;
 }
 
 void setPlaying(bool playing) {
-  state().playing = playing;
+  timeState().playing = playing;
   setConditionState(kPlayingBackCondition, playing);
 }
 
@@ -166,9 +166,9 @@ MTime playbackMax() {
 }
 
 void setPlaybackRange(const MTime& min, const MTime& max) {
-  std::lock_guard<std::mutex> lock(state().mutex);
-  state().playMin = min;
-  state().playMax = max;
+  std::lock_guard<std::mutex> lock(timeState().mutex);
+  timeState().playMin = min;
+  timeState().playMax = max;
 }
 
 MTime animationStart() {
@@ -179,32 +179,32 @@ MTime animationEnd() {
 }
 
 void setAnimationRange(const MTime& start, const MTime& end) {
-  std::lock_guard<std::mutex> lock(state().mutex);
-  state().animStart = start;
-  state().animEnd = end;
+  std::lock_guard<std::mutex> lock(timeState().mutex);
+  timeState().animStart = start;
+  timeState().animEnd = end;
 }
 
 double playbackBy() {
-  std::lock_guard<std::mutex> lock(state().mutex);
-  return state().by;
+  std::lock_guard<std::mutex> lock(timeState().mutex);
+  return timeState().by;
 }
 
 MStatus setPlaybackBy(double by) {
   if (!(by > 0) || !std::isfinite(by)) return MS::kInvalidParameter;
-  std::lock_guard<std::mutex> lock(state().mutex);
-  state().by = by;
+  std::lock_guard<std::mutex> lock(timeState().mutex);
+  timeState().by = by;
   return MS::kSuccess;
 }
 
 void resetTimeState() {
   MTime::Unit unit = MTime::uiUnit();
-  std::lock_guard<std::mutex> lock(state().mutex);
-  state().current = MTime(1.0, unit);
-  state().playMin = MTime(1.0, unit);
-  state().playMax = MTime(24.0, unit);
-  state().animStart = MTime(1.0, unit);
-  state().animEnd = MTime(48.0, unit);
-  state().by = 1.0;
+  std::lock_guard<std::mutex> lock(timeState().mutex);
+  timeState().current = MTime(1.0, unit);
+  timeState().playMin = MTime(1.0, unit);
+  timeState().playMax = MTime(24.0, unit);
+  timeState().animStart = MTime(1.0, unit);
+  timeState().animEnd = MTime(48.0, unit);
+  timeState().by = 1.0;
 }
 
 }  // namespace mhost

@@ -17,7 +17,7 @@ MObject timeOutTime;
 MObject toUnitInput, toUnitOutput, toUnitFactor;
 MObject unitInput, unitOutput, unitFactor;
 
-void add(NodeClass& cls, const MObject& attribute) {
+void addTimeNodesAttribute(NodeClass& cls, const MObject& attribute) {
   cls.addAttribute(std::static_pointer_cast<Attribute>(mhost::sharedObjectOf(attribute)));
 }
 
@@ -44,13 +44,13 @@ void conversionAttributes(NodeClass& cls, bool timeInput, MObject* input, MObjec
   MFnUnitAttribute u;
   *input = timeInput ? u.create("input", "i", MFnUnitAttribute::kTime, 0.0)
                      : n.create("input", "i", MFnNumericData::kDouble, 0.0);
-  add(cls, *input);
+  addTimeNodesAttribute(cls, *input);
   *output = n.create("output", "o", MFnNumericData::kDouble, 0.0);
   n.setWritable(false);
   n.setStorable(false);
-  add(cls, *output);
+  addTimeNodesAttribute(cls, *output);
   *factor = n.create("conversionFactor", "cf", MFnNumericData::kDouble, 1.0);
-  add(cls, *factor);
+  addTimeNodesAttribute(cls, *factor);
   cls.addAffects(attributeOf(*input), attributeOf(*output));
   cls.addAffects(attributeOf(*factor), attributeOf(*output));
 }
@@ -89,7 +89,7 @@ void makeTimeNode() {
                             TimeValue{now.value(), static_cast<int>(now.unit())});
 }
 
-const bool registered = [] {
+const bool registeredTimeNodes = [] {
   registerBuiltinModule(20, [] {
     defineBuiltinType(
         "time", MFn::kTime, "node", [] { return static_cast<MPxNode*>(new TimeNode); },
@@ -99,7 +99,7 @@ const bool registered = [] {
           // Only the host drives it, and a scene file restores the time through currentTime.
           u.setWritable(false);
           u.setStorable(false);
-          add(cls, timeOutTime);
+          addTimeNodesAttribute(cls, timeOutTime);
         });
     defineBuiltinType(
         "unitConversion", MFn::kUnitConversion, "node",

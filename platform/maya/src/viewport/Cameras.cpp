@@ -9,6 +9,7 @@
 #include <mayahost/Dag.h>
 #include <mayahost/NodeClass.h>
 #include <mayahost/Scene.h>
+#include <mayahost/StatusOut.h>
 
 #include <cmath>
 
@@ -131,7 +132,7 @@ void makeStartupCameras() {
   makeStartupCamera("side", sideAt, sideTurn, true);
 }
 
-const bool registered = [] {
+const bool registeredCameras = [] {
   registerBuiltinModule(40, [] {
     NodeClass* camera = defineBuiltinType("camera", MFn::kCamera, "shape",
                                           [] { return static_cast<MPxNode*>(new BuiltinCamera); }, cameraAttributes);
@@ -183,14 +184,6 @@ ViewCamera viewCameraOf(Node* camera) {
 }  // namespace mhost
 
 // ---- MFnCamera ----
-
-namespace {
-
-void setStatus(MStatus* status, MStatus value) {
-  if (status) *status = value;
-}
-
-}  // namespace
 
 MFnCamera::MFnCamera(const MObject& object, MStatus* status) { setStatus(status, setObject(object)); }
 

@@ -45,7 +45,7 @@ void modelEditorCommand(const MArgDatabase& db, ScriptResult* out) {
     throw CommandError("modelEditor: no renderer named " + wanted + " is registered.");
 }
 
-const bool registered = [] {
+const bool registeredModelEditor = [] {
   addHostCommand("modelEditor", modelEditorSyntax, modelEditorCommand);
   return true;
 }();

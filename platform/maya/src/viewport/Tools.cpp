@@ -383,7 +383,7 @@ void toolEventCommand(const MArgDatabase& db, ScriptResult*) {
     throw CommandError("hostToolEvent: the tool " + currentTool() + " failed the event.");
 }
 
-const bool registered = [] {
+const bool registeredTools = [] {
   addHostCommand("setToolTo", setToolToSyntax, setToolToCommand);
   addHostCommand("currentCtx", currentCtxSyntax, currentCtxCommand);
   addHostCommand("hostToolEvent", toolEventSyntax, toolEventCommand);

@@ -562,7 +562,7 @@ void playblastCommand(const MArgDatabase& db, ScriptResult* out) {
   if (!failure.empty()) throw CommandError(failure);
 }
 
-const bool registered = [] {
+const bool registeredViewCommands = [] {
   addHostCommand("camera", cameraSyntax, cameraCommand);
   addHostCommand("viewPlace", viewPlaceSyntax, viewPlaceCommand);
   addHostCommand("lookThru", lookThruSyntax, lookThruCommand);
