@@ -121,7 +121,7 @@ CompiledDecisionData visionDecision(const std::vector<std::pair<std::string, std
 }
 
 // The membership of each input of `d` for the watcher, read in order as one decision.
-std::vector<float> memberships(const SimulationContext& c, const StepVisionIndex& index, size_t watcher,
+std::vector<float> visionMemberships(const SimulationContext& c, const StepVisionIndex& index, size_t watcher,
                                const CompiledDecisionData& d) {
   AgentSenseCache cache;
   std::vector<float> out;
@@ -238,7 +238,7 @@ TEST_P(VisionIndexCrowds, SeenListsMatchAPlainWalkOverEveryAgent) {
     // Decisions whose distance input bounds what the angles before it may read: the same
     // memberships as from the whole lists.
     for (const CompiledDecisionData& d : bounded) {
-      ASSERT_EQ(memberships(context, index, a, d), memberships(context, whole, a, d)) << k.name << ", agent " << a;
+      ASSERT_EQ(visionMemberships(context, index, a, d), visionMemberships(context, whole, a, d)) << k.name << ", agent " << a;
     }
   }
   EXPECT_GT(seenInAll, n);  // the crowd sees
