@@ -77,16 +77,12 @@ bool fillsLargePages(size_t slotSize, size_t slots) {
   return roundUp(bytes, SlotPool::kLargePage) - bytes < slotSize;
 }
 
-// Every pool alive, for mappedBytesOfAllPools.
-std::mutex& slotPoolRegistryLock() {
-  static std::mutex* const lock = new std::mutex;
-  return *lock;
-}
-
-std::vector<SlotPool*>& slotPoolRegistry() {
-  static std::vector<SlotPool*>* const pools = new std::vector<SlotPool*>;
-  return *pools;
-}
+// Every pool alive, for the sums over all pools: plain static storage, nothing made on the heap,
+// so that a library holding pools can be unloaded without leaving anything behind.
+std::mutex slotPoolRegistryLock;
+constexpr size_t kRegisteredPoolsMax = 256;
+SlotPool* slotPoolRegistry[kRegisteredPoolsMax];
+size_t slotPoolRegistryCount = 0;
 
 }  // namespace
 
@@ -98,15 +94,15 @@ SlotPool::SlotPool(size_t slotSize, size_t alignment, size_t slotsPerSlab)
                                                             : slotSize_ * slotsPerSlab_),
       slabAlignment_(fillsLargePages(slotSize_, slotsPerSlab_) ? kLargePage : alignment_) {
   assert((alignment_ & (alignment_ - 1)) == 0);
-  std::lock_guard<std::mutex> lock(slotPoolRegistryLock());
-  slotPoolRegistry().push_back(this);
+  std::lock_guard<std::mutex> lock(slotPoolRegistryLock);
+  if (slotPoolRegistryCount < kRegisteredPoolsMax) slotPoolRegistry[slotPoolRegistryCount++] = this;
 }
 
 SlotPool::~SlotPool() {
   {
-    std::lock_guard<std::mutex> lock(slotPoolRegistryLock());
-    std::vector<SlotPool*>& pools = slotPoolRegistry();
-    pools.erase(std::remove(pools.begin(), pools.end(), this), pools.end());
+    std::lock_guard<std::mutex> lock(slotPoolRegistryLock);
+    SlotPool** end = slotPoolRegistry + slotPoolRegistryCount;
+    slotPoolRegistryCount = static_cast<size_t>(std::remove(slotPoolRegistry, end, this) - slotPoolRegistry);
   }
   for (auto& entry : slabs_) {
     THRONG_UNPOISON(entry.second.begin, slabBytes_);
@@ -153,15 +149,15 @@ size_t SlotPool::mappedBytes() const {
 }
 
 size_t SlotPool::mappedBytesOfAllPools() {
-  std::lock_guard<std::mutex> lock(slotPoolRegistryLock());
+  std::lock_guard<std::mutex> lock(slotPoolRegistryLock);
   size_t bytes = 0;
-  for (SlotPool* pool : slotPoolRegistry()) bytes += pool->mappedBytes();
+  for (size_t i = 0; i < slotPoolRegistryCount; ++i) bytes += slotPoolRegistry[i]->mappedBytes();
   return bytes;
 }
 
 void SlotPool::trimAllPools() {
-  std::lock_guard<std::mutex> lock(slotPoolRegistryLock());
-  for (SlotPool* pool : slotPoolRegistry()) pool->trim();
+  std::lock_guard<std::mutex> lock(slotPoolRegistryLock);
+  for (size_t i = 0; i < slotPoolRegistryCount; ++i) slotPoolRegistry[i]->trim();
 }
 
 void* SlotPool::allocate() {

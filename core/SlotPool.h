@@ -58,7 +58,7 @@ class SlotPool {
   size_t mappedBytes() const;
   /// Gives the kept empty slab back to the system.
   void trim();
-  /// mappedBytes() summed over every pool alive in the process.
+  /// mappedBytes() summed over every pool alive in the process (the first 256 made).
   static size_t mappedBytesOfAllPools();
   /// trim() on every pool alive in the process.
   static void trimAllPools();
