@@ -182,6 +182,8 @@ void resetState(HrdAgent& agent, MDataBlock& block) {
   physics.wholeBodyDynamic = 0;
   physics.bodyDynamic = 0;
   physics.partialDynamic = 0;
+  physics.partialBuilt = 0;
+  physics.contactRecorded = 0;
   physics.partialBones.clear();
   physics.detachedBones.clear();
   physics.detachedJointBones.clear();

@@ -197,6 +197,8 @@ HrdAgent::HrdAgent() {
 }
 
 HrdAgent::~HrdAgent() {
+  // No body or joint of the agent's ragdoll outlives it.
+  if (const auto release = agentPhysicsServices().releaseRagdoll) release(*this, true, true);
   releaseRunArrays();
 }
 

@@ -128,26 +128,40 @@ struct AgentVariables {
   MFloatArray placedValues;
 };
 
-/// The agent's physics objects, one slot per bone (by bone index) besides the root. The physics
-/// layer fills and releases them; the agent only sizes the tables and frees them at the end.
+/// The agent's physics objects. Bodies go by slot: the bones that have children, numbered in
+/// depth-first order below the root (which has rootBody and no slot), so that a slot always names
+/// the same bone; the tables have one entry per bone but the root, and the slots take the first
+/// entries. The physics layer fills and releases them; the agent only sizes the tables and frees
+/// them at the end.
 struct AgentPhysicsTables {
   void* ragdollAggregate = nullptr;
   void* rootBody = nullptr;
+  /// The body of each slot; for a bone whose box is a shape of another bone's body, that body.
   std::vector<void*> boneBodies;
-  std::vector<int32_t> sharedBodyFlags;  ///< 1 where a bone uses another bone's body
-  std::vector<void*> boneJoints;
+  /// Per slot: 0 where the slot owns its body, else the number of its box among that body's
+  /// shapes (1 or more, in creation order).
+  std::vector<int32_t> sharedBodyFlags;
+  std::vector<void*> boneJoints;  ///< per slot: the joint to the parent's body, or null
   /// Dynamics on the whole body (`_DynOnMsg`), on the body (`_BodyDynOnMsg`, which clears the
   /// first) and on some bones (`_PartialDynOnMsg`); cleared by the resets. While any is on the
   /// agent shows only its physics bodies.
   unsigned char wholeBodyDynamic = 0;
   unsigned char bodyDynamic = 0;
   unsigned char partialDynamic = 0;
+  /// Every bone got its body for partial dynamics; cleared by the resets.
+  unsigned char partialBuilt = 0;
   bool anyDynamic() const { return wholeBodyDynamic != 0 || bodyDynamic != 0 || partialDynamic != 0; }
-  /// Bones that partial dynamics made dynamic, bones it detached, and the bone indexes whose
-  /// joints were detached; the physics layer fills them, the resets empty them.
+  /// Bones that partial dynamics made dynamic, bones it detached, and the slots whose joints were
+  /// detached; the physics layer fills them, the resets empty them.
   MStringArray partialBones;
   MStringArray detachedBones;
   MIntArray detachedJointBones;
+  /// The last contact that a recording contact test found, until the next reset: the agent's body
+  /// that touched, the direction from the touched body to it and their relative speed.
+  unsigned char contactRecorded = 0;
+  void* contactBody = nullptr;
+  float contactDirection[3] = {0.0f, 0.0f, 0.0f};
+  float contactSpeed = 0.0f;
 };
 
 /// Per-run buffers of the agent's cloth: colliders and draw buffers per cloth mesh.

@@ -10,6 +10,8 @@
 #include "plugin/PluginEntry.h"
 #include "solver/SolverStep.h"
 
+#include "BenchPluginLoad.h"
+
 #include <maya/MGlobal.h>
 #include <maya/MMatrix.h>
 #include <mayahost/GlContext.h>
@@ -43,16 +45,9 @@ bool loadOnce(std::string* error) {
   static std::string failure;
   if (!loaded) {
     loaded = true;
-    if (!mhost::makeGlContextCurrent(&failure)) return *error = failure, false;
-    mhost::setNumberOf3dViews(1);
     // The plug-in's registration in this process, so that the step's profile is the one read here.
-    MGlobal::executeCommand("global proc HrdInitThrong() {}");
-    MObject plugin = mhost::makeInProcessPlugin("mainJobBench");
-    const int api = mhost::messageApiVersion();
-    if (!throng::initializeThrong(plugin, {mhost::sceneMessageNumber(mhost::SceneBeforeSaveCheck, api),
-                                           mhost::sceneMessageNumber(mhost::SceneBeforeSave, api),
-                                           mhost::sceneMessageNumber(mhost::SceneAfterSave, api)})) {
-      failure = "the plug-in did not load";
+    if (!benchplugin::loadThrongInProcess("mainJobBench", &failure)) {
+      // The reason is in `failure`.
     } else {
       std::ifstream in(std::string(THRONG_SOURCE_DIR) + "/examples/crowd/crowd.mel");
       std::ostringstream script;

@@ -10,15 +10,29 @@
 // 3 substeps) against their targets set directly; and an animated 20,000-triangle HrdTerrain cooked
 // again by the post step's terrain update (host mesh read, cooking, actor) against one plain cook
 // of the same triangles.
+//
+// And agents' ragdolls, with the plug-in loaded: 1,000 agents of 30 bones (25 kinematic bodies
+// each) driven for a frame by `_KinematicDynMsg` and stepped in 3 substeps, against the same bodies
+// given the same frame's targets directly and stepped alike; and 100 ragdolls switched dynamic,
+// falling onto the ground plane, each frame followed by its agent (`_KinematicDynMsg`) and stepped
+// in 3 substeps, against the same bodies only stepped with their root poses read.
 
+#include "agent/AgentNode.h"
+#include "agent/AgentRecords.h"
+#include "core/Mailboxes.h"
+#include "core/Messages.h"
+#include "physics/AgentRagdoll.h"
 #include "physics/PhysicsManager.h"
+#include "physics/PostStepPhysics.h"
 #include "physics/PhysicsMeshRecord.h"
 #include "physics/RigidBodyRegistry.h"
 #include "physics/TerrainActors.h"
 #include "plugin/PluginEntry.h"
 
 #include <PxPhysicsAPI.h>
+#include <maya/MFnDependencyNode.h>
 #include <maya/MGlobal.h>
+#include <maya/MItDependencyNodes.h>
 #include <mayahost/Callbacks.h>
 #include <mayahost/Host.h>
 #include <mayahost/Mel.h>
@@ -542,6 +556,169 @@ void BM_TerrainCook_Sdk(benchmark::State& state) {
   state.counters["triangles"] = double(record.triangleCount());
 }
 
+// ---------------------------------------------------------------------------------------------
+// Agents' ragdolls
+
+constexpr int kRagdollCrowd = 1000;
+constexpr int kFallingRagdolls = 100;
+
+// A 30-bone skeleton: the root and five chains of 6, 6, 6, 6 and 5 bones, each bone 0.3 above
+// its parent; every bone but the chains' ends has a body (25 in all).
+void buildBenchSkeleton(throng::AgentSkeleton* skeleton) {
+  skeleton->root = std::make_unique<throng::BoneNode>();
+  skeleton->root->name = "root";
+  skeleton->root->translate[1] = 1.0f;
+  skeleton->root->collideFeel = 1;
+  const int lengths[5] = {6, 6, 6, 6, 5};
+  throng::BoneNode** rootSlot = &skeleton->root->firstChild;
+  for (int chain = 0; chain < 5; ++chain) {
+    throng::BoneNode* parent = skeleton->root.get();
+    for (int i = 0; i < lengths[chain]; ++i) {
+      auto bone = std::make_unique<throng::BoneNode>();
+      bone->name = "c" + std::to_string(chain) + "b" + std::to_string(i);
+      bone->translate[0] = i == 0 ? 0.3f * float(chain - 2) : 0.0f;
+      bone->translate[1] = 0.3f;
+      for (float& s : bone->shapeScale) s = 0.2f;
+      bone->parent = parent;
+      if (i == 0) {
+        *rootSlot = bone.get();
+        rootSlot = &bone->nextSibling;
+      } else {
+        parent->firstChild = bone.get();
+      }
+      parent = bone.get();
+      skeleton->bones.push_back(std::move(bone));
+    }
+  }
+  for (float& s : skeleton->root->shapeScale) s = 0.3f;
+}
+
+// `count` agents with the bench skeleton and their ragdolls built (kinematic), spread on a grid.
+std::vector<throng::HrdAgent*> ragdollCrowd(int count) {
+  std::vector<throng::HrdAgent*> agents;
+  if (!terrainScene()) return agents;
+  mhost::runMel("file -f -new; createNode HrdGlobal -n throngGlobal;", false, nullptr);
+  throng::resetGroundPlane();
+  throng::fullRagdollFlag = 1;
+  const int side = int(std::ceil(std::sqrt(double(count))));
+  for (int i = 0; i < count; ++i) {
+    const std::string name = "agent" + std::to_string(i);
+    mhost::runMel("createNode transform -n " + name + "; createNode HrdAgent -n " + name + "Shape -p " + name +
+                      "; setAttr " + name + ".translate " + std::to_string(3 * (i % side)) + " 0 " +
+                      std::to_string(3 * (i / side)) + ";",
+                  false, nullptr);
+  }
+  for (MItDependencyNodes it; !it.isDone(); it.next()) {
+    auto* agent = dynamic_cast<throng::HrdAgent*>(MFnDependencyNode(it.item()).userNode());
+    if (agent == nullptr) continue;
+    buildBenchSkeleton(&agent->skeleton());
+    throng::AgentPhysicsTables& tables = agent->physicsTables();
+    const std::size_t bones = agent->skeleton().boneCount();
+    tables.boneBodies.assign(bones, nullptr);
+    tables.sharedBodyFlags.assign(bones, 0);
+    tables.boneJoints.assign(bones, nullptr);
+    throng::buildRagdoll(*agent);
+    agents.push_back(agent);
+  }
+  throng::fullRagdollFlag = 0;
+  return agents;
+}
+
+// The kinematic bodies of the agents (root first, then the slots).
+std::vector<PxRigidDynamic*> crowdBodies(const std::vector<throng::HrdAgent*>& agents) {
+  std::vector<PxRigidDynamic*> bodies;
+  for (throng::HrdAgent* agent : agents) {
+    const throng::AgentPhysicsTables& tables = agent->physicsTables();
+    bodies.push_back(static_cast<PxRigidDynamic*>(tables.rootBody));
+    for (void* body : tables.boneBodies)
+      if (body != nullptr) bodies.push_back(static_cast<PxRigidDynamic*>(body));
+  }
+  return bodies;
+}
+
+// The agents' bones sway: every bone's rotation follows the frame's time.
+void swayBones(const std::vector<throng::HrdAgent*>& agents, float t) {
+  for (throng::HrdAgent* agent : agents)
+    for (auto& bone : agent->skeleton().bones) bone->rotate[2] = 10.0f * std::sin(t);
+}
+
+void BM_RagdollDrive_Layer(benchmark::State& state) {
+  const std::vector<throng::HrdAgent*> agents = ragdollCrowd(kRagdollCrowd);
+  if (agents.empty()) return state.SkipWithError("the plug-in or its scene could not be made");
+  throng::PhysicsManager& world = *throng::getPhysicsManager();
+  const throng::PostStepPhysics& post = throng::postStepPhysics();
+  float t = 0.0f;
+  for (auto _ : state) {
+    swayBones(agents, t);
+    for (throng::HrdAgent* agent : agents) throng::pullPlug(agent->thisMObject(), "_KinematicDynMsg");
+    for (int s = 1; s <= kSubsteps; ++s) {
+      post.interpolateKinematicBodies(float(s) / kSubsteps);
+      world.stepScene(kFrame / kSubsteps);
+    }
+    post.clearKinematicBodies();
+    t += kFrame;
+  }
+  state.counters["bodies"] = double(crowdBodies(agents).size());
+  mhost::runMel("file -f -new;", false, nullptr);
+}
+
+// The same bodies given their targets directly: each body's pose of the frame, turned about z as
+// the swaying bones turn it, interpolated over the substeps and set as its kinematic target.
+void BM_RagdollDrive_Sdk(benchmark::State& state) {
+  const std::vector<PxRigidDynamic*> bodies = crowdBodies(ragdollCrowd(kRagdollCrowd));
+  if (bodies.empty()) return state.SkipWithError("the plug-in or its scene could not be made");
+  throng::PhysicsManager& world = *throng::getPhysicsManager();
+  std::vector<PxTransform> start(bodies.size());
+  for (std::size_t i = 0; i < bodies.size(); ++i) start[i] = bodies[i]->getGlobalPose();
+  float t = 0.0f;
+  for (auto _ : state) {
+    for (int s = 1; s <= kSubsteps; ++s) {
+      const PxQuat turn(0.1745f * std::sin(t + kFrame * float(s) / kSubsteps), PxVec3(0.0f, 0.0f, 1.0f));
+      for (std::size_t i = 0; i < bodies.size(); ++i)
+        bodies[i]->setKinematicTarget(PxTransform(start[i].p, turn * start[i].q));
+      world.stepScene(kFrame / kSubsteps);
+    }
+    t += kFrame;
+  }
+  state.counters["bodies"] = double(bodies.size());
+  mhost::runMel("file -f -new;", false, nullptr);
+}
+
+// 100 ragdolls switched dynamic, a few frames fallen already.
+std::vector<throng::HrdAgent*> fallingRagdolls() {
+  std::vector<throng::HrdAgent*> agents = ragdollCrowd(kFallingRagdolls);
+  throng::DynamicsMessage request;
+  throng::MailboxScope<throng::DynamicsMessage> scope(throng::dynamicsMailbox, &request);
+  for (throng::HrdAgent* agent : agents) throng::pullPlug(agent->thisMObject(), "_DynOnMsg");
+  return agents;
+}
+
+void BM_RagdollFall_Layer(benchmark::State& state) {
+  const std::vector<throng::HrdAgent*> agents = fallingRagdolls();
+  if (agents.empty()) return state.SkipWithError("the plug-in or its scene could not be made");
+  throng::PhysicsManager& world = *throng::getPhysicsManager();
+  for (auto _ : state) {
+    for (throng::HrdAgent* agent : agents) throng::pullPlug(agent->thisMObject(), "_KinematicDynMsg");
+    for (int s = 1; s <= kSubsteps; ++s) world.stepScene(kFrame / kSubsteps);
+  }
+  mhost::runMel("file -f -new;", false, nullptr);
+}
+
+void BM_RagdollFall_Sdk(benchmark::State& state) {
+  const std::vector<throng::HrdAgent*> agents = fallingRagdolls();
+  if (agents.empty()) return state.SkipWithError("the plug-in or its scene could not be made");
+  std::vector<PxRigidDynamic*> roots;
+  for (throng::HrdAgent* agent : agents) roots.push_back(static_cast<PxRigidDynamic*>(agent->physicsTables().rootBody));
+  throng::PhysicsManager& world = *throng::getPhysicsManager();
+  PxVec3 sum(0.0f);
+  for (auto _ : state) {
+    for (PxRigidDynamic* root : roots) sum += root->getGlobalPose().p;
+    for (int s = 1; s <= kSubsteps; ++s) world.stepScene(kFrame / kSubsteps);
+  }
+  benchmark::DoNotOptimize(sum);
+  mhost::runMel("file -f -new;", false, nullptr);
+}
+
 }  // namespace
 
 BENCHMARK(BM_KinematicTargets_Sdk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -555,9 +732,14 @@ BENCHMARK(BM_BoxOverlaps_Bullet)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_KinematicTargets_Registry)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TerrainRecook_Layer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TerrainCook_Sdk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RagdollDrive_Layer)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_RagdollDrive_Sdk)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_RagdollFall_Layer)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_RagdollFall_Sdk)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 int main(int argc, char** argv) {
   const std::string timed = "/min_time:2.000", five = "/iterations:5";
+  const std::string thirty = "/iterations:30", sixty = "/iterations:60";
   return benchratio::runWithRatios(
       argc, argv,
       {{"BM_KinematicTargets_Sdk" + timed, "BM_KinematicTargets_Bullet" + timed},
@@ -565,5 +747,7 @@ int main(int argc, char** argv) {
        {"BM_BoxOverlaps_Sdk" + five, "BM_BoxOverlaps_BulletBoolean" + five},
        {"BM_BoxOverlaps_Sdk" + five, "BM_BoxOverlaps_Bullet" + five},
        {"BM_KinematicTargets_Registry" + timed, "BM_KinematicTargets_Sdk" + timed},
-       {"BM_TerrainRecook_Layer" + timed, "BM_TerrainCook_Sdk" + timed}});
+       {"BM_TerrainRecook_Layer" + timed, "BM_TerrainCook_Sdk" + timed},
+       {"BM_RagdollDrive_Layer" + thirty, "BM_RagdollDrive_Sdk" + thirty},
+       {"BM_RagdollFall_Layer" + sixty, "BM_RagdollFall_Sdk" + sixty}});
 }

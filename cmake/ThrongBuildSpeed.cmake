@@ -11,6 +11,10 @@
 # - Sanitizer builds keep line tables only (-g1): stack traces still give every frame, inlined
 #   ones too, with file and line, and objects are a third the size.
 # - Links use mold when it is installed (scripts/throng.sh installs it), else the default linker.
+# - Test programs and benchmarks of the sanitizer builds compile without optimisation
+#   (THRONG_CHECK_OPT_FLAGS, -O0; throng_checked_program()): they are compiled to check the product
+#   and run briefly, and half the build's time went to optimising them. The product's libraries,
+#   the stand-ins and the fuzzers keep -O2, so what is tested is the code as it ships.
 
 set(unity_default OFF)
 if(THRONG_SANITIZE OR THRONG_TSAN)
@@ -36,3 +40,17 @@ check_linker_flag(CXX "-fuse-ld=mold" THRONG_HAVE_MOLD)
 if(THRONG_HAVE_MOLD)
   add_link_options(-fuse-ld=mold)
 endif()
+
+set(check_opt_default "")
+if(THRONG_SANITIZE OR THRONG_TSAN)
+  set(check_opt_default "-O0")
+endif()
+set(THRONG_CHECK_OPT_FLAGS "${check_opt_default}" CACHE STRING
+    "Optimisation of test programs and benchmarks (empty: the build type's)")
+
+# throng_checked_program(<target>): a test program or benchmark, compiled with THRONG_CHECK_OPT_FLAGS.
+function(throng_checked_program target)
+  if(THRONG_CHECK_OPT_FLAGS)
+    target_compile_options(${target} PRIVATE ${THRONG_CHECK_OPT_FLAGS})
+  endif()
+endfunction()

@@ -1,7 +1,12 @@
 # throng_add_gtest(<name> LABEL <label> SOURCES ... [LIBS ...] [TIMEOUT seconds] [COST n])
-# One gtest binary per folder; every test case becomes a ctest test carrying the folder's label
-# (and COST, a guess of its seconds that orders a first parallel run; 0 by default).
-include(GoogleTest)
+# One gtest binary per folder. Every test suite of it becomes one ctest test, named
+# <name>.<Suite> and run in a process of its own (`--gtest_filter=<Suite>.*`), carrying the folder's
+# label: a sanitized process costs about half a second of one core to start and to check for leaks
+# at exit, so a process per case would spend more on that than on the tests. TIMEOUT (seconds a
+# case may take) and COST (a guess of a case's seconds that orders a first parallel run; 0 by
+# default) are scaled by the suite's cases. The suites are listed when ctest starts, again only
+# when the binary has changed (cmake/ThrongGTestSuites.cmake).
+set(THRONG_GTEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/ThrongGTestSuites.cmake)
 function(throng_add_gtest name)
   cmake_parse_arguments(ARG "" "LABEL;TIMEOUT;COST" "SOURCES;LIBS" ${ARGN})
   if(NOT THRONG_BUILD_TESTS)
@@ -15,6 +20,7 @@ function(throng_add_gtest name)
   # Helpers every folder's tests share (running the build's programs).
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/testsupport)
   throng_set_warnings(${name})
+  throng_checked_program(${name})
   # Where the tests find the build's programs, plug-ins and the source tree's fixtures.
   target_compile_definitions(${name} PRIVATE
     THRONG_BUILD_DIR="${CMAKE_BINARY_DIR}"
@@ -29,10 +35,18 @@ function(throng_add_gtest name)
   if(NOT ARG_COST)
     set(ARG_COST 0)
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} COST ${ARG_COST})
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"set(THRONG_GTEST_BINARY [==[$<TARGET_FILE:${name}>]==])
+set(THRONG_GTEST_NAME [==[${name}]==])
+set(THRONG_GTEST_LABEL [==[${ARG_LABEL}]==])
+set(THRONG_GTEST_TIMEOUT ${ARG_TIMEOUT})
+set(THRONG_GTEST_COST ${ARG_COST})
+set(THRONG_GTEST_WORKDIR [==[${CMAKE_BINARY_DIR}]==])
+set(THRONG_GTEST_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==])
+include([==[${THRONG_GTEST_SUITES_SCRIPT}]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # throng_add_e2e_tests(<name> SOURCES ... [LIBS ...] [TIMEOUT seconds])

@@ -220,8 +220,10 @@ void drawActorConvexPoints(const GlActor& actor) {
   });
 }
 
-void setGlActorReader(GlActorReader reader) {
+GlActorReader setGlActorReader(GlActorReader reader) {
+  const GlActorReader replaced = gActorReader;
   gActorReader = reader;
+  return replaced;
 }
 
 bool readGlActor(const void* body, GlActor* out) {

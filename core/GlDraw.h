@@ -142,7 +142,8 @@ void drawActorConvexPoints(const GlActor& actor);
 /// body tables): fills `out` and answers true, or answers false for a body it cannot read. The
 /// physics layer installs it; while none is installed no such body is drawn.
 using GlActorReader = bool (*)(const void* body, GlActor* out);
-void setGlActorReader(GlActorReader reader);
+/// Installs `reader` (null: none) and answers the one it replaces.
+GlActorReader setGlActorReader(GlActorReader reader);
 /// Reads `body` with the installed reader; false for a null body or without a reader.
 bool readGlActor(const void* body, GlActor* out);
 

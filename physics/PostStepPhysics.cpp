@@ -1,5 +1,6 @@
 #include "physics/PostStepPhysics.h"
 
+#include "physics/AgentRagdoll.h"
 #include "physics/KinePrimSet.h"
 #include "physics/RigidBodyRegistry.h"
 #include "physics/TerrainActors.h"
@@ -28,6 +29,7 @@ PostStepPhysics& postStepPhysics() {
 
 void releaseSceneActors() {
   rigidBodyRegistry().clear();
+  releaseAllRagdolls();
   releaseKinePrimActors();
   releaseGroundActors();
 }

@@ -50,7 +50,8 @@ struct PostStepPhysics {
 PostStepPhysics& postStepPhysics();
 
 /// Releases the actors that the post-step functions keep from frame to frame (terrain, ground
-/// plane, kinematic primitives) and forgets the registered kinematic bodies. Run before the
+/// plane, kinematic primitives) and every agent's ragdoll, and forgets the registered kinematic
+/// bodies. Run before the
 /// physics world goes.
 void releaseSceneActors();
 

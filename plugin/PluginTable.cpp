@@ -9,6 +9,9 @@
 #include "core/FrameDriver.h"
 #include "core/GlobalNode.h"
 #include "core/SceneGuard.h"
+#include "editor/BrainView.h"
+#include "editor/StateMoveTool.h"
+#include "editor/TransitionMap.h"
 #include "motion/ActionAuthoringCmds.h"
 #include "motion/ActionNode.h"
 #include "motion/ActionProxyNode.h"
@@ -23,6 +26,7 @@
 #include "physics/PhyDebugNode.h"
 #include "physics/PhyJointNode.h"
 #include "plugin/PluginEntry.h"
+#include "render/RMPPExportCmd.h"
 #include "solver/BrainNode.h"
 #include "solver/BrainPostNode.h"
 #include "world/BoundNode.h"
@@ -244,7 +248,7 @@ RegistrationTable throngRegistrations() {
       commandRow("HrdMakeJointCacheCmd", true, 124, nullptr, nullptr),
       commandRow("HrdRenderCmd", false, 116, nullptr, nullptr),
       commandRow("HrdRenderExportCmd", true, 117, nullptr, nullptr),
-      commandRow("HrdRMPPExportCmd", false, 118, nullptr, nullptr),
+      commandRow("HrdRMPPExportCmd", false, 118, HrdRMPPExportCmd::creator, nullptr),
       commandRow("HrdARPPExportCmd", true, 119, nullptr, nullptr),
       commandRow("HrdCharCacheCmd", true, 120, nullptr, nullptr),
       commandRow("HrdGenFootMapCmd", false, 121, HrdGenFootMapCmd::creator, nullptr),
@@ -256,10 +260,10 @@ RegistrationTable throngRegistrations() {
       nodeTypeRow("HrdBrainPost", K::kDependency, 1140892, 203, HrdBrainPost::creator,
                   HrdBrainPost::initialize),
       // Renderers, the tool, the callbacks.
-      rendererRow("HrdTransitionMap", 301, nullptr,
+      rendererRow("HrdTransitionMap", 301, HrdTransitionMap::make,
                   "Failed to register OpenGL transition map renderer properly."),
-      rendererRow("HrdBrainView", 302, nullptr, "Failed to register OpenGL brain view renderer properly."),
-      contextCommandRow("HrdStateContextTool", 401, nullptr),
+      rendererRow("HrdBrainView", 302, HrdBrainView::make, "Failed to register OpenGL brain view renderer properly."),
+      contextCommandRow("HrdStateContextTool", 401, HrdStateContextCmd::creator),
       checkCallbackRow("checkSaveWithMeshDrive", E::kBeforeSaveCheck, 501, checkSaveWithMeshDrive),
       basicCallbackRow("showGroupsBeforeSave", E::kBeforeSave, 502, showGroupsBeforeSave),
       basicCallbackRow("hideGroupsAfterSave", E::kAfterSave, 503, hideGroupsAfterSave),

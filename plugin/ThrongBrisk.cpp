@@ -4,6 +4,7 @@
 // host header embeds here the exported version text MApiVersion ("201400" for the 2014 host).
 
 #include "plugin/PluginEntry.h"
+#include "render/ProceduralRequest.h"
 
 #include "core/SlotPool.h"
 
@@ -31,8 +32,13 @@ const throng::SaveMessageNumbers kSaveMessages = {
 
 }  // namespace
 
+// The free routine of every agent procedural that the RenderMan export hands to the renderer:
+// frees the procedural's data block, its two strings and the block itself.
+THRONG_EXPORT void freestrings(void* data) { throng::releaseProceduralBlock(data); }
+
 THRONG_EXPORT MStatus initializePlugin(MObject object) {
   try {
+    throng::setProceduralFreeRoutine(&freestrings);
     return throng::initializeThrong(object, kSaveMessages);
   } catch (...) {
     return MS::kFailure;

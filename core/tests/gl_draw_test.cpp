@@ -304,7 +304,9 @@ TEST_F(GlDrawTest, ActorSphereAndConvexPointsDrawTheFirstShapeOnly) {
 TEST_F(GlDrawTest, OpaqueBodiesAreReadThroughTheInstalledReader) {
   GlActor out;
   int body = 7;
-  EXPECT_FALSE(throng::readGlActor(&body, &out));  // no reader yet
+  // The physics layer's reader is installed with the plug-in; the test puts its own in its place.
+  const throng::GlActorReader installed = throng::setGlActorReader(nullptr);
+  EXPECT_FALSE(throng::readGlActor(&body, &out));  // no reader
   throng::setGlActorReader([](const void* b, GlActor* actor) {
     actor->globalPose.p.x = static_cast<float>(*static_cast<const int*>(b));
     return true;
@@ -312,7 +314,7 @@ TEST_F(GlDrawTest, OpaqueBodiesAreReadThroughTheInstalledReader) {
   EXPECT_TRUE(throng::readGlActor(&body, &out));
   EXPECT_EQ(out.globalPose.p.x, 7.0f);
   EXPECT_FALSE(throng::readGlActor(nullptr, &out));
-  throng::setGlActorReader(nullptr);
+  throng::setGlActorReader(installed);
 }
 
 // ---- text, rings, palette ----

@@ -15,6 +15,7 @@
 #include <mayahost/Mel.h>
 #include <mayahost/SceneFile.h>
 #include <mayahost/NodeClass.h>
+#include <mayahost/Scene.h>
 #include <physxstub/Stub.h>
 
 #include <gtest/gtest.h>
@@ -79,6 +80,8 @@ class DeliverableLoad : public ::testing::TestWithParam<Deliverable> {
   void SetUp() override {
     const int api = mhost::parseApiVersion(GetParam().apiVersion);
     ASSERT_TRUE(mhost::setEmulatedApiVersion(api)) << "a plug-in is still loaded";
+    // Every case starts from an empty scene, as a host session that was just opened.
+    mhost::Scene::current().newScene();
     mhost::clearLog();
     physxstub::clearFailures();
     // The interface scripts' procedure that the load runs last.
