@@ -75,7 +75,7 @@ class Emitter : public MPxLocatorNode {
     if (plug == attrs[3] && stream != nullptr) throng::writeCacheFloat(stream->file, 100.0f + written++);
     if (plug == attrs[4] && stream != nullptr) {
       float value = 0.0f;
-      throng::FileFloatReader(stream->file).next(&value);
+      if (!throng::FileFloatReader(stream->file).next(&value)) stream->readFailed = 1;
       trace().push_back(name + " read " + std::to_string(static_cast<int>(value)));
     }
     return MS::kSuccess;
