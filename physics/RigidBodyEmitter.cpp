@@ -24,6 +24,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -120,6 +121,12 @@ static_assert(sizeof kEmitterRows / sizeof kEmitterRows[0] == kEmitterRowCount, 
 static_assert(HrdRBDEmitter::kTypeIdValue == kHrdRBDEmitterTypeId, "the scene look-ups' id");
 
 MObject gEmitterAttributes[kEmitterRowCount];
+
+// Every emitter node that exists, so that the world's shutdown can take their bodies first.
+std::vector<HrdRBDEmitter*>& liveEmitters() {
+  static std::vector<HrdRBDEmitter*> emitters;
+  return emitters;
+}
 
 // Little-endian 32-bit floats, one at a time.
 bool readEmitterFloat(std::FILE* file, float* value) {
@@ -303,8 +310,18 @@ void releaseEmitterBody(PxRigidDynamic* body) {
 const MTypeId HrdRBDEmitter::kTypeId(HrdRBDEmitter::kTypeIdValue);
 const char* const HrdRBDEmitter::kTypeName = "HrdRBDEmitter";
 
+HrdRBDEmitter::HrdRBDEmitter() {
+  liveEmitters().push_back(this);
+}
+
 HrdRBDEmitter::~HrdRBDEmitter() {
+  auto& live = liveEmitters();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
   for (PxRigidDynamic* body : runtime_.bodies) releaseEmitterBody(body);
+}
+
+void releaseAllEmitterBodies() {
+  for (HrdRBDEmitter* emitter : liveEmitters()) emitter->reset();
 }
 
 void* HrdRBDEmitter::creator() {

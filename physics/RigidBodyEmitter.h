@@ -80,6 +80,7 @@ class HrdRBDEmitter : public MPxLocatorNode {
   static const MTypeId kTypeId;
   static const char* const kTypeName;  ///< "HrdRBDEmitter"
 
+  HrdRBDEmitter();
   /// Releases every body that still exists, with its tag.
   ~HrdRBDEmitter() override;
   static void* creator();
@@ -121,5 +122,9 @@ class HrdRBDEmitter : public MPxLocatorNode {
 
 /// Releases an emitted body with its tag (null: nothing).
 void releaseEmitterBody(physx::PxRigidDynamic* body);
+
+/// Resets every emitter node that exists, releasing its bodies: run before the world goes, so that
+/// no node keeps a body of a released scene.
+void releaseAllEmitterBodies();
 
 }  // namespace throng

@@ -168,6 +168,15 @@ TEST_F(RigidBodyEmitter, ResetAndDeletionLeaveNoBodyInTheWorld) {
   EXPECT_EQ(emitterActorCount(), 0u);
 }
 
+TEST_F(RigidBodyEmitter, TheWorldsShutdownTakesTheBodiesBeforeTheNodeGoes) {
+  buildWorld(emitterMel("em", "setAttr emShape.rate 3;"));
+  emitOnce("emShape");
+  throng::getPhysicsManager()->shutDown();
+  EXPECT_EQ(emitterNamed("emShape")->runtime().slotCount(), 0u);
+  mel("delete em;");
+  ASSERT_TRUE(throng::getPhysicsManager()->initPhysics());
+}
+
 TEST_F(RigidBodyEmitter, ASavedSceneKeepsItsSettingsAndNoBodies) {
   buildWorld(emitterMel("em",
                         "setAttr emShape.emitterID 7; setAttr emShape.displayMode 1; setAttr emShape.primitiveType 1;"
