@@ -27,7 +27,10 @@
 #include "physics/PhyJointNode.h"
 #include "physics/RigidBodyEmitter.h"
 #include "plugin/PluginEntry.h"
+#include "render/DispatchRenderCmd.h"
 #include "render/RMPPExportCmd.h"
+#include "render/RandomTextureCmd.h"
+#include "render/ShaderNodes.h"
 #include "solver/BrainNode.h"
 #include "solver/BrainPostNode.h"
 #include "world/BoundNode.h"
@@ -223,10 +226,11 @@ RegistrationTable throngRegistrations() {
       nodeTypeRow("HrdZone", K::kLocator, 1140886, 33, HrdZone::creator, HrdZone::initialize),
       nodeTypeRow("HrdFormation", K::kLocator, 1140900, 34, HrdFormation::creator,
                   HrdFormation::initialize),
-      nodeTypeRow("HrdRMShader", K::kDependency, 1140887, 35, nullptr, nullptr, nullptr, "shader/surface"),
-      nodeTypeRow("HrdRMDispMat", K::kDependency, 1140888, 36, nullptr, nullptr, nullptr,
-                  "shader/displacement"),
-      nodeTypeRow("HrdTexInfo", K::kDependency, 1140889, 37, nullptr, nullptr),
+      nodeTypeRow("HrdRMShader", K::kDependency, 1140887, 35, HrdRMShader::creator, HrdRMShader::initialize,
+                  nullptr, "shader/surface"),
+      nodeTypeRow("HrdRMDispMat", K::kDependency, 1140888, 36, HrdRMDispMat::creator, HrdRMDispMat::initialize,
+                  nullptr, "shader/displacement"),
+      nodeTypeRow("HrdTexInfo", K::kDependency, 1140889, 37, HrdTexInfo::creator, HrdTexInfo::initialize),
       nodeTypeRow("HrdGeoVisInfo", K::kDependency, 1140902, 38, HrdGeoVisInfo::creator,
                   HrdGeoVisInfo::initialize),
       // Commands 1 to 25.
@@ -244,7 +248,7 @@ RegistrationTable throngRegistrations() {
       commandRow("HrdCreateClothCmd", false, 112, HrdCreateClothCmd::creator, nullptr),
       commandRow("HrdCreateOAgentCmd", false, 111, HrdCreateOAgentCmd::creator, nullptr),
       commandRow("HrdParseDecisionCmd", false, 113, HrdParseDecisionCmd::creator, nullptr),
-      commandRow("HrdDispatchRenderCmd", false, 115, nullptr, nullptr),
+      commandRow("HrdDispatchRenderCmd", false, 115, HrdDispatchRenderCmd::creator, nullptr),
       commandRow("HrdAgentMatchCmd", true, 125, HrdAgentMatchCmd::creator, HrdAgentMatchCmd::newSyntax),
       commandRow("HrdMakeCacheCmd", false, 123, nullptr, nullptr),
       commandRow("HrdMakeJointCacheCmd", true, 124, nullptr, nullptr),
@@ -255,7 +259,7 @@ RegistrationTable throngRegistrations() {
       commandRow("HrdCharCacheCmd", true, 120, nullptr, nullptr),
       commandRow("HrdGenFootMapCmd", false, 121, HrdGenFootMapCmd::creator, nullptr),
       commandRow("HrdGetRenderGeoCmd", true, 122, nullptr, nullptr),
-      commandRow("HrdParseRandTexCmd", false, 114, nullptr, nullptr),
+      commandRow("HrdParseRandTexCmd", false, 114, HrdParseRandTexCmd::creator, nullptr),
       // Node types 39 to 41.
       nodeTypeRow("HrdDecision", K::kTransform, 1140890, 201, HrdDecision::creator, HrdDecision::initialize),
       nodeTypeRow("HrdBrain", K::kDependency, 1140891, 202, HrdBrain::creator, HrdBrain::initialize),
