@@ -16,7 +16,6 @@
 
 namespace throng {
 
-Mailbox<EmitterCacheStream> emitterCacheStream;
 
 namespace {
 

@@ -18,12 +18,7 @@
 
 namespace throng {
 
-/// The rigid-body file of a frame being written or read by the emitters.
-struct EmitterCacheStream {
-  std::FILE* file = nullptr;
-  unsigned char readMode = 0;  ///< 1 read, 0 write
-};
-extern Mailbox<EmitterCacheStream> emitterCacheStream;
+// EmitterCacheStream and emitterCacheStream are in core/Mailboxes.h: the emitters read them.
 
 /// The settings node's cache settings, read when asked.
 struct AgentCacheSettings {

@@ -5,6 +5,7 @@ namespace throng {
 Mailbox<MObjectArray> fetchedAgentNodes;
 Mailbox<MDoubleArray> sharedDoubleArray;
 Mailbox<MDoubleArray> emitterDoubleArray;
+Mailbox<EmitterCacheStream> emitterCacheStream;
 Mailbox<MFloatPointArray> trafficQuery;
 Mailbox<MFloatPointArray> formationPoints;
 

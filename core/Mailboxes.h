@@ -12,6 +12,8 @@
 /// Each mailbox is declared here together with the record it carries; the mailboxes whose
 /// records hold plug-in types sit beside those records.
 
+#include <cstdio>
+
 class MDoubleArray;
 class MFloatPointArray;
 class MObjectArray;
@@ -64,6 +66,14 @@ extern Mailbox<MObjectArray> fetchedAgentNodes;
 extern Mailbox<MDoubleArray> sharedDoubleArray;
 /// The sender's double array that a rigid-body emitter fills on `_FetchDataMsg` and `_GetBombInfo`.
 extern Mailbox<MDoubleArray> emitterDoubleArray;
+/// The rigid-body file of a frame being written or read by the emitters (cache/AgentCacheFiles.h).
+struct EmitterCacheStream {
+  std::FILE* file = nullptr;
+  unsigned char readMode = 0;    ///< 1 read, 0 write
+  unsigned char readFailed = 0;  ///< set by an emitter whose record ran short or was damaged
+};
+/// The open rigid-body file of an "ocache" or `_ReadCacheMsg` pull.
+extern Mailbox<EmitterCacheStream> emitterCacheStream;
 /// The sender's float point array of a `_TrafficMsg`: socket, lane and position in element 0; the
 /// crossroad answers with the lane point.
 extern Mailbox<MFloatPointArray> trafficQuery;

@@ -1,4 +1,5 @@
 #include "physics/PostStepPhysics.h"
+#include "physics/RigidBodyEmitter.h"
 
 #include "physics/AgentRagdoll.h"
 #include "physics/KinePrimSet.h"
@@ -30,6 +31,7 @@ PostStepPhysics& postStepPhysics() {
 void releaseSceneActors() {
   rigidBodyRegistry().clear();
   releaseAllRagdolls();
+  releaseAllEmitterBodies();
   releaseKinePrimActors();
   releaseGroundActors();
 }

@@ -25,6 +25,7 @@
 #include "physics/KinePrimNode.h"
 #include "physics/PhyDebugNode.h"
 #include "physics/PhyJointNode.h"
+#include "physics/RigidBodyEmitter.h"
 #include "plugin/PluginEntry.h"
 #include "render/DispatchRenderCmd.h"
 #include "render/RMPPExportCmd.h"
@@ -189,7 +190,8 @@ RegistrationTable throngRegistrations() {
       nodeTypeRow("HrdBound", K::kLocator, 1140868, 10, HrdBound::creator, HrdBound::initialize),
       nodeTypeRow("HrdCrossroad", K::kLocator, 1140901, 11, HrdCrossroad::creator,
                   HrdCrossroad::initialize),
-      nodeTypeRow("HrdRBDEmitter", K::kLocator, 1140895, 12, nullptr, nullptr),
+      nodeTypeRow("HrdRBDEmitter", K::kLocator, 1140895, 12, HrdRBDEmitter::creator,
+                  HrdRBDEmitter::initialize),
       nodeTypeRow("HrdKinePrim", K::kLocator, 1140869, 13, HrdKinePrim::creator, HrdKinePrim::initialize),
       nodeTypeRow("HrdPhyDebug", K::kLocator, 1140870, 14, HrdPhyDebug::creator, HrdPhyDebug::initialize,
                   "registerNode"),

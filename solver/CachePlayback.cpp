@@ -97,7 +97,8 @@ CachePlayback playAgentCache() {
     return result;
   }
 
-  OpenFile file(cacheFileOf(settings, frame, kEmitterCacheExtension));
+  const std::string emitterPath = cacheFileOf(settings, frame, kEmitterCacheExtension);
+  OpenFile file(emitterPath);
   if (file.get() == nullptr) {
     result.enterBreak = true;
     MGlobal::displayWarning(kEmitterFileMissing);
@@ -117,6 +118,10 @@ CachePlayback playAgentCache() {
   {
     MailboxScope<EmitterCacheStream> published(emitterCacheStream, &stream);
     for (unsigned i = 0; i < emitters.length(); ++i) pullPlug(emitters[i], "_ReadCacheMsg");
+  }
+  if (stream.readFailed != 0) {
+    MGlobal::displayError((kFileTooShort + emitterPath).c_str());
+    return result;
   }
   result.played = true;
   return result;

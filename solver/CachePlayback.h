@@ -24,7 +24,9 @@ struct CachePlayback {
 ///   - otherwise every agent reads its record; then, with emitters in the scene, the rigid-body
 ///     file the same way ("io error: cannot open RBD cache file for reading" and a break when it
 ///     is missing; "io error: RBD cache file not correct, please re-do cache" when its count, cut to
-///     16 bits, is not the number of emitters), the agents having been posed in both cases.
+///     16 bits, is not the number of emitters), the agents having been posed in both cases; an
+///     emitter record cut short or damaged: not played, the error above with the rigid-body
+///     file's name (that emitter keeps no playback bodies).
 CachePlayback playAgentCache();
 
 }  // namespace throng

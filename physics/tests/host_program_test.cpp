@@ -5,6 +5,7 @@
 #include <maya/MImage.h>
 
 #include <ProgramRuns.h>
+#include "physics/tests/SnapshotPixels.h"
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -17,13 +18,8 @@ namespace {
 
 // Columns of the picture holding the colour `rgb` (bytes).
 std::vector<unsigned> columnsOf(const MImage& image, int r, int g, int b) {
-  unsigned width = 0, height = 0;
-  image.getSize(width, height);
   std::vector<unsigned> columns;
-  const unsigned char* p = image.pixels();
-  for (unsigned y = 0; y < height; ++y)
-    for (unsigned x = 0; x < width; ++x, p += 4)
-      if (std::abs(p[0] - r) <= 3 && std::abs(p[1] - g) <= 3 && std::abs(p[2] - b) <= 3) columns.push_back(x);
+  for (const auto& pixel : physicstest::pixelsOfColour(image, r, g, b)) columns.push_back(pixel.first);
   return columns;
 }
 

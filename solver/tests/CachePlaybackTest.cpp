@@ -270,6 +270,20 @@ TEST_F(CachePlaybackTest, EmittersReadTheirRecordsFromTheRigidBodyFile) {
   EXPECT_EQ(records(), posed);
 }
 
+TEST_F(CachePlaybackTest, AnEmitterRecordCutShortIsReportedAndTheFrameNotPlayed) {
+  buildCachedCrowd();
+  mel("createNode HrdRBDEmitter -n emitterA; createNode HrdRBDEmitter -n emitterB;");
+  goTo(12);
+  ASSERT_EQ(write(12), 0);
+  // The count and the first record only.
+  fs::resize_file(file("crowd.12.mdc"), 8);
+  mhost::clearLog();
+  const throng::CachePlayback result = throng::playAgentCache();
+  EXPECT_FALSE(result.played);
+  EXPECT_FALSE(result.enterBreak);
+  EXPECT_EQ(errors(), Lines({"io error: cache file is shorter than its count: " + file("crowd.12.mdc")}));
+}
+
 TEST_F(CachePlaybackTest, AScenewithoutAgentsCountsAsPlayedWithoutReadingAnything) {
   buildTypes({});
   mel("setAttr -type \"string\" throngGlobal.cacheFolder \"/no/such/folder\";\n"

@@ -6,6 +6,7 @@
 // emitters, which are test doubles registered under the plug-in's type names. Every recorded call
 // is one line of trace(), in the order made.
 
+#include "solver/tests/EmitterDoubleSwap.h"
 #include "world/tests/PlacementFixture.h"
 
 #include "agent/AgentNode.h"
@@ -74,7 +75,7 @@ class Emitter : public MPxLocatorNode {
     if (plug == attrs[3] && stream != nullptr) throng::writeCacheFloat(stream->file, 100.0f + written++);
     if (plug == attrs[4] && stream != nullptr) {
       float value = 0.0f;
-      throng::FileFloatReader(stream->file).next(&value);
+      if (!throng::FileFloatReader(stream->file).next(&value)) stream->readFailed = 1;
       trace().push_back(name + " read " + std::to_string(static_cast<int>(value)));
     }
     return MS::kSuccess;
@@ -97,6 +98,7 @@ class PostStepTest : public placementtest::PlacementTest {
     Emitter::written = 0;
     doubles_ = mhost::makeInProcessPlugin("postStepDoubles");
     MFnPlugin fn(doubles_);
+    ASSERT_TRUE(solvertest::setAsideRigidBodyEmitter(plugin_));
     ASSERT_TRUE(fn.registerNode("HrdRBDEmitter", MTypeId(throng::kHrdRBDEmitterTypeId), Emitter::creator,
                                 Emitter::initialize, MPxNode::kLocatorNode));
     ASSERT_TRUE(fn.registerNode("HrdAgentParticleEmitter", MTypeId(throng::kHrdAgentParticleEmitterTypeId),
@@ -112,6 +114,7 @@ class PostStepTest : public placementtest::PlacementTest {
     throng::agentCacheServices() = savedCache_;
     mhost::Scene::current().newScene();
     mhost::retireInProcessPlugin(doubles_);
+    solvertest::restoreRigidBodyEmitter(plugin_);
     PlacementTest::TearDown();
   }
 

@@ -13,6 +13,7 @@
 #include "core/NodeTypeIds.h"
 #include "solver/BrainNode.h"
 #include "solver/BrainPostNode.h"
+#include "solver/tests/EmitterDoubleSwap.h"
 #include "world/tests/PlacementFixture.h"
 
 #include <maya/MDataBlock.h>
@@ -109,6 +110,7 @@ class SolverTest : public placementtest::PlacementTest {
     MFnPlugin fn(doubles_);
     ASSERT_TRUE(fn.registerNode("HrdBrainPost", MTypeId(throng::kHrdBrainPostTypeId), PostDouble::creator,
                                 PostDouble::initialize));
+    ASSERT_TRUE(solvertest::setAsideRigidBodyEmitter(plugin_));
     ASSERT_TRUE(fn.registerNode("HrdRBDEmitter", MTypeId(throng::kHrdRBDEmitterTypeId), EmitterDouble::creator,
                                 EmitterDouble::initialize, MPxNode::kLocatorNode));
   }
@@ -117,6 +119,7 @@ class SolverTest : public placementtest::PlacementTest {
     throng::setAgentCachePlayer(nullptr);
     mhost::Scene::current().newScene();
     mhost::retireInProcessPlugin(doubles_);
+    solvertest::restoreRigidBodyEmitter(plugin_);
     MFnPlugin(plugin_).registerNode("HrdBrainPost", MTypeId(throng::kHrdBrainPostTypeId),
                                     throng::HrdBrainPost::creator, throng::HrdBrainPost::initialize);
     PlacementTest::TearDown();
