@@ -28,6 +28,7 @@
 #include "physics/PhyDebugNode.h"
 #include "physics/PhyJointNode.h"
 #include "plugin/PluginEntry.h"
+#include "render/DispatchRenderCmd.h"
 #include "render/RMPPExportCmd.h"
 #include "solver/BrainNode.h"
 #include "solver/BrainPostNode.h"
@@ -260,7 +261,7 @@ RegistrationTable throngRegistrations() {
       commandRow("HrdCreateClothCmd", false, 112, HrdCreateClothCmd::creator, nullptr),
       commandRow("HrdCreateOAgentCmd", false, 111, HrdCreateOAgentCmd::creator, nullptr),
       commandRow("HrdParseDecisionCmd", false, 113, HrdParseDecisionCmd::creator, nullptr),
-      commandRow("HrdDispatchRenderCmd", false, 115, nullptr, nullptr),
+      commandRow("HrdDispatchRenderCmd", false, 115, HrdDispatchRenderCmd::creator, nullptr),
       commandRow("HrdAgentMatchCmd", true, 125, HrdAgentMatchCmd::creator, HrdAgentMatchCmd::newSyntax),
       commandRow("HrdMakeCacheCmd", false, 123, nullptr, nullptr),
       commandRow("HrdMakeJointCacheCmd", true, 124, nullptr, nullptr),

@@ -365,6 +365,4 @@ MBoundingBox agentWorldBound(const MObject& agent, const MMatrix& ownerWorldMatr
   return box;
 }
 
-std::unique_ptr<RibData> makeRibLightData(const MDagPath&) { return nullptr; }
-
 }  // namespace throng

@@ -146,7 +146,7 @@ class RibMeshData : public RibData {
 /// agent stays inside it (the bound of a procedural); empty for a null node.
 MBoundingBox agentWorldBound(const MObject& agent, const MMatrix& ownerWorldMatrix);
 
-/// Builds the data of a light shape for the export; null where lights are not exported.
+/// Builds the data of a light shape for the export (render/RibLightData.h).
 std::unique_ptr<RibData> makeRibLightData(const MDagPath& light);
 
 /// One exported object: the data its shape gives and the world matrix of its path.
