@@ -270,6 +270,15 @@ TEST_F(FieldBodies, TheSceneGathersWindsAndSpotsAndAdvancesTheWind) {
   EXPECT_FLOAT_EQ(set.phases[0], 0.25f) << "the gathered phase holds for the frame";
 }
 
+TEST_F(FieldBodies, ThePostStepPushesBodiesWithTheScenesSpots) {
+  buildWorld("createNode transform -n s; createNode HrdSpot -n spotShape -p s; setAttr s.translate 0 10 0;"
+             "setAttr spotShape.fieldType 0; setAttr spotShape.magnitude 10; setAttr spotShape.boundRadius 5;");
+  startFrame();
+  physx::PxRigidDynamic* feeling = body(physx::PxVec3(3, 10, 0), true);
+  frame(2);
+  EXPECT_GT(feeling->getLinearVelocity().x, 0.1f);
+}
+
 // The host's uniform fields on an agent whose whole body is dynamic.
 class HostFieldAgents : public FieldBodies {
  protected:

@@ -79,9 +79,19 @@ class ParticleEmission : public RagdollScene {
   throng::AgentMotionServices saved_;
 };
 
-TEST_F(ParticleEmission, TheEmitterKeepsItsSettings) {
+TEST_F(ParticleEmission, TheEmitterKeepsItsSettingsThroughASaveAndReopen) {
   mel("createNode HrdAgentParticleEmitter -n dust;");
   EXPECT_EQ(throng::compareWithTable(named("dust"), kExpectedEmitterRows), Lines());
+  mel("setAttr -type \"string\" dust.actionName \"run\"; setAttr -type \"string\" dust.boneName \"toe\";"
+      "setAttr dust.startFrame 5; setAttr dust.endFrame 15; setAttr dust.emitDirY 0.5; setAttr dust.speed 4;");
+  saveAndReopen("dust.ma");
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(plugOf("dust", "actionName").asString(), MString("run"));
+  EXPECT_EQ(plugOf("dust", "boneName").asString(), MString("toe"));
+  EXPECT_EQ(plugOf("dust", "startFrame").asFloat(), 5.0f);
+  EXPECT_EQ(plugOf("dust", "endFrame").asFloat(), 15.0f);
+  EXPECT_EQ(plugOf("dust", "emitDirY").asFloat(), 0.5f);
+  EXPECT_EQ(plugOf("dust", "speed").asFloat(), 4.0f);
 }
 
 TEST_F(ParticleEmission, EveryParticleShapeUpstreamGetsAParticlePerAnsweringAgent) {
