@@ -17,6 +17,7 @@
 #include <maya/MIntArray.h>
 #include <maya/MMatrixArray.h>
 #include <maya/MPointArray.h>
+#include <maya/MTransformationMatrix.h>
 #include <win32crt/CrtRandom.h>
 
 #include <cmath>
@@ -79,6 +80,19 @@ MMatrix originalAgentInverseOf(const MObject& group) {
   MDagPath path;
   if (!MDagPath::getAPathTo(original, path)) return MMatrix();
   return path.inclusiveMatrixInverse();
+}
+
+// The agent's world matrix with its scale multiplied by its `agentScale`, read from the plug now.
+MMatrix scaledAgentMatrix(const HrdAgent& agent) {
+  MDagPath path;
+  if (!MDagPath::getAPathTo(agent.thisMObject(), path)) return MMatrix();
+  MTransformationMatrix matrix(path.inclusiveMatrix());
+  const double agentScale = plugDouble(agent.thisMObject(), "agentScale", 1.0);
+  double scale[3] = {1.0, 1.0, 1.0};
+  matrix.getScale(scale, MSpace::kTransform);
+  for (double& s : scale) s *= agentScale;
+  matrix.setScale(scale, MSpace::kTransform);
+  return matrix.asMatrix();
 }
 
 physx::PxClothFabric* cookFabric(const ClothMeshRecord& record) {
@@ -226,7 +240,7 @@ unsigned gatherAgentCloth(HrdAgent& agent) {
   AgentClothState& state = clothStates()[&agent];
   collectAgentTypeCloth(group, &state.gatheredNodes, &state.gatheredMeshes);
   state.originalAgentInverse = originalAgentInverseOf(group);
-  state.agentMatrix = ragdollFrame(agent).asMatrix();
+  state.agentMatrix = scaledAgentMatrix(agent);
   const unsigned count = state.gatheredMeshes.length();
   if (count == 0) clothStates().erase(&agent);
   return count;

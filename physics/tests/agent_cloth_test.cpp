@@ -135,6 +135,19 @@ TEST_F(AgentClothScene, TwoClothNodesOnOneMeshMakeOneCloth) {
   EXPECT_EQ(agent->clothBuffers().meshTriangleCounts, std::vector<int32_t>{8});
 }
 
+TEST_F(AgentClothScene, AScaledAgentWearsItsClothScaledWithIt) {
+  HrdAgent* agent = makeAgent("walker", chainSpecs(3), MVector(10, 0, 0));
+  mel("setAttr walkerShape.agentScale 2;");
+  pull(agent, "_ResetWithDynMsg");
+  ASSERT_EQ(agent->clothBuffers().meshPoints.size(), 1u);
+  // Vertex 8 of the plane stands at (1, 4.5, -1) on the original agent, at the origin.
+  const std::vector<float>& points = agent->clothBuffers().meshPoints[0];
+  ASSERT_EQ(points.size(), 27u);
+  EXPECT_NEAR(points[24], 12.0f, 1e-4f);
+  EXPECT_NEAR(points[25], 9.0f, 1e-4f);
+  EXPECT_NEAR(points[26], -2.0f, 1e-4f);
+}
+
 TEST_F(AgentClothScene, ThreeCollidingBodiesGiveSixSpheresInPairs) {
   HrdAgent* agent = clothAgent();
   const std::vector<physx::PxCloth*> cloths = throng::agentCloths(*agent);
