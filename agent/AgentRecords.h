@@ -145,6 +145,13 @@ struct alignas(64) AgentSenseCache {
   MIntArray seenColorIndices;
   bool nothingSeen = false;
   MFloatArray visionX, visionY, visionZ, visionH;
+  // Vision near the agent, for the decisions whose vision inputs a distance input bounds: the seen
+  // agents that may lie within `nearBound` (a squared distance; below 0 while not built), in agent
+  // order, with their lists.
+  double nearBound = -1.0;
+  MFloatPointArray nearSeenPositions;
+  MIntArray nearSeenColorIndices;
+  MFloatArray nearX, nearY, nearZ, nearH;
   // Roads, reverse roads and paths.
   bool noVisibleRoad = false;
   bool noFlowRoad = false;

@@ -1,12 +1,14 @@
 // The price of a new agent: placement makes one agent node per placement point, and each builds
 // its skeleton from the original agent's joints (one attribute look-up per bone setting). The rig
 // here is a 40-joint biped-sized tree whose joints carry the set-up's bone attributes. A round of
-// 1,000 agents reports the time and the heap per agent.
+// 1,000 agents reports the time and the memory per agent: the heap, and the slabs the record pools
+// mapped for the agents and their bones (core/SlotPool.h), which the heap's count leaves out.
 
 #include "FortyJointRig.h"
 #include "agent/AgentNode.h"
 #include "agent/SkeletonBuild.h"
 #include "core/AgentCreationTemplate.h"
+#include "core/SlotPool.h"
 
 #include <maya/MDGModifier.h>
 #include <maya/MFnDagNode.h>
@@ -72,20 +74,26 @@ class Scene {
   MObject plugin_, root_;
 };
 
+// One skeleton at a time, each replacing the last, so its bones' slab empties before the next
+// build. Argument 1: the pools give back their kept empty slab after each build, as they did when
+// an emptied slab went back at once (the baseline).
 void BM_BuildSkeleton(benchmark::State& state) {
   Scene scene;
   throng::SkeletonBuildSettings settings;
   throng::AgentSkeleton skeleton;
+  const bool trim = state.range(0) != 0;
   for (auto _ : state) {
     ++settings.agentId;
     throng::buildAgentSkeleton(scene.root(), settings, &skeleton);
     benchmark::DoNotOptimize(skeleton.root.get());
+    if (trim) throng::SlotPool::trimAllPools();
   }
 }
-BENCHMARK(BM_BuildSkeleton);
+BENCHMARK(BM_BuildSkeleton)->ArgName("slab given back")->Arg(0)->Arg(1);
 
 // Whole agent nodes as placement makes them, 1,000 per round, deleted between rounds. Besides the
-// time, the heap the round leaves in use, per agent (node, transform, plugs, skeleton).
+// time, the memory the round leaves in use, per agent (node, transform, plugs, skeleton): the heap
+// and the record pools' slabs.
 void BM_PlaceAgents(benchmark::State& state) {
   constexpr unsigned kAgents = 1000;
   Scene scene;
@@ -94,7 +102,7 @@ void BM_PlaceAgents(benchmark::State& state) {
   made.reserve(kAgents);
   double bytesPerAgent = 0.0;
   for (auto _ : state) {
-    const size_t before = mallinfo2().uordblks;
+    const size_t before = mallinfo2().uordblks + throng::SlotPool::mappedBytesOfAllPools();
     {
       throng::AgentCreationArming arming;
       for (unsigned i = 1; i <= kAgents; ++i) {
@@ -103,7 +111,8 @@ void BM_PlaceAgents(benchmark::State& state) {
       }
     }
     state.PauseTiming();
-    bytesPerAgent = (static_cast<double>(mallinfo2().uordblks) - static_cast<double>(before)) / kAgents;
+    const size_t after = mallinfo2().uordblks + throng::SlotPool::mappedBytesOfAllPools();
+    bytesPerAgent = (static_cast<double>(after) - static_cast<double>(before)) / kAgents;
     MDGModifier modifier;
     for (const MObject& transform : made) modifier.deleteNode(transform);
     modifier.doIt();

@@ -107,6 +107,22 @@ size_t nanoflannLists(const Crowd& c, std::vector<size_t>* offsets, std::vector<
   return indices->size();
 }
 
+// nanoflann's own radius query with the agent's range as the radius (the ball inside the box), for
+// reference: what its query costs when nothing is cut down to a box.
+template <int D>
+size_t nanoflannRadius(const Crowd& c, std::vector<std::pair<uint32_t, float>>* matches) {
+  CrowdAdaptor<D> data{c.positions};
+  FlannTree<D> tree(D, data, nanoflann::KDTreeSingleIndexAdaptorParams(10));
+  nanoflann::SearchParams params(32, 0.0f, false);
+  size_t total = 0;
+  for (size_t j = 0; j < c.positions.size(); ++j) {
+    float query[D];
+    for (int a = 0; a < D; ++a) query[a] = data.kdtree_get_pt(j, a);
+    total += tree.radiusSearch(query, c.ranges[j] * c.ranges[j], *matches, params);
+  }
+  return total;
+}
+
 size_t throngLists(const Crowd& c, bool space, throng::NeighbourTree* tree, throng::NeighbourLists* lists) {
   if (space) {
     throng::buildNeighbourLists3D(c.positions, c.ranges, tree, lists);
@@ -163,6 +179,19 @@ void BM_NanoflannLists(benchmark::State& state, bool space) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 
+void BM_NanoflannRadius(benchmark::State& state, bool space) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  const Crowd& c = crowdOf(n, space);
+  std::vector<std::pair<uint32_t, float>> matches;
+  size_t total = 0;
+  for (auto _ : state) {
+    total = space ? nanoflannRadius<3>(c, &matches) : nanoflannRadius<2>(c, &matches);
+    benchmark::DoNotOptimize(total);
+  }
+  state.counters["neighbours/agent"] = static_cast<double>(total) / n;
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
 void BM_ThrongBuildOnly(benchmark::State& state, bool space) {
   const size_t n = static_cast<size_t>(state.range(0));
   const Crowd& c = crowdOf(n, space);
@@ -194,6 +223,8 @@ BENCHMARK_CAPTURE(BM_ThrongLists, ground, false)->Arg(10000)->Arg(100000)->Unit(
 BENCHMARK_CAPTURE(BM_NanoflannLists, ground, false)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ThrongLists, space, true)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_NanoflannLists, space, true)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NanoflannRadius, ground, false)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NanoflannRadius, space, true)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ThrongBuildOnly, ground, false)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_NanoflannBuildOnly, ground, false)
     ->Arg(10000)

@@ -2,7 +2,8 @@
 // following targets over 3 substeps a frame; 2,000 boxes dropped onto a 20,000-triangle terrain and
 // stepped 100 times; 100,000 box overlap queries among 10,000 boxes. The raw side is what a Bullet
 // user would write: kinematic bodies with motion states, a shared box shape, a BVH triangle mesh,
-// and contactTest for the queries.
+// and for the yes-or-no overlap queries the broadphase's pairs and a boolean GJK test each (the
+// anchor); contactTest, which builds contact manifolds, runs beside it for reference.
 //
 // Then the plug-in's physics layer beside the SDK it drives, in the same process: the same 15,000
 // kinematic boxes moved by the kinematic body registry (one target a frame, interpolated over the
@@ -40,6 +41,7 @@
 #include "BaselineRatio.h"
 
 #include <benchmark/benchmark.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <cmath>
@@ -407,6 +409,58 @@ void BM_BoxOverlaps_Bullet(benchmark::State& state) {
   state.counters["hits"] = hits;
 }
 
+// The bodies a query box overlaps, as a Bullet user asks a yes-or-no query: the broadphase's
+// candidates for the box's bounds, then a boolean GJK test of each (separated or not), on shapes
+// without a collision margin so that it answers for the boxes as they are.
+struct OverlapCandidates : btBroadphaseAabbCallback {
+  const btConvexShape* shape = nullptr;
+  btTransform pose;
+  int count = 0;
+  bool process(const btBroadphaseProxy* proxy) override {
+    const auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    btGjkEpaSolver2::sResults result;
+    if (!btGjkEpaSolver2::Distance(shape, pose, static_cast<const btConvexShape*>(other->getCollisionShape()),
+                                   other->getWorldTransform(), btVector3(1, 0, 0), result)) {
+      ++count;  // not separated
+    }
+    return true;
+  }
+};
+
+void BM_BoxOverlaps_BulletBoolean(benchmark::State& state) {
+  BulletWorld bullet(btVector3(0, 0, 0));
+  const Scatter& s = scatter();
+  std::vector<std::unique_ptr<btBoxShape>> shapes;
+  for (int i = 0; i < kSceneBoxes; ++i) {
+    shapes.push_back(
+        std::make_unique<btBoxShape>(btVector3(s.bodyHalves[i].x, s.bodyHalves[i].y, s.bodyHalves[i].z)));
+    shapes.back()->setMargin(0);  // the test then answers for the boxes themselves
+    const PxTransform& p = s.bodies[i];
+    bullet.add(shapes.back().get(),
+               btTransform(btQuaternion(p.q.x, p.q.y, p.q.z, p.q.w), btVector3(p.p.x, p.p.y, p.p.z)),
+               i % 2 == 0 ? 0.0f : 1.0f);
+  }
+  bullet.world.updateAabbs();
+  double hits = 0;
+  for (auto _ : state) {
+    hits = 0;
+    for (int q = 0; q < kQueries; ++q) {
+      const PxVec3& h = s.queryHalves[q];
+      btBoxShape shape(btVector3(h.x, h.y, h.z));
+      shape.setMargin(0);
+      const PxTransform& p = s.queries[q];
+      OverlapCandidates candidates;
+      candidates.shape = &shape;
+      candidates.pose = btTransform(btQuaternion(p.q.x, p.q.y, p.q.z, p.q.w), btVector3(p.p.x, p.p.y, p.p.z));
+      btVector3 low, high;
+      shape.getAabb(candidates.pose, low, high);
+      bullet.world.getBroadphase()->aabbTest(low, high, candidates);
+      hits += std::min(candidates.count, 16);
+    }
+  }
+  state.counters["hits"] = hits;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The plug-in's physics layer
 
@@ -672,6 +726,7 @@ BENCHMARK(BM_KinematicTargets_Bullet)->Unit(benchmark::kMillisecond)->MinTime(2.
 BENCHMARK(BM_SettleOnMesh_Sdk)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SettleOnMesh_Bullet)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BoxOverlaps_Sdk)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BoxOverlaps_BulletBoolean)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BoxOverlaps_Bullet)->Unit(benchmark::kMillisecond)->Iterations(5);
 // Last: the terrain runs load the plug-in, whose world is then the process's one foundation.
 BENCHMARK(BM_KinematicTargets_Registry)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -689,6 +744,7 @@ int main(int argc, char** argv) {
       argc, argv,
       {{"BM_KinematicTargets_Sdk" + timed, "BM_KinematicTargets_Bullet" + timed},
        {"BM_SettleOnMesh_Sdk" + five, "BM_SettleOnMesh_Bullet" + five},
+       {"BM_BoxOverlaps_Sdk" + five, "BM_BoxOverlaps_BulletBoolean" + five},
        {"BM_BoxOverlaps_Sdk" + five, "BM_BoxOverlaps_Bullet" + five},
        {"BM_KinematicTargets_Registry" + timed, "BM_KinematicTargets_Sdk" + timed},
        {"BM_TerrainRecook_Layer" + timed, "BM_TerrainCook_Sdk" + timed},

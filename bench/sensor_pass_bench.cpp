@@ -4,7 +4,9 @@
 // no terrain mesh (the plane y = 0 stands in); meshed: a 40,000-triangle terrain and a second,
 // smaller one, which every ground input asks by ray. Vision is measured apart: the pass as the
 // solver runs it (the step's vision index culls what lies plainly outside each field) beside its
-// plain baseline, the same pass walking every agent for every seeing agent.
+// plain baseline, the same pass walking every agent for every seeing agent. The main job's vision
+// decisions (an angle, then a distance that bounds them) read what can change their result beside
+// their baseline, the same pass reading the whole seen lists, for 1,000 to 100,000 agents.
 
 #include "agent/AgentRecords.h"
 #include "agent/SimulationContext.h"
@@ -52,7 +54,8 @@ MObject placedPlane(const char* name, double size, int divisions, const MVector&
 }
 
 struct Crowd {
-  Crowd(size_t count, bool meshed, bool vision) {
+  // vision: 0 none, 1 the distance then the angle, 2 the main job's pair of decisions
+  Crowd(size_t count, bool meshed, int vision) {
     mhost::Scene::current().newScene();
     SimulationContext& c = context;
     if (meshed) {
@@ -71,11 +74,21 @@ struct Crowd {
     }
     // One agent per 4 square units (about 8 heard neighbours each).
     const double side = 2.0 * std::sqrt(static_cast<double>(count));
+    const uint32_t columns = static_cast<uint32_t>(std::ceil(side / 2.0));
     for (uint32_t a = 0; a < count; ++a) {
       MTransformationMatrix t;
-      t.setTranslation(MVector(side * seededRandom(a, 1.1f, false) - side / 2, 3.0 * seededRandom(a, 2.2f, false),
-                               side * seededRandom(a, 3.3f, false) - side / 2),
-                       MSpace::kTransform);
+      if (vision == 2) {
+        // Walkers on a jittered grid 2 units apart: the same density, without the random places'
+        // clusters (which thicken as the crowd grows).
+        const double row = a % columns, rank = a / columns;
+        t.setTranslation(MVector(2.0 * row + 1.6 * seededRandom(a, 1.1f, true) - side / 2, 0.0,
+                                 2.0 * rank + 1.6 * seededRandom(a, 3.3f, true) - side / 2),
+                         MSpace::kTransform);
+      } else {
+        t.setTranslation(MVector(side * seededRandom(a, 1.1f, false) - side / 2, 3.0 * seededRandom(a, 2.2f, false),
+                                 side * seededRandom(a, 3.3f, false) - side / 2),
+                         MSpace::kTransform);
+      }
       const double turn[3] = {0.0, 6.28 * seededRandom(a, 5.5f, false), 0.0};
       t.setRotation(turn, MTransformationMatrix::kXYZ);
       sensorfixture::appendAgent(&c, MObject(), MObject(), 10, t.asMatrix());
@@ -90,9 +103,14 @@ struct Crowd {
     c.typeDecisions[0].append(MObject());
 
     std::vector<TreeNode> nodes;
-    if (vision) {
+    if (vision == 1) {
       nodes = {node("see", "", {input("vision.z", 0, 30, 2, 2), input("vision.x", -0.5f, 0.5f, 0.1f, 0.1f)},
                     {output("look")})};
+    } else if (vision == 2) {
+      nodes = {node("blocked", "", {input("vision.x", -20, 20, 5, 5), input("vision.z", 0, 1.8f, 0, 0.6f)},
+                    {output("idle")}),
+               node("near", "blocked", {input("vision.x", -20, 20, 5, 5), input("vision.z", 0, 6, 0, 2)},
+                    {output("walk")})};
     } else {
       nodes = {
           node("hear", "", {input("sound.d", 0, 6, 1, 1), input("sound.x", -1, 1, 0.2f, 0.2f),
@@ -116,7 +134,7 @@ struct Crowd {
   }
   ~Crowd() { mhost::Scene::current().clear(); }
 
-  void run(bool parallel, bool plainWalk = false) {
+  void run(bool parallel, bool plainWalk = false, bool wholeLists = false) {
     // A step starts with fresh sense caches.
     for (AgentSenseCache& cache : caches) cache = AgentSenseCache();
     if (plainWalk) {
@@ -124,7 +142,7 @@ struct Crowd {
       runSceneDecisionPass(&context, records, gates, {10}, sensors, &caches, parallel);
       return;
     }
-    const SceneSensorChannel sensors(context, gathered, &caches);
+    const SceneSensorChannel sensors(context, gathered, &caches, wholeLists);
     runSceneDecisionPass(&context, records, gates, {10}, sensors, &caches, parallel);
   }
 
@@ -154,19 +172,25 @@ struct Crowd {
 };
 
 // agents, terrain (0 flat, 1 meshed), tasks (0 one loop, 1 the 16 tasks), vision only (0 no,
-// 1 with the step's vision index, 2 the plain walk over every agent)
+// 1 with the step's vision index, 2 the plain walk over every agent; the main job's decisions:
+// 3 as the solver reads them, 4 reading the whole seen lists)
 void BM_SensorPass(benchmark::State& state) {
   const size_t agents = static_cast<size_t>(state.range(0));
   const bool parallel = state.range(2) != 0;
-  const bool plainWalk = state.range(3) == 2;
+  const int64_t vision = state.range(3);
+  const bool plainWalk = vision == 2, wholeLists = vision == 4;
   MThreadPool::init();  // the host keeps its workers; the pass only counts its use
-  Crowd crowd(agents, state.range(1) != 0, state.range(3) != 0);
-  crowd.run(parallel, plainWalk);  // the first pass builds the meshes' accelerators
-  size_t seen = 0;
-  for (const AgentSenseCache& cache : crowd.caches) seen += cache.seenPositions.length();
+  Crowd crowd(agents, state.range(1) != 0, vision == 0 ? 0 : vision <= 2 ? 1 : 2);
+  crowd.run(parallel, plainWalk, wholeLists);  // the first pass builds the meshes' accelerators
+  size_t seen = 0, near = 0;
+  for (const AgentSenseCache& cache : crowd.caches) {
+    seen += cache.seenPositions.length();
+    near += cache.nearSeenPositions.length();
+  }
   if (seen > 0) state.counters["seen"] = static_cast<double>(seen) / static_cast<double>(agents);
+  if (near > 0) state.counters["seen near"] = static_cast<double>(near) / static_cast<double>(agents);
   for (auto _ : state) {
-    crowd.run(parallel, plainWalk);
+    crowd.run(parallel, plainWalk, wholeLists);
     benchmark::DoNotOptimize(crowd.caches.data());
   }
   state.counters["per agent"] = benchmark::Counter(static_cast<double>(agents),
@@ -187,7 +211,15 @@ BENCHMARK(BM_SensorPass)
     ->Args({10000, 0, 0, 1})
     ->Args({10000, 0, 1, 1})
     ->Args({10000, 0, 1, 2})
+    ->Args({1000, 0, 1, 3})
+    ->Args({1000, 0, 1, 4})
+    ->Args({10000, 0, 1, 3})
+    ->Args({10000, 0, 1, 4})
+    ->Args({30000, 0, 1, 3})
+    ->Args({30000, 0, 1, 4})
+    ->Args({100000, 0, 1, 3})
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 
 }  // namespace

@@ -77,6 +77,13 @@ bool fillsLargePages(size_t slotSize, size_t slots) {
   return roundUp(bytes, SlotPool::kLargePage) - bytes < slotSize;
 }
 
+// Every pool alive, for the sums over all pools: plain static storage, nothing made on the heap,
+// so that a library holding pools can be unloaded without leaving anything behind.
+std::mutex slotPoolRegistryLock;
+constexpr size_t kRegisteredPoolsMax = 256;
+SlotPool* slotPoolRegistry[kRegisteredPoolsMax];
+size_t slotPoolRegistryCount = 0;
+
 }  // namespace
 
 SlotPool::SlotPool(size_t slotSize, size_t alignment, size_t slotsPerSlab)
@@ -87,17 +94,26 @@ SlotPool::SlotPool(size_t slotSize, size_t alignment, size_t slotsPerSlab)
                                                             : slotSize_ * slotsPerSlab_),
       slabAlignment_(fillsLargePages(slotSize_, slotsPerSlab_) ? kLargePage : alignment_) {
   assert((alignment_ & (alignment_ - 1)) == 0);
+  std::lock_guard<std::mutex> lock(slotPoolRegistryLock);
+  if (slotPoolRegistryCount < kRegisteredPoolsMax) slotPoolRegistry[slotPoolRegistryCount++] = this;
 }
 
 SlotPool::~SlotPool() {
+  {
+    std::lock_guard<std::mutex> lock(slotPoolRegistryLock);
+    SlotPool** end = slotPoolRegistry + slotPoolRegistryCount;
+    slotPoolRegistryCount = static_cast<size_t>(std::remove(slotPoolRegistry, end, this) - slotPoolRegistry);
+  }
   for (auto& entry : slabs_) {
     THRONG_UNPOISON(entry.second.begin, slabBytes_);
     releaseSlab(entry.second.begin, slabBytes_, slabAlignment_);
   }
+  trim();
 }
 
 SlotPool::Slab& SlotPool::newSlab() {
-  char* begin = allocateSlab(slabBytes_, slabAlignment_);
+  char* begin = spare_ ? spare_ : allocateSlab(slabBytes_, slabAlignment_);
+  spare_ = nullptr;
   THRONG_POISON(begin, slabBytes_);
   Slab& slab = slabs_[begin];
   slab.begin = begin;
@@ -110,8 +126,38 @@ void SlotPool::dropSlab(std::map<const char*, Slab>::iterator slab) {
   open_.erase(std::remove(open_.begin(), open_.end(), &slab->second), open_.end());
   char* begin = slab->second.begin;
   slabs_.erase(slab);
+  if (spare_ == nullptr) {
+    spare_ = begin;
+    THRONG_POISON(begin, slabBytes_);
+    return;
+  }
   THRONG_UNPOISON(begin, slabBytes_);
   releaseSlab(begin, slabBytes_, slabAlignment_);
+}
+
+void SlotPool::trim() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (spare_ == nullptr) return;
+  THRONG_UNPOISON(spare_, slabBytes_);
+  releaseSlab(spare_, slabBytes_, slabAlignment_);
+  spare_ = nullptr;
+}
+
+size_t SlotPool::mappedBytes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return (slabs_.size() + (spare_ ? 1 : 0)) * slabBytes_;
+}
+
+size_t SlotPool::mappedBytesOfAllPools() {
+  std::lock_guard<std::mutex> lock(slotPoolRegistryLock);
+  size_t bytes = 0;
+  for (size_t i = 0; i < slotPoolRegistryCount; ++i) bytes += slotPoolRegistry[i]->mappedBytes();
+  return bytes;
+}
+
+void SlotPool::trimAllPools() {
+  std::lock_guard<std::mutex> lock(slotPoolRegistryLock);
+  for (size_t i = 0; i < slotPoolRegistryCount; ++i) slotPoolRegistry[i]->trim();
 }
 
 void* SlotPool::allocate() {
@@ -147,7 +193,7 @@ bool SlotPool::release(void* slot) {
   --live_;
   if (--slab.live == 0) {
     dropSlab(found);
-    // An empty pool holds no memory at all.
+    // An empty pool holds no memory but the kept slab.
     if (slabs_.empty()) std::vector<Slab*>().swap(open_);
     return true;
   }

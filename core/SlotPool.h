@@ -5,8 +5,9 @@
 /// crowd's records then reads few, predictable cache lines.
 ///
 /// Slots are handed out from the slab last used while it has room (a new slab's in address order),
-/// and a slab goes back to the system once its last slot is released, so that a pool whose slots
-/// are all released holds no memory. A slab that fills whole large pages but for less than a slot
+/// and a slab goes back to the system once its last slot is released, but for one emptied slab the
+/// pool keeps for its next new slab: a crowd built one agent at a time (each agent's records made
+/// and released in turn) then maps no slab per agent. trim() gives that one back too. A slab that fills whole large pages but for less than a slot
 /// (slotsPerLargePage() slots, say) is mapped as those pages, on a large page's boundary, and asks
 /// the system for large pages: a crowd's records, read every step, then take few of the
 /// processor's address translations. Thread-safe. Under the address sanitizer a released slot is
@@ -53,6 +54,14 @@ class SlotPool {
   /// Slabs held, and slots handed out and not released.
   size_t slabCount() const;
   size_t liveSlots() const;
+  /// The bytes of the slabs held, the kept empty one included.
+  size_t mappedBytes() const;
+  /// Gives the kept empty slab back to the system.
+  void trim();
+  /// mappedBytes() summed over every pool alive in the process (the first 256 made).
+  static size_t mappedBytesOfAllPools();
+  /// trim() on every pool alive in the process.
+  static void trimAllPools();
 
  private:
   struct Slab {
@@ -75,6 +84,7 @@ class SlotPool {
   mutable std::mutex mutex_;
   std::map<const char*, Slab> slabs_;  ///< by their first byte
   std::vector<Slab*> open_;            ///< slabs that may have room, the one to use last
+  char* spare_ = nullptr;              ///< an emptied slab kept for the next new one
   size_t live_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "perception/CompiledDecision.h"
 #include "perception/SensorGatherBuffers.h"
 #include "perception/SensorGeometry.h"
+#include "perception/SensorKeyword.h"
 
 #include <algorithm>
 #include <cmath>
@@ -212,6 +213,27 @@ class FieldAngle {
   double inside_;   // the tangent of a little under the half angle
 };
 
+// One set of vision lists of an agent's sense cache: the seen agents in agent order, and the
+// lists of their values worked out when asked.
+struct SeenLists {
+  MFloatPointArray& positions;
+  MIntArray& colours;
+  MFloatArray& x;
+  MFloatArray& y;
+  MFloatArray& z;
+  MFloatArray& h;
+
+  static SeenLists whole(AgentSenseCache* c) {
+    return {c->seenPositions, c->seenColorIndices, c->visionX, c->visionY, c->visionZ, c->visionH};
+  }
+  static SeenLists nearby(AgentSenseCache* c) {
+    return {c->nearSeenPositions, c->nearSeenColorIndices, c->nearX, c->nearY, c->nearZ, c->nearH};
+  }
+  void clearValues() {
+    for (MFloatArray* list : {&x, &y, &z, &h}) list->clear();
+  }
+};
+
 // The field of view of one agent, and the test of one other agent against it.
 class SeeingAgent {
  public:
@@ -233,30 +255,37 @@ class SeeingAgent {
     return f;
   }
 
-  // Writes agent i at place `seen` of the seen positions and colours (or appends it when they are
-  // not that long), and counts it, when the agent sees it. Its angles are worked out only where
-  // the plain tests cannot tell; the ".x" and ".y" lists work them out again from the seen
-  // positions when they are asked for. `inside`: the index found i plainly inside the field, so
+  // Whether the agent sees agent i, with its position and colour. Its angles are worked out only
+  // where the plain tests cannot tell. `inside`: an index found i plainly inside the field, so
   // only who i is decides.
-  void look(size_t i, bool inside, AgentSenseCache* cache, unsigned int* seen) const {
-    if (i == agent_ || entryOr(context_.agentMuteVision, i, 0) == 1) return;
-    const int colour = entryOr(context_.agentColorIndices, i, 0);
-    if (colour == -1 || !sameSpace(objectAt(context_.agentSpaces, i), space_)) return;
-    const MFloatPoint there = positionOf(context_, i);
-    if (!inside) {
-      const MFloatVector local(pointInFrame(there, inverse_));
-      const FieldAngle::Side across = azimuth_.side(local.x, local.z);
-      const FieldAngle::Side upward = elevation_.side(local.y, local.z);
-      if (across == FieldAngle::kOutside || upward == FieldAngle::kOutside) return;
-      if (across == FieldAngle::kUnsure && std::fabs(signedAzimuth(local)) > azimuth_.half()) return;
-      if (upward == FieldAngle::kUnsure && std::fabs(signedElevation(local)) > elevation_.half()) return;
-    }
-    if (*seen < cache->seenPositions.length()) {
-      cache->seenPositions[*seen] = there;
-      cache->seenColorIndices[*seen] = colour;
+  bool sees(size_t i, bool inside, MFloatPoint* there, int* colour) const {
+    if (i == agent_ || entryOr(context_.agentMuteVision, i, 0) == 1) return false;
+    *colour = entryOr(context_.agentColorIndices, i, 0);
+    if (*colour == -1 || !sameSpace(objectAt(context_.agentSpaces, i), space_)) return false;
+    *there = positionOf(context_, i);
+    if (inside) return true;
+    const MFloatVector local(pointInFrame(*there, inverse_));
+    const FieldAngle::Side across = azimuth_.side(local.x, local.z);
+    const FieldAngle::Side upward = elevation_.side(local.y, local.z);
+    if (across == FieldAngle::kOutside || upward == FieldAngle::kOutside) return false;
+    if (across == FieldAngle::kUnsure && std::fabs(signedAzimuth(local)) > azimuth_.half()) return false;
+    if (upward == FieldAngle::kUnsure && std::fabs(signedElevation(local)) > elevation_.half()) return false;
+    return true;
+  }
+
+  // Writes agent i at place `seen` of the lists' positions and colours (or appends it when they
+  // are not that long), and counts it, when the agent sees it. The ".x" and ".y" lists work the
+  // angles out again from the seen positions when they are asked for.
+  void look(size_t i, bool inside, SeenLists* lists, unsigned int* seen) const {
+    MFloatPoint there;
+    int colour = 0;
+    if (!sees(i, inside, &there, &colour)) return;
+    if (*seen < lists->positions.length()) {
+      lists->positions[*seen] = there;
+      lists->colours[*seen] = colour;
     } else {
-      cache->seenPositions.append(there);
-      cache->seenColorIndices.append(colour);
+      lists->positions.append(there);
+      lists->colours.append(colour);
     }
     ++*seen;
   }
@@ -268,11 +297,13 @@ class SeeingAgent {
   }
 
   // The ".x" (azimuth) or ".y" (elevation) list of the seen agents.
-  void angles(bool azimuth, AgentSenseCache* cache) const {
-    MFloatArray& list = azimuth ? cache->visionX : cache->visionY;
-    list.setLength(cache->seenPositions.length());
-    for (unsigned int k = 0; k < cache->seenPositions.length(); ++k) list[k] = angle(azimuth, cache->seenPositions[k]);
+  void angles(bool azimuth, SeenLists* lists) const {
+    MFloatArray& list = azimuth ? lists->x : lists->y;
+    list.setLength(lists->positions.length());
+    for (unsigned int k = 0; k < lists->positions.length(); ++k) list[k] = angle(azimuth, lists->positions[k]);
   }
+
+  size_t agent() const { return agent_; }
 
  private:
   const SimulationContext& context_;
@@ -282,33 +313,36 @@ class SeeingAgent {
   FieldAngle azimuth_, elevation_;
 };
 
+// Gives the lists room for `n` seen agents, or cuts them to it.
+void sizeSeenLists(size_t n, SeenLists* lists) {
+  lists->positions.setLength(static_cast<unsigned int>(n));
+  lists->colours.setLength(static_cast<unsigned int>(n));
+}
+
 // The vision lists of the agents in the field of view, once per step; false when nobody is seen.
 // With an index only the agents it does not rule out are tested, in the same (index) order.
 bool gatherSeen(const SimulationContext& context, const VisionIndex* index, AgentSenseCache* cache, size_t agent) {
   if (cache->nothingSeen) return false;
   if (cache->seenPositions.length() > 0) return true;
   const SeeingAgent seeing(context, agent);
+  SeenLists lists = SeenLists::whole(cache);
   const size_t count = context.agentPositions.length();
   unsigned int seen = 0;
-  // With an index the lists get room for the candidates (most are seen; a few thousand at most, as
-  // a field that culls nothing would ask room for the whole crowd), and are cut to those seen.
-  const auto room = [cache](size_t n) {
-    cache->seenPositions.setLength(static_cast<unsigned int>(n));
-    cache->seenColorIndices.setLength(static_cast<unsigned int>(n));
-  };
   if (index && index->agentCount() == count) {
     thread_local VisionScratch scratch;
     thread_local std::vector<int32_t> candidates;
     thread_local std::vector<uint8_t> inside;
     index->candidates(seeing.field(), &scratch, &candidates, &inside);
-    room(std::min<size_t>(candidates.size(), 4096));
+    // Room for the candidates (most are seen; a few thousand at most, as a field that culls
+    // nothing would ask room for the whole crowd), cut to those seen after.
+    sizeSeenLists(std::min<size_t>(candidates.size(), 4096), &lists);
     for (size_t k = 0; k < candidates.size(); ++k) {
-      seeing.look(static_cast<size_t>(candidates[k]), inside[k] != 0, cache, &seen);
+      seeing.look(static_cast<size_t>(candidates[k]), inside[k] != 0, &lists, &seen);
     }
   } else {
-    for (size_t i = 0; i < count; ++i) seeing.look(i, false, cache, &seen);
+    for (size_t i = 0; i < count; ++i) seeing.look(i, false, &lists, &seen);
   }
-  room(seen);
+  sizeSeenLists(seen, &lists);
   if (seen == 0) {
     cache->nothingSeen = true;
     return false;
@@ -320,19 +354,219 @@ bool gatherSeen(const SimulationContext& context, const VisionIndex* index, Agen
 // mask: what copying the whole list and masking it gives, without working out the angles the mask
 // drops anyway (after a "vision.z" input, most of them). The list itself is left for an input that
 // needs all of it.
-void maskedAngles(bool azimuth, const SeeingAgent& seeing, AgentSenseCache* cache, SensorReading* reading) {
+void maskedAngles(bool azimuth, const SeeingAgent& seeing, const SeenLists& lists, AgentSenseCache* cache,
+                  SensorReading* reading) {
   float lower, upper;
   maskBounds(*reading, false, &lower, &upper);
   MIntArray& mask = cache->visionMask;
-  for (unsigned int k = 0; k < cache->seenPositions.length() && k < mask.length(); ++k) {
+  for (unsigned int k = 0; k < lists.positions.length() && k < mask.length(); ++k) {
     if (mask[k] == 1) continue;
-    const float value = seeing.angle(azimuth, cache->seenPositions[k]);
+    const float value = seeing.angle(azimuth, lists.positions[k]);
     if (value < lower || value > upper) {
       mask[k] = 1;
       continue;
     }
     reading->values.push_back(value);
   }
+}
+
+// One vision input's values from a set of seen lists, through the decision's vision mask.
+void readSeenLists(VisionMember member, const SimulationContext& context, SeenLists lists, AgentSenseCache* cache,
+                   size_t agent, SensorReading* reading) {
+  switch (member) {
+    case VisionMember::kAzimuth:
+    case VisionMember::kElevation: {
+      const bool azimuth = member == VisionMember::kAzimuth;
+      MFloatArray& list = azimuth ? lists.x : lists.y;
+      if (list.length() == 0 && cache->visionMaskReady) {
+        maskedAngles(azimuth, SeeingAgent(context, agent), lists, cache, reading);
+        return;
+      }
+      if (list.length() == 0) SeeingAgent(context, agent).angles(azimuth, &lists);
+      copyInto(list, reading);
+      break;
+    }
+    case VisionMember::kDistance:
+      if (lists.z.length() == 0) {
+        const MFloatPoint here = positionOf(context, agent);
+        for (unsigned int k = 0; k < lists.positions.length(); ++k) {
+          const MFloatPoint there = lists.positions[k];
+          const float dx = there.x - here.x, dy = there.y - here.y, dz = there.z - here.z;
+          lists.z.append(dx * dx + dy * dy + dz * dz);
+        }
+      }
+      copyInto(lists.z, reading);
+      break;
+    case VisionMember::kColour:
+      if (lists.h.length() == 0) {
+        for (unsigned int k = 0; k < lists.colours.length(); ++k) lists.h.append(static_cast<float>(lists.colours[k]));
+      }
+      copyInto(lists.h, reading);
+      break;
+  }
+  float lower, upper;
+  maskBounds(*reading, member == VisionMember::kDistance, &lower, &upper);
+  applyMask(&cache->visionMask, &cache->visionMaskReady, lower, upper, reading);
+}
+
+// How far the vision inputs of a decision reach.
+//
+// The inputs of a decision speak of the same seen agents: each drops, from the later ones, the
+// agents whose value lies outside its outer breakpoints. Once a distance input ("vision.z") has
+// been read, every later vision input speaks only of agents within its outer upper breakpoint;
+// those need only the seen agents near the agent. An input read before it speaks of all the seen
+// agents (that the inputs before it kept), but when it takes the largest membership over them, and
+// it is an angle with ordered breakpoints, what it yields is told by at most two values: one inside
+// its inner breakpoints (full membership), else the largest below them and the smallest above them
+// (the membership rises and falls monotonically on either side). Those are found by walking the
+// index outward from the agent until a value of full membership turns up.
+struct VisionReach {
+  std::vector<uint16_t> inputs;  // the decision's vision inputs in the order they are read
+  size_t distanceAt = 0;         // the place of the first distance input among them
+  double bound = 0.0;            // its outer upper breakpoint, squared
+};
+
+bool visionMemberOf(const CompiledDecisionData& d, size_t b, VisionMember* member) {
+  if (b >= d.inputCategory.size() || b >= d.inputSubcode.size() || b >= d.inputIndex.size() ||
+      b >= d.inputNumberA.size() || b >= d.inputNumberB.size() || b >= d.inputArgument.size() ||
+      b >= d.inputText.size() || 4 * b + 3 >= d.breakpoints.size()) {
+    return false;  // an input the evaluation or the dispatch never reads
+  }
+  const int32_t subcode = d.inputSubcode[b];
+  if (d.inputCategory[b] != static_cast<int32_t>(SensorCategory::kVision) || subcode < 1 || subcode > 4) return false;
+  *member = static_cast<VisionMember>(subcode - 1);
+  return true;
+}
+
+// The representative form above holds for the input: largest membership, ordered finite
+// breakpoints, positive widths.
+bool representable(const CompiledDecisionData& d, size_t b, VisionMember member) {
+  if (member != VisionMember::kAzimuth && member != VisionMember::kElevation) return false;
+  if (b < d.inputType.size() && d.inputType[b] == 1) return false;
+  if (b >= d.riseWidth.size() || b >= d.fallWidth.size() || !(d.riseWidth[b] > 0.0f) || !(d.fallWidth[b] > 0.0f)) {
+    return false;
+  }
+  const float* k = &d.breakpoints[4 * b];
+  for (int i = 0; i < 4; ++i) {
+    if (!std::isfinite(k[i])) return false;
+  }
+  return k[0] <= k[1] && k[1] <= k[2] && k[2] <= k[3];
+}
+
+bool visionReachOf(const CompiledDecisionData& d, VisionReach* reach) {
+  bool found = false;
+  for (const int32_t term : d.termOrder) {
+    VisionMember member;
+    if (term < 0 || !visionMemberOf(d, static_cast<size_t>(term), &member)) continue;
+    const size_t b = static_cast<size_t>(term);
+    if (member == VisionMember::kDistance) {
+      reach->distanceAt = reach->inputs.size();
+      reach->bound = squaredBreakpoint(d.breakpoints[4 * b + 3], true);
+      reach->inputs.push_back(static_cast<uint16_t>(b));
+      found = true;
+      break;
+    }
+    if (!representable(d, b, member)) return false;
+    reach->inputs.push_back(static_cast<uint16_t>(b));
+  }
+  return found && reach->bound >= 0.0 && reach->bound < 1e30;
+}
+
+// The seen agents near the agent: every one within `bound` (a squared distance), in agent order.
+void gatherNearSeen(const SeeingAgent& seeing, const SimulationContext& context, const VisionIndex& index,
+                    double bound, AgentSenseCache* cache) {
+  if (cache->nearBound >= 0.0 && cache->nearBound >= bound) return;
+  thread_local VisionScratch scratch;
+  thread_local std::vector<int32_t> candidates;
+  thread_local std::vector<uint8_t> inside;
+  const MFloatPoint here = positionOf(context, seeing.agent());
+  const float centre[3] = {here.x, here.y, here.z};
+  index.candidatesWithin(seeing.field(), centre, bound, &scratch, &candidates, &inside);
+  SeenLists lists = SeenLists::nearby(cache);
+  lists.clearValues();
+  sizeSeenLists(candidates.size(), &lists);
+  unsigned int seen = 0;
+  for (size_t k = 0; k < candidates.size(); ++k) {
+    seeing.look(static_cast<size_t>(candidates[k]), inside[k] != 0, &lists, &seen);
+  }
+  sizeSeenLists(seen, &lists);
+  cache->nearBound = bound;
+}
+
+// The values that tell the membership of the angle input `reach.inputs[place]` over every seen
+// agent the inputs before it keep: see VisionReach.
+void representativeAngles(const SeeingAgent& seeing, const SimulationContext& context, const VisionIndex& index,
+                          const CompiledDecisionData& d, const VisionReach& reach, size_t place,
+                          SensorReading* reading) {
+  const size_t b = reach.inputs[place];
+  const bool azimuth = static_cast<VisionMember>(d.inputSubcode[b] - 1) == VisionMember::kAzimuth;
+  const float* k = &d.breakpoints[4 * b];
+  ViewField field = seeing.field();
+  const float reachAngle = std::max(std::fabs(k[0]), std::fabs(k[3]));
+  float& half = azimuth ? field.halfX : field.halfY;
+  if (half >= 0.0f && reachAngle < half) half = reachAngle;
+  const MFloatPoint here = positionOf(context, seeing.agent());
+  const float centre[3] = {here.x, here.y, here.z};
+  bool rising = false, falling = false, full = false;
+  float below = 0.0f, above = 0.0f, core = 0.0f;
+  thread_local VisionScratch scratch;
+  index.visitNearestFirst(field, centre, &scratch, [&](int32_t agent, bool inside) {
+    MFloatPoint there;
+    int colour = 0;
+    // Plainly inside the narrowed field is plainly inside the agent's.
+    if (!seeing.sees(static_cast<size_t>(agent), inside, &there, &colour)) return false;
+    for (size_t p = 0; p < place; ++p) {
+      const size_t e = reach.inputs[p];
+      const bool earlierAzimuth = static_cast<VisionMember>(d.inputSubcode[e] - 1) == VisionMember::kAzimuth;
+      const float value = seeing.angle(earlierAzimuth, there);
+      if (value < d.breakpoints[4 * e] || value > d.breakpoints[4 * e + 3]) return false;
+    }
+    const float value = seeing.angle(azimuth, there);
+    if (!(value > k[0] && value < k[3])) return false;  // no membership
+    if (value >= k[1] && value <= k[2]) {
+      core = value;
+      full = true;
+      return true;
+    }
+    if (value < k[1] && (!rising || value > below)) {
+      below = value;
+      rising = true;
+    } else if (value > k[2] && (!falling || value < above)) {
+      above = value;
+      falling = true;
+    }
+    return false;
+  });
+  if (full) {
+    reading->values.push_back(core);
+    return;
+  }
+  if (rising) reading->values.push_back(below);
+  if (falling) reading->values.push_back(above);
+}
+
+// A vision input of a decision that VisionReach bounds; false when it does not apply.
+bool readBoundedVision(VisionMember member, const SimulationContext& context, const VisionIndex& index,
+                       const CompiledDecisionData& d, uint16_t input, AgentSenseCache* cache, size_t agent,
+                       SensorReading* reading) {
+  VisionReach reach;
+  if (!visionReachOf(d, &reach)) return false;
+  const auto at = std::find(reach.inputs.begin(), reach.inputs.end(), input);
+  // Inputs read after the distance input are not listed.
+  const size_t place = static_cast<size_t>(at - reach.inputs.begin());
+  const SeeingAgent seeing(context, agent);
+  gatherNearSeen(seeing, context, index, reach.bound, cache);
+  if (place >= reach.distanceAt) {
+    readSeenLists(member, context, SeenLists::nearby(cache), cache, agent, reading);
+    return true;
+  }
+  // The mask over the near agents for the inputs after this one, then this input's own values.
+  SensorReading masked;
+  masked.k0 = reading->k0;
+  masked.k3 = reading->k3;
+  readSeenLists(member, context, SeenLists::nearby(cache), cache, agent, &masked);
+  representativeAngles(seeing, context, index, d, reach, place, reading);
+  return true;
 }
 
 }  // namespace
@@ -404,45 +638,18 @@ const VisionIndex& StepVisionIndex::get() const {
 }
 
 void visionChannel(VisionMember member, const SimulationContext& context, AgentSenseCache* cache, size_t agent,
-                   SensorReading* reading, const StepVisionIndex* index) {
+                   SensorReading* reading, const StepVisionIndex* index, const CompiledDecisionData* decision,
+                   uint16_t input) {
   if (context.firstStepFrame || entryOr(context.agentMuteVision, agent, 0) == 1) return;
-  if (!gatherSeen(context, index ? &index->get() : nullptr, cache, agent)) return;
-  switch (member) {
-    case VisionMember::kAzimuth:
-    case VisionMember::kElevation: {
-      const bool azimuth = member == VisionMember::kAzimuth;
-      MFloatArray& list = azimuth ? cache->visionX : cache->visionY;
-      if (list.length() == 0 && cache->visionMaskReady) {
-        maskedAngles(azimuth, SeeingAgent(context, agent), cache, reading);
-        return;
-      }
-      if (list.length() == 0) SeeingAgent(context, agent).angles(azimuth, cache);
-      copyInto(list, reading);
-      break;
+  if (index && decision && index->boundsLists()) {
+    const VisionIndex& built = index->get();
+    if (built.agentCount() == context.agentPositions.length() &&
+        readBoundedVision(member, context, built, *decision, input, cache, agent, reading)) {
+      return;
     }
-    case VisionMember::kDistance:
-      if (cache->visionZ.length() == 0) {
-        const MFloatPoint here = positionOf(context, agent);
-        for (unsigned int k = 0; k < cache->seenPositions.length(); ++k) {
-          const MFloatPoint there = cache->seenPositions[k];
-          const float dx = there.x - here.x, dy = there.y - here.y, dz = there.z - here.z;
-          cache->visionZ.append(dx * dx + dy * dy + dz * dz);
-        }
-      }
-      copyInto(cache->visionZ, reading);
-      break;
-    case VisionMember::kColour:
-      if (cache->visionH.length() == 0) {
-        for (unsigned int k = 0; k < cache->seenColorIndices.length(); ++k) {
-          cache->visionH.append(static_cast<float>(cache->seenColorIndices[k]));
-        }
-      }
-      copyInto(cache->visionH, reading);
-      break;
   }
-  float lower, upper;
-  maskBounds(*reading, member == VisionMember::kDistance, &lower, &upper);
-  applyMask(&cache->visionMask, &cache->visionMaskReady, lower, upper, reading);
+  if (!gatherSeen(context, index ? &index->get() : nullptr, cache, agent)) return;
+  readSeenLists(member, context, SeenLists::whole(cache), cache, agent, reading);
 }
 
 }  // namespace throng

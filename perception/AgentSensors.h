@@ -56,11 +56,16 @@ void soundClosingSpeedChannel(int axis, const SimulationContext& context, const 
 /// task asks first; the others wait). The context must outlive it and not change while it is used.
 class StepVisionIndex {
  public:
-  explicit StepVisionIndex(const SimulationContext& context) : context_(context) {}
+  /// `boundLists`: the decisions whose vision inputs a distance input bounds read only the seen
+  /// agents that can change their result (see visionChannel); off, every seen list is whole.
+  explicit StepVisionIndex(const SimulationContext& context, bool boundLists = true)
+      : context_(context), boundLists_(boundLists) {}
   const VisionIndex& get() const;
+  bool boundsLists() const { return boundLists_; }
 
  private:
   const SimulationContext& context_;
+  bool boundLists_;
   mutable std::once_flag built_;
   mutable VisionIndex index_;
 };
@@ -70,7 +75,15 @@ class StepVisionIndex {
 /// agent of its space inside its field of view, at any distance, unless that agent is unseen
 /// (`muteVision`) or has colour index -1. With `index` (of this context) the agents it rules out
 /// are not tested, which changes no list; without it every agent is.
+///
+/// With `index` and the term's `decision` and `input`, a decision whose vision inputs read before
+/// its first "vision.z" input are all angles taking the largest membership reads only what can
+/// change its memberships: the inputs from the distance input on get the lists of the seen agents
+/// within its outer upper breakpoint, and the angles before it get the one or two values that
+/// tell their membership (so their values are not the whole list, but their membership and the
+/// decision's result are the same).
 void visionChannel(VisionMember member, const SimulationContext& context, AgentSenseCache* cache, size_t agent,
-                   SensorReading* reading, const StepVisionIndex* index = nullptr);
+                   SensorReading* reading, const StepVisionIndex* index = nullptr,
+                   const CompiledDecisionData* decision = nullptr, uint16_t input = 0);
 
 }  // namespace throng

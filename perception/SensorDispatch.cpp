@@ -84,6 +84,8 @@ struct Call {
   int16_t groupLogic;
   const StepVisionIndex* vision;
   Keyword keyword;
+  const CompiledDecisionData* decision;
+  uint16_t input;
 
   void push(float value) const { reading->values.push_back(value); }
   template <class T>
@@ -434,7 +436,8 @@ void dispatch(const Call& c) {
       break;
     case Category::kVision:
       if (k.subcode >= 1 && k.subcode <= 4) {
-        visionChannel(static_cast<VisionMember>(k.subcode - 1), c.context, c.cache, c.agent, c.reading, c.vision);
+        visionChannel(static_cast<VisionMember>(k.subcode - 1), c.context, c.cache, c.agent, c.reading, c.vision,
+                      c.decision, c.input);
       }
       break;
     case Category::kMaster:
@@ -558,7 +561,7 @@ void dispatch(const Call& c) {
 void dispatchSensorChannel(const CompiledDecisionData& decision, uint16_t input, const SimulationContext& context,
                            const SensorGatherBuffers& gathered, AgentSenseCache* cache, SensorReading* reading,
                            size_t agent, int16_t termPosition, int16_t groupLogic, const StepVisionIndex* vision) {
-  Call call{context, gathered, cache, reading, agent, termPosition, groupLogic, vision, Keyword()};
+  Call call{context, gathered, cache, reading, agent, termPosition, groupLogic, vision, Keyword(), &decision, input};
   if (!readKeyword(decision, input, &call.keyword)) return;
   const bool dynamic = entryOr(context.agentDynamic, agent, 0) == 1;
   if (call.keyword.category == Category::kDynamics) {

@@ -45,12 +45,13 @@ void dispatchSensorChannel(const CompiledDecisionData& decision, uint16_t input,
 /// gathered buffers and one sense cache per agent (agent i's at index i), all owned by the caller
 /// and alive while the channel is used. The first vision input of the pass builds the vision index
 /// of the context (once, whichever task asks first), so the context must not change while the
-/// channel is used.
+/// channel is used. `wholeVisionLists`: every vision input reads the whole seen lists (for the
+/// brain trace, which shows the values), not only what can change its membership.
 class SceneSensorChannel : public SensorChannel {
  public:
   SceneSensorChannel(const SimulationContext& context, const SensorGatherBuffers& gathered,
-                     std::vector<AgentSenseCache>* senseCaches)
-      : context_(context), gathered_(gathered), caches_(senseCaches), vision_(context) {}
+                     std::vector<AgentSenseCache>* senseCaches, bool wholeVisionLists = false)
+      : context_(context), gathered_(gathered), caches_(senseCaches), vision_(context, !wholeVisionLists) {}
 
   /// Clears the agent's sound and vision masks.
   void startDecision(size_t agent) const override;

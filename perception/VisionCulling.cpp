@@ -122,6 +122,53 @@ bool finiteMatrix(const float (&m)[4][4]) {
   return true;
 }
 
+// The field's tests of a box: plainly outside, plainly inside, or neither.
+class FieldTests {
+ public:
+  enum Verdict { kOutside, kInside, kPartly };
+
+  explicit FieldTests(const ViewField& field) {
+    if (!finiteMatrix(field.inverse)) return;
+    addOutsideSets(field.inverse, 0, field.halfX, sets_, &setCount_);
+    addOutsideSets(field.inverse, 1, field.halfY, sets_, &setCount_);
+    canBeWithin_ = insideRegion(field.inverse, field.halfX, field.halfY, &within_);
+  }
+
+  Verdict of(const KdTreeNode& node) const {
+    double centre[3], extent[3], largest[3];
+    for (int j = 0; j < 3; ++j) {
+      const double low = node.low[j], high = node.high[j];
+      centre[j] = 0.5 * (low + high);
+      extent[j] = 0.5 * (high - low);
+      largest[j] = std::max(std::fabs(low), std::fabs(high));
+    }
+    for (int k = 0; k < setCount_; ++k) {
+      if (sets_[k].holds(centre, extent, largest)) return kOutside;
+    }
+    return canBeWithin_ && within_.holds(centre, extent, largest) ? kInside : kPartly;
+  }
+
+ private:
+  Region sets_[4];  // outside: at most two per angle
+  int setCount_ = 0;
+  Region within_;
+  bool canBeWithin_ = false;
+};
+
+// The squared distance from `centre` to the nearest point of the node's box.
+double boxDistance(const KdTreeNode& node, const float (&centre)[3]) {
+  double sum = 0.0;
+  for (int j = 0; j < 3; ++j) {
+    const double c = centre[j];
+    const double d = std::max({0.0, static_cast<double>(node.low[j]) - c, c - static_cast<double>(node.high[j])});
+    sum += d * d;
+  }
+  return sum;
+}
+
+// Room past a squared distance bound for the rounding of the sensors' single-precision distance.
+constexpr double kDistanceRoom = 1e-5;
+
 }  // namespace
 
 void VisionIndex::build(const std::vector<AgentPosition>& positions, const std::vector<uint8_t>& seeable) {
@@ -179,15 +226,7 @@ void VisionIndex::candidates(const ViewField& field, VisionScratch* scratch, std
                              std::vector<uint8_t>* inside) const {
   out->clear();
   inside->clear();
-  Region sets[4];  // outside: at most two per angle
-  int setCount = 0;
-  Region within;
-  bool canBeWithin = false;
-  if (finiteMatrix(field.inverse)) {
-    addOutsideSets(field.inverse, 0, field.halfX, sets, &setCount);
-    addOutsideSets(field.inverse, 1, field.halfY, sets, &setCount);
-    canBeWithin = insideRegion(field.inverse, field.halfX, field.halfY, &within);
-  }
+  const FieldTests tests(field);
 
   const size_t words = (agentCount_ + 63) / 64;
   std::vector<uint64_t>& marks = scratch->marks;
@@ -205,17 +244,9 @@ void VisionIndex::candidates(const ViewField& field, VisionScratch* scratch, std
     pending.pop_back();
     for (;;) {
       const Node& node = nodes_[n];
-      double centre[3], extent[3], largest[3];
-      for (int j = 0; j < 3; ++j) {
-        const double low = node.low[j], high = node.high[j];
-        centre[j] = 0.5 * (low + high);
-        extent[j] = 0.5 * (high - low);
-        largest[j] = std::max(std::fabs(low), std::fabs(high));
-      }
-      bool outside = false;
-      for (int k = 0; k < setCount && !outside; ++k) outside = sets[k].holds(centre, extent, largest);
-      if (outside) break;
-      if (canBeWithin && within.holds(centre, extent, largest)) {
+      const FieldTests::Verdict verdict = tests.of(node);
+      if (verdict == FieldTests::kOutside) break;
+      if (verdict == FieldTests::kInside) {
         for (uint32_t k = node.begin; k < node.end; ++k) {
           mark(agents_[k], 0);
           mark(agents_[k], words);
@@ -239,6 +270,85 @@ void VisionIndex::candidates(const ViewField& field, VisionScratch* scratch, std
       out->push_back(static_cast<int32_t>(w * 64 + static_cast<size_t>(bit)));
       inside->push_back(static_cast<uint8_t>((within >> bit) & 1));
       bits &= bits - 1;
+    }
+  }
+}
+
+void VisionIndex::candidatesWithin(const ViewField& field, const float (&centre)[3], double bound,
+                                   VisionScratch* scratch, std::vector<int32_t>* out,
+                                   std::vector<uint8_t>* inside) const {
+  const FieldTests tests(field);
+  const double reach = bound * (1.0 + kDistanceRoom) + 1e-30;
+  std::vector<std::pair<int32_t, uint8_t>>& found = scratch->found;
+  found.clear();
+  for (const int32_t agent : loose_) found.emplace_back(agent, 0);
+  // Nodes to visit, the top bit set where the node lies plainly inside the field.
+  constexpr uint32_t kWithin = 0x80000000u;
+  std::vector<uint32_t>& pending = scratch->pending;
+  pending.clear();
+  if (!nodes_.empty()) pending.push_back(0);
+  while (!pending.empty()) {
+    const uint32_t n = pending.back() & ~kWithin;
+    bool within = (pending.back() & kWithin) != 0;
+    pending.pop_back();
+    const Node& node = nodes_[n];
+    if (boxDistance(node, centre) > reach) continue;
+    if (!within) {
+      const FieldTests::Verdict verdict = tests.of(node);
+      if (verdict == FieldTests::kOutside) continue;
+      within = verdict == FieldTests::kInside;
+    }
+    if (node.right == 0) {
+      for (uint32_t k = node.begin; k < node.end; ++k) found.emplace_back(agents_[k], within ? 1 : 0);
+      continue;
+    }
+    pending.push_back(node.right | (within ? kWithin : 0));
+    pending.push_back((n + 1) | (within ? kWithin : 0));
+  }
+  std::sort(found.begin(), found.end());
+  out->clear();
+  inside->clear();
+  for (const auto& f : found) {
+    out->push_back(f.first);
+    inside->push_back(f.second);
+  }
+}
+
+void VisionIndex::visitNearestFirst(const ViewField& field, const float (&centre)[3], VisionScratch* scratch,
+                                    const std::function<bool(int32_t, bool)>& visit) const {
+  for (const int32_t agent : loose_) {
+    if (visit(agent, false)) return;
+  }
+  if (nodes_.empty()) return;
+  const FieldTests tests(field);
+  // Nodes to visit by squared distance, the top bit set where the node lies plainly inside.
+  constexpr uint32_t kWithin = 0x80000000u;
+  std::vector<std::pair<double, uint32_t>>& heap = scratch->nearest;
+  heap.clear();
+  const auto nearer = [](const std::pair<double, uint32_t>& a, const std::pair<double, uint32_t>& b) {
+    return a.first > b.first || (a.first == b.first && a.second > b.second);
+  };
+  heap.emplace_back(boxDistance(nodes_[0], centre), 0u);
+  while (!heap.empty()) {
+    std::pop_heap(heap.begin(), heap.end(), nearer);
+    const uint32_t n = heap.back().second & ~kWithin;
+    bool within = (heap.back().second & kWithin) != 0;
+    heap.pop_back();
+    const Node& node = nodes_[n];
+    if (!within) {
+      const FieldTests::Verdict verdict = tests.of(node);
+      if (verdict == FieldTests::kOutside) continue;
+      within = verdict == FieldTests::kInside;
+    }
+    if (node.right == 0) {
+      for (uint32_t k = node.begin; k < node.end; ++k) {
+        if (visit(agents_[k], within)) return;
+      }
+      continue;
+    }
+    for (const uint32_t child : {n + 1, node.right}) {
+      heap.emplace_back(boxDistance(nodes_[child], centre), child | (within ? kWithin : 0));
+      std::push_heap(heap.begin(), heap.end(), nearer);
     }
   }
 }

@@ -21,6 +21,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace throng {
@@ -37,6 +39,8 @@ struct ViewField {
 struct VisionScratch {
   std::vector<uint64_t> marks;     // two bits per agent: a candidate, plainly inside
   std::vector<uint32_t> pending;   // nodes still to visit
+  std::vector<std::pair<double, uint32_t>> nearest;  // nodes still to visit, by squared distance
+  std::vector<std::pair<int32_t, uint8_t>> found;    // agents and their inside flags, unsorted
 };
 
 class VisionIndex {
@@ -55,6 +59,18 @@ class VisionIndex {
   /// `inside` gets one flag per entry of `out`: 1 where the agent lies plainly inside the field.
   void candidates(const ViewField& field, VisionScratch* scratch, std::vector<int32_t>* out,
                   std::vector<uint8_t>* inside) const;
+
+  /// As candidates, but only agents that may lie within `bound` (a squared distance) of `centre`:
+  /// none is left out whose single-precision squared distance from `centre` is at most `bound`.
+  /// Its cost follows the agents near `centre`, not the crowd.
+  void candidatesWithin(const ViewField& field, const float (&centre)[3], double bound, VisionScratch* scratch,
+                        std::vector<int32_t>* out, std::vector<uint8_t>* inside) const;
+
+  /// Hands the agents that may lie inside `field` to `visit` (agent, plainly inside), the boxes
+  /// nearest `centre` first (agents of one box in any order; the agents kept out of the tree
+  /// first), until `visit` answers true.
+  void visitNearestFirst(const ViewField& field, const float (&centre)[3], VisionScratch* scratch,
+                         const std::function<bool(int32_t, bool)>& visit) const;
 
  private:
   using Node = KdTreeNode;  // bounds of its agents in x, y, z; begin and end in agents_

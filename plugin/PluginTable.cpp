@@ -30,6 +30,8 @@
 #include "plugin/PluginEntry.h"
 #include "render/DispatchRenderCmd.h"
 #include "render/RMPPExportCmd.h"
+#include "render/RandomTextureCmd.h"
+#include "render/ShaderNodes.h"
 #include "solver/BrainNode.h"
 #include "solver/BrainPostNode.h"
 #include "world/BoundNode.h"
@@ -240,10 +242,11 @@ RegistrationTable throngRegistrations() {
       nodeTypeRow("HrdZone", K::kLocator, 1140886, 33, HrdZone::creator, HrdZone::initialize),
       nodeTypeRow("HrdFormation", K::kLocator, 1140900, 34, HrdFormation::creator,
                   HrdFormation::initialize),
-      nodeTypeRow("HrdRMShader", K::kDependency, 1140887, 35, nullptr, nullptr, nullptr, "shader/surface"),
-      nodeTypeRow("HrdRMDispMat", K::kDependency, 1140888, 36, nullptr, nullptr, nullptr,
-                  "shader/displacement"),
-      nodeTypeRow("HrdTexInfo", K::kDependency, 1140889, 37, nullptr, nullptr),
+      nodeTypeRow("HrdRMShader", K::kDependency, 1140887, 35, HrdRMShader::creator, HrdRMShader::initialize,
+                  nullptr, "shader/surface"),
+      nodeTypeRow("HrdRMDispMat", K::kDependency, 1140888, 36, HrdRMDispMat::creator, HrdRMDispMat::initialize,
+                  nullptr, "shader/displacement"),
+      nodeTypeRow("HrdTexInfo", K::kDependency, 1140889, 37, HrdTexInfo::creator, HrdTexInfo::initialize),
       nodeTypeRow("HrdGeoVisInfo", K::kDependency, 1140902, 38, HrdGeoVisInfo::creator,
                   HrdGeoVisInfo::initialize),
       // Commands 1 to 25.
@@ -272,7 +275,7 @@ RegistrationTable throngRegistrations() {
       commandRow("HrdCharCacheCmd", true, 120, nullptr, nullptr),
       commandRow("HrdGenFootMapCmd", false, 121, HrdGenFootMapCmd::creator, nullptr),
       commandRow("HrdGetRenderGeoCmd", true, 122, nullptr, nullptr),
-      commandRow("HrdParseRandTexCmd", false, 114, nullptr, nullptr),
+      commandRow("HrdParseRandTexCmd", false, 114, HrdParseRandTexCmd::creator, nullptr),
       // Node types 39 to 41.
       nodeTypeRow("HrdDecision", K::kTransform, 1140890, 201, HrdDecision::creator, HrdDecision::initialize),
       nodeTypeRow("HrdBrain", K::kDependency, 1140891, 202, HrdBrain::creator, HrdBrain::initialize),

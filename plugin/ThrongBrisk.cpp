@@ -6,6 +6,8 @@
 #include "plugin/PluginEntry.h"
 #include "render/ProceduralRequest.h"
 
+#include "core/SlotPool.h"
+
 #include <maya/MFnPlugin.h>
 #include <maya/MSceneMessage.h>
 #include <maya/MTypes.h>
@@ -45,7 +47,11 @@ THRONG_EXPORT MStatus initializePlugin(MObject object) {
 
 THRONG_EXPORT MStatus uninitializePlugin(MObject object) {
   try {
-    return throng::uninitializeThrong(object);
+    const MStatus status = throng::uninitializeThrong(object);
+    // The record pools live in this library's static storage: the empty slabs they keep for the
+    // next records go back before the host unloads it.
+    throng::SlotPool::trimAllPools();
+    return status;
   } catch (...) {
     return MS::kFailure;
   }

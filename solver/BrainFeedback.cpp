@@ -152,7 +152,8 @@ void evaluateFeedbackBrain(HrdAgent& agent) {
       applyDefaultOutputs(&context, marked, t, false, muteDynamics, &trace);
     }
     if (t < records.size() && records[t]) {
-      const SceneSensorChannel sensors(context, gathered, &senseCaches);
+      // The trace shows every value an input read: the whole vision lists.
+      const SceneSensorChannel sensors(context, gathered, &senseCaches, true);
       DecisionAgent who;
       who.index = marked;
       who.type = t;

@@ -15,6 +15,7 @@
 #include <maya/MPoint.h>
 #include <maya/MSelectionList.h>
 #include <maya/MTime.h>
+#include <maya/MTransformationMatrix.h>
 #include <maya/MVector.h>
 #include <mayahost/Host.h>
 #include <mayahost/Log.h>
@@ -28,6 +29,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -199,6 +202,53 @@ TEST_F(CrowdPlay, WalkersGoAlongTheRoadAndKeepApart) {
       const double radius = halfDiagonal * std::max(last[i].scale, last[j].scale);
       EXPECT_GE(last[i].place().distanceTo(last[j].place()), radius) << last[i] << " and " << last[j];
     }
+  }
+}
+
+// 3,000 walkers played 12 frames, with the pass in parallel tasks and in one loop, end where a
+// recorded run put them: every agent's translation and rotation to the last printed digit.
+// THRONG_RECORD_CROWD=<file> writes the record instead of comparing with it.
+TEST_F(CrowdPlay, ThreeThousandWalkersEndAsTheRecordedRunWithThePassOnAndOff) {
+  const int kAgents = 3000, kFrames = 12;
+  const std::string recorded = std::string(THRONG_SOURCE_DIR) + "/examples/tests/scenes/crowd_3000_frame12.txt";
+  auto printed = [] {
+    std::string text;
+    char line[256];
+    for (MItDependencyNodes it; !it.isDone(); it.next()) {
+      MFnDependencyNode shape(it.item());
+      if (shape.typeName() != "HrdAgent") continue;
+      MFnTransform transform(MFnDagNode(it.item()).parent(0));
+      const MVector t = transform.getTranslation(MSpace::kTransform);
+      double r[3] = {0, 0, 0};
+      MTransformationMatrix::RotationOrder order;
+      transform.getRotation(r, order);
+      std::snprintf(line, sizeof line, "%s %.17g %.17g %.17g %.17g %.17g %.17g\n", transform.name().asChar(), t.x, t.y,
+                    t.z, r[0], r[1], r[2]);
+      text += line;
+    }
+    return text;
+  };
+  if (const char* record = std::getenv("THRONG_RECORD_CROWD")) {
+    ASSERT_NO_FATAL_FAILURE(build(kAgents));
+    play(1, kFrames);
+    std::ofstream(record) << printed();
+    return;
+  }
+  std::ifstream in(recorded);
+  ASSERT_TRUE(in.good()) << recorded;
+  std::ostringstream expected;
+  expected << in.rdbuf();
+  for (int pass = 1; pass >= 0; --pass) {
+    SCOPED_TRACE(pass ? "pass in tasks" : "pass in one loop");
+    ASSERT_NO_FATAL_FAILURE(build(kAgents));
+    ASSERT_NO_FATAL_FAILURE(mel("setAttr crowdBrain.tbbEnable " + std::to_string(pass)));
+    play(1, kFrames);
+    const std::string now = printed();
+    if (now == expected.str()) continue;
+    std::istringstream a(expected.str()), b(now);
+    std::string la, lb;
+    while (std::getline(a, la) && std::getline(b, lb)) ASSERT_EQ(la, lb);
+    ADD_FAILURE() << "the crowds differ in size";
   }
 }
 

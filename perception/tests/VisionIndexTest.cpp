@@ -7,17 +7,22 @@
 
 #include "agent/AgentRecords.h"
 #include "core/HostMath.h"
+#include "perception/CompiledDecision.h"
+#include "perception/SensorKeyword.h"
 #include "perception/tests/SensorFixture.h"
+#include "solver/DecisionEvaluation.h"
 
 #include <maya/MEulerRotation.h>
 #include <maya/MPoint.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace throng {
@@ -89,6 +94,47 @@ std::vector<float> nearAndAheadThroughIndex(const SimulationContext& c, const St
   azimuths.k3 = azimuths.k2 = half;
   visionChannel(VisionMember::kAzimuth, c, &cache, watcher, &azimuths, &index);
   return azimuths.values;
+}
+
+// A decision of vision inputs (keyword, outer and inner breakpoints) read in the order given.
+CompiledDecisionData visionDecision(const std::vector<std::pair<std::string, std::array<float, 4>>>& inputs) {
+  CompiledDecisionData d;
+  for (size_t b = 0; b < inputs.size(); ++b) {
+    const std::string& text = inputs[b].first;
+    const std::array<float, 4>& k = inputs[b].second;
+    d.termOrder.push_back(static_cast<int32_t>(b));
+    d.inputText.push_back(text);
+    d.inputCategory.push_back(static_cast<int32_t>(SensorCategory::kVision));
+    d.inputSubcode.push_back(text == "vision.x" ? 1 : text == "vision.y" ? 2 : text == "vision.z" ? 3 : 4);
+    d.inputIndex.push_back(-1);
+    d.inputNumberA.push_back(0);
+    d.inputNumberB.push_back(0);
+    d.inputArgument.emplace_back();
+    d.inputType.push_back(0);
+    d.breakpoints.insert(d.breakpoints.end(), k.begin(), k.end());
+    d.riseWidth.push_back(k[1] - k[0]);
+    d.fallWidth.push_back(k[3] - k[2]);
+    d.riseSquaredWidth.push_back(squaredBreakpoint(k[1], false) - squaredBreakpoint(k[0], false));
+    d.fallSquaredWidth.push_back(squaredBreakpoint(k[3], true) - squaredBreakpoint(k[2], true));
+  }
+  return d;
+}
+
+// The membership of each input of `d` for the watcher, read in order as one decision.
+std::vector<float> visionMemberships(const SimulationContext& c, const StepVisionIndex& index, size_t watcher,
+                               const CompiledDecisionData& d) {
+  AgentSenseCache cache;
+  std::vector<float> out;
+  for (size_t b = 0; b < d.inputText.size(); ++b) {
+    SensorReading reading;
+    const float* k = &d.breakpoints[4 * b];
+    reading.k0 = k[0], reading.k1 = k[1], reading.k2 = k[2], reading.k3 = k[3];
+    visionChannel(static_cast<VisionMember>(d.inputSubcode[b] - 1), c, &cache, watcher, &reading, &index, &d,
+                  static_cast<uint16_t>(b));
+    out.push_back(fuzzyMembership(d.inputText[b], k, reading.values, d.riseWidth[b], d.fallWidth[b],
+                                  d.riseSquaredWidth[b], d.fallSquaredWidth[b], true));
+  }
+  return out;
 }
 
 struct CrowdCase {
@@ -166,6 +212,13 @@ TEST_P(VisionIndexCrowds, SeenListsMatchAPlainWalkOverEveryAgent) {
   }
 
   const StepVisionIndex index(context);
+  const StepVisionIndex whole(context, false);
+  const std::vector<CompiledDecisionData> bounded = {
+      visionDecision({{"vision.x", {-0.4f, -0.3f, 0.3f, 0.4f}}, {"vision.z", {0, 0, 4, 9}}}),
+      visionDecision({{"vision.y", {-0.3f, -0.1f, 0.2f, 0.5f}}, {"vision.x", {0.1f, 0.2f, 0.5f, 0.9f}},
+                      {"vision.z", {1, 2, 20, 30}}, {"vision.x", {-1, -0.5f, 0.5f, 1}}, {"vision.h", {1, 1, 3, 3}}}),
+      visionDecision({{"vision.x", {-0.2f, 0, 0, 0.2f}}, {"vision.z", {0, 0, 0.5f, 1}}}),
+  };
   size_t seenInAll = 0;
   for (size_t a = 0; a < n; ++a) {
     const SeenLists expected = seenByPlainWalk(context, a);
@@ -181,6 +234,12 @@ TEST_P(VisionIndexCrowds, SeenListsMatchAPlainWalkOverEveryAgent) {
       if (expected.z[j] <= 100.0f && expected.x[j] >= -0.3f && expected.x[j] <= 0.3f) nearAndAhead.push_back(expected.x[j]);
     }
     ASSERT_EQ(nearAndAheadThroughIndex(context, index, a, 10.0f, 0.3f), nearAndAhead) << k.name << ", agent " << a;
+
+    // Decisions whose distance input bounds what the angles before it may read: the same
+    // memberships as from the whole lists.
+    for (const CompiledDecisionData& d : bounded) {
+      ASSERT_EQ(visionMemberships(context, index, a, d), visionMemberships(context, whole, a, d)) << k.name << ", agent " << a;
+    }
   }
   EXPECT_GT(seenInAll, n);  // the crowd sees
 }

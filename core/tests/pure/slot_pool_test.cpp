@@ -38,7 +38,7 @@ TEST(SlotPool, SlotsMadeInTurnLieNextToOneAnotherEachAtItsAlignment) {
   EXPECT_EQ(pool.liveSlots(), 0u);
 }
 
-TEST(SlotPool, ReleasedSlotsAreHandedOutAgainAndAnEmptySlabGoesBack) {
+TEST(SlotPool, ReleasedSlotsAreHandedOutAgainAndEmptySlabsGoBackButOne) {
   SlotPool pool(32, 16, 4);
   std::vector<void*> first(4), second(4);
   for (void*& slot : first) slot = pool.allocate();
@@ -49,20 +49,32 @@ TEST(SlotPool, ReleasedSlotsAreHandedOutAgainAndAnEmptySlabGoesBack) {
   pool.release(first[2]);
   EXPECT_EQ(pool.allocate(), first[2]);
 
-  // An emptied slab goes back; the pool keeps nothing once every slot is back.
+  // The first slab to empty is kept for the next new one; the next goes back.
+  const size_t slab = 4 * 32;
+  EXPECT_EQ(pool.mappedBytes(), 2 * slab);
   for (void* slot : second) pool.release(slot);
   EXPECT_EQ(pool.slabCount(), 1u);
+  EXPECT_EQ(pool.mappedBytes(), 2 * slab);
   EXPECT_TRUE(pool.release(nullptr));
   int elsewhere = 0;
   EXPECT_FALSE(pool.release(&elsewhere)) << "not the pool's";
   for (void* slot : first) pool.release(slot);
   EXPECT_EQ(pool.slabCount(), 0u);
   EXPECT_EQ(pool.liveSlots(), 0u);
-  void* again = pool.allocate();
-  EXPECT_EQ(address(again) % 16, 0u);
-  EXPECT_EQ(pool.slabCount(), 1u);
-  pool.release(again);
-  EXPECT_EQ(pool.slabCount(), 0u);
+  EXPECT_EQ(pool.mappedBytes(), slab);
+  EXPECT_GE(SlotPool::mappedBytesOfAllPools(), slab);
+
+  // Built and released one at a time, records reuse the kept slab from its start.
+  for (int i = 0; i < 3; ++i) {
+    void* again = pool.allocate();
+    EXPECT_EQ(again, second[0]);
+    EXPECT_EQ(pool.slabCount(), 1u);
+    EXPECT_EQ(pool.mappedBytes(), slab);
+    pool.release(again);
+  }
+  pool.trim();
+  EXPECT_EQ(pool.mappedBytes(), 0u);
+  EXPECT_EQ(address(pool.allocate()) % 16, 0u);
 }
 
 TEST(SlotPool, ASlabThatFillsALargePageStartsOnOne) {
