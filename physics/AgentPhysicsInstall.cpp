@@ -1,13 +1,16 @@
 // The physics layer carries out the agents' physics (agent/AgentServices.h) from the moment it is
 // loaded with the plug-in: ragdolls, dynamics switches, kinematic drive and contact queries, and
-// the drawing's reader of the bodies the agents keep (core/GlDraw.h). The agent's cloth and its
-// field forces belong to other parts of this layer, and the rig pose from a ragdoll to the cache
-// layer's rig match; their entries stay as they are.
+// the drawing's reader of the bodies the agents keep (core/GlDraw.h), and the host fields'
+// forces on the agent's bodies (physics/AgentFieldForces.h) and the agent's cloth
+// (physics/AgentCloth.h). The rig pose from a ragdoll belongs to the cache layer's rig match; its
+// entry stays as it is.
 
 #include "agent/AgentServices.h"
 #include "core/GlDraw.h"
+#include "physics/AgentCloth.h"
 #include "physics/AgentContacts.h"
 #include "physics/AgentDynamics.h"
+#include "physics/AgentFieldForces.h"
 #include "physics/AgentRagdoll.h"
 
 #include <PxPhysicsAPI.h>
@@ -45,11 +48,21 @@ bool readRagdollBody(const void* body, GlActor* out) {
   services.followRagdollRoot = followRagdollRoot;
   services.driveKinematicActors = driveKinematicActors;
   services.syncPartialKinematicActors = syncPartialKinematicActors;
-  services.releaseRagdoll = releaseRagdoll;
+  // The cloth goes with the bodies it collides with: the resets and the agent's destruction.
+  services.releaseRagdoll = [](HrdAgent& agent, bool bodies, bool joints) {
+    if (bodies) releaseAgentCloth(agent);
+    releaseRagdoll(agent, bodies, joints);
+  };
   services.releaseBoneJoints = releaseBoneJoints;
   services.buildRagdoll = buildRagdoll;
   services.resetRagdollPoses = resetRagdollPoses;
   services.collectBoneWorldMatrices = collectBoneWorldMatrices;
+  services.applyFieldForces = applyAgentFieldForces;
+  services.gatherCloth = gatherAgentCloth;
+  services.createAgentCloth = createAgentCloth;
+  services.updateClothAttachPoints = updateClothAttachPoints;
+  services.updateClothColliders = updateClothColliders;
+  services.fillClothInfo = fillClothInfo;
   setGlActorReader(readRagdollBody);
   return true;
 }();

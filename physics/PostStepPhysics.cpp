@@ -1,7 +1,11 @@
 #include "physics/PostStepPhysics.h"
 #include "physics/RigidBodyEmitter.h"
 
+#include "physics/AgentCloth.h"
+#include "physics/AgentFieldForces.h"
+#include "physics/AgentParticleEmitter.h"
 #include "physics/AgentRagdoll.h"
+#include "physics/FieldSet.h"
 #include "physics/KinePrimSet.h"
 #include "physics/RigidBodyRegistry.h"
 #include "physics/TerrainActors.h"
@@ -16,6 +20,9 @@ PostStepPhysics builtServices() {
   services.rebuildKinematicPrimitives = rebuildKinematicPrimitives;
   services.updateTerrain = updateTerrain;
   services.updateKinematicPrimitives = updateKinematicPrimitives;
+  services.applyFieldForces = applySceneFieldForces;
+  services.sendFieldForcesToAgents = sendFieldForcesToAgents;
+  services.emitAgentParticles = emitAgentParticles;
   services.interpolateKinematicBodies = [](float fraction) { rigidBodyRegistry().interpolate(fraction); };
   services.clearKinematicBodies = [] { rigidBodyRegistry().clear(); };
   return services;
@@ -30,6 +37,7 @@ PostStepPhysics& postStepPhysics() {
 
 void releaseSceneActors() {
   rigidBodyRegistry().clear();
+  releaseAllAgentCloth();
   releaseAllRagdolls();
   releaseAllEmitterBodies();
   releaseKinePrimActors();

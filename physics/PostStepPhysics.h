@@ -45,14 +45,14 @@ struct PostStepPhysics {
   void (*clearKinematicBodies)() = nullptr;
 };
 
-/// The installed functions: the physics layer's own for the parts that are built (terrain and
-/// ground plane, kinematic primitives, the kinematic bodies' moves), null for the others.
+/// The installed functions: the physics layer's own for every entry (terrain and ground plane,
+/// kinematic primitives, force fields and host fields, particles from agents, the kinematic
+/// bodies' moves).
 PostStepPhysics& postStepPhysics();
 
 /// Releases the actors that the post-step functions keep from frame to frame (terrain, ground
-/// plane, kinematic primitives) and every agent's ragdoll, and forgets the registered kinematic
-/// bodies. Run before the
-/// physics world goes.
+/// plane, kinematic primitives) and every agent's cloth and ragdoll, and forgets the registered
+/// kinematic bodies. Run before the physics world goes.
 void releaseSceneActors();
 
 }  // namespace throng

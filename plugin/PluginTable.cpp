@@ -21,6 +21,8 @@
 #include "perception/AgentInfoNode.h"
 #include "perception/DecisionFormulaCmd.h"
 #include "perception/DecisionNode.h"
+#include "physics/AgentCloth.h"
+#include "physics/AgentParticleEmitter.h"
 #include "physics/ClothNode.h"
 #include "physics/KinePrimNode.h"
 #include "physics/PhyDebugNode.h"
@@ -34,6 +36,7 @@
 #include "solver/BrainNode.h"
 #include "solver/BrainPostNode.h"
 #include "world/BoundNode.h"
+#include "world/ClothBindingTable.h"
 #include "world/CrossroadNode.h"
 #include "world/FootMapCommand.h"
 #include "world/FormationNode.h"
@@ -46,6 +49,20 @@
 #include "world/WindNode.h"
 
 namespace throng {
+namespace {
+
+// The agents' cloth (physics) pins its points by the bindings that placement (world) keeps.
+[[maybe_unused]] const bool kClothBindingSourceInstalled = [] {
+  clothBindingLookup() = [](const MObject& clothNode) -> const ClothBinding* {
+    const ClothBindingTable& table = clothBindingTable;
+    for (unsigned i = 0; i < table.clothNodes.length() && i < table.records.size(); ++i)
+      if (table.clothNodes[i] == clothNode) return &table.records[i];
+    return nullptr;
+  };
+  return true;
+}();
+
+}  // namespace
 
 bool Registration::built() const {
   switch (kind) {
@@ -215,7 +232,8 @@ RegistrationTable throngRegistrations() {
       nodeTypeRow("HrdActionShell", K::kTransform, 1140880, 22, HrdActionShell::creator,
                   HrdActionShell::initialize),
       nodeTypeRow("HrdSkin", K::kDependency, 1140881, 23, HrdSkin::creator, emptyInitialize),
-      nodeTypeRow("HrdAgentParticleEmitter", K::kDependency, 1140896, 24, nullptr, nullptr),
+      nodeTypeRow("HrdAgentParticleEmitter", K::kDependency, 1140896, 24, HrdAgentParticleEmitter::creator,
+                  HrdAgentParticleEmitter::initialize),
       nodeTypeRow("HrdTerrain", K::kDependency, 1140882, 25, HrdTerrain::creator, HrdTerrain::initialize),
       nodeTypeRow("HrdMeshDrive", K::kDependency, 1140899, 26, nullptr, nullptr),
       nodeTypeRow("HrdMeshDriveIM", K::kDependency, 1140903, 27, nullptr, nullptr),

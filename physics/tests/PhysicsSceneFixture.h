@@ -18,12 +18,16 @@
 #include <mayahost/Messages.h>
 #include <mayahost/Progress.h>
 #include <mayahost/Scene.h>
+#include <mayahost/SceneFile.h>
 #include <mayahost/TimeControl.h>
 #include <mayahost/Viewport.h>
 
 #include <HostLookups.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -96,6 +100,19 @@ class PhysicsScene : public ::testing::Test {
   }
 
   static Lines errors() { return mhost::loggedTexts(mhost::MessageKind::Error); }
+
+  /// Saves the scene into a fresh folder as `name`, opens it anew and removes the file.
+  static void saveAndReopen(const std::string& name) {
+    char folder[] = "/tmp/physics_scene_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string file = std::string(folder) + "/" + name;
+    ASSERT_TRUE(mhost::saveSceneFile(file));
+    mhost::Scene::current().newScene();
+    const MStatus opened = mhost::openSceneFile(file);
+    std::remove(file.c_str());
+    rmdir(folder);
+    ASSERT_TRUE(opened) << mhost::scriptEditorText();
+  }
 
   /// The settings node "throngGlobal" and the post node "post".
   static void buildWorld(const std::string& settings = "") {

@@ -132,15 +132,8 @@ TEST_F(HelperNodes, ASavedSceneKeepsTheirSettings) {
       "setAttr viewerShape.colorIndex 7; setAttr viewerShape.showBody 0; setAttr viewerShape.showTerrain 0;"
       "setAttr viewerShape.showJoint 0; setAttr viewerShape.showCloth 0;";
   mel(settings);
-  char folder[] = "/tmp/physics_helpers_XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::string file = std::string(folder) + "/helpers.ma";
-  ASSERT_TRUE(mhost::saveSceneFile(file));
-  mhost::Scene::current().newScene();
-  const MStatus opened = mhost::openSceneFile(file);
-  std::remove(file.c_str());
-  rmdir(folder);
-  ASSERT_TRUE(opened) << mhost::scriptEditorText();
+  saveAndReopen("helpers.ma");
+  if (HasFatalFailure()) return;
   struct Value {
     const char* node;
     const char* attribute;

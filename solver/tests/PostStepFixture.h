@@ -84,12 +84,6 @@ class Emitter : public MPxLocatorNode {
 inline MObject Emitter::attrs[5];
 inline int Emitter::written = 0;
 
-class ParticleEmitter : public MPxNode {
- public:
-  static void* creator() { return new ParticleEmitter; }
-  static MStatus initialize() { return MS::kSuccess; }
-};
-
 class PostStepTest : public placementtest::PlacementTest {
  protected:
   void SetUp() override {
@@ -101,8 +95,6 @@ class PostStepTest : public placementtest::PlacementTest {
     ASSERT_TRUE(solvertest::setAsideRigidBodyEmitter(plugin_));
     ASSERT_TRUE(fn.registerNode("HrdRBDEmitter", MTypeId(throng::kHrdRBDEmitterTypeId), Emitter::creator,
                                 Emitter::initialize, MPxNode::kLocatorNode));
-    ASSERT_TRUE(fn.registerNode("HrdAgentParticleEmitter", MTypeId(throng::kHrdAgentParticleEmitterTypeId),
-                                ParticleEmitter::creator, ParticleEmitter::initialize));
     savedPhysics_ = throng::postStepPhysics();
     savedAgentPhysics_ = throng::agentPhysicsServices();
     savedCache_ = throng::agentCacheServices();
