@@ -3,12 +3,13 @@
 // The walk is 24 frames long (baked from frames 1 to 24), so in 40 frames every walker passes that
 // window twice, ten frames each time, and puffs one particle a frame while inside it.
 
+#include "HostRunFolder.h"
+
 #include <ProgramRuns.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -39,16 +40,7 @@ std::vector<int> dustCounts(const std::string& output) {
   return counts;
 }
 
-class WalkerDust : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/throng_walker_dustXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-  std::string folder_;
-};
+using WalkerDust = HostRunFolderTest;
 
 TEST_F(WalkerDust, EveryWalkerPuffsOneParticleForEachWalkFrameInsideTheWindow) {
   const std::string scene = folder_ + "/dust.ma";
