@@ -16,15 +16,23 @@
 // given the same frame's targets directly and stepped alike; and 100 ragdolls switched dynamic,
 // falling onto the ground plane, each frame followed by its agent (`_KinematicDynMsg`) and stepped
 // in 3 substeps, against the same bodies only stepped with their root poses read.
+//
+// And the rigid-body emitter's steps beside the same overlap queries made directly on the SDK: its
+// hold, delete and bomb contact steps over 5,000 live bodies (500 of them held on kinematic
+// boxes), and a missile step (hold queries, then guidance) of 5,000 missiles among 1,000 targets.
 
 #include "agent/AgentNode.h"
 #include "agent/AgentRecords.h"
 #include "core/Mailboxes.h"
 #include "core/Messages.h"
+#include "core/Random.h"
+#include "physics/ActorTag.h"
 #include "physics/AgentRagdoll.h"
+#include "physics/EmitterContacts.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PostStepPhysics.h"
 #include "physics/PhysicsMeshRecord.h"
+#include "physics/RigidBodyEmitter.h"
 #include "physics/RigidBodyRegistry.h"
 #include "physics/TerrainActors.h"
 #include "plugin/PluginEntry.h"
@@ -44,6 +52,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -719,6 +728,258 @@ void BM_RagdollFall_Sdk(benchmark::State& state) {
   mhost::runMel("file -f -new;", false, nullptr);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Rigid-body emitter
+
+constexpr int kEmitterBodies = 5000;
+constexpr int kEmitterHeld = 500;
+constexpr int kEmitterObstacles = 1000;
+constexpr int kMissileTargets = 1000;
+constexpr float kMissileStep = 0.02f;
+constexpr float kEmitterBodyHalf = 0.25f;
+
+// A tagged box as the emitter and the other owners make them: query word 0 is `queryWord`.
+PxRigidDynamic* emitterBenchBox(SdkWorld& sdk, const PxTransform& pose, float half, PxU32 queryWord,
+                                bool kinematic, const char* name, const MObject& owner, bool target) {
+  PxRigidDynamic* body = sdk.box(pose, PxVec3(half));
+  PxShape* shape = nullptr;
+  body->getShapes(&shape, 1);
+  shape->setQueryFilterData(PxFilterData(queryWord, 0, 0, 0));
+  auto* tag = new throng::ActorTag;
+  tag->name = name;
+  tag->node = owner;
+  tag->rbdTarget = target ? 1 : 0;
+  shape->userData = tag;
+  if (kinematic) body->setRigidDynamicFlag(PxRigidDynamicFlag::eKINEMATIC, true);
+  sdk.scene->addActor(*body);
+  return body;
+}
+
+// Boxes lying about under the bodies, for the queries to descend a populated tree.
+void emitterBenchObstacles(SdkWorld& sdk) {
+  std::mt19937 random(29);
+  std::uniform_real_distribution<float> across(-60.0f, 60.0f), size(0.5f, 1.5f);
+  for (int i = 0; i < kEmitterObstacles; ++i) {
+    const float half = size(random);
+    PxRigidStatic* box = sdk.physics->createRigidStatic(PxTransform(PxVec3(across(random), 0.0f, across(random))));
+    box->createShape(PxBoxGeometry(PxVec3(half)), *sdk.material)->setQueryFilterData(PxFilterData(1, 0, 0, 0));
+    sdk.scene->addActor(*box);
+  }
+}
+
+// Where emitted body i flies: a 50 x 50 grid 2 apart, two layers, above everything else.
+PxVec3 emitterBenchFlight(int i) {
+  return PxVec3(2.0f * float(i % 50) - 50.0f, 6.0f + 3.0f * float(i / 2500), 2.0f * float((i / 50) % 50) - 50.0f);
+}
+
+// An emitter's runtime holding `bodies`, all alive, none stuck yet.
+throng::EmitterRuntime emitterBenchRuntime(const std::vector<PxRigidDynamic*>& bodies) {
+  throng::EmitterRuntime state;
+  for (PxRigidDynamic* body : bodies) {
+    state.bodies.push_back(body);
+    state.bodyAlive.push_back(1);
+    state.stuck.push_back(0);
+    state.attached.push_back(0);
+    state.touchedActors.emplace_back();
+    state.missileTargets.emplace_back();
+  }
+  return state;
+}
+
+// The contact steps' scene: obstacles, kinematic primitives under the first kEmitterHeld bodies
+// (which touch them), the other bodies in flight; the bodies query-only (word 2) as hold, delete
+// and bomb bodies are.
+struct EmitterBenchField {
+  SdkWorld sdk{PxVec3(0.0f)};
+  std::vector<PxRigidDynamic*> primitives;
+  std::vector<PxRigidDynamic*> bodies;
+  EmitterBenchField() {
+    emitterBenchObstacles(sdk);
+    for (int i = 0; i < kEmitterBodies; ++i) {
+      PxVec3 at = emitterBenchFlight(i);
+      if (i < kEmitterHeld) {
+        const PxVec3 under(at.x + 0.5f, 3.0f, at.z);
+        primitives.push_back(emitterBenchBox(sdk, PxTransform(under), 0.25f, 1, true, throng::kKinePrimTagName,
+                                             MObject(), false));
+        at = under + PxVec3(0.0f, 0.4f, 0.0f);
+      }
+      bodies.push_back(emitterBenchBox(sdk, PxTransform(at), kEmitterBodyHalf, 2, false,
+                                       throng::kEmittedBodyTagName, MObject(), false));
+    }
+  }
+  ~EmitterBenchField() {
+    for (PxRigidDynamic* body : bodies) throng::releaseEmitterBody(body);
+    for (PxRigidDynamic* body : primitives) throng::releaseEmitterBody(body);
+  }
+  throng::EmitterRuntime runtime() const { return emitterBenchRuntime(bodies); }
+};
+
+const PxSceneQueryFilterData& emitterBenchFilter() {
+  static const PxSceneQueryFilterData filter(PxFilterData(1, 0, 0, 0),
+                                             PxSceneQueryFilterFlag::eSTATIC | PxSceneQueryFilterFlag::eDYNAMIC);
+  return filter;
+}
+
+void BM_EmitterHoldStep_Layer(benchmark::State& state) {
+  EmitterBenchField field;
+  throng::EmitterRuntime runtime = field.runtime();
+  throng::runHoldStep(runtime, *field.sdk.scene, false);  // the first contacts: 500 bodies held
+  for (auto _ : state) throng::runHoldStep(runtime, *field.sdk.scene, false);
+  state.counters["held"] = double(std::count(runtime.stuck.begin(), runtime.stuck.end(), 1));
+}
+
+// A user's hold step: each body not yet held asks for one overlapping shape; a held body keeps its
+// partner and its pose relative to it, and follows it.
+void BM_EmitterHoldStep_Sdk(benchmark::State& state) {
+  EmitterBenchField field;
+  const std::size_t n = field.bodies.size();
+  std::vector<PxRigidActor*> partners(n, nullptr);
+  std::vector<PxTransform> offsets(n);
+  std::vector<PxVec3> halves(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    PxShape* shape = nullptr;
+    field.bodies[i]->getShapes(&shape, 1);
+    PxBoxGeometry box;
+    shape->getBoxGeometry(box);
+    halves[i] = box.halfExtents;
+  }
+  std::vector<bool> held(n, false);
+  const auto step = [&] {
+    for (std::size_t i = 0; i < n; ++i) {
+      PxRigidDynamic* body = field.bodies[i];
+      if (held[i]) {
+        if (partners[i] != nullptr) body->setGlobalPose(partners[i]->getGlobalPose() * offsets[i], true);
+        continue;
+      }
+      PxShape* hit = nullptr;
+      if (!field.sdk.scene->overlapAny(PxBoxGeometry(halves[i]), body->getGlobalPose(), hit, emitterBenchFilter()))
+        continue;
+      held[i] = true;
+      body->setRigidDynamicFlag(PxRigidDynamicFlag::eKINEMATIC, true);
+      partners[i] = hit->getActor().isRigidDynamic();
+      if (partners[i] != nullptr) offsets[i] = partners[i]->getGlobalPose().getInverse() * body->getGlobalPose();
+    }
+  };
+  step();
+  for (auto _ : state) step();
+  state.counters["held"] = double(std::count(held.begin(), held.end(), true));
+}
+
+// The delete and bomb steps over bodies in flight (the primitives' bodies too: none is held).
+void BM_EmitterDeleteStep_Layer(benchmark::State& state) {
+  EmitterBenchField field;
+  throng::EmitterRuntime runtime = field.runtime();
+  for (std::size_t i = 0; i < field.primitives.size(); ++i) runtime.bodyAlive[i] = 0;
+  for (auto _ : state) throng::runDeleteStep(runtime, *field.sdk.scene);
+  state.counters["live"] = double(std::count(runtime.bodyAlive.begin(), runtime.bodyAlive.end(), 1));
+}
+
+void BM_EmitterBombStep_Layer(benchmark::State& state) {
+  EmitterBenchField field;
+  throng::EmitterRuntime runtime = field.runtime();
+  for (std::size_t i = 0; i < field.primitives.size(); ++i) runtime.bodyAlive[i] = 0;
+  for (auto _ : state) throng::runBombStep(runtime, *field.sdk.scene, 3, 2.0f, 10.0f);
+  state.counters["live"] = double(std::count(runtime.bodyAlive.begin(), runtime.bodyAlive.end(), 1));
+}
+
+// A user's delete step: one overlap query per live body (none touches anything here).
+void BM_EmitterDeleteStep_Sdk(benchmark::State& state) {
+  EmitterBenchField field;
+  std::vector<PxRigidDynamic*> live(field.bodies.begin() + kEmitterHeld, field.bodies.end());
+  double hits = 0;
+  for (auto _ : state) {
+    for (PxRigidDynamic* body : live) {
+      PxShape* hit = nullptr;
+      hits += field.sdk.scene->overlapAny(PxBoxGeometry(PxVec3(kEmitterBodyHalf)), body->getGlobalPose(), hit,
+                                         emitterBenchFilter());
+    }
+  }
+  state.counters["live"] = double(live.size());
+  state.counters["hits"] = hits;
+}
+
+// The missiles' scene: 1,000 kinematic targets on the ground (marked `rbdTarget`, owned by a host
+// node) and 5,000 kinematic missiles high above, turned a little each.
+struct MissileBenchField {
+  SdkWorld sdk{PxVec3(0.0f)};
+  std::vector<PxRigidDynamic*> targets;
+  std::vector<PxRigidDynamic*> missiles;
+  MissileBenchField() {
+    MGlobal::executeCommand("createNode transform -n missileBenchOwner;");
+    MObject owner;
+    for (MItDependencyNodes it; !it.isDone() && owner.isNull(); it.next())
+      if (MFnDependencyNode(it.item()).name() == MString("missileBenchOwner")) owner = it.item();
+    emitterBenchObstacles(sdk);
+    for (int i = 0; i < kMissileTargets; ++i) {
+      const PxVec3 at(4.0f * float(i % 32) - 64.0f, 2.0f, 4.0f * float(i / 32) - 64.0f);
+      targets.push_back(emitterBenchBox(sdk, PxTransform(at), 0.3f, 1, true, "target", owner, true));
+    }
+    for (int i = 0; i < kEmitterBodies; ++i) {
+      const PxVec3 at = emitterBenchFlight(i) + PxVec3(0.0f, 30.0f, 0.0f);
+      const PxQuat turn(0.2f + 0.001f * float(i), PxVec3(1.0f, 0.0f, 0.0f));
+      missiles.push_back(emitterBenchBox(sdk, PxTransform(at, turn), kEmitterBodyHalf, 2, true,
+                                         throng::kEmittedBodyTagName, MObject(), false));
+    }
+  }
+  ~MissileBenchField() {
+    for (PxRigidDynamic* body : missiles) throng::releaseEmitterBody(body);
+    for (PxRigidDynamic* body : targets) throng::releaseEmitterBody(body);
+    MGlobal::executeCommand("delete missileBenchOwner;");
+  }
+};
+
+void BM_MissileStep_Layer(benchmark::State& state) {
+  MissileBenchField field;
+  throng::EmitterRuntime runtime = emitterBenchRuntime(field.missiles);
+  for (auto _ : state) {
+    throng::runHoldStep(runtime, *field.sdk.scene, true);
+    throng::guideMissiles(runtime, *field.sdk.scene, kMissileStep);
+  }
+  state.counters["stuck"] = double(std::count(runtime.stuck.begin(), runtime.stuck.end(), 1));
+  state.counters["aimed"] = double(std::count_if(runtime.missileTargets.begin(), runtime.missileTargets.end(),
+                                                 [](const throng::ForeignActorRef& ref) { return !ref.empty(); }));
+}
+
+// A user's missile step: one overlap query per flying missile, then a move of `step` along its y
+// axis and a turn of that axis towards its target, picked once from the target list as the
+// emitter picks.
+void BM_MissileStep_Sdk(benchmark::State& state) {
+  MissileBenchField field;
+  const std::size_t n = field.missiles.size(), count = field.targets.size();
+  std::vector<PxRigidDynamic*> aims(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const float draw = throng::seededRandom(std::uint32_t(i), 7.594f, false);
+    aims[i] = field.targets[std::min(count - 1, std::size_t(float(count) * draw))];
+  }
+  std::vector<bool> stuck(n, false);
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < n; ++i) {
+      PxShape* hit = nullptr;
+      if (!stuck[i] && field.sdk.scene->overlapAny(PxBoxGeometry(PxVec3(kEmitterBodyHalf)),
+                                                    field.missiles[i]->getGlobalPose(), hit, emitterBenchFilter()))
+        stuck[i] = true;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      if (stuck[i]) continue;
+      const PxTransform pose = field.missiles[i]->getGlobalPose();
+      const PxMat33 axes(pose.q);
+      PxTransform next(pose.p + axes.column1 * kMissileStep, pose.q);
+      const PxVec3 goal = aims[i]->getGlobalPose().p;
+      if (kMissileStep * kMissileStep > (goal - pose.p).magnitudeSquared()) {
+        next.p = goal;
+      } else {
+        const PxVec3 y = (goal - next.p).getNormalized();
+        PxVec3 x = y.cross(axes.column0.cross(y));
+        if (x.y < 0.0f) x = -x;
+        x.normalize();
+        next.q = PxQuat(PxMat33(x, y, x.cross(y))).getNormalized();
+      }
+      field.missiles[i]->setGlobalPose(next, true);
+    }
+  }
+  state.counters["stuck"] = double(std::count(stuck.begin(), stuck.end(), true));
+}
+
 }  // namespace
 
 BENCHMARK(BM_KinematicTargets_Sdk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -728,6 +989,13 @@ BENCHMARK(BM_SettleOnMesh_Bullet)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BoxOverlaps_Sdk)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BoxOverlaps_BulletBoolean)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BoxOverlaps_Bullet)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_EmitterHoldStep_Layer)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_EmitterHoldStep_Sdk)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_EmitterDeleteStep_Layer)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_EmitterBombStep_Layer)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_EmitterDeleteStep_Sdk)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_MissileStep_Layer)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_MissileStep_Sdk)->Unit(benchmark::kMillisecond)->Iterations(50);
 // Last: the terrain runs load the plug-in, whose world is then the process's one foundation.
 BENCHMARK(BM_KinematicTargets_Registry)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TerrainRecook_Layer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -740,12 +1008,17 @@ BENCHMARK(BM_RagdollFall_Sdk)->Unit(benchmark::kMillisecond)->Iterations(60);
 int main(int argc, char** argv) {
   const std::string timed = "/min_time:2.000", five = "/iterations:5";
   const std::string thirty = "/iterations:30", sixty = "/iterations:60";
+  const std::string fifty = "/iterations:50", hundred = "/iterations:100";
   return benchratio::runWithRatios(
       argc, argv,
       {{"BM_KinematicTargets_Sdk" + timed, "BM_KinematicTargets_Bullet" + timed},
        {"BM_SettleOnMesh_Sdk" + five, "BM_SettleOnMesh_Bullet" + five},
        {"BM_BoxOverlaps_Sdk" + five, "BM_BoxOverlaps_BulletBoolean" + five},
        {"BM_BoxOverlaps_Sdk" + five, "BM_BoxOverlaps_Bullet" + five},
+       {"BM_EmitterHoldStep_Layer" + hundred, "BM_EmitterHoldStep_Sdk" + hundred},
+       {"BM_EmitterDeleteStep_Layer" + hundred, "BM_EmitterDeleteStep_Sdk" + hundred},
+       {"BM_EmitterBombStep_Layer" + hundred, "BM_EmitterDeleteStep_Sdk" + hundred},
+       {"BM_MissileStep_Layer" + fifty, "BM_MissileStep_Sdk" + fifty},
        {"BM_KinematicTargets_Registry" + timed, "BM_KinematicTargets_Sdk" + timed},
        {"BM_TerrainRecook_Layer" + timed, "BM_TerrainCook_Sdk" + timed},
        {"BM_RagdollDrive_Layer" + thirty, "BM_RagdollDrive_Sdk" + thirty},
