@@ -29,6 +29,7 @@
 #include "physics/ActorTag.h"
 #include "physics/AgentRagdoll.h"
 #include "physics/EmitterContacts.h"
+#include "physics/FieldSet.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PostStepPhysics.h"
 #include "physics/PhysicsMeshRecord.h"
@@ -980,6 +981,101 @@ void BM_MissileStep_Sdk(benchmark::State& state) {
   state.counters["stuck"] = double(std::count(stuck.begin(), stuck.end(), true));
 }
 
+// ---------------------------------------------------------------------------------------------
+// Force fields
+
+constexpr int kFieldBenchSide = 100;  // 100 x 100 bodies
+constexpr float kFieldBenchMaxSpeed = 100.0f;
+
+// 10,000 dynamic boxes on a 100 x 100 grid 1 apart, each tagged to feel fields, in a scene without
+// gravity; and 10 fields over them: 3 pushes, 3 pulls, 2 vortices (radius 20, height 10) and 2 winds
+// made by hand (no node, so no noise phase written back).
+struct FieldBenchScene {
+  SdkWorld sdk{PxVec3(0.0f)};
+  std::vector<PxRigidDynamic*> bodies;
+  std::vector<std::unique_ptr<throng::ActorTag>> tags;
+  throng::FieldSet set;
+  FieldBenchScene() {
+    for (int i = 0; i < kFieldBenchSide * kFieldBenchSide; ++i) {
+      const PxVec3 at(float(i % kFieldBenchSide) - 50.0f, 0.5f, float(i / kFieldBenchSide) - 50.0f);
+      PxRigidDynamic* body = sdk.box(PxTransform(at), PxVec3(0.4f));
+      PxShape* shape = nullptr;
+      body->getShapes(&shape, 1);
+      tags.push_back(std::make_unique<throng::ActorTag>());
+      tags.back()->fieldFeel = 1;
+      shape->userData = tags.back().get();
+      sdk.scene->addActor(*body);
+      bodies.push_back(body);
+    }
+    const auto field = [this](int kind, double x, double z, float radius, float magnitude) {
+      MMatrix at;
+      at(3, 0) = x;
+      at(3, 1) = 0.0;
+      at(3, 2) = z;
+      const unsigned j = set.add(kind, at);
+      set.radii[j] = radius;
+      set.magnitudes[j] = magnitude;
+      return j;
+    };
+    field(throng::kFieldPush, -25.0, -25.0, 20.0f, 10.0f);
+    field(throng::kFieldPush, 25.0, 25.0, 20.0f, 8.0f);
+    field(throng::kFieldPush, 0.0, 0.0, 15.0f, 5.0f);
+    field(throng::kFieldPull, 25.0, -25.0, 20.0f, 10.0f);
+    field(throng::kFieldPull, -25.0, 25.0, 20.0f, 8.0f);
+    field(throng::kFieldPull, 0.0, 30.0, 15.0f, 5.0f);
+    for (double x : {-10.0, 20.0}) {
+      const unsigned j = field(throng::kFieldVortex, x, 0.0, 20.0f, 6.0f);
+      set.heights[j] = 10.0f;
+      set.factors[j] = 0.01f;
+    }
+    for (float magnitude : {3.0f, 0.5f}) {
+      const unsigned j = field(throng::kFieldWind, 0.0, 0.0, 0.0f, magnitude);
+      set.noises[j] = 0.5f;
+      set.phases[j] = 1.0f;
+    }
+  }
+  ~FieldBenchScene() {
+    for (PxRigidDynamic* body : bodies) {
+      PxShape* shape = nullptr;
+      body->getShapes(&shape, 1);
+      shape->userData = nullptr;
+      body->release();
+    }
+  }
+};
+
+// Odd frames: the winds give no cloth jitter (there is no cloth anyway).
+void BM_FieldForces_Layer(benchmark::State& state) {
+  FieldBenchScene scene;
+  for (auto _ : state) scene.set.applyToBodies(*scene.sdk.scene, kFieldBenchMaxSpeed, 1.0);
+  state.counters["bodies"] = double(scene.bodies.size());
+  state.counters["fields"] = double(scene.set.count);
+}
+
+// A user's loop: the bodies held in an array, each field's kernel called by kind, the sum added
+// as a force to every body slower than the cap.
+void BM_FieldForces_Loop(benchmark::State& state) {
+  FieldBenchScene scene;
+  const throng::FieldSet& set = scene.set;
+  for (auto _ : state) {
+    for (PxRigidDynamic* body : scene.bodies) {
+      const PxVec3 at = body->getGlobalPose().p;
+      const float p[3] = {at.x, at.y, at.z};
+      float force[3] = {0.0f, 0.0f, 0.0f};
+      for (unsigned j = 0; j < set.count; ++j) {
+        const int kind = set.kinds[j];
+        if (kind == throng::kFieldPush) throng::pushForce(j, set, p, force);
+        else if (kind == throng::kFieldPull) throng::pullForce(j, set, p, force);
+        else if (kind == throng::kFieldVortex) throng::vortexForce(j, set, p, force);
+        else throng::windForce(j, set, p, force, nullptr);
+      }
+      if (body->getLinearVelocity().magnitude() < kFieldBenchMaxSpeed)
+        body->addForce(PxVec3(force[0], force[1], force[2]), PxForceMode::eFORCE, true);
+    }
+  }
+  state.counters["bodies"] = double(scene.bodies.size());
+}
+
 }  // namespace
 
 BENCHMARK(BM_KinematicTargets_Sdk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -996,6 +1092,8 @@ BENCHMARK(BM_EmitterBombStep_Layer)->Unit(benchmark::kMillisecond)->Iterations(1
 BENCHMARK(BM_EmitterDeleteStep_Sdk)->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(BM_MissileStep_Layer)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_MissileStep_Sdk)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_FieldForces_Layer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FieldForces_Loop)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // Last: the terrain runs load the plug-in, whose world is then the process's one foundation.
 BENCHMARK(BM_KinematicTargets_Registry)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TerrainRecook_Layer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -1019,6 +1117,7 @@ int main(int argc, char** argv) {
        {"BM_EmitterDeleteStep_Layer" + hundred, "BM_EmitterDeleteStep_Sdk" + hundred},
        {"BM_EmitterBombStep_Layer" + hundred, "BM_EmitterDeleteStep_Sdk" + hundred},
        {"BM_MissileStep_Layer" + fifty, "BM_MissileStep_Sdk" + fifty},
+       {"BM_FieldForces_Layer" + timed, "BM_FieldForces_Loop" + timed},
        {"BM_KinematicTargets_Registry" + timed, "BM_KinematicTargets_Sdk" + timed},
        {"BM_TerrainRecook_Layer" + timed, "BM_TerrainCook_Sdk" + timed},
        {"BM_RagdollDrive_Layer" + thirty, "BM_RagdollDrive_Sdk" + thirty},
