@@ -27,6 +27,7 @@
 #include "core/Messages.h"
 #include "core/Random.h"
 #include "physics/ActorTag.h"
+#include "physics/AgentCloth.h"
 #include "physics/AgentRagdoll.h"
 #include "physics/EmitterContacts.h"
 #include "physics/FieldSet.h"
@@ -37,8 +38,10 @@
 #include "physics/RigidBodyRegistry.h"
 #include "physics/TerrainActors.h"
 #include "plugin/PluginEntry.h"
+#include "world/ClothBindingTable.h"
 
 #include <PxPhysicsAPI.h>
+#include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MGlobal.h>
 #include <maya/MItDependencyNodes.h>
@@ -652,20 +655,26 @@ void swayBones(const std::vector<throng::HrdAgent*>& agents, float t) {
     for (auto& bone : agent->skeleton().bones) bone->rotate[2] = 10.0f * std::sin(t);
 }
 
+// A frame of the crowd: the bones sway, `_KinematicDynMsg` on every agent, 3 substeps moving the
+// registered bodies.
+void driveCrowdFrame(const std::vector<throng::HrdAgent*>& agents, float t) {
+  throng::PhysicsManager& world = *throng::getPhysicsManager();
+  const throng::PostStepPhysics& post = throng::postStepPhysics();
+  swayBones(agents, t);
+  for (throng::HrdAgent* agent : agents) throng::pullPlug(agent->thisMObject(), "_KinematicDynMsg");
+  for (int s = 1; s <= kSubsteps; ++s) {
+    post.interpolateKinematicBodies(float(s) / kSubsteps);
+    world.stepScene(kFrame / kSubsteps);
+  }
+  post.clearKinematicBodies();
+}
+
 void BM_RagdollDrive_Layer(benchmark::State& state) {
   const std::vector<throng::HrdAgent*> agents = ragdollCrowd(kRagdollCrowd);
   if (agents.empty()) return state.SkipWithError("the plug-in or its scene could not be made");
-  throng::PhysicsManager& world = *throng::getPhysicsManager();
-  const throng::PostStepPhysics& post = throng::postStepPhysics();
   float t = 0.0f;
   for (auto _ : state) {
-    swayBones(agents, t);
-    for (throng::HrdAgent* agent : agents) throng::pullPlug(agent->thisMObject(), "_KinematicDynMsg");
-    for (int s = 1; s <= kSubsteps; ++s) {
-      post.interpolateKinematicBodies(float(s) / kSubsteps);
-      world.stepScene(kFrame / kSubsteps);
-    }
-    post.clearKinematicBodies();
+    driveCrowdFrame(agents, t);
     t += kFrame;
   }
   state.counters["bodies"] = double(crowdBodies(agents).size());
@@ -727,6 +736,96 @@ void BM_RagdollFall_Sdk(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(sum);
   mhost::runMel("file -f -new;", false, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Agents' cloth
+
+constexpr int kClothCrowd = 500;
+constexpr int kCapeSide = 20;  // 20 x 20 points
+
+// `count` agents of the ragdoll crowd, each wearing a cape: a 2 x 2 plane of 19 x 19 quads (400
+// points) whose first row of 20 points is bound to the root bone; the root body and two more
+// collide with the cloth (3 capsules). Every agent reset with its physics, which makes its cloth.
+std::vector<throng::HrdAgent*> clothCrowd(int count) {
+  std::vector<throng::HrdAgent*> agents = ragdollCrowd(count);
+  if (agents.empty()) return agents;
+  std::string mel =
+      "createNode transform -n Throng_Contents; createNode HrdAgentGroup -n Agent_cape -p Throng_Contents;"
+      "createNode transform -n OriginalAgent_cape -p Agent_cape; createNode joint -n root_c -p OriginalAgent_cape;"
+      "polyPlane -w 2 -h 2 -sx 19 -sy 19 -n cape; setAttr cape.translateY 1.5;"
+      "createNode HrdCloth -n capeCloth; connectAttr capeShape.outMesh capeCloth.cloth;"
+      "connectAttr capeCloth.clothInfo Agent_cape.clothInfo[0];"
+      "setAttr capeCloth.nbPoints " + std::to_string(kCapeSide) + "; setAttr capeCloth.nbMatrice 30;";
+  for (int i = 0; i < kCapeSide; ++i) {
+    const std::string n = std::to_string(i);
+    mel += "setAttr capeCloth.attachPoints[" + n + "] " + n + "; setAttr capeCloth.nbInfList[" + n +
+           "] 1; setAttr capeCloth.boneIdsArray[" + n + "].boneIds[0] 0; setAttr capeCloth.weightsArray[" + n +
+           "].weights[0] 1;";
+    const float rest[3] = {-1.0f + 2.0f * float(i) / float(kCapeSide - 1), 0.5f, -0.5f};
+    for (int a = 0; a < 3; ++a)
+      mel += "setAttr capeCloth.points[" + std::to_string(3 * i + a) + "] " + std::to_string(rest[a]) + ";";
+  }
+  // Identity pre-matrices: rows 0 to 3 by columns 0 to 2.
+  for (int bone = 0; bone < 30; ++bone)
+    for (int k = 0; k < 3; ++k) mel += "setAttr capeCloth.binePreMats[" + std::to_string(12 * bone + 4 * k) + "] 1;";
+  if (!mhost::runMel(mel, false, nullptr)) return {};
+  throng::buildClothBindingTable();
+  for (throng::HrdAgent* agent : agents) {
+    throng::AgentPhysicsTables& tables = agent->physicsTables();
+    throng::firstShapeTag(static_cast<PxRigidDynamic*>(tables.rootBody))->collideCloth = 1;
+    int more = 2;
+    for (void* body : tables.boneBodies)
+      if (body != nullptr && more-- > 0) throng::firstShapeTag(static_cast<PxRigidDynamic*>(body))->collideCloth = 1;
+    // The reset puts the agent back where it stands.
+    const MFnDependencyNode transform(MFnDagNode(agent->thisMObject()).parent(0));
+    for (int a = 0; a < 3; ++a) {
+      float value = 0.0f;
+      transform.findPlug(a == 0 ? "translateX" : a == 1 ? "translateY" : "translateZ", false).getValue(value);
+      agent->origin().translate[a] = value;
+    }
+    throng::DynamicsMessage request;
+    throng::MailboxScope<throng::DynamicsMessage> scope(throng::dynamicsMailbox, &request);
+    throng::pullPlug(agent->thisMObject(), "_ResetWithDynMsg");
+  }
+  return agents;
+}
+
+std::size_t clothCount(const std::vector<throng::HrdAgent*>& agents) {
+  std::size_t cloths = 0;
+  for (throng::HrdAgent* agent : agents) cloths += throng::agentCloths(*agent).size();
+  return cloths;
+}
+
+// A frame: the bones sway, every agent pins its cloth and moves its capsules and bodies, 3
+// substeps, every agent reads its cloth back with normals.
+void BM_AgentCloth_Layer(benchmark::State& state) {
+  const std::vector<throng::HrdAgent*> agents = clothCrowd(kClothCrowd);
+  if (agents.empty()) return state.SkipWithError("the plug-in or its scene could not be made");
+  float t = 0.0f;
+  for (auto _ : state) {
+    driveCrowdFrame(agents, t);
+    for (throng::HrdAgent* agent : agents) throng::pullPlug(agent->thisMObject(), "_FillClothInfo");
+    t += kFrame;
+  }
+  state.counters["cloths"] = double(clothCount(agents));
+  state.counters["points"] = double(agents.front()->clothBuffers().meshPoints.empty()
+                                        ? 0
+                                        : agents.front()->clothBuffers().meshPoints[0].size() / 3);
+  mhost::runMel("file -f -new;", false, nullptr);
+  throng::clothBindingTable = throng::ClothBindingTable();
+}
+
+// The same scene's cloths stepped alone: 3 substeps, nothing pinned, moved or read.
+void BM_AgentCloth_Sdk(benchmark::State& state) {
+  const std::vector<throng::HrdAgent*> agents = clothCrowd(kClothCrowd);
+  if (agents.empty()) return state.SkipWithError("the plug-in or its scene could not be made");
+  throng::PhysicsManager& world = *throng::getPhysicsManager();
+  for (auto _ : state)
+    for (int s = 1; s <= kSubsteps; ++s) world.stepScene(kFrame / kSubsteps);
+  state.counters["cloths"] = double(clothCount(agents));
+  mhost::runMel("file -f -new;", false, nullptr);
+  throng::clothBindingTable = throng::ClothBindingTable();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1102,6 +1201,8 @@ BENCHMARK(BM_RagdollDrive_Layer)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_RagdollDrive_Sdk)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_RagdollFall_Layer)->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK(BM_RagdollFall_Sdk)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_AgentCloth_Layer)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_AgentCloth_Sdk)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 int main(int argc, char** argv) {
   const std::string timed = "/min_time:2.000", five = "/iterations:5";
@@ -1121,5 +1222,6 @@ int main(int argc, char** argv) {
        {"BM_KinematicTargets_Registry" + timed, "BM_KinematicTargets_Sdk" + timed},
        {"BM_TerrainRecook_Layer" + timed, "BM_TerrainCook_Sdk" + timed},
        {"BM_RagdollDrive_Layer" + thirty, "BM_RagdollDrive_Sdk" + thirty},
-       {"BM_RagdollFall_Layer" + sixty, "BM_RagdollFall_Sdk" + sixty}});
+       {"BM_RagdollFall_Layer" + sixty, "BM_RagdollFall_Sdk" + sixty},
+       {"BM_AgentCloth_Layer" + thirty, "BM_AgentCloth_Sdk" + thirty}});
 }
