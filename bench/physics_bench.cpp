@@ -112,6 +112,11 @@ struct SdkWorld {
   }
 };
 
+// An SDK pose as Bullet's transform.
+btTransform bulletPose(const PxTransform& p) {
+  return btTransform(btQuaternion(p.q.x, p.q.y, p.q.z, p.q.w), btVector3(p.p.x, p.p.y, p.p.z));
+}
+
 // A plain Bullet world on the calling thread.
 struct BulletWorld {
   btDefaultCollisionConfiguration configuration;
@@ -200,8 +205,7 @@ void BM_KinematicTargets_Bullet(benchmark::State& state) {
       const float at = t + kFrame * s / kSubsteps;
       for (std::size_t i = 0; i < motions.size(); ++i) {
         const PxTransform pose = kinematicPose(int(i), at);
-        motions[i]->setWorldTransform(btTransform(btQuaternion(pose.q.x, pose.q.y, pose.q.z, pose.q.w),
-                                                  btVector3(pose.p.x, pose.p.y, pose.p.z)));
+        motions[i]->setWorldTransform(bulletPose(pose));
       }
       bullet.world.stepSimulation(kFrame / kSubsteps, 0);
     }
@@ -389,19 +393,23 @@ struct CountContacts : btCollisionWorld::ContactResultCallback {
   const btCollisionObject* query = nullptr;
 };
 
-void BM_BoxOverlaps_Bullet(benchmark::State& state) {
-  BulletWorld bullet(btVector3(0, 0, 0));
-  const Scatter& s = scatter();
+// The scatter's boxes in a Bullet world, every other one static; the shapes the bodies use.
+std::vector<std::unique_ptr<btBoxShape>> addSceneBoxes(BulletWorld& bullet, const Scatter& s, bool zeroMargin) {
   std::vector<std::unique_ptr<btBoxShape>> shapes;
   for (int i = 0; i < kSceneBoxes; ++i) {
     shapes.push_back(
         std::make_unique<btBoxShape>(btVector3(s.bodyHalves[i].x, s.bodyHalves[i].y, s.bodyHalves[i].z)));
-    const PxTransform& p = s.bodies[i];
-    bullet.add(shapes.back().get(),
-               btTransform(btQuaternion(p.q.x, p.q.y, p.q.z, p.q.w), btVector3(p.p.x, p.p.y, p.p.z)),
-               i % 2 == 0 ? 0.0f : 1.0f);
+    if (zeroMargin) shapes.back()->setMargin(0);
+    bullet.add(shapes.back().get(), bulletPose(s.bodies[i]), i % 2 == 0 ? 0.0f : 1.0f);
   }
   bullet.world.updateAabbs();
+  return shapes;
+}
+
+void BM_BoxOverlaps_Bullet(benchmark::State& state) {
+  BulletWorld bullet(btVector3(0, 0, 0));
+  const Scatter& s = scatter();
+  const auto shapes = addSceneBoxes(bullet, s, /*zeroMargin=*/false);
   double hits = 0;
   for (auto _ : state) {
     hits = 0;
@@ -411,8 +419,7 @@ void BM_BoxOverlaps_Bullet(benchmark::State& state) {
       btCollisionObject probe;
       probe.setCollisionShape(&shape);
       const PxTransform& p = s.queries[q];
-      probe.setWorldTransform(
-          btTransform(btQuaternion(p.q.x, p.q.y, p.q.z, p.q.w), btVector3(p.p.x, p.p.y, p.p.z)));
+      probe.setWorldTransform(bulletPose(p));
       CountContacts counter;
       counter.query = &probe;
       bullet.world.contactTest(&probe, counter);
@@ -443,17 +450,8 @@ struct OverlapCandidates : btBroadphaseAabbCallback {
 void BM_BoxOverlaps_BulletBoolean(benchmark::State& state) {
   BulletWorld bullet(btVector3(0, 0, 0));
   const Scatter& s = scatter();
-  std::vector<std::unique_ptr<btBoxShape>> shapes;
-  for (int i = 0; i < kSceneBoxes; ++i) {
-    shapes.push_back(
-        std::make_unique<btBoxShape>(btVector3(s.bodyHalves[i].x, s.bodyHalves[i].y, s.bodyHalves[i].z)));
-    shapes.back()->setMargin(0);  // the test then answers for the boxes themselves
-    const PxTransform& p = s.bodies[i];
-    bullet.add(shapes.back().get(),
-               btTransform(btQuaternion(p.q.x, p.q.y, p.q.z, p.q.w), btVector3(p.p.x, p.p.y, p.p.z)),
-               i % 2 == 0 ? 0.0f : 1.0f);
-  }
-  bullet.world.updateAabbs();
+  // Without a margin the boolean test answers for the boxes themselves.
+  const auto shapes = addSceneBoxes(bullet, s, /*zeroMargin=*/true);
   double hits = 0;
   for (auto _ : state) {
     hits = 0;
@@ -464,7 +462,7 @@ void BM_BoxOverlaps_BulletBoolean(benchmark::State& state) {
       const PxTransform& p = s.queries[q];
       OverlapCandidates candidates;
       candidates.shape = &shape;
-      candidates.pose = btTransform(btQuaternion(p.q.x, p.q.y, p.q.z, p.q.w), btVector3(p.p.x, p.p.y, p.p.z));
+      candidates.pose = bulletPose(p);
       btVector3 low, high;
       shape.getAabb(candidates.pose, low, high);
       bullet.world.getBroadphase()->aabbTest(low, high, candidates);
