@@ -97,7 +97,8 @@ MeshShaderTable collectGeometryShaders(const GeometryGroupTable& table) {
   return shaders;
 }
 
-void collectAgentMeshPaths(const MObject& geometryGroup, int agentId, MDagPathArray* paths, MDagPathArray* shapes) {
+void collectAgentMeshPaths(const MObject& geometryGroup, int agentId, MDagPathArray* paths,
+                           MDagPathArray* shapes) {
   MDagPath group;
   if (geometryGroup.isNull() || !MDagPath::getAPathTo(geometryGroup, group)) return;
   MDagPathArray meshes;
@@ -128,13 +129,17 @@ std::vector<ExportAgent> collectExportAgents() {
   return agents;
 }
 
-bool runHostCommand(const std::string& text) { return MGlobal::executeCommand(text.c_str(), false, false); }
+bool runHostCommand(const std::string& text) {
+  return MGlobal::executeCommand(text.c_str(), false, false);
+}
 
 bool runHostCommand(const std::string& text, MString* result) {
   return MGlobal::executeCommand(text.c_str(), *result, false, false);
 }
 
-void selectOnly(const MSelectionList& list) { MGlobal::setActiveSelectionList(list, MGlobal::kReplaceList); }
+void selectOnly(const MSelectionList& list) {
+  MGlobal::setActiveSelectionList(list, MGlobal::kReplaceList);
+}
 
 void selectPaths(const MDagPathArray& paths) {
   MSelectionList list;
@@ -156,7 +161,9 @@ ExportProgress::ExportProgress(int count, const char* title, const char* status)
   MProgressWindow::startProgress();
 }
 
-ExportProgress::~ExportProgress() { end(); }
+ExportProgress::~ExportProgress() {
+  end();
+}
 
 bool ExportProgress::cancelled() {
   if (!held_ || !MProgressWindow::isCancelled()) return false;
@@ -173,7 +180,9 @@ void ExportProgress::end() {
   held_ = false;
 }
 
-ExportSceneMemo::ExportSceneMemo() { MGlobal::getActiveSelectionList(selection_); }
+ExportSceneMemo::ExportSceneMemo() {
+  MGlobal::getActiveSelectionList(selection_);
+}
 
 void ExportSceneMemo::rememberVisibility(const GeometryGroupTable& table) {
   auto keep = [&](const MObject& node) {

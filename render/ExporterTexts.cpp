@@ -8,7 +8,9 @@ namespace throng {
 
 namespace {
 
-std::string exportFolder(const std::string& folder, const std::string& name) { return folder + "/" + name; }
+std::string exportFolder(const std::string& folder, const std::string& name) {
+  return folder + "/" + name;
+}
 
 }  // namespace
 
@@ -22,7 +24,8 @@ std::string indexedMaterialsPath(const std::string& folder, const std::string& n
 
 std::string agentGeometryPath(const std::string& folder, const std::string& name, int agent,
                               const std::string& frame) {
-  return exportFolder(folder, name) + "/miFrameDump/geo" + name + "." + text::intToString(agent) + "." + frame + ".mi";
+  return exportFolder(folder, name) + "/miFrameDump/geo" + name + "." + text::intToString(agent) + "." +
+         frame + ".mi";
 }
 
 std::string frameGeometryPath(const std::string& folder, const std::string& name, const std::string& frame) {
@@ -39,7 +42,8 @@ std::string mentalRayMaterialsCommand(const std::string& path) {
 }
 
 std::string mentalRayAgentCommand(const std::string& path) {
-  return "Mayatomr -mi -exportFilter 721600 -active -fe -binary \t\t\t\t\t\t-fma -fcd -xp \"3313333333\" -file " +
+  return "Mayatomr -mi -exportFilter 721600 -active -fe -binary \t\t\t\t\t\t-fma -fcd -xp \"3313333333\" "
+         "-file " +
          text::melStringLiteral(path) + ";";
 }
 
@@ -47,13 +51,17 @@ std::string namespaceRenameCommand(const std::string& from, const std::string& t
   return "namespace -rename " + text::melStringLiteral(from) + " " + text::melStringLiteral(to);
 }
 
-std::string agentNamespace(int agent) { return "agent" + text::intToString(agent); }
+std::string agentNamespace(int agent) {
+  return "agent" + text::intToString(agent);
+}
 
 std::string vrayMeshFileName(const std::string& name, int agent) {
   return name + "." + text::intToString(agent) + ".vrmesh";
 }
 
-std::string vrayProxyNodeName(int agent) { return "VRProxyAgent" + text::intToString(agent); }
+std::string vrayProxyNodeName(int agent) {
+  return "VRProxyAgent" + text::intToString(agent);
+}
 
 std::string vrayMeshCommand(const std::string& folder, const std::string& name, int agent) {
   return "vrayCreateProxy -exportType 1 -previewFaces 0 -dir " + text::melStringLiteral(folder) + " -fname " +

@@ -102,7 +102,8 @@ class AgentFrameExport {
     MailboxScope<MObjectArray> groupsScope(fetchedAgentNodes, &originalAgents);
     const int count = static_cast<int>(agents.size());
     for (int i = 0; i < count; ++i) {
-      if (!renameNamespace(i == 0 ? kGeometryNamespace : agentNamespace(i - 1), agentNamespace(i))) return false;
+      if (!renameNamespace(i == 0 ? kGeometryNamespace : agentNamespace(i - 1), agentNamespace(i)))
+        return false;
       if (i > 0 && progress.cancelled()) return nameBack();
       progress.advance();
       MGlobal::clearSelectionList();
@@ -113,7 +114,8 @@ class AgentFrameExport {
       MDagPathArray paths;
       collectAgentMeshPaths(geometryGroup, agent.agentId, &paths);
       if (paths.length() == 0) continue;
-      for (unsigned k = 0; k < paths.length(); ++k) objects_.emplace_back(paths[k].partialPathName().asChar());
+      for (unsigned k = 0; k < paths.length(); ++k)
+        objects_.emplace_back(paths[k].partialPathName().asChar());
       pullPlug(agent.node, "_MatchMsg");
       expandByAgentBox(agent.node, &box_);
       selectPaths(paths);
@@ -156,7 +158,8 @@ class AgentFrameExport {
     const std::string from = current_;
     current_ = kGeometryNamespace;
     if (runHostCommand(namespaceRenameCommand(from, kGeometryNamespace))) return true;
-    MGlobal::displayError(("Cannot rename the namespace \"" + from + "\" to \"" + kGeometryNamespace + "\".").c_str());
+    MGlobal::displayError(
+        ("Cannot rename the namespace \"" + from + "\" to \"" + kGeometryNamespace + "\".").c_str());
     return false;
   }
 
@@ -217,8 +220,9 @@ bool exportMentalRayFrame(const HrdRenderExportCmd& command, bool materialsOnly)
     memo.restore();
     return false;
   }
-  const std::string text = assemblyText(frame.box(), mentalRayMaterialsPath(folder, name),
-                                        frameGeometryPath(folder, name, frame.frame()), name, frame.objects());
+  const std::string text =
+      assemblyText(frame.box(), mentalRayMaterialsPath(folder, name),
+                   frameGeometryPath(folder, name, frame.frame()), name, frame.objects());
   const bool written = writeAssembly(assemblyPath(folder, name, frame.frame()), text);
   for (unsigned g = 0; g < originalAgents.length(); ++g)
     namedPlug(originalAgents[g], "visibility").setValue(static_cast<bool>(groupVisible[g]));

@@ -12,7 +12,9 @@
 
 namespace throng {
 
-void* HrdRenderExportCmd::creator() { return new (std::nothrow) HrdRenderExportCmd; }
+void* HrdRenderExportCmd::creator() {
+  return new (std::nothrow) HrdRenderExportCmd;
+}
 
 MSyntax HrdRenderExportCmd::newSyntax() {
   MSyntax syntax;
@@ -23,7 +25,9 @@ MSyntax HrdRenderExportCmd::newSyntax() {
   return syntax;
 }
 
-bool HrdRenderExportCmd::isUndoable() const { return false; }
+bool HrdRenderExportCmd::isUndoable() const {
+  return false;
+}
 
 MStatus HrdRenderExportCmd::parseArguments(const MArgList& args) {
   MStatus status;

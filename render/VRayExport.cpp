@@ -86,7 +86,8 @@ bool exportVRayFrame(const HrdRenderExportCmd& command) {
       meshesOf[static_cast<size_t>(i)] = shapes;
       selectPaths(paths);
       pullPlug(agent.node, "_MatchMsg");
-      if (!runHostCommand(vrayMeshCommand(command.filePath.asChar(), command.fileName.asChar(), i))) return false;
+      if (!runHostCommand(vrayMeshCommand(command.filePath.asChar(), command.fileName.asChar(), i)))
+        return false;
       written[static_cast<size_t>(i)] = true;
     }
   }
@@ -103,8 +104,8 @@ bool exportVRayFrame(const HrdRenderExportCmd& command) {
   for (int i = 0; i < count; ++i) {
     if (progress) progress->advance();
     if (!written[static_cast<size_t>(i)]) continue;
-    if (!createAgentProxyNode(i, meshesOf[static_cast<size_t>(i)], shaders, command.filePath, command.fileName,
-                              &modifier))
+    if (!createAgentProxyNode(i, meshesOf[static_cast<size_t>(i)], shaders, command.filePath,
+                              command.fileName, &modifier))
       return false;
   }
   return true;

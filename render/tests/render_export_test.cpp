@@ -19,7 +19,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace {
+namespace render_export_test {
 
 using namespace rendertest;
 namespace fs = std::filesystem;
@@ -43,7 +43,9 @@ std::string selectionText() {
   return text;
 }
 
-bool startsWith(const std::string& text, const char* head) { return text.rfind(head, 0) == 0; }
+bool startsWith(const std::string& text, const char* head) {
+  return text.rfind(head, 0) == 0;
+}
 
 class RenderExport : public RenderTest {
  protected:
@@ -76,7 +78,8 @@ class RenderExport : public RenderTest {
       for (const char* kept : {"namespace", "Mayatomr", "vrayCreateProxy", "HrdAgentMatchCmd", "print"}) {
         if (!startsWith(text, kept)) continue;
         log_.push_back(text);
-        if (startsWith(text, "Mayatomr") || startsWith(text, "vrayCreateProxy")) log_.push_back(selectionText());
+        if (startsWith(text, "Mayatomr") || startsWith(text, "vrayCreateProxy"))
+          log_.push_back(selectionText());
       }
       return mhost::runMelText(text, display, result);
     });
@@ -127,7 +130,8 @@ TEST_F(RenderExport, FlagsPickTheExportAndReachTheExporterEscaped) {
 
   // A renderer outside the table: nothing runs, nothing changes, success.
   mel("select -r crowd;");
-  const std::size_t files = std::distance(fs::recursive_directory_iterator(out_), fs::recursive_directory_iterator());
+  const std::size_t files =
+      std::distance(fs::recursive_directory_iterator(out_), fs::recursive_directory_iterator());
   ASSERT_TRUE(exportWith("-r 3 " + folderFlags()));
   EXPECT_TRUE(log_.empty());
   EXPECT_TRUE(mhost::exporterCalls().empty());
@@ -140,9 +144,10 @@ TEST_F(RenderExport, FlagsPickTheExportAndReachTheExporterEscaped) {
   const std::string literal = "\"" + out_.string() + "/q\\\"b\\\\s\"";
   ASSERT_TRUE(exportWith("-r 20 -idx 3 -fp " + literal + " -fn crowd")) << mhost::scriptEditorText();
   ASSERT_EQ(mhost::exporterCalls().size(), 1u);
-  EXPECT_EQ(mhost::exporterCalls()[0], "Mayatomr -mi -e -exportFilter 2089719 -active -fe \t\t\t\t\t -fem -fis -xp "
-                                       "\"3313333333\" -file \"" +
-                                           out_.string() + "/q\\\"b\\\\s/crowd/matcrowd3.mi\";");
+  EXPECT_EQ(mhost::exporterCalls()[0],
+            "Mayatomr -mi -e -exportFilter 2089719 -active -fe \t\t\t\t\t -fem -fis -xp "
+            "\"3313333333\" -file \"" +
+                out_.string() + "/q\\\"b\\\\s/crowd/matcrowd3.mi\";");
   EXPECT_TRUE(fs::exists(odd / "crowd" / "matcrowd3.mi"));
 }
 
@@ -151,9 +156,12 @@ TEST_F(RenderExport, IndexedMaterialsSelectEachShadingGroupOnceAndShowTheGeometr
   mel("setAttr temptemp:Geometry_walker.visibility 0; setAttr temptemp:hat.visibility 0;"
       "setAttr Agent_walker.visibility 0;");
   ASSERT_TRUE(exportWith("-r 20 -idx 3 " + folderFlags()));
-  EXPECT_EQ(log_, (Lines{"Mayatomr -mi -e -exportFilter 2089719 -active -fe \t\t\t\t\t -fem -fis -xp \"3313333333\" "
-                         "-file \"" + crowd() + "/matcrowd3.mi\";",
-                         "  selected: body_hrdsg_1 armSG"}));
+  EXPECT_EQ(
+      log_,
+      (Lines{"Mayatomr -mi -e -exportFilter 2089719 -active -fe \t\t\t\t\t -fem -fis -xp \"3313333333\" "
+             "-file \"" +
+                 crowd() + "/matcrowd3.mi\";",
+             "  selected: body_hrdsg_1 armSG"}));
   EXPECT_EQ(selectionText(), "  selected: body_hrdsg_1 armSG");
   for (const char* node : {"temptemp:Geometry_walker", "temptemp:hat", "Agent_walker", "Throng_Contents"})
     EXPECT_TRUE(visible(node)) << node;
@@ -165,12 +173,13 @@ TEST_F(RenderExport, MentalRayFrameRenamesSelectsAndExportsAgentByAgent) {
   mel("setAttr Agent_walker.visibility 0;");
   ASSERT_TRUE(exportWith("-r 0 " + folderFlags())) << mhost::scriptEditorText();
   const std::string assembly = crowd() + "/miProxy/proxycrowd.0012.mi";
-  EXPECT_EQ(log_, (Lines{materials("matcrowd.mi"), "  selected: body_hrdsg_1 armSG hair_hrdsg_1",
-                         rename("temptemp", "agent0"), agentCommand(0), "  selected: agent0:body agent0:hat agent0:arm",
-                         rename("agent0", "agent1"), agentCommand(1), "  selected: agent1:body agent1:hat agent1:arm",
-                         rename("agent1", "agent2"), agentCommand(2), "  selected: agent2:body agent2:hat agent2:arm",
-                         rename("agent2", "temptemp"), "HrdAgentMatchCmd -mm 0;",
-                         "print \"" + assembly + "\\n\";"}));
+  EXPECT_EQ(
+      log_,
+      (Lines{materials("matcrowd.mi"), "  selected: body_hrdsg_1 armSG hair_hrdsg_1",
+             rename("temptemp", "agent0"), agentCommand(0), "  selected: agent0:body agent0:hat agent0:arm",
+             rename("agent0", "agent1"), agentCommand(1), "  selected: agent1:body agent1:hat agent1:arm",
+             rename("agent1", "agent2"), agentCommand(2), "  selected: agent2:body agent2:hat agent2:arm",
+             rename("agent2", "temptemp"), "HrdAgentMatchCmd -mm 0;", "print \"" + assembly + "\\n\";"}));
   // Each agent's file shows the geometry posed like it; the frame file joins them.
   const std::string a0 = fileText(crowd() + "/miFrameDump/geocrowd.0.0012.mi");
   const std::string a1 = fileText(crowd() + "/miFrameDump/geocrowd.1.0012.mi");
@@ -178,8 +187,9 @@ TEST_F(RenderExport, MentalRayFrameRenamesSelectsAndExportsAgentByAgent) {
   EXPECT_NE(a0.substr(a0.find('\n', 30)), a1.substr(a1.find('\n', 30)));
   EXPECT_EQ(fileText(crowd() + "/geocrowd.0012.mi"), a0 + a1 + a2);
   const std::string text = fileText(assembly);
-  EXPECT_NE(text.find("instgroup \"crowd\"\n\"agent0:body\"\n\"agent0:hat\"\n\"agent0:arm\"\n\"agent1:body\"\n"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find("instgroup \"crowd\"\n\"agent0:body\"\n\"agent0:hat\"\n\"agent0:arm\"\n\"agent1:body\"\n"),
+      std::string::npos)
       << text;
   EXPECT_EQ(namespaces(), (Lines{"temptemp"}));
   // The original agent group is hidden again; the geometry stays visible.
@@ -197,7 +207,8 @@ TEST_F(RenderExport, HiddenAgentsAndUnknownTypesAreSkippedAndKeepTheirIndex) {
     if (startsWith(line, "Mayatomr -mi -exportFilter")) commands.push_back(line);
   EXPECT_EQ(commands, (Lines{agentCommand(0), agentCommand(3)}));
   EXPECT_EQ(fileText(crowd() + "/geocrowd.0012.mi"),
-            fileText(crowd() + "/miFrameDump/geocrowd.0.0012.mi") + fileText(crowd() + "/miFrameDump/geocrowd.3.0012.mi"));
+            fileText(crowd() + "/miFrameDump/geocrowd.0.0012.mi") +
+                fileText(crowd() + "/miFrameDump/geocrowd.3.0012.mi"));
   EXPECT_FALSE(fs::exists(crowd() + "/miFrameDump/geocrowd.1.0012.mi"));
   EXPECT_FALSE(fs::exists(crowd() + "/miFrameDump/geocrowd.2.0012.mi"));
 }
@@ -231,7 +242,8 @@ TEST_F(RenderExport, ACancelKeepsTheAgentsBeforeIt) {
   EXPECT_EQ(log_[log_.size() - 4], rename("agent1", "agent2"));
   EXPECT_EQ(log_[log_.size() - 3], rename("agent2", "temptemp"));
   EXPECT_EQ(fileText(crowd() + "/geocrowd.0012.mi"),
-            fileText(crowd() + "/miFrameDump/geocrowd.0.0012.mi") + fileText(crowd() + "/miFrameDump/geocrowd.1.0012.mi"));
+            fileText(crowd() + "/miFrameDump/geocrowd.0.0012.mi") +
+                fileText(crowd() + "/miFrameDump/geocrowd.1.0012.mi"));
   EXPECT_FALSE(fs::exists(crowd() + "/miFrameDump/geocrowd.2.0012.mi"));
   const std::string text = fileText(crowd() + "/miProxy/proxycrowd.0012.mi");
   EXPECT_NE(text.find("\"agent1:arm\"\nend instgroup"), std::string::npos) << text;
@@ -272,9 +284,10 @@ TEST_F(RenderExport, FailuresStopTheExportAndPutTheSceneBack) {
   // No agents: the materials are written, then the error.
   mel("namespace -rename other temptemp; delete HrdAgent1 HrdAgent2;");
   EXPECT_FALSE(exportWith("-r 0 " + folderFlags()));
-  EXPECT_EQ(errors(), (Lines{"1. Place your agent before rendering; 2. No geometry need export; 3. Try to assign "
-                             "new shader"}));
+  EXPECT_EQ(errors(),
+            (Lines{"1. Place your agent before rendering; 2. No geometry need export; 3. Try to assign "
+                   "new shader"}));
   EXPECT_TRUE(fs::exists(crowd() + "/matcrowd.mi"));
 }
 
-}  // namespace
+}  // namespace render_export_test

@@ -30,20 +30,24 @@ TEST(ExporterCommands, ExactTextsWithTabsAndEscapedNames) {
   EXPECT_EQ(mentalRayMaterialsCommand("D:/out/crowd/matcrowd3.mi"),
             "Mayatomr -mi -e -exportFilter 2089719 -active -fe \t\t\t\t\t -fem -fis -xp \"3313333333\" -file "
             "\"D:/out/crowd/matcrowd3.mi\";");
-  EXPECT_EQ(mentalRayAgentCommand("D:/out/crowd/miFrameDump/geocrowd.5.0012.mi"),
-            "Mayatomr -mi -exportFilter 721600 -active -fe -binary \t\t\t\t\t\t-fma -fcd -xp \"3313333333\" -file "
-            "\"D:/out/crowd/miFrameDump/geocrowd.5.0012.mi\";");
+  EXPECT_EQ(
+      mentalRayAgentCommand("D:/out/crowd/miFrameDump/geocrowd.5.0012.mi"),
+      "Mayatomr -mi -exportFilter 721600 -active -fe -binary \t\t\t\t\t\t-fma -fcd -xp \"3313333333\" -file "
+      "\"D:/out/crowd/miFrameDump/geocrowd.5.0012.mi\";");
   EXPECT_EQ(namespaceRenameCommand("temptemp", "agent0"), "namespace -rename \"temptemp\" \"agent0\"");
-  EXPECT_EQ(vrayMeshCommand("D:/out", "crowd", 5),
-            "vrayCreateProxy -exportType 1 -previewFaces 0 -dir \"D:/out\" -fname \"crowd.5.vrmesh\" -overwrite");
-  EXPECT_EQ(vrayProxyNodeCommand("D:/out", "crowd", 5),
-            "vrayCreateProxy -node \"VRProxyAgent5\" -dir \"D:/out/crowd.5.vrmesh\" -existing -createProxyNode");
+  EXPECT_EQ(
+      vrayMeshCommand("D:/out", "crowd", 5),
+      "vrayCreateProxy -exportType 1 -previewFaces 0 -dir \"D:/out\" -fname \"crowd.5.vrmesh\" -overwrite");
+  EXPECT_EQ(
+      vrayProxyNodeCommand("D:/out", "crowd", 5),
+      "vrayCreateProxy -node \"VRProxyAgent5\" -dir \"D:/out/crowd.5.vrmesh\" -existing -createProxyNode");
   // A double quote or a backslash in a folder cannot end the string or the command.
   EXPECT_EQ(mentalRayMaterialsCommand("a\"b\\c;d/x.mi"),
             "Mayatomr -mi -e -exportFilter 2089719 -active -fe \t\t\t\t\t -fem -fis -xp \"3313333333\" -file "
             "\"a\\\"b\\\\c;d/x.mi\";");
-  EXPECT_EQ(vrayMeshCommand("q\"", "n\\", 1),
-            "vrayCreateProxy -exportType 1 -previewFaces 0 -dir \"q\\\"\" -fname \"n\\\\.1.vrmesh\" -overwrite");
+  EXPECT_EQ(
+      vrayMeshCommand("q\"", "n\\", 1),
+      "vrayCreateProxy -exportType 1 -previewFaces 0 -dir \"q\\\"\" -fname \"n\\\\.1.vrmesh\" -overwrite");
 }
 
 TEST(Assembly, TextWithBoxCutAfterThreeDecimals) {
@@ -52,8 +56,8 @@ TEST(Assembly, TextWithBoxCutAfterThreeDecimals) {
   const double b[3] = {-3.9999, 5.5, 2.25};
   box.expand(a);
   box.expand(b);
-  const std::string text = assemblyText(box, "D:/out/crowd/matcrowd.mi", "D:/out/crowd/geocrowd.0012.mi", "crowd",
-                                        {"agent0:body", "agent0:hat", "agent2:body"});
+  const std::string text = assemblyText(box, "D:/out/crowd/matcrowd.mi", "D:/out/crowd/geocrowd.0012.mi",
+                                        "crowd", {"agent0:body", "agent0:hat", "agent2:body"});
   EXPECT_EQ(text,
             "# assembly root bbox: -3.999 -0.000 2.000 1.234 5.500 2.250\n"
             "$include \"D:/out/crowd/matcrowd.mi\"\n"
