@@ -8,6 +8,9 @@
 
 #include "RenderFixture.h"
 
+#include <maya/MFnDependencyNode.h>
+#include <maya/MPlug.h>
+#include <maya/MPlugArray.h>
 #include <maya/MStringArray.h>
 #include <mayahost/OtherPlugins.h>
 #include <mayahost/Progress.h>
@@ -288,6 +291,92 @@ TEST_F(RenderExport, FailuresStopTheExportAndPutTheSceneBack) {
             (Lines{"1. Place your agent before rendering; 2. No geometry need export; 3. Try to assign "
                    "new shader"}));
   EXPECT_TRUE(fs::exists(crowd() + "/matcrowd.mi"));
+}
+
+// The sources feeding a material's "shaders" elements 0, 1, 2 ..., as "node.attribute".
+Lines shaderInputs(const std::string& material) {
+  Lines out;
+  const MPlug shaders = MFnDependencyNode(named(material)).findPlug("shaders", false);
+  for (unsigned j = 0; !shaders.isNull(); ++j) {
+    const MPlug plug = shaders.elementByLogicalIndex(j);
+    MPlugArray sources;
+    plug.connectedTo(sources, true, false);
+    if (sources.length() == 0) break;
+    out.emplace_back(sources[0].name().asChar());
+  }
+  return out;
+}
+
+TEST_F(RenderExport, VRayMeshFilesAndProxiesForTheVisibleAgents) {
+  openCrowd(3);
+  mel("setAttr HrdAgent2.visibility 0;");
+  mhost::setNumberOf3dViews(0);
+  const std::string dir = out_.string();
+  ASSERT_TRUE(exportWith("-r 1 -idx 1 " + folderFlags())) << mhost::scriptEditorText();
+  const std::string meshes = "  selected: temptemp:body temptemp:hat temptemp:arm";
+  EXPECT_EQ(log_, (Lines{"vrayCreateProxy -exportType 1 -previewFaces 0 -dir \"" + dir +
+                             "\" -fname \"crowd.0.vrmesh\" -overwrite",
+                         meshes,
+                         "vrayCreateProxy -exportType 1 -previewFaces 0 -dir \"" + dir +
+                             "\" -fname \"crowd.2.vrmesh\" -overwrite",
+                         meshes, "print \"Turn off progress feedback automatically.\\n\";",
+                         "vrayCreateProxy -node \"VRProxyAgent0\" -dir \"" + dir +
+                             "/crowd.0.vrmesh\" -existing -createProxyNode",
+                         meshes,
+                         "vrayCreateProxy -node \"VRProxyAgent2\" -dir \"" + dir +
+                             "/crowd.2.vrmesh\" -existing -createProxyNode",
+                         meshes}));
+  EXPECT_TRUE(fs::exists(out_ / "crowd.0.vrmesh"));
+  EXPECT_FALSE(fs::exists(out_ / "crowd.1.vrmesh"));
+  EXPECT_EQ(printed(), (Lines{"Turn off progress feedback automatically.\n"}));
+  // body and hat share bodyMat: it is connected once, before armMat.
+  EXPECT_EQ(shaderInputs("VRProxyAgent0_vraymeshmtl"), (Lines{"bodyMat.outColor", "armMat.outColor"}));
+  EXPECT_EQ(shaderInputs("VRProxyAgent2_vraymeshmtl"), (Lines{"bodyMat.outColor", "armMat.outColor"}));
+
+  // A second run: the proxies the exporter names anew get their shaders too.
+  ASSERT_TRUE(exportWith("-r 1 -idx -2 " + folderFlags()));
+  MStringArray materials;
+  MGlobal::executeCommand("ls -type VRayMeshMaterial", materials);
+  ASSERT_EQ(materials.length(), 4u);
+  for (unsigned i = 0; i < materials.length(); ++i)
+    EXPECT_EQ(shaderInputs(materials[i].asChar()).size(), 2u) << materials[i].asChar();
+}
+
+TEST_F(RenderExport, VRayProxiesOnlyOverFilesOfThisRun) {
+  openCrowd(3);
+  // Index 0: mesh files only, and no batch message.
+  ASSERT_TRUE(exportWith("-r 1 " + folderFlags()));
+  EXPECT_TRUE(fs::exists(out_ / "crowd.1.vrmesh"));
+  EXPECT_EQ(log_.size(), 6u);
+  EXPECT_TRUE(printed().empty());
+  // Agent 1 of an unknown type: its old file gets no proxy.
+  mel("setAttr HrdAgent2Shape.tempTypeId 9;");
+  ASSERT_TRUE(exportWith("-r 1 -idx 1 " + folderFlags()));
+  MStringArray proxies;
+  MGlobal::executeCommand("ls \"VRProxyAgent*\"", proxies);
+  EXPECT_EQ(proxies.length(), 4u);  // agents 0 and 2, each a proxy and its material
+  EXPECT_TRUE(MGlobal::executeCommand("ls VRProxyAgent2"));
+  for (unsigned i = 0; i < proxies.length(); ++i) EXPECT_STRNE(proxies[i].asChar(), "VRProxyAgent1");
+
+  // A cancel before agent 1: one file, no proxies.
+  mel("delete VRProxyAgent0 VRProxyAgent2 VRProxyAgent0_vraymeshmtl VRProxyAgent2_vraymeshmtl;");
+  fs::remove(out_ / "crowd.2.vrmesh");
+  mhost::scriptProgressCancel(0);
+  ASSERT_TRUE(exportWith("-r 1 -idx 1 " + folderFlags()));
+  EXPECT_EQ(mhost::loggedTexts(mhost::MessageKind::Info), (Lines{"Progress interrupted!"}));
+  EXPECT_EQ(log_.size(), 2u);
+  EXPECT_FALSE(fs::exists(out_ / "crowd.2.vrmesh"));
+}
+
+TEST_F(RenderExport, VRayWithoutAgentsOrWithAFailingExporter) {
+  openCrowd(2);
+  // The folder is missing: the proxy command fails, and so does the export.
+  EXPECT_FALSE(exportWith("-r 1 -fp \"" + out_.string() + "/missing\" -fn crowd"));
+  EXPECT_EQ(log_.size(), 2u);
+  mel("delete HrdAgent1 HrdAgent2;");
+  EXPECT_FALSE(exportWith("-r 1 " + folderFlags()));
+  EXPECT_EQ(errors(), (Lines{"No agents in scene, please place them out firstly."}));
+  EXPECT_TRUE(log_.empty());
 }
 
 }  // namespace render_export_test
