@@ -10,6 +10,7 @@
 #include "plugin/PluginEntry.h"
 
 #include "BaselineRatio.h"
+#include "SixtyJointRigMel.h"
 
 #include <maya/MGlobal.h>
 #include <mayahost/Host.h>
@@ -28,7 +29,6 @@
 namespace {
 
 constexpr int kAgents = 500;
-constexpr int kJoints = 60;
 const std::string kExportFolder = "/tmp/throng_bench_mental_ray";
 
 class MentalRayCrowd {
@@ -44,17 +44,8 @@ class MentalRayCrowd {
         "group -em -n Throng_Contents;\n"
         "createNode HrdAgentGroup -n Agent_bench -p Throng_Contents;\n"
         "group -em -n Setup_bench -p Agent_bench;\n"
-        "group -em -n OriginalAgent_bench -p Agent_bench;\n"
-        "select -cl;\n"
-        "joint -n j0 -p 0 10 0;\n";
-    int made = 1;
-    for (int chain = 0; chain < 5; ++chain) {
-      mel += "select -r j0;\n";
-      for (int k = 1; k <= 12 && made < kJoints; ++k, ++made) {
-        mel += "joint -n j" + std::to_string(made) + " -p " + std::to_string(chain - 2) + " " +
-               std::to_string(10 + k) + " " + std::to_string(0.1 * k) + ";\n";
-      }
-    }
+        "group -em -n OriginalAgent_bench -p Agent_bench;\n";
+    mel += benchrig::sixtyJointRigMel();
     mel +=
         "parent j0 Setup_bench;\n"
         "select -r Setup_bench OriginalAgent_bench;\n"
