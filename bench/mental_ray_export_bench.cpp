@@ -4,8 +4,8 @@
 // Per agent: a namespace rename, the rig posed like the agent, the selection, one exporter call
 // into the agent's file and that file appended to the frame file; then the assembly.
 // Beside it, in the same program: the same exporter called once on 500 meshes of the same size,
-// already standing still (as posed meshes would), selected together: what the exporter alone costs
-// for the same geometry.
+// each standing where an agent stands (as the posed meshes would), selected together: what the
+// exporter alone costs for the same geometry.
 
 #include "plugin/PluginEntry.h"
 
@@ -68,10 +68,13 @@ class MentalRayCrowd {
         "setAttr crowdShape.distance 4;\n"
         "HrdPlacementCmd -am 0;\n"
         "group -em -n standing;\n";
-    // The baseline's meshes: the same plane, once per agent.
+    // The baseline's meshes: the same plane once per agent, standing and turned as the agent does,
+    // so that the exporter writes numbers of the same length.
     for (int i = 0; i < kAgents; ++i) {
-      const std::string name = "still" + std::to_string(i);
-      mel += "polyPlane -n " + name + " -w 4 -h 16 -sx 10 -sy 10;\nparent " + name + " standing;\n";
+      const std::string name = "still" + std::to_string(i), agent = "HrdAgent" + std::to_string(i + 1);
+      mel += "polyPlane -n " + name + " -w 4 -h 16 -sx 10 -sy 10;\nparent " + name + " standing;\n" +
+             "{ float $t[] = `getAttr " + agent + ".translate`; float $r[] = `getAttr " + agent + ".rotate`;\n" +
+             "setAttr " + name + ".translate $t[0] $t[1] $t[2]; setAttr " + name + ".rotate $r[0] $r[1] $r[2]; }\n";
     }
     mel += "select -cl;\ncurrentTime 12;\n";
     if (!mhost::runMelText(mel, false, nullptr))
