@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 using throngtest::readFile;
 using Lines = std::vector<std::string>;
 
-const std::string kGolden = std::string(THRONG_SOURCE_DIR) + "/render/tests/e2e/golden/mentalray";
+const std::string kGolden = std::string(THRONG_SOURCE_DIR) + "/render/tests/e2e/golden-mentalray";
 const std::string kCrowd = std::string(THRONG_SOURCE_DIR) + "/render/tests/fixtures/export_crowd.mel";
 const char* const kExport = "currentTime 12; HrdRenderExportCmd -r 0 -fp \"out\" -fn crowd";
 
