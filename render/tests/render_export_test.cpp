@@ -4,6 +4,7 @@
 // active selection at each exporter call; the stand-in exporters write text dumps of what they
 // export.
 
+#include "render/ExportSteps.h"
 #include "render/ExporterTexts.h"
 
 #include "RenderFixture.h"
@@ -152,6 +153,25 @@ TEST_F(RenderExport, FlagsPickTheExportAndReachTheExporterEscaped) {
             "\"3313333333\" -file \"" +
                 out_.string() + "/q\\\"b\\\\s/crowd/matcrowd3.mi\";");
   EXPECT_TRUE(fs::exists(odd / "crowd" / "matcrowd3.mi"));
+}
+
+TEST_F(RenderExport, GeometryGroupIsTheFirstOfTheWalkAndTheFirstTypeOfAnIdWins) {
+  // Two types with tempTypeId 5; the first holds "Geometry_" nodes at two depths.
+  mel("group -em -n Throng_Contents;"
+      "createNode HrdAgentGroup -n Agent_a -p Throng_Contents; setAttr Agent_a.tempTypeId 5;"
+      "group -em -n OriginalAgent_a -p Agent_a; select -cl; joint -n ja; parent ja OriginalAgent_a;"
+      "group -em -n parts -p Agent_a; group -em -n Geometry_inner -p parts;"
+      "group -em -n Geometry_outer -p Agent_a;"
+      "createNode HrdAgentGroup -n Agent_b -p Throng_Contents; setAttr Agent_b.tempTypeId 5;"
+      "group -em -n OriginalAgent_b -p Agent_b; select -cl; joint -n jb; parent jb OriginalAgent_b;"
+      "group -em -n Geometry_b -p Agent_b;");
+  const throng::GeometryGroupTable table = throng::findAgentGeometryGroups();
+  ASSERT_EQ(table.groups.length(), 2u);
+  EXPECT_EQ(table.groups[0], named("Geometry_inner"));
+  EXPECT_EQ(table.groups[1], named("Geometry_b"));
+  EXPECT_EQ(table.typeIds, (std::vector<short>{5, 5}));
+  EXPECT_EQ(table.groupOfType(5), named("Geometry_inner"));
+  EXPECT_TRUE(table.groupOfType(6).isNull());
 }
 
 TEST_F(RenderExport, IndexedMaterialsSelectEachShadingGroupOnceAndShowTheGeometry) {
