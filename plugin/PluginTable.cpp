@@ -6,6 +6,7 @@
 #include "agent/CompanionNodes.h"
 #include "agent/OriginalAgentCmd.h"
 #include "agent/SmallAgentCmds.h"
+#include "cache/JointCacheCmd.h"
 #include "core/FrameDriver.h"
 #include "core/GlobalNode.h"
 #include "core/SceneGuard.h"
@@ -269,7 +270,8 @@ RegistrationTable throngRegistrations() {
       commandRow("HrdDispatchRenderCmd", false, 115, HrdDispatchRenderCmd::creator, nullptr),
       commandRow("HrdAgentMatchCmd", true, 125, HrdAgentMatchCmd::creator, HrdAgentMatchCmd::newSyntax),
       commandRow("HrdMakeCacheCmd", false, 123, nullptr, nullptr),
-      commandRow("HrdMakeJointCacheCmd", true, 124, nullptr, nullptr),
+      commandRow("HrdMakeJointCacheCmd", true, 124, HrdMakeJointCacheCmd::creator,
+                 HrdMakeJointCacheCmd::newSyntax),
       commandRow("HrdRenderCmd", false, 116, nullptr, nullptr),
       commandRow("HrdRenderExportCmd", true, 117, nullptr, nullptr),
       commandRow("HrdRMPPExportCmd", false, 118, HrdRMPPExportCmd::creator, nullptr),

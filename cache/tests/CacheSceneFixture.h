@@ -4,25 +4,30 @@
 // MEL, a fresh folder for the files of each test, and the agents in the agent order of the cache.
 
 #include "agent/AgentNode.h"
+#include "agent/BoneNode.h"
+#include "cache/AgentCacheRecord.h"
 #include "cache/AgentCacheFiles.h"
 #include "core/Mailboxes.h"
 #include "plugin/PluginEntry.h"
 
+#include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
+#include <maya/MFnTransform.h>
 #include <maya/MGlobal.h>
 #include <maya/MObjectArray.h>
 #include <maya/MPlug.h>
 #include <maya/MTime.h>
+#include <maya/MVector.h>
 #include <mayahost/Host.h>
 #include <mayahost/Log.h>
 #include <mayahost/Mel.h>
-#include <mayahost/Messages.h>
 #include <mayahost/Progress.h>
 #include <mayahost/Scene.h>
 #include <mayahost/SceneFile.h>
 #include <mayahost/TimeControl.h>
 
 #include <HostLookups.h>
+#include <ThrongInProcess.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -57,8 +62,29 @@ inline std::vector<float> readFloats(const std::string& path) {
   return values;
 }
 
+/// Every bone of the agent (record order) and its transform posed from `seed`: bone i translated
+/// by seed + (i + k) / 2 and turned by 3 seed + 10 i + k degrees about axis k.
+inline void poseAgent(const MObject& node, float seed) {
+  throng::HrdAgent& agent = agentOf(node);
+  int i = 0;
+  for (throng::BoneNode* bone : throng::bonesInRecordOrder(agent.skeleton())) {
+    for (int k = 0; k < 3; ++k) {
+      bone->translate[k] = seed + static_cast<float>(i + k) * 0.5f;
+      bone->rotate[k] = seed * 3.0f + static_cast<float>(10 * i + k);
+    }
+    ++i;
+  }
+  MFnTransform(MFnDagNode(node).parent(0)).setTranslation(MVector(seed, 0.0, -seed), MSpace::kTransform);
+}
+
 class CacheScene : public ::testing::Test {
  public:
+  /// Runs MEL text and answers its result; fails the test (with the script editor) when it fails.
+  static mhost::ScriptResult melResult(const std::string& text) {
+    mhost::ScriptResult result;
+    EXPECT_TRUE(mhost::runMelText(text, false, &result)) << text << "\n" << mhost::scriptEditorText();
+    return result;
+  }
   /// Runs MEL text; fails the test (with the script editor) when it fails.
   static void mel(const std::string& text) {
     ASSERT_TRUE(mhost::runMelText(text, false, nullptr)) << text << "\n" << mhost::scriptEditorText();
@@ -73,11 +99,7 @@ class CacheScene : public ::testing::Test {
     mhost::resetProgressWindow();
     ASSERT_TRUE(MGlobal::executeCommand("global proc HrdInitThrong() {}"));
     plugin_ = mhost::makeInProcessPlugin("cacheTests");
-    const int api = mhost::messageApiVersion();
-    const throng::SaveMessageNumbers numbers{mhost::sceneMessageNumber(mhost::SceneBeforeSaveCheck, api),
-                                             mhost::sceneMessageNumber(mhost::SceneBeforeSave, api),
-                                             mhost::sceneMessageNumber(mhost::SceneAfterSave, api)};
-    ASSERT_TRUE(throng::initializeThrong(plugin_, numbers)) << mhost::scriptEditorText();
+    ASSERT_TRUE(throngtest::initializeThrongInProcess(plugin_)) << mhost::scriptEditorText();
     char pattern[] = "/tmp/throng_cache_testXXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     folder_ = pattern;

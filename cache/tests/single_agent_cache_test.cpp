@@ -16,22 +16,9 @@
 namespace {
 
 using cachetest::agentOf;
+using cachetest::poseAgent;
 using throng::AgentCacheImage;
 using throng::HrdAgent;
-
-// Every bone and the transform of the agent posed from `seed`.
-void poseAgent(const MObject& node, float seed) {
-  HrdAgent& agent = agentOf(node);
-  int i = 0;
-  for (throng::BoneNode* bone : throng::bonesInRecordOrder(agent.skeleton())) {
-    for (int k = 0; k < 3; ++k) {
-      bone->translate[k] = seed + static_cast<float>(i + k) * 0.5f;
-      bone->rotate[k] = seed * 3.0f + static_cast<float>(10 * i + k);
-    }
-    ++i;
-  }
-  MFnTransform(MFnDagNode(node).parent(0)).setTranslation(MVector(seed, 0.0, -seed), MSpace::kTransform);
-}
 
 void expectSamePose(const AgentCacheImage& a, const AgentCacheImage& b) {
   ASSERT_EQ(a.bones.size(), b.bones.size());
