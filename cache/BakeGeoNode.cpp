@@ -6,17 +6,17 @@ namespace throng {
 
 namespace {
 
-using T = AttrType;
+using BakeAttr = AttrType;
 
 // In the order the type adds them; `geoData` comes with its compound `geoDataRoot`.
 const AttrRow kBakeGeoRows[] = {
-    {"geoId", "geoi", T::Short, 0, kHidden | kNotStored},
-    {"length", "len", T::Short, 0, kHidden},
-    {"actionList", "actlt", T::String, 0, kHidden | kArray},
-    {"nbPoints", "nbpt", T::Int, 0, kHidden},
-    {"geoData", "geod", T::Float, 0, kHidden | kArray},
-    {"geoDataRoot", "geodr", T::Compound, 0, kHidden | kArray, 0, 0, nullptr, 1},
-    {"geoLink", "geolk", T::Bool, 0},
+    {"geoId", "geoi", BakeAttr::Short, 0, kHidden | kNotStored},
+    {"length", "len", BakeAttr::Short, 0, kHidden},
+    {"actionList", "actlt", BakeAttr::String, 0, kHidden | kArray},
+    {"nbPoints", "nbpt", BakeAttr::Int, 0, kHidden},
+    {"geoData", "geod", BakeAttr::Float, 0, kHidden | kArray},
+    {"geoDataRoot", "geodr", BakeAttr::Compound, 0, kHidden | kArray, 0, 0, nullptr, 1},
+    {"geoLink", "geolk", BakeAttr::Bool, 0},
 };
 
 }  // namespace

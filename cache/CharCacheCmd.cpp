@@ -53,11 +53,11 @@ enum CharCacheOption : short {
 };
 
 // Which part of each joint block a per-frame option collects.
-enum class BlockPart { kChannels, kCustom };
+enum class CharBlockPart { kChannels, kCustom };
 
 // Per frame of the file, per joint block (from value 2, while a block starts before the frame's
 // last value and the file holds it whole) the nine channels or the custom count + 0.1 and values.
-void collectJointBlocks(CharacterCacheFile* file, BlockPart part, MDoubleArray* out) {
+void collectCharJointBlocks(CharacterCacheFile* file, CharBlockPart part, MDoubleArray* out) {
   const long long frames = static_cast<long long>(file->end() - file->start() + 0.1f) + 1;
   std::vector<float> values;
   for (long long f = 0; f < frames; ++f) {
@@ -67,7 +67,7 @@ void collectJointBlocks(CharacterCacheFile* file, BlockPart part, MDoubleArray* 
       const float counted = values[at + 9];
       size_t count = counted > 0.0f ? static_cast<size_t>(counted + 0.1f) : 0;
       if (count > values.size() - at - 10) count = values.size() - at - 10;
-      if (part == BlockPart::kChannels) {
+      if (part == CharBlockPart::kChannels) {
         for (size_t k = 0; k < 9; ++k) out->append(values[at + k]);
       } else {
         out->append(static_cast<float>(count) + 0.1f);
@@ -78,7 +78,7 @@ void collectJointBlocks(CharacterCacheFile* file, BlockPart part, MDoubleArray* 
   }
 }
 
-void collectFrameValues(CharacterCacheFile* file, MDoubleArray* out) {
+void collectCharFrameValues(CharacterCacheFile* file, MDoubleArray* out) {
   const long long frames = static_cast<long long>(file->end() - file->start() + 0.1f) + 1;
   std::vector<float> values;
   for (long long f = 0; f < frames; ++f) {
@@ -88,7 +88,7 @@ void collectFrameValues(CharacterCacheFile* file, MDoubleArray* out) {
 }
 
 // The bone names of the cached type's original agent.
-MStringArray boneNamesOf(int type) {
+MStringArray charCacheBoneNames(int type) {
   MStringArray names;
   MObject group;
   for (MItDependencyNodes it; !it.isDone(); it.next()) {
@@ -183,16 +183,16 @@ MStatus HrdCharCacheCmd::doIt(const MArgList& args) {
       if (file.readFrame(0, &first)) values.append(first[1]);
       break;
     case kBoneNames:
-      if (file.readFrame(0, &first)) setResult(boneNamesOf(static_cast<int>(first[1] + 0.1f)));
+      if (file.readFrame(0, &first)) setResult(charCacheBoneNames(static_cast<int>(first[1] + 0.1f)));
       return MS::kSuccess;
     case kBoneData:
-      collectJointBlocks(&file, BlockPart::kChannels, &values);
+      collectCharJointBlocks(&file, CharBlockPart::kChannels, &values);
       break;
     case kCustomData:
-      collectJointBlocks(&file, BlockPart::kCustom, &values);
+      collectCharJointBlocks(&file, CharBlockPart::kCustom, &values);
       break;
     default:
-      collectFrameValues(&file, &values);
+      collectCharFrameValues(&file, &values);
       break;
   }
   setResult(values);

@@ -29,7 +29,7 @@ namespace {
 
 constexpr long long kCharHeaderBytes = 12;
 
-bool readFloatsAt(std::FILE* file, long long offset, size_t count, std::vector<float>* values) {
+bool readCharCacheFloats(std::FILE* file, long long offset, size_t count, std::vector<float>* values) {
   if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) return false;
   FileFloatReader reader(file);
   values->assign(count, 0.0f);
@@ -39,7 +39,7 @@ bool readFloatsAt(std::FILE* file, long long offset, size_t count, std::vector<f
 }
 
 // The joint's dynamic (user-added) attributes, in the host's attribute order.
-std::vector<MObject> dynamicAttributesOf(const MObject& joint) {
+std::vector<MObject> charJointDynamicAttributes(const MObject& joint) {
   std::vector<MObject> attributes;
   MFnDependencyNode fn(joint);
   for (unsigned i = 0; i < fn.attributeCount(); ++i) {
@@ -49,11 +49,11 @@ std::vector<MObject> dynamicAttributesOf(const MObject& joint) {
   return attributes;
 }
 
-bool nameContains(const MObject& node, const char* mark) {
+bool charChildNameContains(const MObject& node, const char* mark) {
   return std::strstr(MFnDependencyNode(node).name().asChar(), mark) != nullptr;
 }
 
-void setPlug(const MObject& node, const char* name, double value) {
+void setCharJointPlug(const MObject& node, const char* name, double value) {
   MPlug plug = namedPlug(node, name);
   if (!plug.isNull()) plug.setValue(value);
 }
@@ -79,7 +79,7 @@ bool CharacterCacheFile::damaged() {
 
 bool CharacterCacheFile::readHeader() {
   std::vector<float> header;
-  if (file_ == nullptr || size_ < kCharHeaderBytes || !readFloatsAt(file_, 0, 3, &header)) return damaged();
+  if (file_ == nullptr || size_ < kCharHeaderBytes || !readCharCacheFloats(file_, 0, 3, &header)) return damaged();
   start_ = header[0];
   end_ = header[1];
   // A frame holds at least the agent id and type, and the file at least one frame.
@@ -92,7 +92,7 @@ bool CharacterCacheFile::readHeader() {
 bool CharacterCacheFile::readFrame(long long index, std::vector<float>* values) {
   const long long frameBytes = 4LL * values_;
   if (index < 0 || values_ <= 0 || index > (size_ - kCharHeaderBytes) / frameBytes - 1) return damaged();
-  if (!readFloatsAt(file_, kCharHeaderBytes + index * frameBytes, static_cast<size_t>(values_), values))
+  if (!readCharCacheFloats(file_, kCharHeaderBytes + index * frameBytes, static_cast<size_t>(values_), values))
     return damaged();
   return true;
 }
@@ -105,7 +105,7 @@ void poseRigFromCharacterFrame(const MObject& group, const char* childMark, bool
   MFnDagNode fn(group);
   for (unsigned c = 0; c < fn.childCount(); ++c) {
     const MObject child = fn.child(c);
-    if (!nameContains(child, childMark)) continue;
+    if (!charChildNameContains(child, childMark)) continue;
     MItDag joints;
     joints.reset(child, MItDag::kDepthFirst, MFn::kJoint);
     for (; !joints.isDone(); joints.next()) {
@@ -120,9 +120,9 @@ void poseRigFromCharacterFrame(const MObject& group, const char* childMark, bool
         if (order != 0) reorderRotation(order, 0, &rotate[0], &rotate[1], &rotate[2]);
       }
       const char* names[9] = {"tx", "ty", "tz", "rx", "ry", "rz", "sx", "sy", "sz"};
-      for (int k = 0; k < 9; ++k) setPlug(joint, names[k], k >= 3 && k < 6 ? rotate[k - 3] : block[k]);
+      for (int k = 0; k < 9; ++k) setCharJointPlug(joint, names[k], k >= 3 && k < 6 ? rotate[k - 3] : block[k]);
       if (customOnDynamic) {
-        const std::vector<MObject> attributes = dynamicAttributesOf(joint);
+        const std::vector<MObject> attributes = charJointDynamicAttributes(joint);
         for (size_t k = 0; k < count && k < attributes.size(); ++k)
           MPlug(joint, attributes[k]).setValue(block[10 + k]);
       }

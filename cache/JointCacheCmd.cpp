@@ -29,7 +29,7 @@ const char* const kJointCacheWriteError = "io error: cannot open file for write 
 
 namespace {
 
-enum JointCacheMode : short { kWriteTypeList = 0, kReadTypeList = 2 };
+enum JointCacheActionMode : short { kWriteTypeList = 0, kReadTypeList = 2 };
 
 // The agent type's original agent holds at least one joint: its fetch then answers joint blocks.
 // The group is the one the agent's rig match takes: the last of the original agents of its type.
@@ -50,11 +50,11 @@ bool typeHasOriginalRig(const MObjectArray& groups, short type) {
   return false;
 }
 
-int currentFrame() {
+int jointCacheFrame() {
   return static_cast<int>(MAnimControl::currentTime().as(MTime::uiUnit()));
 }
 
-bool writeFile(const std::string& path, const std::vector<float>& values) {
+bool writeJointCacheFile(const std::string& path, const std::vector<float>& values) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
     MGlobal::displayError((kJointCacheWriteError + path).c_str());
@@ -67,14 +67,14 @@ bool writeFile(const std::string& path, const std::vector<float>& values) {
   return written;
 }
 
-MStatus writeTypeList(const JointCachePaths& paths) {
+MStatus writeJointTypeList(const JointCachePaths& paths) {
   const MObjectArray agents = collectJointCacheAgents();
   std::vector<float> values{static_cast<float>(agents.length())};
   for (unsigned i = 0; i < agents.length(); ++i) values.push_back(plugFloat(agents[i], "tid"));
-  return writeFile(paths.typeList(), values) ? MS::kSuccess : MS::kFailure;
+  return writeJointCacheFile(paths.typeList(), values) ? MS::kSuccess : MS::kFailure;
 }
 
-MStatus writeFrameFile(const JointCachePaths& paths) {
+MStatus writeJointFrameFile(const JointCachePaths& paths) {
   const MObjectArray agents = collectJointCacheAgents();
   MObjectArray groups = collectOriginalAgents();
   MDoubleArray poses;
@@ -90,7 +90,7 @@ MStatus writeFrameFile(const JointCachePaths& paths) {
   fetchModeFlag = 0;
   std::vector<float> values(poses.length());
   for (unsigned i = 0; i < poses.length(); ++i) values[i] = static_cast<float>(poses[i]);
-  return writeFile(paths.frameFile(currentFrame()), values) ? MS::kSuccess : MS::kFailure;
+  return writeJointCacheFile(paths.frameFile(jointCacheFrame()), values) ? MS::kSuccess : MS::kFailure;
 }
 
 }  // namespace
@@ -147,8 +147,8 @@ MStatus HrdMakeJointCacheCmd::doIt(const MArgList& args) {
   const short mode = static_cast<short>(value);
   const JointCachePaths paths = readJointCachePaths();
 
-  if (mode == kWriteTypeList) return writeTypeList(paths);
-  if (mode != kReadTypeList) return writeFrameFile(paths);
+  if (mode == kWriteTypeList) return writeJointTypeList(paths);
+  if (mode != kReadTypeList) return writeJointFrameFile(paths);
 
   std::FILE* file = std::fopen(paths.typeList().c_str(), "rb");
   if (file == nullptr) return MS::kSuccess;

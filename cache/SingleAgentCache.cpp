@@ -36,7 +36,7 @@ class CountingFloatReader : public CacheFloatReader {
   size_t taken_ = 0;
 };
 
-MString firstListedFile() {
+MString firstSingleCacheFile() {
   const SingleAgentCacheList* list = singleAgentCacheList.get();
   return list != nullptr && list->fileNames.length() > 0 ? list->fileNames[0] : MString();
 }
@@ -64,7 +64,7 @@ void loadOneAgentCache(HrdAgent& agent, int* count, std::FILE* file) {
   AgentCacheImage image;
   const size_t bones = bonesInRecordOrder(agent.skeleton()).size();
   if (!readCacheRecord(&reader, bones, singleAgentSwitches(agent), &image) || reader.taken() > INT_MAX / 8) {
-    MGlobal::displayError(MString(kSingleRecordError) + firstListedFile());
+    MGlobal::displayError(MString(kSingleRecordError) + firstSingleCacheFile());
     return;
   }
   *count += static_cast<int>(reader.taken());

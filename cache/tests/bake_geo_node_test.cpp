@@ -10,17 +10,17 @@ namespace {
 using cachetest::Lines;
 using cachetest::plugOf;
 using throng::AttrRow;
-using T = throng::AttrType;
+using BakeAttrType = throng::AttrType;
 
 // The node's attributes in the order its type adds them, as the bake node is specified.
 const AttrRow kSpecifiedBakeGeo[] = {
-    {"geoId", "geoi", T::Short, 0, throng::kHidden | throng::kNotStored},
-    {"length", "len", T::Short, 0, throng::kHidden},
-    {"actionList", "actlt", T::String, 0, throng::kHidden | throng::kArray},
-    {"nbPoints", "nbpt", T::Int, 0, throng::kHidden},
-    {"geoData", "geod", T::Float, 0, throng::kHidden | throng::kArray},
-    {"geoDataRoot", "geodr", T::Compound, 0, throng::kHidden | throng::kArray, 0, 0, nullptr, 1},
-    {"geoLink", "geolk", T::Bool, 0},
+    {"geoId", "geoi", BakeAttrType::Short, 0, throng::kHidden | throng::kNotStored},
+    {"length", "len", BakeAttrType::Short, 0, throng::kHidden},
+    {"actionList", "actlt", BakeAttrType::String, 0, throng::kHidden | throng::kArray},
+    {"nbPoints", "nbpt", BakeAttrType::Int, 0, throng::kHidden},
+    {"geoData", "geod", BakeAttrType::Float, 0, throng::kHidden | throng::kArray},
+    {"geoDataRoot", "geodr", BakeAttrType::Compound, 0, throng::kHidden | throng::kArray, 0, 0, nullptr, 1},
+    {"geoLink", "geolk", BakeAttrType::Bool, 0},
 };
 
 class BakeGeoScene : public cachetest::CacheScene {};

@@ -19,10 +19,10 @@ namespace {
 using cachetest::Lines;
 using cachetest::plugOf;
 
-const char* const kChannels[9] = {"tx", "ty", "tz", "rx", "ry", "rz", "sx", "sy", "sz"};
+const char* const kCharJointChannels[9] = {"tx", "ty", "tz", "rx", "ry", "rz", "sx", "sy", "sz"};
 
 // Joint block j of frame f: translate, rotate (degrees), scale, then its custom values.
-std::vector<float> jointBlock(int f, int j) {
+std::vector<float> charJointBlock(int f, int j) {
   const float base = static_cast<float>(100 * f + 10 * j);
   std::vector<float> block{base + 1, base + 2, base + 3, 10.0f + j, 20.0f + f, 30.0f, 1.0f + j, 1.5f, 2.0f};
   const int custom = 2 - j;
@@ -31,10 +31,10 @@ std::vector<float> jointBlock(int f, int j) {
   return block;
 }
 
-std::vector<float> frameBlock(int f) {
+std::vector<float> charFrameBlock(int f) {
   std::vector<float> values{3.0f, 0.0f};
   for (int j = 0; j < 3; ++j) {
-    const std::vector<float> block = jointBlock(f, j);
+    const std::vector<float> block = charJointBlock(f, j);
     values.insert(values.end(), block.begin(), block.end());
   }
   values.push_back(0.0f);
@@ -53,7 +53,7 @@ class CharacterCacheScene : public cachetest::CacheScene {
     mel("setAttr crowdBrain.pause 1; setAttr -type \"string\" throngGlobal.scFolder \"" + folder_ + "\";");
     std::vector<float> file{10.0f, 11.0f, 36.0f};
     for (int f = 0; f < 2; ++f) {
-      const std::vector<float> block = frameBlock(f);
+      const std::vector<float> block = charFrameBlock(f);
       ASSERT_EQ(block.size(), 36u);
       file.insert(file.end(), block.begin(), block.end());
     }
@@ -71,13 +71,13 @@ class CharacterCacheScene : public cachetest::CacheScene {
   static std::vector<double> channelsOf(const std::vector<std::string>& joints) {
     std::vector<double> values;
     for (const std::string& joint : joints)
-      for (const char* channel : kChannels) values.push_back(plugOf(joint, channel).asDouble());
+      for (const char* channel : kCharJointChannels) values.push_back(plugOf(joint, channel).asDouble());
     return values;
   }
   // The original rig as frame f of the file poses it.
   void expectOriginalRigAt(int f) {
     for (int j = 0; j < 3; ++j) {
-      const std::vector<float> block = jointBlock(f, j);
+      const std::vector<float> block = charJointBlock(f, j);
       double r[3] = {block[3] * 0.01745, block[4] * 0.01745, block[5] * 0.01745};
       if (j == 1) {
         const MEulerRotation xyz = MEulerRotation(r[0], r[1], r[2], MEulerRotation::kZXY).reorder(MEulerRotation::kXYZ);
@@ -85,8 +85,8 @@ class CharacterCacheScene : public cachetest::CacheScene {
       }
       const double expected[9] = {block[0], block[1], block[2], r[0], r[1], r[2], block[6], block[7], block[8]};
       for (int k = 0; k < 9; ++k)
-        EXPECT_NEAR(plugOf(originals_[static_cast<size_t>(j)], kChannels[k]).asDouble(), expected[k], 1e-4)
-            << originals_[static_cast<size_t>(j)] << "." << kChannels[k];
+        EXPECT_NEAR(plugOf(originals_[static_cast<size_t>(j)], kCharJointChannels[k]).asDouble(), expected[k], 1e-4)
+            << originals_[static_cast<size_t>(j)] << "." << kCharJointChannels[k];
     }
   }
   static std::string printed() {
@@ -131,7 +131,7 @@ TEST_F(CharacterCacheScene, TheMiddleRigTakesTheBlocksAndTheCustomValuesOnItsOwn
   mel("setAttr crowdBrain.driveMidRig 1;");
   const std::vector<double> rest = channelsOf(originals_);
   driveAt(11);
-  const std::vector<float> a = jointBlock(1, 0), b = jointBlock(1, 1);
+  const std::vector<float> a = charJointBlock(1, 0), b = charJointBlock(1, 1);
   EXPECT_NEAR(plugOf("midA", "tx").asDouble(), a[0], 1e-5);
   EXPECT_NEAR(plugOf("midA", "ry").asDouble(), a[4] * 0.01745, 1e-5);
   EXPECT_NEAR(plugOf("midB", "sx").asDouble(), b[6], 1e-5);
@@ -165,12 +165,12 @@ TEST_F(CharacterCacheScene, TheQueryCommandAnswersEachOption) {
   std::vector<double> channels, custom, all;
   for (int f = 0; f < 2; ++f) {
     for (int j = 0; j < 3; ++j) {
-      const std::vector<float> block = jointBlock(f, j);
+      const std::vector<float> block = charJointBlock(f, j);
       channels.insert(channels.end(), block.begin(), block.begin() + 9);
       custom.push_back(static_cast<double>(static_cast<float>(block[9]) + 0.1f));
       custom.insert(custom.end(), block.begin() + 10, block.end());
     }
-    const std::vector<float> frame = frameBlock(f);
+    const std::vector<float> frame = charFrameBlock(f);
     all.insert(all.end(), frame.begin() + 2, frame.end() - 1);
   }
   EXPECT_EQ(melResult("HrdCharCacheCmd -aid 3 -opt 3;").doubles, channels);

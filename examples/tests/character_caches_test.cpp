@@ -41,7 +41,7 @@
 
 namespace {
 
-std::vector<float> floatsOf(const std::string& path) {
+std::vector<float> cacheFloatsOf(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<float> values(bytes.size() / 4);
@@ -49,12 +49,12 @@ std::vector<float> floatsOf(const std::string& path) {
   return values;
 }
 
-void writeFloatsTo(const std::string& path, const std::vector<float>& values) {
+void writeCacheFloatsTo(const std::string& path, const std::vector<float>& values) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(values.data()), static_cast<std::streamsize>(4 * values.size()));
 }
 
-std::string smallCrowdScript() {
+std::string characterCachesCrowdScript() {
   return std::string(THRONG_SOURCE_DIR) + "/examples/tests/scenes/small_crowd.mel";
 }
 
@@ -67,19 +67,19 @@ TEST_F(JointCachesThroughHost, MelWritesTheFramesOfAPlacedCrowdAndReadsTheTypeLi
                           " int $types[] = `HrdMakeJointCacheCmd -am 2`; print (\"types \" + size($types) + \":\");"
                           " for ($t in $types) print (\" \" + $t); print \"\\n\";";
   const std::string command = throngtest::buildProgram("throng-host") + " -p " + THRONG_BUILD_DIR +
-                              "/plug-ins/ThrongBriskForMaya2014.so -s " + smallCrowdScript() + " -c '" + mel + "'";
+                              "/plug-ins/ThrongBriskForMaya2014.so -s " + characterCachesCrowdScript() + " -c '" + mel + "'";
   std::string output;
   ASSERT_EQ(throngtest::runCommand(command, &output), 0) << output;
   EXPECT_NE(output.find("types 3: 0 0 0\n"), std::string::npos) << output;
   EXPECT_EQ(output.find("Error"), std::string::npos) << output;
-  EXPECT_EQ(floatsOf(folder_ + "/crowd.mbc"), (std::vector<float>{3, 0, 0, 0}));
+  EXPECT_EQ(cacheFloatsOf(folder_ + "/crowd.mbc"), (std::vector<float>{3, 0, 0, 0}));
 
   // Each frame: three blocks of id, type 0, three joints of 10 values without custom values, and
   // no cloth. The agents move along x a little every frame, and their rig's root with them.
   const size_t block = 2 + 3 * 10 + 1;
   std::vector<float> rootX;
   for (int f = 1; f <= 10; ++f) {
-    const std::vector<float> frame = floatsOf(folder_ + "/crowd." + std::to_string(f) + ".mbc");
+    const std::vector<float> frame = cacheFloatsOf(folder_ + "/crowd." + std::to_string(f) + ".mbc");
     ASSERT_EQ(frame.size(), 3 * block) << "frame " << f;
     for (size_t a = 0; a < 3; ++a) {
       const float* b = &frame[a * block];
@@ -102,7 +102,7 @@ class SingleAgentPlayback : public HostRunFolderTest {
     ASSERT_TRUE(MGlobal::executeCommand("global proc HrdInitThrong() {}"));
     plugin_ = mhost::makeInProcessPlugin("singleAgentPlayback");
     ASSERT_TRUE(throngtest::initializeThrongInProcess(plugin_)) << mhost::scriptEditorText();
-    std::ifstream in(smallCrowdScript());
+    std::ifstream in(characterCachesCrowdScript());
     const std::string procedures((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_TRUE(mhost::runMelText(procedures + "\nsmallCrowd 3 {};", false, nullptr)) << mhost::scriptEditorText();
   }
@@ -124,7 +124,7 @@ class SingleAgentPlayback : public HostRunFolderTest {
 
 // Agent a's record of frame f with every switch off (cloth count, transform, root with its custom
 // count, spine and head with theirs): 22 floats.
-std::vector<float> recordOf(int a, int f) {
+std::vector<float> singleAgentRecordOf(int a, int f) {
   const float x = 10.0f * a + f;
   return {0,        x, 0, 0.5f, 0, 0.1f * f, 0,  // cloth count; transform (rotations in radians)
           0,        9, 0, 1.0f * f, 0, 0, 0,     // root translate, rotate (degrees), custom count
@@ -142,12 +142,12 @@ TEST_F(SingleAgentPlayback, TheChosenAgentPlaysItsFramesAloneAndItsRigFollows) {
   for (int f = 1; f <= 10; ++f) {
     std::vector<float> file{3};
     for (int a = 0; a < 3; ++a) {
-      const std::vector<float> record = recordOf(a, f);
+      const std::vector<float> record = singleAgentRecordOf(a, f);
       ASSERT_EQ(record.size(), 22u);
       file.insert(file.end(), record.begin(), record.end());
     }
     const std::string path = folder_ + "/crowd." + std::to_string(f) + ".mmc";
-    writeFloatsTo(path, file);
+    writeCacheFloatsTo(path, file);
     list.fileNames.append(path.c_str());
   }
   list.offset = 4;
@@ -165,7 +165,7 @@ TEST_F(SingleAgentPlayback, TheChosenAgentPlaysItsFramesAloneAndItsRigFollows) {
   ASSERT_TRUE(mhost::runMelText("setAttr crowdBrain.singleCacheId 1;", false, nullptr));
   for (int f = 1; f <= 10; ++f) {
     ASSERT_TRUE(mhost::changeTime(MTime(f, MTime::uiUnit())));
-    const std::vector<float> record = recordOf(1, f);
+    const std::vector<float> record = singleAgentRecordOf(1, f);
     const throng::AgentCacheImage shown = throng::agentCacheImage(agentOf(agents[1]));
     ASSERT_EQ(shown.bones.size(), 3u);
     EXPECT_FLOAT_EQ(shown.translate[0], record[1]) << "frame " << f;
