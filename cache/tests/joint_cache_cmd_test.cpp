@@ -7,6 +7,8 @@
 
 #include <maya/MAnimControl.h>
 
+#include <cstdlib>
+
 namespace {
 
 using cachetest::agentOf;
@@ -104,6 +106,15 @@ TEST_F(JointCacheScene, TheTypeListReadsBackTruncatedAndStopsAtTheEndOfADamagedF
   // A missing type list: success and no result.
   std::remove(file("crowd.mbc").c_str());
   EXPECT_EQ(melResult("HrdMakeJointCacheCmd -am 2;").kind, mhost::ScriptResult::None);
+}
+
+TEST_F(JointCacheScene, AFolderNamingAnEnvironmentVariableIsExpanded) {
+  setenv("THRONG_JOINT_CACHE_TEST_DIR", folder_.c_str(), 1);
+  mel("setAttr -type \"string\" throngGlobal.outMD2Folder \"${THRONG_JOINT_CACHE_TEST_DIR}\";");
+  std::remove(file("crowd.mbc").c_str());
+  mel("HrdMakeJointCacheCmd -am 0;");
+  EXPECT_EQ(readFloats(file("crowd.mbc")), (std::vector<float>{3, 0, 0, 0}));
+  unsetenv("THRONG_JOINT_CACHE_TEST_DIR");
 }
 
 TEST_F(JointCacheScene, AFileThatCannotBeCreatedFailsTheCommand) {
