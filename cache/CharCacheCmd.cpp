@@ -8,6 +8,8 @@
 #include "core/ScriptPrint.h"
 #include "core/TextHelpers.h"
 
+#include <win32crt/CrtConvert.h>
+
 #include <maya/MArgDatabase.h>
 #include <maya/MDoubleArray.h>
 #include <maya/MFnDagNode.h>
@@ -64,9 +66,10 @@ void collectCharJointBlocks(CharacterCacheFile* file, CharBlockPart part, MDoubl
     if (!file->readFrame(f, &values)) return;
     const size_t last = values.size() - 1;
     for (size_t at = 2; at < last && at + 10 <= values.size();) {
-      const float counted = values[at + 9];
-      size_t count = counted > 0.0f ? static_cast<size_t>(counted + 0.1f) : 0;
-      if (count > values.size() - at - 10) count = values.size() - at - 10;
+      // A count beyond what the frame holds takes what it holds.
+      const size_t room = values.size() - at - 10;
+      const double counted = static_cast<double>(values[at + 9] + 0.1f);
+      const size_t count = !(counted < static_cast<double>(room)) ? room : counted > 0.0 ? static_cast<size_t>(counted) : 0;
       if (part == CharBlockPart::kChannels) {
         for (size_t k = 0; k < 9; ++k) out->append(values[at + k]);
       } else {
@@ -183,7 +186,7 @@ MStatus HrdCharCacheCmd::doIt(const MArgList& args) {
       if (file.readFrame(0, &first)) values.append(first[1]);
       break;
     case kBoneNames:
-      if (file.readFrame(0, &first)) setResult(charCacheBoneNames(static_cast<int>(first[1] + 0.1f)));
+      if (file.readFrame(0, &first)) setResult(charCacheBoneNames(crtToInt32(first[1] + 0.1f)));
       return MS::kSuccess;
     case kBoneData:
       collectCharJointBlocks(&file, CharBlockPart::kChannels, &values);

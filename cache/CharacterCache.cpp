@@ -8,6 +8,8 @@
 #include "core/PlugValues.h"
 #include "core/SceneLookups.h"
 
+#include <win32crt/CrtConvert.h>
+
 #include <maya/MAnimControl.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
@@ -16,6 +18,7 @@
 #include <maya/MPlug.h>
 #include <maya/MTime.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace throng {
@@ -28,6 +31,7 @@ const char* const kCharEndFrameWarning = "Out of range end frame.";
 namespace {
 
 constexpr long long kCharHeaderBytes = 12;
+constexpr float kCharMostFrame = 1.0e9f;
 
 bool readCharCacheFloats(std::FILE* file, long long offset, size_t count, std::vector<float>* values) {
   if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) return false;
@@ -80,6 +84,8 @@ bool CharacterCacheFile::damaged() {
 bool CharacterCacheFile::readHeader() {
   std::vector<float> header;
   if (file_ == nullptr || size_ < kCharHeaderBytes || !readCharCacheFloats(file_, 0, 3, &header)) return damaged();
+  // Frame numbers a frame index can be counted from.
+  if (!(std::fabs(header[0]) < kCharMostFrame) || !(std::fabs(header[1]) < kCharMostFrame)) return damaged();
   start_ = header[0];
   end_ = header[1];
   // A frame holds at least the agent id and type, and the file at least one frame.
@@ -112,8 +118,10 @@ void poseRigFromCharacterFrame(const MObject& group, const char* childMark, bool
       if (at + 10 > limit) return;
       const MObject joint = joints.currentItem();
       const float* block = &values[at];
-      const size_t count = block[9] > 0.0f ? static_cast<size_t>(block[9]) : 0;
-      if (count > limit - at - 10) return;
+      // A custom count the frame cannot hold ends the walk.
+      const double counted = block[9];
+      if (!(counted < static_cast<double>(limit - at - 10) + 1.0)) return;
+      const size_t count = counted > 0.0 ? static_cast<size_t>(counted) : 0;
       double rotate[3] = {block[3] * kDegreesToRadians, block[4] * kDegreesToRadians, block[5] * kDegreesToRadians};
       if (!customOnDynamic) {
         const short order = plugShort(joint, "orgRotateOrder");
@@ -152,7 +160,7 @@ void driveCharacterFromCache(int characterId, const MObject& global, const MObje
   }
   std::vector<float> values;
   if (!file.readFrame(static_cast<long long>(frame) - start, &values)) return;
-  const int type = static_cast<int>(values[1]);
+  const int type = crtToInt32(values[1]);
   const MObject group = findAgentGroupByTypeId(type);
   if (group.isNull()) return;
   namedPlug(brain, "agentTypeFeedback").setValue(static_cast<short>(type));

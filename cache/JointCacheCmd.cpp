@@ -9,6 +9,8 @@
 #include "core/SceneGraph.h"
 #include "core/SceneLookups.h"
 
+#include <win32crt/CrtConvert.h>
+
 #include <maya/MAnimControl.h>
 #include <maya/MArgDatabase.h>
 #include <maya/MDoubleArray.h>
@@ -19,6 +21,7 @@
 #include <maya/MItDependencyNodes.h>
 #include <maya/MTime.h>
 
+#include <cmath>
 #include <cstdio>
 #include <new>
 
@@ -122,10 +125,10 @@ MObjectArray collectJointCacheAgents() {
 bool parseJointTypeList(const std::vector<float>& values, MIntArray* types) {
   types->clear();
   if (values.empty()) return false;
-  const float count = values[0] > 0.0f ? values[0] : 0.0f;
-  for (size_t i = 1; i < values.size() && static_cast<float>(i) <= count; ++i)
-    types->append(static_cast<int>(values[i]));
-  return static_cast<float>(types->length()) >= static_cast<float>(static_cast<long long>(count));
+  // A negative or unreadable count lists nothing.
+  const double count = values[0] > 0.0f ? std::floor(static_cast<double>(values[0])) : 0.0;
+  for (size_t i = 1; i < values.size() && static_cast<double>(i) <= count; ++i) types->append(crtToInt32(values[i]));
+  return static_cast<double>(types->length()) >= count;
 }
 
 void* HrdMakeJointCacheCmd::creator() {

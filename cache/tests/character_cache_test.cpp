@@ -144,10 +144,11 @@ TEST_F(CharacterCacheScene, TheMiddleRigTakesTheBlocksAndTheCustomValuesOnItsOwn
 
 TEST_F(CharacterCacheScene, ACutFileOrAHugeValueCountIsReportedAndMovesNoJoint) {
   const std::vector<float> whole = cachetest::readFloats(file("agent3.mcc"));
-  std::vector<float> huge = whole;
+  std::vector<float> huge = whole, farStart = whole;
   huge[2] = 1.0e9f;
+  farStart[0] = -3.0e9f;
   const std::vector<std::vector<float>> damaged = {
-      std::vector<float>(whole.begin(), whole.begin() + 50), huge, {10.0f}};
+      std::vector<float>(whole.begin(), whole.begin() + 50), huge, farStart, {10.0f}};
   const std::vector<double> rest = channelsOf(originals_);
   for (const std::vector<float>& content : damaged) {
     cachetest::writeFloats(file("agent3.mcc"), content);

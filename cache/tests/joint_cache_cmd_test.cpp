@@ -7,6 +7,7 @@
 
 #include <maya/MAnimControl.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -93,6 +94,8 @@ TEST_F(JointCacheScene, TheTypeListReadsBackTruncatedAndStopsAtTheEndOfADamagedF
       {{3, 0, 1, 1, 5}, {0, 1, 1}, false},
       {{5, 1, 2}, {1, 2}, true},
       {{-2, 4}, {}, false},
+      {{1.0e30f, 4}, {4}, true},
+      {{2, 1.0e20f, 5}, {INT32_MIN, 5}, false},
       {{}, {}, true},
   };
   for (const auto& c : cases) {
