@@ -27,7 +27,10 @@ class CharacterCacheFile {
  public:
   /// Opens `path`; false (nothing shown) when it cannot be opened.
   bool open(const std::string& path);
+  CharacterCacheFile() = default;
   ~CharacterCacheFile();
+  CharacterCacheFile(const CharacterCacheFile&) = delete;
+  CharacterCacheFile& operator=(const CharacterCacheFile&) = delete;
   /// Reads S, E and V; false (and the error shown) when the file cannot hold them or one frame.
   bool readHeader();
   /// The V values of the block `index` (0 for frame S); false (and the error shown) when the file
