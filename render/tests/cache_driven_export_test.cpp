@@ -9,6 +9,7 @@
 #include "render/CharCacheExport.h"
 #include "render/ExporterTexts.h"
 
+#include "ExportDumps.h"
 #include "RenderFixture.h"
 
 #include <mayahost/OtherPlugins.h>
@@ -25,19 +26,8 @@ namespace fs = std::filesystem;
 
 const std::string kCrowd = std::string(THRONG_SOURCE_DIR) + "/render/tests/fixtures/export_crowd.mel";
 
-// The dump's text of each frame, by frame.
 std::map<std::string, std::string> framesOf(const fs::path& dump) {
-  std::istringstream in(throngtest::readFile(dump.string()));
-  std::map<std::string, std::string> frames;
-  std::string line, frame;
-  while (std::getline(in, line)) {
-    if (line.rfind("frame ", 0) == 0) {
-      frame = line.substr(6);
-    } else if (!frame.empty()) {
-      frames[frame] += line + "\n";
-    }
-  }
-  return frames;
+  return exportdumps::framesOf(dump.string());
 }
 
 class CacheDrivenExport : public RenderTest {

@@ -5,6 +5,8 @@
 // exporter texts; the stand-in exporters' per-frame dumps show each agent's own cached motion, and
 // with the brain paused one pose throughout.
 
+#include "../ExportDumps.h"
+
 #include <ProgramRuns.h>
 #include <gtest/gtest.h>
 
@@ -53,29 +55,11 @@ void writeAgentCacheFrame(const fs::path& folder, int f) {
   }
 }
 
-// The dump's text of each frame, by frame.
 std::map<std::string, std::string> framesOf(const fs::path& dump) {
-  std::istringstream in(readFile(dump.string()));
-  std::map<std::string, std::string> frames;
-  std::string line, frame;
-  while (std::getline(in, line)) {
-    if (line.rfind("frame ", 0) == 0) {
-      frame = line.substr(6);
-    } else if (!frame.empty()) {
-      frames[frame] += line + "\n";
-    }
-  }
-  return frames;
+  return exportdumps::framesOf(dump.string());
 }
 
-Lines linesStartingWith(const std::string& text, const Lines& heads) {
-  Lines out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    for (const std::string& head : heads)
-      if (line.rfind(head, 0) == 0) out.push_back(line);
-  return out;
-}
+using exportdumps::linesStartingWith;
 
 class CacheDrivenRuns : public ::testing::Test {
  protected:
