@@ -215,6 +215,25 @@ TEST_F(CharCacheExport, ByFrameCancelWritesTheOpenChunkAndMendsTheHeaders) {
   expectSwitchesOff();
 }
 
+TEST_F(CharCacheExport, ARecordOfAnotherLengthStopsOnlyThatFile) {
+  writeCache();
+  // After frame 4 the third agent takes a type without agent group: its records shrink to 2.
+  mel("setAttr throngGlobal.boolMaster[6] 1;");
+  mel("setAttr -type \"string\" throngGlobal.cmdMaster[6] "
+      "\"if (`currentTime -q` == 4) setAttr HrdAgent3Shape.tempTypeId 9;\";");
+  ASSERT_TRUE(convert(7));
+  EXPECT_EQ(errors(), (Lines{"Character cache record of frame 5 holds 2 values, not 33; file stopped after frame 4: " +
+                             mcc(2)}));
+  const std::vector<float> stopped = readFloats(mcc(2));
+  EXPECT_EQ(std::vector<float>(stopped.begin(), stopped.begin() + 3), (std::vector<float>{1, 4, 33}));
+  expectWholeFile(2);
+  for (int i = 0; i < 2; ++i) {
+    expectWholeFile(i);
+    EXPECT_EQ(readFloats(mcc(i))[1], 10.0f) << i;
+  }
+  expectSwitchesOff();
+}
+
 TEST_F(CharCacheExport, DamagedCachesAreRefusedBeforeAnythingIsWritten) {
   struct Case {
     const char* what;
