@@ -293,6 +293,8 @@ void fetch(HrdAgent& agent, MDataBlock& block) {
     shared->append(static_cast<double>(type));
   }
   matchTypeGroup(agent, type, fetchedAgentNodes.get());
+  // The tail request is this pull's, also when the agent's type has no group.
+  fetchModeFlag = 0;
 }
 
 void answerCurrentAction(const HrdAgent& agent) {
