@@ -6,6 +6,7 @@
 #include "agent/CompanionNodes.h"
 #include "agent/OriginalAgentCmd.h"
 #include "agent/SmallAgentCmds.h"
+#include "cache/MakeCacheCmd.h"
 #include "core/FrameDriver.h"
 #include "core/GlobalNode.h"
 #include "core/SceneGuard.h"
@@ -268,7 +269,7 @@ RegistrationTable throngRegistrations() {
       commandRow("HrdParseDecisionCmd", false, 113, HrdParseDecisionCmd::creator, nullptr),
       commandRow("HrdDispatchRenderCmd", false, 115, HrdDispatchRenderCmd::creator, nullptr),
       commandRow("HrdAgentMatchCmd", true, 125, HrdAgentMatchCmd::creator, HrdAgentMatchCmd::newSyntax),
-      commandRow("HrdMakeCacheCmd", false, 123, nullptr, nullptr),
+      commandRow("HrdMakeCacheCmd", false, 123, HrdMakeCacheCmd::creator, nullptr),
       commandRow("HrdMakeJointCacheCmd", true, 124, nullptr, nullptr),
       commandRow("HrdRenderCmd", false, 116, nullptr, nullptr),
       commandRow("HrdRenderExportCmd", true, 117, nullptr, nullptr),
