@@ -5,8 +5,14 @@
 
 #include <maya/MFnDependencyNode.h>
 
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
 namespace throng {
 namespace {
+
+constexpr bool kHostIsLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
 // The bones a record of the agent holds: the root and every bone below it, as the record walks them.
 size_t recordBoneCount(const HrdAgent& agent) {
@@ -24,12 +30,28 @@ size_t recordBoneCount(const HrdAgent& agent) {
 
 bool agentFileHoldsRecords(std::FILE* file, const MObjectArray& agents, const CacheRecordSwitches& switches) {
   const long start = std::ftell(file);
-  if (start < 0) return false;
-  FileFloatReader reader(file);
+  if (start < 0 || std::fseek(file, 0, SEEK_END) != 0) return false;
+  const long end = std::ftell(file);
+  if (end < start || std::fseek(file, start, SEEK_SET) != 0) return false;
+  // The rest of the file in one read, checked in memory; the buffer is kept from frame to frame.
+  static std::vector<float> floats;
+  const size_t count = static_cast<size_t>(end - start) / 4;
+  if (floats.size() < count) floats.resize(count);
+  const size_t read = std::fread(floats.data(), 4, count, file);
+  if (!kHostIsLittleEndian) {
+    for (size_t i = 0; i < read; ++i) {
+      unsigned char bytes[4];
+      std::memcpy(bytes, &floats[i], 4);
+      const uint32_t bits = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+                            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+      std::memcpy(&floats[i], &bits, 4);
+    }
+  }
+  MemoryFloatReader reader(floats.data(), read);
+  AgentCacheImage image;
   bool whole = true;
   for (unsigned i = 0; i < agents.length() && whole; ++i) {
     const auto* agent = static_cast<const HrdAgent*>(MFnDependencyNode(agents[i]).userNode());
-    AgentCacheImage image;
     whole = agent != nullptr && readCacheRecord(&reader, recordBoneCount(*agent), switches, &image);
   }
   return std::fseek(file, start, SEEK_SET) == 0 && whole;
