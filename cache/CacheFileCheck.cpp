@@ -12,10 +12,10 @@
 namespace throng {
 namespace {
 
-constexpr bool kHostIsLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+constexpr bool kCacheCheckLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
 // The bones a record of the agent holds: the root and every bone below it, as the record walks them.
-size_t recordBoneCount(const HrdAgent& agent) {
+size_t checkedRecordBoneCount(const HrdAgent& agent) {
   const AgentSkeleton& skeleton = agent.skeleton();
   if (!skeleton.root) return 0;
   size_t count = 0;
@@ -38,7 +38,7 @@ bool agentFileHoldsRecords(std::FILE* file, const MObjectArray& agents, const Ca
   const size_t count = static_cast<size_t>(end - start) / 4;
   if (floats.size() < count) floats.resize(count);
   const size_t read = std::fread(floats.data(), 4, count, file);
-  if (!kHostIsLittleEndian) {
+  if (!kCacheCheckLittleEndian) {
     for (size_t i = 0; i < read; ++i) {
       unsigned char bytes[4];
       std::memcpy(bytes, &floats[i], 4);
@@ -52,7 +52,7 @@ bool agentFileHoldsRecords(std::FILE* file, const MObjectArray& agents, const Ca
   bool whole = true;
   for (unsigned i = 0; i < agents.length() && whole; ++i) {
     const auto* agent = static_cast<const HrdAgent*>(MFnDependencyNode(agents[i]).userNode());
-    whole = agent != nullptr && readCacheRecord(&reader, recordBoneCount(*agent), switches, &image);
+    whole = agent != nullptr && readCacheRecord(&reader, checkedRecordBoneCount(*agent), switches, &image);
   }
   return std::fseek(file, start, SEEK_SET) == 0 && whole;
 }

@@ -47,7 +47,7 @@ constexpr const char* kRecacheSuffix = "_new";
 
 // The first float written whole, then the file closed; a file not written whole is removed, so
 // that no cache file is left half written.
-bool writeWholeFile(const std::string& path, std::FILE* file, bool written) {
+bool finishMakeCacheFile(const std::string& path, std::FILE* file, bool written) {
   written = std::fclose(file) == 0 && written;
   if (written) return true;
   std::remove(path.c_str());
@@ -55,23 +55,23 @@ bool writeWholeFile(const std::string& path, std::FILE* file, bool written) {
   return false;
 }
 
-void sendChannelRequest(const MObject& agent, ChannelData* request) {
+void sendMakeCacheRequest(const MObject& agent, ChannelData* request) {
   MailboxScope<ChannelData> published(channelDataMailbox, request);
   pullPlug(agent, "_ChannelDataMsg");
 }
 
 // The agent group of a type with its actions, depth first below it.
-struct TypeActions {
+struct MakeCacheTypeActions {
   int typeId = 0;
   std::vector<MObject> actions;
 };
 
-std::vector<TypeActions> collectTypeActions() {
-  std::vector<TypeActions> types;
+std::vector<MakeCacheTypeActions> collectMakeCacheTypeActions() {
+  std::vector<MakeCacheTypeActions> types;
   for (MItDependencyNodes it; !it.isDone(); it.next()) {
     const MObject group = it.item();
     if (!hasTypeId(group, kHrdAgentGroupTypeId)) continue;
-    TypeActions entry;
+    MakeCacheTypeActions entry;
     entry.typeId = plugShort(group, "tid");
     MItDag dag;
     if (dag.reset(group, MItDag::kDepthFirst)) {
@@ -86,12 +86,12 @@ std::vector<TypeActions> collectTypeActions() {
 }
 
 // The position of the agent's current action among its type's actions; -1 when none.
-int currentActionIndex(const MObject& agent, int typeId, const std::vector<TypeActions>& types, float* frame) {
+int currentActionIndex(const MObject& agent, int typeId, const std::vector<MakeCacheTypeActions>& types, float* frame) {
   ChannelData request;
   request.code = kMakeCacheCurrentActionCode;
-  sendChannelRequest(agent, &request);
+  sendMakeCacheRequest(agent, &request);
   if (request.objectA.isNull()) return -1;
-  for (const TypeActions& type : types) {
+  for (const MakeCacheTypeActions& type : types) {
     if (type.typeId != typeId) continue;
     for (size_t i = 0; i < type.actions.size(); ++i) {
       if (type.actions[i] == request.objectA) {
@@ -117,7 +117,7 @@ class RecordSizePass {
     ChannelData request;
     request.code = kMakeCacheSizingCode;
     request.found = on;
-    sendChannelRequest(agent_, &request);
+    sendMakeCacheRequest(agent_, &request);
     // The switch must not outlive the re-cache, whatever the agent did with the request.
     if (on == 0) cacheSizingFlag = 0;
   }
@@ -149,7 +149,7 @@ class RecacheProgress {
 };
 
 // Each agent's record size in bytes, as its record would be written now.
-std::vector<long> recordSizes(const MObjectArray& agents, const AgentCacheSettings& settings) {
+std::vector<long> recacheRecordSizes(const MObjectArray& agents, const AgentCacheSettings& settings) {
   MDoubleArray sizes(agents.length(), 0.0);
   AgentCacheStream stream;
   stream.cacheTrans = settings.boneTranslates ? 1 : 0;
@@ -165,7 +165,7 @@ std::vector<long> recordSizes(const MObjectArray& agents, const AgentCacheSettin
 }
 
 // The whole file at `path`; false when it cannot be opened or read.
-bool readWholeFile(const std::string& path, std::vector<unsigned char>* bytes) {
+bool readRecacheSource(const std::string& path, std::vector<unsigned char>* bytes) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return false;
   bool read = std::fseek(file, 0, SEEK_END) == 0;
@@ -184,7 +184,7 @@ bool recacheFrame(const AgentCacheSettings& settings, int frame, const std::vect
                   const std::vector<bool>& cached, long total, unsigned keptCount) {
   const std::string path = cacheFileOf(settings, frame, kAgentCacheExtension);
   std::vector<unsigned char> bytes;
-  if (!readWholeFile(path, &bytes)) {
+  if (!readRecacheSource(path, &bytes)) {
     MGlobal::displayError(kOpenForReadFailed);
     return false;
   }
@@ -206,13 +206,13 @@ bool recacheFrame(const AgentCacheSettings& settings, int frame, const std::vect
     if (cached[i] && length > 0) written = written && std::fwrite(bytes.data() + offset, 1, length, file) == length;
     offset += length;
   }
-  return writeWholeFile(newPath, file, written);
+  return finishMakeCacheFile(newPath, file, written);
 }
 
 }  // namespace
 
 std::vector<float> actionCacheValues(const MObjectArray& agents) {
-  const std::vector<TypeActions> types = collectTypeActions();
+  const std::vector<MakeCacheTypeActions> types = collectMakeCacheTypeActions();
   std::vector<float> values{static_cast<float>(agents.length()) + kActionCacheOffset};
   values.reserve(1 + 3 * agents.length());
   for (unsigned i = 0; i < agents.length(); ++i) {
@@ -238,7 +238,7 @@ bool writeActionCache(const std::string& path, const MObjectArray& agents) {
     MGlobal::displayError(kOpenForWriteFailed);
     return false;
   }
-  return writeWholeFile(path, file, writeCacheFloats(file, values));
+  return finishMakeCacheFile(path, file, writeCacheFloats(file, values));
 }
 
 bool recacheVisibleAgents(const AgentCacheSettings& settings) {
@@ -257,7 +257,7 @@ bool recacheVisibleAgents(const AgentCacheSettings& settings) {
   }
 
   const RecordSizePass sizing(agents[0]);
-  const std::vector<long> sizes = recordSizes(agents, settings);
+  const std::vector<long> sizes = recacheRecordSizes(agents, settings);
   long total = 0;
   for (const long size : sizes) total += size;
 

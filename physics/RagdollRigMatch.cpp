@@ -78,18 +78,18 @@ MMatrix composedSlotFrame(const BoneNode& bone, const MMatrix& parentFrame) {
 // Visits the bones with children below `bone` in slot order: `visit(bone, slot, parentFrame,
 // &frame)` fills the frame the bone hands to the bones below it and answers false to end the walk.
 template <typename Visit>
-bool walkSlotBones(BoneNode& bone, const MMatrix& frame, int* next, size_t* budget, Visit& visit) {
+bool walkRagdollSlotBones(BoneNode& bone, const MMatrix& frame, int* next, size_t* budget, Visit& visit) {
   for (BoneNode* child = bone.firstChild; child != nullptr && *budget > 0; child = child->nextSibling) {
     --*budget;
     if (child->firstChild == nullptr) continue;
     MMatrix childFrame;
     if (!visit(*child, (*next)++, frame, &childFrame)) return false;
-    if (!walkSlotBones(*child, childFrame, next, budget, visit)) return false;
+    if (!walkRagdollSlotBones(*child, childFrame, next, budget, visit)) return false;
   }
   return true;
 }
 
-bool hasJointChild(const MObject& joint) {
+bool ragdollRigHasJointChild(const MObject& joint) {
   const MFnDagNode fn(joint);
   for (unsigned i = 0; i < fn.childCount(); ++i) {
     if (fn.child(i).hasFn(MFn::kJoint)) return true;
@@ -98,7 +98,7 @@ bool hasJointChild(const MObject& joint) {
 }
 
 // The agent's transform (the agent node's DAG parent); null when the agent hangs under the world.
-MObject agentTransformOf(const HrdAgent& agent) {
+MObject ragdollAgentTransform(const HrdAgent& agent) {
   const MObject transform = MFnDagNode(agent.thisMObject()).parent(0);
   return transform.isNull() || transform.hasFn(MFn::kWorld) ? MObject() : transform;
 }
@@ -126,7 +126,7 @@ void placeTransformOnRootBody(const AgentPhysicsTables& tables, const MObject& t
 }
 
 // The bone's translate and rotate from its local matrix; its additive rotation is in the body's.
-void takeBonePose(BoneNode& bone, const MMatrix& local) {
+void takeBonePoseFromBody(BoneNode& bone, const MMatrix& local) {
   const MTransformationMatrix t(local);
   const MVector translation = t.getTranslation(MSpace::kTransform);
   const MEulerRotation rotation = MEulerRotation::decompose(t.asRotateMatrix(), MEulerRotation::kXYZ);
@@ -154,7 +154,7 @@ bool poseRigFromRagdoll(HrdAgent& agent, const MObject& originalAgent) {
   if (!rigJointsOf(originalAgent, &rootJoint, &below)) return false;
   std::vector<MObject> paired;  // below[0] is the root joint itself
   for (unsigned i = 1; i < below.length(); ++i) {
-    if (hasJointChild(below[i])) paired.push_back(below[i]);
+    if (ragdollRigHasJointChild(below[i])) paired.push_back(below[i]);
   }
   BoneNode* root = agent.skeleton().root.get();
   if (root == nullptr) return true;
@@ -184,7 +184,7 @@ bool poseRigFromRagdoll(HrdAgent& agent, const MObject& originalAgent) {
   };
   int next = 0;
   size_t budget = skeletonVisitBudget(agent.skeleton());
-  walkSlotBones(*root, rootFrame, &next, &budget, visit);
+  walkRagdollSlotBones(*root, rootFrame, &next, &budget, visit);
   return true;
 }
 
@@ -192,7 +192,7 @@ void matchOriginalAgentDynamic(HrdAgent& agent) {
   const AgentPhysicsTables& tables = agent.physicsTables();
   BoneNode* root = agent.skeleton().root.get();
   if (!tables.anyDynamic() || root == nullptr) return;
-  const MObject transform = agentTransformOf(agent);
+  const MObject transform = ragdollAgentTransform(agent);
   if (!transform.isNull() && tables.wholeBodyDynamic != 0) placeTransformOnRootBody(tables, transform);
   MMatrix transformWorld;
   if (!transform.isNull()) worldMatrixOf(transform, &transformWorld);
@@ -204,14 +204,14 @@ void matchOriginalAgentDynamic(HrdAgent& agent) {
     rootFrame = rootFrame * toAgent;
     // The bodies carry the agent scale; the root's values are taken back out of it.
     const double unscale = agentScale != 0.0f ? 1.0 / agentScale : 1.0;
-    takeBonePose(*root, localOfSlotFrame(*root, rootFrame, MMatrix()) * ragdollMatchScaling(unscale, unscale, unscale));
+    takeBonePoseFromBody(*root, localOfSlotFrame(*root, rootFrame, MMatrix()) * ragdollMatchScaling(unscale, unscale, unscale));
   } else {
     rootFrame = composedSlotFrame(*root, ragdollFrame(agent).asMatrix() * toAgent);
   }
   const auto visit = [&](BoneNode& bone, int slot, const MMatrix& parentFrame, MMatrix* frame) {
     if (slotBoneFrame(tables, slot, bone, frame)) {
       *frame = *frame * toAgent;
-      takeBonePose(bone, localOfSlotFrame(bone, *frame, parentFrame));
+      takeBonePoseFromBody(bone, localOfSlotFrame(bone, *frame, parentFrame));
     } else {
       *frame = composedSlotFrame(bone, parentFrame);
     }
@@ -219,7 +219,7 @@ void matchOriginalAgentDynamic(HrdAgent& agent) {
   };
   int next = 0;
   size_t budget = skeletonVisitBudget(agent.skeleton());
-  walkSlotBones(*root, rootFrame, &next, &budget, visit);
+  walkRagdollSlotBones(*root, rootFrame, &next, &budget, visit);
 }
 
 }  // namespace throng

@@ -30,11 +30,11 @@ namespace {
 
 using namespace posttest;
 namespace fs = std::filesystem;
-using Floats = std::vector<float>;
-using Bytes = std::vector<unsigned char>;
+using MakeCacheFloats = std::vector<float>;
+using MakeCacheBytes = std::vector<unsigned char>;
 
-Bytes bytesOf(const Floats& values) {
-  Bytes bytes(values.size() * 4);
+MakeCacheBytes makeCacheBytesOf(const MakeCacheFloats& values) {
+  MakeCacheBytes bytes(values.size() * 4);
   for (size_t i = 0; i < values.size(); ++i) {
     uint32_t bits = 0;
     std::memcpy(&bits, &values[i], 4);
@@ -43,9 +43,9 @@ Bytes bytesOf(const Floats& values) {
   return bytes;
 }
 
-Bytes fileBytes(const fs::path& path) {
+MakeCacheBytes makeCacheFileBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return MakeCacheBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class MakeCacheCmd : public PostStepTest {
@@ -100,7 +100,7 @@ class MakeCacheCmd : public PostStepTest {
 
   // Agent i's record with every switch off: cloth count, transform, hips, hips' custom count,
   // spine's rotation and custom count.
-  static Floats recordOf(unsigned i) {
+  static MakeCacheFloats recordOf(unsigned i) {
     const auto k = static_cast<float>(i);
     return {0,
             k, 2 * k, 3 * k, static_cast<float>(0.1 * i), static_cast<float>(0.2 * i), static_cast<float>(0.3 * i),
@@ -139,16 +139,16 @@ TEST_F(MakeCacheCmd, TheFilesOfAFrameHoldTheLayoutsOfTwoAgentsAndAnEmitter) {
   EXPECT_EQ(result.ints, std::vector<int>{0});
   EXPECT_EQ(errors(), Lines{});
 
-  Floats agents{2};
+  MakeCacheFloats agents{2};
   for (unsigned i : {1u, 2u}) {
-    const Floats record = recordOf(i);
+    const MakeCacheFloats record = recordOf(i);
     agents.insert(agents.end(), record.begin(), record.end());
   }
-  EXPECT_EQ(fileBytes(file("crowd.7.mmc")), bytesOf(agents));
+  EXPECT_EQ(makeCacheFileBytes(file("crowd.7.mmc")), makeCacheBytesOf(agents));
   // The fixture's emitter writes 100 + its position as its record.
-  EXPECT_EQ(fileBytes(file("crowd.7.mdc")), bytesOf({1, 100}));
+  EXPECT_EQ(makeCacheFileBytes(file("crowd.7.mdc")), makeCacheBytesOf({1, 100}));
   // Type + 0.01, action index + 0.01 (walk_a is a's second action), frame; -5, -5 between actions.
-  EXPECT_EQ(fileBytes(file("crowd.7.mac")), bytesOf({2.01f, 0.01f, 1.01f, 7.5f, 1.01f, -5, -5}));
+  EXPECT_EQ(makeCacheFileBytes(file("crowd.7.mac")), makeCacheBytesOf({2.01f, 0.01f, 1.01f, 7.5f, 1.01f, -5, -5}));
 }
 
 TEST_F(MakeCacheCmd, FilesNotAskedForAreNotWritten) {
@@ -158,15 +158,15 @@ TEST_F(MakeCacheCmd, FilesNotAskedForAreNotWritten) {
   goTo(-3);
   EXPECT_EQ(makeCache().ints, std::vector<int>{0});
   EXPECT_TRUE(fs::exists(file("crowd.-3.mmc")));
-  EXPECT_EQ(fileBytes(file("crowd.-3.mdc")), Bytes({'o', 'l', 'd'}));
+  EXPECT_EQ(makeCacheFileBytes(file("crowd.-3.mdc")), MakeCacheBytes({'o', 'l', 'd'}));
   EXPECT_FALSE(fs::exists(file("crowd.-3.mac"))) << "cacheAction is off";
 
   // Hidden agents have no record: with both hidden the file is the count 0 alone.
   mel("setAttr HrdAgent1.visibility 0; setAttr HrdAgent2.visibility 0; setAttr throngGlobal.cacheAction 1;");
   goTo(4);
   EXPECT_EQ(makeCache().ints, std::vector<int>{0});
-  EXPECT_EQ(fileBytes(file("crowd.4.mmc")), bytesOf({0}));
-  EXPECT_EQ(fileBytes(file("crowd.4.mac")), bytesOf({0.01f}));
+  EXPECT_EQ(makeCacheFileBytes(file("crowd.4.mmc")), makeCacheBytesOf({0}));
+  EXPECT_EQ(makeCacheFileBytes(file("crowd.4.mac")), makeCacheBytesOf({0.01f}));
 }
 
 TEST_F(MakeCacheCmd, FilesThatCannotBeWrittenAreReportedAndNothingIsLeftHalfWritten) {
@@ -217,11 +217,11 @@ TEST_F(MakeCacheCmd, TheRecacheKeepsTheVisibleAgentsRecordsOfEveryFrameOfTheRang
   EXPECT_EQ(result.kind, mhost::ScriptResult::Int);  // a boolean answer reads as an integer in MEL
   EXPECT_EQ(result.ints, std::vector<int>{1});
   EXPECT_EQ(errors(), Lines{"io error: not match!!"});
-  Floats kept{1};
-  const Floats second = recordOf(2);
+  MakeCacheFloats kept{1};
+  const MakeCacheFloats second = recordOf(2);
   kept.insert(kept.end(), second.begin(), second.end());
-  EXPECT_EQ(fileBytes(file("crowd_new.1.mmc")), bytesOf(kept));
-  EXPECT_EQ(fileBytes(file("crowd_new.3.mmc")), bytesOf(kept));
+  EXPECT_EQ(makeCacheFileBytes(file("crowd_new.1.mmc")), makeCacheBytesOf(kept));
+  EXPECT_EQ(makeCacheFileBytes(file("crowd_new.3.mmc")), makeCacheBytesOf(kept));
   EXPECT_FALSE(fs::exists(file("crowd_new.2.mmc")));
   EXPECT_EQ(throng::cacheSizingFlag, 0);
   EXPECT_EQ(plugOf("throngGlobal", "funcParamList").elementByLogicalIndex(1).asFloat(), 0.0f);

@@ -25,20 +25,20 @@ namespace fs = std::filesystem;
 
 // What a run printed: per frame, every agent's "tx ty tz rx ry rz" by name, and the command's
 // results.
-struct CacheRun {
+struct AgentCacheRun {
   std::string output;
   std::map<int, std::map<std::string, std::array<double, 6>>> frames;
   std::vector<int> results;
 };
 
-CacheRun runScene(const std::string& folder, const std::string& play) {
+AgentCacheRun runAgentCacheScene(const std::string& folder, const std::string& play) {
   const std::string source = THRONG_SOURCE_DIR;
   const std::string command = throngtest::buildProgram("throng-host") + " -p " + THRONG_BUILD_DIR +
                               "/plug-ins/ThrongBriskForMaya2014.so -s " + source +
                               "/examples/tests/scenes/small_crowd.mel -s " + source +
                               "/examples/tests/scenes/agent_cache.mel -c 'agentCacheScene \"" + folder + "\"; " +
                               play + "'";
-  CacheRun run;
+  AgentCacheRun run;
   EXPECT_EQ(throngtest::runCommand(command, &run.output), 0) << run.output;
   std::istringstream in(run.output);
   int frame = -1;
@@ -60,7 +60,7 @@ CacheRun runScene(const std::string& folder, const std::string& play) {
   return run;
 }
 
-std::string contentOf(const fs::path& path) {
+std::string agentCacheFileContent(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -71,7 +71,7 @@ TEST_F(AgentCacheInTheHostProgram, ACachedCrowdPlaysBackAsSimulatedAndCachesAgai
   const fs::path written = fs::path(folder_) / "written";
   const fs::path played = fs::path(folder_) / "played";
   fs::create_directories(written);
-  const CacheRun simulated = runScene(written.string(), "agentCacheWrite 20;");
+  const AgentCacheRun simulated = runAgentCacheScene(written.string(), "agentCacheWrite 20;");
   ASSERT_NE(simulated.output.find("written\n"), std::string::npos) << simulated.output;
   EXPECT_EQ(simulated.output.find("rror"), std::string::npos) << simulated.output;
   EXPECT_EQ(simulated.results, std::vector<int>(20, 0));
@@ -87,7 +87,7 @@ TEST_F(AgentCacheInTheHostProgram, ACachedCrowdPlaysBackAsSimulatedAndCachesAgai
 
   // Played from a copy of the files, cached again into it on the way.
   fs::copy(written, played);
-  const CacheRun replayed = runScene(played.string(), "agentCachePlay 20 1;");
+  const AgentCacheRun replayed = runAgentCacheScene(played.string(), "agentCachePlay 20 1;");
   ASSERT_NE(replayed.output.find("played\n"), std::string::npos) << replayed.output;
   EXPECT_EQ(replayed.output.find("rror"), std::string::npos) << replayed.output;
   EXPECT_EQ(replayed.output.find("arning"), std::string::npos) << replayed.output;
@@ -95,7 +95,7 @@ TEST_F(AgentCacheInTheHostProgram, ACachedCrowdPlaysBackAsSimulatedAndCachesAgai
   for (int f = 1; f <= 20; ++f) {
     SCOPED_TRACE(f);
     const std::string name = "crowd." + std::to_string(f) + ".mmc";
-    EXPECT_EQ(contentOf(played / name), contentOf(written / name));
+    EXPECT_EQ(agentCacheFileContent(played / name), agentCacheFileContent(written / name));
     ASSERT_EQ(replayed.frames.count(f), 1u);
     for (const auto& [agent, values] : simulated.frames.at(f)) {
       SCOPED_TRACE(agent);
@@ -109,12 +109,12 @@ TEST_F(AgentCacheInTheHostProgram, ACachedCrowdPlaysBackAsSimulatedAndCachesAgai
 TEST_F(AgentCacheInTheHostProgram, AnAgentFileCutShortStopsItsFrameAndLeavesTheCrowdAsItWas) {
   const fs::path written = fs::path(folder_) / "written";
   fs::create_directories(written);
-  const CacheRun simulated = runScene(written.string(), "agentCacheWrite 12;");
+  const AgentCacheRun simulated = runAgentCacheScene(written.string(), "agentCacheWrite 12;");
   ASSERT_EQ(simulated.results, std::vector<int>(12, 0)) << simulated.output;
   const fs::path cut = written / "crowd.10.mmc";
   fs::resize_file(cut, fs::file_size(cut) - 8);
 
-  const CacheRun replayed = runScene(written.string(), "agentCachePlay 12 0;");
+  const AgentCacheRun replayed = runAgentCacheScene(written.string(), "agentCachePlay 12 0;");
   ASSERT_NE(replayed.output.find("played\n"), std::string::npos) << replayed.output;
   EXPECT_NE(replayed.output.find("// Error: io error: cache file is shorter than its count: " + cut.string()),
             std::string::npos)

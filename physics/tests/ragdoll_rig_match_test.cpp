@@ -23,11 +23,11 @@
 namespace physicstest {
 namespace {
 
-using Values = std::vector<double>;
+using RigValues = std::vector<double>;
 
 // root - spine - chest - head (leaf), and root - hip - knee - foot (leaf): slots spine 0, chest 1,
 // hip 2, knee 3. Bent at every bone, with the spine's box off its bone.
-std::vector<BoneSpec> matchSpecs() {
+std::vector<BoneSpec> rigMatchSpecs() {
   return {{"root", -1, MVector(0, 1, 0), MVector(0, 20, 0)}, {"spine", 0, MVector(0, 1, 0), MVector(15, 0, 5)},
           {"chest", 1, MVector(0, 1, 0), MVector(0, 0, -10)}, {"head", 2, MVector(0, 1, 0), MVector(5, 5, 5)},
           {"hip", 0, MVector(1, 0, 0), MVector(0, 0, 30)},    {"knee", 4, MVector(0, -1, 0), MVector(-40, 0, 0)},
@@ -35,18 +35,18 @@ std::vector<BoneSpec> matchSpecs() {
 }
 
 // Each joint's block of the joint form: translate, rotate, scale and a custom count of 0.
-constexpr size_t kBlock = 10;
+constexpr size_t kRigMatchBlock = 10;
 
-void expectValuesNear(const Values& actual, const Values& expected, double tolerance, const std::string& what) {
+void expectRigValuesNear(const RigValues& actual, const RigValues& expected, double tolerance, const std::string& what) {
   ASSERT_EQ(actual.size(), expected.size()) << what;
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(actual[i], expected[i], tolerance) << what << " [" << i << "]";
 }
 
 // Bones keep degrees, read in at 0.01745 a degree and written at 57.2958 a radian: a pose that
 // passes through them once turns by up to 0.02 % of its angles.
-constexpr double kThroughDegrees = 5e-4;
+constexpr double kRigThroughDegrees = 5e-4;
 
-void expectFramesNear(const MMatrix& actual, const MMatrix& expected, const std::string& what,
+void expectRigFramesNear(const MMatrix& actual, const MMatrix& expected, const std::string& what,
                       double tolerance = 1e-5) {
   for (unsigned r = 0; r < 4; ++r) {
     for (unsigned c = 0; c < 4; ++c)
@@ -62,7 +62,7 @@ class RagdollRigMatch : public RagdollScene {
     throng::fetchNoHeaderFlag = 0;
     throng::fetchAltFormatFlag = 0;
     // The agent stands turned and away from the rig, whose spine joint has an orient.
-    agent_ = makeAgent("walker", matchSpecs(), MVector(2, 0, 3));
+    agent_ = makeAgent("walker", rigMatchSpecs(), MVector(2, 0, 3));
     mel("setAttr walker.rotateY 30;");
     throng::BoneNode* spine = bone(agent_, "spine");
     spine->shapeTranslate[1] = 0.5f;
@@ -90,12 +90,12 @@ class RagdollRigMatch : public RagdollScene {
     ASSERT_NE(agent_->physicsTables().rootBody, nullptr);
   }
 
-  Values fetch(HrdAgent* agent) {
+  RigValues fetch(HrdAgent* agent) {
     MDoubleArray shared;
     throng::MailboxScope<MObjectArray> groups(throng::fetchedAgentNodes, &groups_);
     throng::MailboxScope<MDoubleArray> values(throng::sharedDoubleArray, &shared);
     throng::pullPlug(agent->thisMObject(), "_FetchMsg");
-    Values out(shared.length());
+    RigValues out(shared.length());
     for (unsigned i = 0; i < shared.length(); ++i) out[i] = shared[i];
     return out;
   }
@@ -118,17 +118,17 @@ TEST_F(RagdollRigMatch, TheJointFormFromTheBodiesEqualsTheBonesPoseAtEveryJointW
     mel("setAttr walkerShape.agentScale " + std::to_string(agentScale) + ";");
     throng::pullPlug(agent_->thisMObject(), "_PlaceInitMsg");
     ASSERT_FLOAT_EQ(agent_->scale(), agentScale);
-    const Values fromBones = fetch(agent_);
-    ASSERT_EQ(fromBones.size(), 2 + 7 * kBlock);
+    const RigValues fromBones = fetch(agent_);
+    ASSERT_EQ(fromBones.size(), 2 + 7 * kRigMatchBlock);
     buildBodies();
     agent_->physicsTables().bodyDynamic = 1;
     // Pairing of the ragdoll: root, spine, chest, hip, knee; the leaves' joints are left out.
-    Values expected(fromBones.begin(), fromBones.begin() + 2);
+    RigValues expected(fromBones.begin(), fromBones.begin() + 2);
     for (const size_t joint : {0, 1, 2, 4, 5}) {
-      const auto from = fromBones.begin() + static_cast<std::ptrdiff_t>(2 + joint * kBlock);
-      expected.insert(expected.end(), from, from + kBlock);
+      const auto from = fromBones.begin() + static_cast<std::ptrdiff_t>(2 + joint * kRigMatchBlock);
+      expected.insert(expected.end(), from, from + kRigMatchBlock);
     }
-    expectValuesNear(fetch(agent_), expected, 1e-5, "ragdoll joint form");
+    expectRigValuesNear(fetch(agent_), expected, 1e-5, "ragdoll joint form");
   }
 }
 
@@ -154,7 +154,7 @@ TEST_F(RagdollRigMatch, AMatchFromTurnedBodiesTurnsTheRigWithThem) {
   for (size_t i = 0; i < 5; ++i) {
     MMatrix world;
     throng::worldMatrixOf(named(joints[i]), &world);
-    expectFramesNear(world, frames[boneOfJoint[i]] * turnMatrix, joints[i]);
+    expectRigFramesNear(world, frames[boneOfJoint[i]] * turnMatrix, joints[i]);
   }
   // A leaf's joint is not posed from the ragdoll.
   EXPECT_EQ(plugOf("head_j", "translateY").asDouble(), 0.0);
@@ -162,18 +162,18 @@ TEST_F(RagdollRigMatch, AMatchFromTurnedBodiesTurnsTheRigWithThem) {
 
 TEST_F(RagdollRigMatch, TheMatrixFormOfAnAgentInDynamicsGivesTwelveValuesPerBoneFromTheRagdoll) {
   throng::fetchNoHeaderFlag = 1;
-  const Values fromBones = fetch(agent_);
+  const RigValues fromBones = fetch(agent_);
   ASSERT_EQ(fromBones.size(), 7u * 12u);
   buildBodies();
   agent_->physicsTables().bodyDynamic = 1;
   // The bones are off their bodies; the fetch takes the bodies' pose into them first.
   bone(agent_, "spine")->rotate[0] += 25.0f;
   bone(agent_, "knee")->rotate[2] -= 10.0f;
-  expectValuesNear(fetch(agent_), fromBones, kThroughDegrees, "matrix form");
+  expectRigValuesNear(fetch(agent_), fromBones, kRigThroughDegrees, "matrix form");
   throng::fetchModeFlag = 1;
-  Values withTail = fromBones;
+  RigValues withTail = fromBones;
   withTail.push_back(0.0);
-  expectValuesNear(fetch(agent_), withTail, kThroughDegrees, "matrix form with the tail");
+  expectRigValuesNear(fetch(agent_), withTail, kRigThroughDegrees, "matrix form with the tail");
   EXPECT_EQ(throng::fetchModeFlag, 0);
 }
 
@@ -193,7 +193,7 @@ TEST_F(RagdollRigMatch, TheBonesTakeTheBodiesPoseTheirAdditiveRotationFoldedIn) 
   const std::vector<MMatrix> after = boneFrames();
   ASSERT_EQ(after.size(), frames.size());
   for (size_t i = 0; i < frames.size(); ++i)
-    expectFramesNear(after[i], frames[i], "bone " + std::to_string(i), kThroughDegrees);
+    expectRigFramesNear(after[i], frames[i], "bone " + std::to_string(i), kRigThroughDegrees);
   EXPECT_EQ(bone(agent_, "chest")->additive[3], 0.0f);
   EXPECT_EQ(bone(agent_, "root")->additive[1], 0.25f);
   // Not in dynamics: nothing changes.
@@ -218,11 +218,11 @@ TEST_F(RagdollRigMatch, AWholeRagdollsTransformMovesOntoTheRootBodyTurnedAboutYO
   EXPECT_NEAR(plugOf("walker", "rotateY").asDouble(), -M_PI / 2, 1e-6);
   EXPECT_NEAR(plugOf("walker", "rotateZ").asDouble(), 0.0, 1e-6);
   // The root bone is where its body is, in the transform's new space.
-  expectFramesNear(boneFrames()[0], throng::rigidTransformToMatrix(lying), "root", kThroughDegrees);
+  expectRigFramesNear(boneFrames()[0], throng::rigidTransformToMatrix(lying), "root", kRigThroughDegrees);
 }
 
 TEST_F(RagdollRigMatch, TheTailRequestEndsWithItsPullWhenTheAgentHasNoRigOrNoGroup) {
-  HrdAgent* other = makeAgent("runner", matchSpecs(), MVector(), 1);
+  HrdAgent* other = makeAgent("runner", rigMatchSpecs(), MVector(), 1);
   mel("createNode HrdAgentGroup -n Agent_runner; setAttr Agent_runner.tid 1;");
   for (const bool withGroup : {false, true}) {
     SCOPED_TRACE(withGroup);
@@ -230,10 +230,10 @@ TEST_F(RagdollRigMatch, TheTailRequestEndsWithItsPullWhenTheAgentHasNoRigOrNoGro
     groups_.append(named("Agent_walker"));
     if (withGroup) groups_.append(named("Agent_runner"));  // a group without an original agent
     throng::fetchModeFlag = 1;
-    expectValuesNear(fetch(other), {0, 1}, 0.0, "id and type only");
+    expectRigValuesNear(fetch(other), {0, 1}, 0.0, "id and type only");
     EXPECT_EQ(throng::fetchModeFlag, 0);
     // The next agent's fetch has no tail.
-    EXPECT_EQ(fetch(agent_).size(), 2 + 7 * kBlock);
+    EXPECT_EQ(fetch(agent_).size(), 2 + 7 * kRigMatchBlock);
   }
 }
 
