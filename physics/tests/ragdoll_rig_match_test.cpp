@@ -235,6 +235,15 @@ TEST_F(RagdollRigMatch, TheTailRequestEndsWithItsPullWhenTheAgentHasNoRigOrNoGro
     // The next agent's fetch has no tail.
     EXPECT_EQ(fetch(agent_).size(), 2 + 7 * kRigMatchBlock);
   }
+  // A match of a hidden agent poses nothing and does not keep the request either.
+  mel("setAttr walker.visibility 0;");
+  throng::fetchModeFlag = 1;
+  {
+    throng::MailboxScope<MObjectArray> groups(throng::fetchedAgentNodes, &groups_);
+    throng::pullPlug(agent_->thisMObject(), "_MatchMsg");
+  }
+  EXPECT_EQ(throng::fetchModeFlag, 0);
+  EXPECT_EQ(plugOf("root_j", "translateX").asDouble(), 0.0);
 }
 
 }  // namespace
