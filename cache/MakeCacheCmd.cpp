@@ -28,9 +28,9 @@ namespace {
 
 // The action nodes' type; they belong to the motion layer, which this one does not include.
 constexpr unsigned int kMakeCacheActionTypeId = 1140873;
-// Channel requests of the motion layer: the current action (objectA, frame valueA) and the
-// switch of the record size pass.
-constexpr int kMakeCacheCurrentActionCode = 22;
+// Channel requests of the motion layer: the current action outside transitions (found, objectA,
+// frame valueB) and the switch of the record size pass.
+constexpr int kMakeCacheCurrentActionCode = 34;
 constexpr int kMakeCacheSizingCode = 13;
 
 constexpr float kActionCacheOffset = 0.01f;
@@ -90,12 +90,12 @@ int currentActionIndex(const MObject& agent, int typeId, const std::vector<MakeC
   ChannelData request;
   request.code = kMakeCacheCurrentActionCode;
   sendMakeCacheRequest(agent, &request);
-  if (request.objectA.isNull()) return -1;
+  if (request.found == 0 || request.objectA.isNull()) return -1;
   for (const MakeCacheTypeActions& type : types) {
     if (type.typeId != typeId) continue;
     for (size_t i = 0; i < type.actions.size(); ++i) {
       if (type.actions[i] == request.objectA) {
-        *frame = request.valueA;
+        *frame = request.valueB;
         return static_cast<int>(i);
       }
     }

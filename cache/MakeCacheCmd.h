@@ -7,8 +7,8 @@
 /// Action file (extension "mac"), 32-bit little-endian floats: the number of cached agents + 0.01,
 /// then per cached agent in agent order its `tempTypeId` + 0.01, the position of its current action
 /// among the `HrdAction` nodes below its type's agent group (depth first, from 0) + 0.01 and the
-/// frame within that action; -5 and -5 when the agent is between two actions or its action is not
-/// found below the first agent group of its type.
+/// frame within that action; -5 and -5 when the agent is between two actions (in a transition, or
+/// before its first pose) or its action is not found below the first agent group of its type.
 
 #include "cache/AgentCacheFiles.h"
 #include "core/SetupCommand.h"

@@ -109,10 +109,11 @@ class MakeCacheCmd : public PostStepTest {
             4 * k, 5 * k, 6 * k, 0};
   }
 
-  static void playAction(unsigned i, const char* action, float frame) {
+  static void playAction(unsigned i, const char* action, float frame, bool inTransition = false) {
     auto* a = static_cast<throng::HrdAgent*>(MFnDependencyNode(agentShapes()[i - 1]).userNode());
     a->playback().currentActionNode = action != nullptr ? named(action) : MObject();
     a->playback().actionFrame = frame;
+    a->playback().inTransition = inTransition ? 1 : 0;
   }
 
   static void goTo(double frame) { ASSERT_TRUE(mhost::changeTime(MTime(frame, MTime::uiUnit()))); }
@@ -132,7 +133,7 @@ TEST_F(MakeCacheCmd, TheFilesOfAFrameHoldTheLayoutsOfTwoAgentsAndAnEmitter) {
   poseAgent(1);
   poseAgent(2);
   playAction(1, "walk_a", 7.5f);
-  playAction(2, nullptr, 3.0f);  // between two actions
+  playAction(2, "run_b", 3.0f, true);  // between two actions
   goTo(7.9);
   const mhost::ScriptResult result = makeCache();
   EXPECT_EQ(result.kind, mhost::ScriptResult::Int);
