@@ -1,8 +1,8 @@
 // The agent cache in the host program (scenes/agent_cache.mel): three walkers, the first falling as
 // a ragdoll from frame 5, and a rigid-body emitter, cached by HrdMakeCacheCmd on frames 1 to 20;
 // played back from the cache the agents stand where the simulation had them, and caching again
-// during that playback writes the same agent files byte for byte; an agent file cut short stops
-// the playback of its frame with the error naming it and leaves the crowd as it was.
+// during that playback writes the same agent and rigid-body files byte for byte; an agent file cut
+// short stops the playback of its frame with the error naming it and leaves the crowd as it was.
 
 #include "HostRunFolder.h"
 
@@ -94,8 +94,11 @@ TEST_F(AgentCacheInTheHostProgram, ACachedCrowdPlaysBackAsSimulatedAndCachesAgai
   EXPECT_EQ(replayed.results, std::vector<int>(20, 0));
   for (int f = 1; f <= 20; ++f) {
     SCOPED_TRACE(f);
-    const std::string name = "crowd." + std::to_string(f) + ".mmc";
-    EXPECT_EQ(agentCacheFileContent(played / name), agentCacheFileContent(written / name));
+    // The agents' and the emitter's bodies took the poses they were written with.
+    for (const char* extension : {".mmc", ".mdc"}) {
+      const std::string name = "crowd." + std::to_string(f) + extension;
+      EXPECT_EQ(agentCacheFileContent(played / name), agentCacheFileContent(written / name)) << name;
+    }
     ASSERT_EQ(replayed.frames.count(f), 1u);
     for (const auto& [agent, values] : simulated.frames.at(f)) {
       SCOPED_TRACE(agent);
