@@ -198,6 +198,12 @@ TEST_F(MakeCacheCmd, FilesThatCannotBeWrittenAreReportedAndNothingIsLeftHalfWrit
   EXPECT_EQ(makeCache().ints, std::vector<int>{2});
   EXPECT_EQ(errors(), Lines{"io error: cannot write cache file " + file("crowd.5.mdc").string()});
   EXPECT_TRUE(fs::is_regular_file(file("crowd.5.mac")));
+
+  // Without the settings node there is no folder to write to.
+  mel("delete throngGlobal;");
+  mhost::clearLog();
+  EXPECT_EQ(makeCache().ints, std::vector<int>{1});
+  EXPECT_EQ(errors(), Lines{"No HrdGlobal node in the scene: the agent cache has no folder."});
 }
 
 TEST_F(MakeCacheCmd, TheRecacheKeepsTheVisibleAgentsRecordsOfEveryFrameOfTheRange) {
