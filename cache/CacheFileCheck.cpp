@@ -1,7 +1,7 @@
 #include "cache/CacheFileCheck.h"
 
 #include "agent/AgentNode.h"
-#include "agent/BoneNode.h"
+#include "cache/AgentCacheRecord.h"
 
 #include <maya/MFnDependencyNode.h>
 
@@ -13,18 +13,6 @@ namespace throng {
 namespace {
 
 constexpr bool kCacheCheckLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
-
-// The bones a record of the agent holds: the root and every bone below it, as the record walks them.
-size_t checkedRecordBoneCount(const HrdAgent& agent) {
-  const AgentSkeleton& skeleton = agent.skeleton();
-  if (!skeleton.root) return 0;
-  size_t count = 0;
-  forEachBoneDepthFirst(skeleton.root.get(), 0, skeletonVisitBudget(skeleton), [&count](const BoneNode&, int, int*) {
-    ++count;
-    return true;
-  });
-  return count;
-}
 
 }  // namespace
 
@@ -52,7 +40,7 @@ bool agentFileHoldsRecords(std::FILE* file, const MObjectArray& agents, const Ca
   bool whole = true;
   for (unsigned i = 0; i < agents.length() && whole; ++i) {
     const auto* agent = static_cast<const HrdAgent*>(MFnDependencyNode(agents[i]).userNode());
-    whole = agent != nullptr && readCacheRecord(&reader, checkedRecordBoneCount(*agent), switches, &image);
+    whole = agent != nullptr && readCacheRecord(&reader, bonesInRecordOrder(agent->skeleton()).size(), switches, &image);
   }
   return std::fseek(file, start, SEEK_SET) == 0 && whole;
 }
