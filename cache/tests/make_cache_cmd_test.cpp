@@ -199,6 +199,18 @@ TEST_F(MakeCacheCmd, FilesThatCannotBeWrittenAreReportedAndNothingIsLeftHalfWrit
   EXPECT_EQ(errors(), Lines{"io error: cannot write cache file " + file("crowd.5.mdc").string()});
   EXPECT_TRUE(fs::is_regular_file(file("crowd.5.mac")));
 
+  // Files whose writes fail (here the disk is full) are reported and removed, not left half written.
+  fs::remove(file("crowd.5.mdc"));
+  for (const char* name : {"crowd.5.mmc", "crowd.5.mac"}) {
+    SCOPED_TRACE(name);
+    fs::remove(file(name));
+    fs::create_symlink("/dev/full", file(name));
+    mhost::clearLog();
+    EXPECT_EQ(makeCache().ints, std::vector<int>{2});
+    EXPECT_EQ(errors(), Lines{"io error: cannot write cache file " + file(name).string()});
+    EXPECT_FALSE(fs::exists(fs::symlink_status(file(name))));
+  }
+
   // Without the settings node there is no folder to write to.
   mel("delete throngGlobal;");
   mhost::clearLog();
