@@ -18,8 +18,11 @@
 ///   bone's world matrix (agent scale applied). The matrix form sets no joint, also on a match;
 /// - while `fetchModeFlag` is set, the cloth tail: 0 when the agent wears no cloth or its cloth
 ///   meshes do not number its cloth buffers; otherwise the buffer count C, then per cloth mesh its
-///   vertex count P and P points x, y, z in the mesh's object space. The match clears the flag
-///   once it has reached the tail.
+///   vertex count P and P points x, y, z in the mesh's object space. Every match and fetch
+///   clears the flag, whether it reached the tail or not.
+/// An agent in dynamics is posed from its ragdoll's bodies in the joint form, pairing only the
+/// joints that have a joint below (physics/RagdollRigMatch.h); in the matrix form, and while
+/// `fetchModeFlag` is set, its bones first take the ragdoll's pose and then serve as above.
 /// A match (no fetch under way) writes the joints' translate, rotate and scale instead, and the
 /// simulated cloth positions into the cloth meshes.
 
