@@ -1,6 +1,6 @@
 // The character cache conversions of HrdRenderExportCmd (renderers 6 and 7) on the small test
 // crowd (three walkers, rig hips, spine, head) with an agent cache of frames 1 to 10 written by
-// the cache writer: the files against golden copies, the start-frame cut, the strides, the frame
+// HrdMakeCacheCmd: the files against golden copies, the start-frame cut, the strides, the frame
 // hooks, the cancels, and the agent caches that must be refused before anything is written.
 
 #include "cache/tests/CacheSceneFixture.h"
@@ -54,12 +54,18 @@ class CharCacheExport : public cachetest::CacheScene {
     mhost::setNumberOf3dViews(1);
     CacheScene::TearDown();
   }
-  // Frames 1 to 10 of the agent cache: agent i posed from 10 f + 100 i.
+  // Frames 1 to 10 of the agent cache, made by HrdMakeCacheCmd at each frame: agent i posed from
+  // 10 f + 100 i (after the frame's solver step, the cache off while it is made).
   void writeCache() {
+    mel("setAttr throngGlobal.enableCache 0;");
     for (int f = 1; f <= 10; ++f) {
+      goTo(f);
       for (unsigned i = 0; i < agents_.length(); ++i) cachetest::poseAgent(agents_[i], 10.0f * f + 100.0f * i);
-      ASSERT_EQ(throng::writeAgentCacheFrame(settings_, f), 0);
+      int result = -1;
+      ASSERT_TRUE(MGlobal::executeCommand("HrdMakeCacheCmd", result));
+      ASSERT_EQ(result, 0);
     }
+    mel("setAttr throngGlobal.enableCache 1;");
     mhost::clearLog();
   }
   bool convert(int renderer) {
