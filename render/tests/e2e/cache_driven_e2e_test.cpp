@@ -1,6 +1,7 @@
 // The cache-driven exports as a user runs them: the host program with the deliverable builds the
 // crowd of render/tests/fixtures/export_crowd.mel with a brain, over an agent cache of frames 1 to
-// 10 laid out here float by float (each agent turning its root and bending its spine its own way),
+// 10 laid out here float by float (each agent turning its root and bending its spine its own way)
+// or made by HrdMakeCacheCmd frame by frame,
 // and runs `HrdRenderExportCmd -r 11`, then `-r 5`, with the commands echoed. The echo shows the
 // exporter texts; the stand-in exporters' per-frame dumps show each agent's own cached motion, and
 // with the brain paused one pose throughout.
@@ -117,6 +118,28 @@ TEST_F(CacheDrivenRuns, ProxiesThenAlembicFilesFollowEachAgentsCache) {
   EXPECT_NE(framesOf(out("crowd.0.vrmesh")).at("6"), framesOf(out("crowd.2.vrmesh")).at("6"));
   EXPECT_EQ(framesOf(out("crowd.0.vrmesh")), framesOf(out("crowd.1.abc")));
   EXPECT_EQ(framesOf(out("crowd.2.vrmesh")), framesOf(out("crowd.3.abc")));
+}
+
+TEST_F(CacheDrivenRuns, ACacheMadeByTheCacheCommand) {
+  fs::remove_all(folder_ / "cache");
+  fs::create_directories(folder_ / "cache");
+  // Each frame: the agents moved their own way, then HrdMakeCacheCmd (the cache off meanwhile).
+  std::string output;
+  ASSERT_EQ(run(" setAttr HrdAgent2.visibility 1; setAttr throngGlobal.enableCache 0; int $f;"
+                " for ($f = 1; $f <= 10; $f++) { currentTime $f; setAttr HrdAgent1.translateX $f;"
+                " setAttr HrdAgent3.rotateY (10 * $f); HrdMakeCacheCmd; }"
+                " setAttr throngGlobal.enableCache 1; setAttr HrdAgent2.visibility 0;",
+                &output),
+            0)
+      << output;
+  EXPECT_EQ(linesStartingWith(output, {"AbcExport"}).size(), 5u) << output;
+  const auto first = framesOf(out("crowd.0.vrmesh"));
+  const auto third = framesOf(out("crowd.3.abc"));
+  ASSERT_EQ(first.size(), 10u) << output;
+  ASSERT_EQ(third.size(), 10u);
+  EXPECT_NE(first.at("1"), first.at("10"));
+  EXPECT_NE(third.at("1"), third.at("10"));
+  EXPECT_EQ(first, framesOf(out("crowd.1.abc")));
 }
 
 TEST_F(CacheDrivenRuns, APausedBrainDrivesNoAgent) {
