@@ -82,18 +82,6 @@ std::string agentMainText(const ArnoldSkeleton& skeleton) {
   return out;
 }
 
-void appendVertexWeights(const double* values, const int* boneOfInfluence, int influenceCount, bool readable,
-                         ArnoldWeights* weights) {
-  const std::size_t before = weights->influences.size();
-  if (readable) {
-    for (int k = 0; k < influenceCount; ++k) {
-      if (boneOfInfluence[k] >= 0 && values[k] >= kArnoldMinimumWeight)
-        weights->influences.push_back({boneOfInfluence[k], static_cast<float>(values[k])});
-    }
-  }
-  weights->counts.push_back(static_cast<int>(weights->influences.size() - before));
-}
-
 ArnoldWeights unskinnedWeights(int vertexCount) {
   ArnoldWeights weights;
   weights.counts.assign(vertexCount > 0 ? static_cast<std::size_t>(vertexCount) : 0u, 0);

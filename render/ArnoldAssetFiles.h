@@ -23,14 +23,13 @@
 ///
 /// Texts: numbers are "%f" cut after the sixth decimal (so "%f" itself), each followed by a blank.
 
+#include "render/AssetText.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace throng {
-
-/// Weights below this (compared in double precision) are no influence.
-constexpr double kArnoldMinimumWeight = 0.00001;
 
 std::string arnoldTypeFolder(const std::string& assetRoot, int agentType);
 /// The binary file's path; the text twin's is the same + ".txt".
@@ -48,22 +47,12 @@ std::vector<float> agentMainBinary(const ArnoldSkeleton& skeleton);
 /// The whole file, its final empty line included.
 std::string agentMainText(const ArnoldSkeleton& skeleton);
 
-/// One vertex's written influences: bone-list indices and weights.
-struct ArnoldInfluence {
-  int bone;
-  float weight;
-};
-/// The weights of one mesh, per vertex in vertex order.
+/// The weights of one mesh, per vertex in vertex order: its written influences (bone-list index
+/// and weight; render/AssetText.h keeps those of at least kMinimumSkinWeight).
 struct ArnoldWeights {
-  std::vector<int> counts;                   ///< written influences per vertex
-  std::vector<ArnoldInfluence> influences;   ///< every vertex's, one after another
+  std::vector<int> counts;                 ///< written influences per vertex
+  std::vector<SkinInfluence> influences;   ///< every vertex's, one after another
 };
-/// Appends to `weights` one vertex: the influences k of `values` (one per cluster influence) with a
-/// bone (`boneOfInfluence[k]` not below 0) and a weight of at least kArnoldMinimumWeight, in
-/// influence order. With `readable` false (its weight count differed from the cluster's
-/// influence count) the vertex gets no influence.
-void appendVertexWeights(const double* values, const int* boneOfInfluence, int influenceCount, bool readable,
-                         ArnoldWeights* weights);
 /// `vertexCount` vertices without influence: the weights of an unskinned mesh.
 ArnoldWeights unskinnedWeights(int vertexCount);
 std::vector<float> weightBinary(const ArnoldWeights& weights);

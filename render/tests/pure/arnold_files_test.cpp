@@ -121,16 +121,21 @@ TEST(ArnoldAssetFiles, AMeshWithoutUvsEndsWithTheUvlistLine) {
 TEST(ArnoldAssetFiles, WeightsKeepTheThresholdAndOneRecordPerVertex) {
   const int boneOf[] = {4, 0, 2, -1};
   ArnoldWeights weights;
+  const auto addVertex = [&](const double* values, bool readable) {
+    const std::size_t before = weights.influences.size();
+    if (readable) keepSkinInfluences(values, boneOf, 4, &weights.influences);
+    weights.counts.push_back(static_cast<int>(weights.influences.size() - before));
+  };
   // Three influences kept, the fourth is no bone.
   const double three[] = {0.5, 0.25, 0.25, 0.9};
-  appendVertexWeights(three, boneOf, 4, true, &weights);
+  addVertex(three, true);
   // 0.00001 is kept, 0.0000099 dropped.
   const double edge[] = {0.00001, 0.0000099, 0.9999901, 0};
-  appendVertexWeights(edge, boneOf, 4, true, &weights);
+  addVertex(edge, true);
   // A vertex whose weights could not be read, and one without any weight, still have a record.
-  appendVertexWeights(three, boneOf, 4, false, &weights);
+  addVertex(three, false);
   const double none[] = {0, 0, 0, 0};
-  appendVertexWeights(none, boneOf, 4, true, &weights);
+  addVertex(none, true);
 
   EXPECT_EQ(weightBinary(weights),
             (std::vector<float>{4.1f, 3.1f, 4.0f, 0.5f, 0.0f, 0.25f, 2.0f, 0.25f, 2.1f, 4.0f, 0.00001f, 2.0f,
