@@ -30,6 +30,7 @@
 #include "physics/RigidBodyEmitter.h"
 #include "plugin/PluginEntry.h"
 #include "render/DispatchRenderCmd.h"
+#include "render/ARPPExportCmd.h"
 #include "render/RMPPExportCmd.h"
 #include "render/RandomTextureCmd.h"
 #include "render/ShaderNodes.h"
@@ -273,7 +274,7 @@ RegistrationTable throngRegistrations() {
       commandRow("HrdRenderCmd", false, 116, nullptr, nullptr),
       commandRow("HrdRenderExportCmd", true, 117, nullptr, nullptr),
       commandRow("HrdRMPPExportCmd", false, 118, HrdRMPPExportCmd::creator, nullptr),
-      commandRow("HrdARPPExportCmd", true, 119, nullptr, nullptr),
+      commandRow("HrdARPPExportCmd", true, 119, HrdARPPExportCmd::creator, HrdARPPExportCmd::newSyntax),
       commandRow("HrdCharCacheCmd", true, 120, nullptr, nullptr),
       commandRow("HrdGenFootMapCmd", false, 121, HrdGenFootMapCmd::creator, nullptr),
       commandRow("HrdGetRenderGeoCmd", true, 122, nullptr, nullptr),

@@ -22,6 +22,7 @@
 #include <maya/MDagPathArray.h>
 #include <maya/MObjectArray.h>
 #include <maya/MString.h>
+#include <maya/MStringArray.h>
 #include <maya/MSyntax.h>
 
 #include <memory>
