@@ -12,8 +12,12 @@ BlurTimeShift::~BlurTimeShift() {
 
 void BlurTimeShift::moveByFrames(double frames) {
   const MTime::Unit unit = MTime::uiUnit();
+  moveTo(MTime(start_.as(unit) + frames, unit));
+}
+
+void BlurTimeShift::moveTo(const MTime& time) {
   moved_ = true;
-  MAnimControl::setCurrentTime(MTime(start_.as(unit) + frames, unit));
+  MAnimControl::setCurrentTime(time);
 }
 
 }  // namespace throng

@@ -25,6 +25,8 @@ class BlurTimeShift {
   /// Sets the host's current time to the start time plus `frames` frames of the current time
   /// unit (0 goes back to the start time).
   void moveByFrames(double frames);
+  /// Sets the host's current time to `time`.
+  void moveTo(const MTime& time);
 
  private:
   LiveStepHold hold_;
