@@ -154,7 +154,7 @@ bool HrdARPPExportCmd::writeSceneFile() {
 
   std::vector<ArnoldBlock> blocks;
   std::map<std::pair<int, int>, std::size_t> blockOf;  // (agent number, geometry index) -> block
-  std::set<int> typelessWarned;
+  std::set<int> typelessWarned, shortPoseWarned;
   {
     ArnoldMatrixFetch matrixFetch(agents.front());
     BlurTimeShift timeShift;
@@ -190,6 +190,12 @@ bool HrdARPPExportCmd::writeSceneFile() {
         std::vector<double> pose(values.length());
         for (unsigned int v = 0; v < values.length(); ++v) pose[v] = values[v];
         const std::vector<std::string> boneTexts = formatPoseStrings(pose);
+        if (boneTexts.size() < type.bones.length() && shortPoseWarned.insert(static_cast<int>(i)).second) {
+          MGlobal::displayWarning("Agent " + MFnDependencyNode(agent).name() + " sent the pose of " +
+                                  static_cast<int>(boneTexts.size()) + " of its type's " +
+                                  static_cast<int>(type.bones.length()) +
+                                  " bones: the others are written as \"*\".");
+        }
 
         for (unsigned int q = 0; q < meshes.length(); ++q) {
           const int j = indices[q];

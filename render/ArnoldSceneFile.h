@@ -14,7 +14,8 @@
 /// 5. Per sample and visible agent: the original rig is matched to the agent (`_MatchMsg`, the fetch
 ///    in joint form around it); the agent's geometries are collectAgentGeometry of the first group
 ///    of its `tempTypeId` (an agent whose type names no group is left out, with a warning, once);
-///    the pose comes from `_FetchMsg` in matrix form (formatPoseStrings); per geometry, at position
+///    the pose comes from `_FetchMsg` in matrix form (formatPoseStrings; bones it leaves out are
+///    written "*", with a warning once per agent); per geometry, at position
 ///    q, the shader is pickShadingGroup(mesh, agent number, `agSeed` or q); a geometry that is not
 ///    skinned gets no block; a skinned one's pose text gives each bone of the type its text when it
 ///    is one of the mesh's used bones, else "* "; its bounds are the mesh's object-space bounding

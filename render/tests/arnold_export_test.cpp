@@ -15,6 +15,7 @@
 #include <maya/MAnimControl.h>
 #include <maya/MFnDependencyNode.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -171,6 +172,21 @@ TEST_F(ArnoldExport, AnAgentOfATypeWithoutGroupIsLeftOutWithAWarning) {
   EXPECT_EQ(warnings(), (Lines{"Agent HrdAgent1Shape has the tempTypeId 5, which no agent group has: it is left out."}));
   ASSERT_EQ(blocks.size(), 2u);
   EXPECT_EQ(blocks[0].at(" name "), "bodyShape0");
+}
+
+TEST_F(ArnoldExport, BonesTheAgentDoesNotSendAreWrittenAsStarsWithAWarning) {
+  buildCrowd();
+  // A joint added to the rig after the agents were placed: the type has four bones, they three.
+  mel("select -r head_ogb_walker; joint -n crest_ogb_walker -p 0 18 0; select -cl;");
+  const auto blocks = exportedBlocks(1);
+  EXPECT_EQ(warnings(),
+            (Lines{"Agent HrdAgent1Shape sent the pose of 3 of its type's 4 bones: the others are written as \"*\".",
+                   "Agent HrdAgent2Shape sent the pose of 3 of its type's 4 bones: the others are written as \"*\"."}));
+  ASSERT_EQ(blocks.size(), 4u);
+  // The body: hips, spine, then the head and the new joint, which do not move it.
+  const std::string& pose = blocks[0].at("G_poseData");
+  EXPECT_EQ(pose.substr(pose.size() - 5), "* * \"");
+  EXPECT_EQ(std::count(pose.begin(), pose.end(), ' '), 26);
 }
 
 TEST_F(ArnoldExport, MotionBlurFromTheAgentCacheSamplesTheFrameBeforeAndPutsTheTimeBack) {
