@@ -1,16 +1,29 @@
-// The text of one frame's Arnold scene file for 1,000 agents of 60 bones, each rendering 5
-// skinned geometries moved by every bone: per agent the pose of its fetch turned into bone texts
-// once (formatPoseStrings), each geometry's pose text put together from them, and the 5,000 blocks
-// of 33 lines written out (arnoldSceneText), 3.6 million pose numbers in all. Beside it, the plain
-// baseline: one snprintf loop that prints the same blocks, every pose number of every geometry
-// with "%.5f ".
+// One frame's Arnold scene file for 1,000 agents of 60 bones, each rendering 5 skinned geometries
+// moved by every bone, 3.6 million pose numbers in all:
+// - BM_WriteSceneFile: "HrdARPPExportCmd -em 1" on a placed crowd of that size (the plug-in loaded
+//   in the program): per agent the rig match, the fetch in matrix form, the meshes' bounds and
+//   shading, and the file written;
+// - BM_ArnoldSceneText: the text part alone on the same sizes: per agent its pose turned into bone
+//   texts once (formatPoseStrings), each geometry's pose text put together from them, and the
+//   5,000 blocks of 33 lines written out (arnoldSceneText).
+// Beside them, the plain baseline: one snprintf loop that prints the same blocks, every pose number
+// of every geometry with "%.5f ".
 
-#include "BaselineRatio.h"
-
+#include "plugin/PluginEntry.h"
 #include "render/ArnoldSceneText.h"
 #include "render/PoseStrings.h"
 
+#include "BaselineRatio.h"
+
+#include <maya/MGlobal.h>
+#include <mayahost/Host.h>
+#include <mayahost/Mel.h>
+#include <mayahost/Scene.h>
+
+#include <ThrongInProcess.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,6 +50,104 @@ const std::vector<std::vector<double>>& arnoldPoses() {
   }();
   return poses;
 }
+
+const std::string kArnoldBenchFolder = "/tmp/throng_bench_arnold";
+
+// The crowd: one agent type of 60 joints (five chains below the root) with a baked action, its
+// geometry group of five 64-vertex planes each skinned to all 60 joints (vertex v wholly to joint
+// v % 60, so every bone moves every plane), and `count` agents placed.
+const char* const kArnoldBenchCrowd = R"MEL(
+global proc arnoldBenchCrowd(int $count)
+{
+    createNode HrdGlobal -n throngGlobal;
+    group -em -n Throng_Contents;
+    createNode HrdAgentGroup -n Agent_bench -p Throng_Contents;
+    group -em -n Setup_bench -p Agent_bench;
+    group -em -n OriginalAgent_bench -p Agent_bench;
+    select -cl;
+    joint -n j0 -p 0 9 0;
+    int $made = 1;
+    int $chain;
+    for ($chain = 0; $chain < 5; $chain++) {
+        select -r j0;
+        int $k;
+        for ($k = 1; $k <= 12 && $made < 60; $k++) {
+            joint -n ("j" + $made) -p ($chain - 2) (9 + $k) 0;
+            $made++;
+        }
+    }
+    parent j0 Setup_bench;
+    setKeyframe -t 1 -v 0 -itt linear -ott linear -at rx j1;
+    setKeyframe -t 24 -v 20 -itt linear -ott linear -at rx j1;
+    select -r Setup_bench OriginalAgent_bench;
+    HrdCreateOAgentCmd;
+    select -r Setup_bench;
+    string $baked = `HrdCreateActionCmd`;
+    rename $baked "walk_action_1";
+    group -em -n benchBox -p OriginalAgent_bench;
+    createNode HrdBoundBox -n benchBoxShape -p benchBox;
+    setAttr benchBox.scale 2 18 2;
+
+    group -em -n Geometry_bench -p Agent_bench;
+    string $joints[] = `listRelatives -ad -type joint OriginalAgent_bench`;
+    int $g;
+    for ($g = 0; $g < 5; $g++) {
+        string $mesh = "part" + $g;
+        polyPlane -n $mesh -w 2 -h 2 -sx 7 -sy 7;
+        parent $mesh Geometry_bench;
+        string $cmd = "skinCluster -n " + $mesh + "Skin";
+        for ($j in $joints) $cmd = $cmd + " " + $j;
+        eval ($cmd + " " + $mesh);
+        int $v;
+        for ($v = 0; $v < 64; $v++) {
+            setAttr ($mesh + "Skin.weightList[" + $v + "].weights[0]") 0;
+            setAttr ($mesh + "Skin.weightList[" + $v + "].weights[" + ($v % 60) + "]") 1;
+        }
+    }
+    group -em -n crowd;
+    createNode HrdPlace -n crowdShape -p crowd;
+    setAttr crowdShape.numOfAgent $count;
+    setAttr crowdShape.distance 4;
+    HrdPlacementCmd -am 0;
+    select -cl;
+}
+)MEL";
+
+class ArnoldBenchCrowd {
+ public:
+  ArnoldBenchCrowd() {
+    mhost::Scene::current().newScene();
+    MGlobal::executeCommand("global proc HrdInitThrong() {}");
+    plugin_ = mhost::makeInProcessPlugin("arnoldSceneBench");
+    throngtest::initializeThrongInProcess(plugin_);
+    mhost::runMelText(kArnoldBenchCrowd, false, nullptr);
+    mhost::runMelText("arnoldBenchCrowd(" + std::to_string(kArnoldAgents) + ");\n"
+                      "setAttr -type \"string\" throngGlobal.outARFd \"" + kArnoldBenchFolder + "\";",
+                      false, nullptr);
+  }
+  ~ArnoldBenchCrowd() {
+    mhost::Scene::current().newScene();
+    throng::uninitializeThrong(plugin_);
+    mhost::retireInProcessPlugin(plugin_);
+    std::filesystem::remove_all(kArnoldBenchFolder);
+  }
+
+ private:
+  MObject plugin_;
+};
+
+void BM_WriteSceneFile(benchmark::State& state) {
+  static ArnoldBenchCrowd crowd;
+  for (auto _ : state) {
+    if (!MGlobal::executeCommand("HrdARPPExportCmd -em 1", false, false)) state.SkipWithError("the export failed");
+  }
+  std::uintmax_t bytes = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(kArnoldBenchFolder + "/assStandin", error))
+    bytes += entry.file_size();
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_WriteSceneFile)->Unit(benchmark::kMillisecond);
 
 throng::ArnoldSceneSettings arnoldBenchSettings() {
   throng::ArnoldSceneSettings settings;
@@ -114,5 +225,6 @@ BENCHMARK(BM_SnprintfLoop)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  return benchratio::runWithRatios(argc, argv, {{"BM_ArnoldSceneText", "BM_SnprintfLoop"}});
+  return benchratio::runWithRatios(argc, argv,
+                                   {{"BM_WriteSceneFile", "BM_SnprintfLoop"}, {"BM_ArnoldSceneText", "BM_SnprintfLoop"}});
 }
