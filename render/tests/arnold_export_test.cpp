@@ -8,11 +8,13 @@
 #include "core/Mailboxes.h"
 #include "core/SceneLookups.h"
 #include "render/ARPPExportCmd.h"
+#include "render/AgentAssets.h"
 #include "render/ArnoldSceneFile.h"
 
 #include "RenderFixture.h"
 
 #include <maya/MAnimControl.h>
+#include <maya/MDagPathArray.h>
 #include <maya/MFnDependencyNode.h>
 
 #include <algorithm>
@@ -125,6 +127,29 @@ TEST_F(ArnoldExport, SkinnedMeshesKeepTheirUsedBonesInOrderOfFirstWeight) {
       "setAttr bodySkin.weightList[2].weights[0] 0.0000099; setAttr bodySkin.weightList[3].weights[0] 0;");
   fresh.gatherSkinnedMeshes(throng::collectArnoldAgentTypes());
   EXPECT_EQ((*fresh.usedBones)[0], (std::vector<int>{1}));
+}
+
+TEST_F(ArnoldExport, AnAgentsGeometriesAreItsVariantsWithTheirIndicesInTheTypesList) {
+  buildCrowd();
+  // A part of two variants after the three meshes: geometry indices 3 and 4 of the type.
+  mel("group -em -n caps -p Geometry_walker; polyPlane -n capA; parent capA caps; polyPlane -n capB; parent capB caps;");
+  std::map<std::string, int> picks;
+  for (int id = 0; id < 12; ++id) {
+    MDagPathArray meshes;
+    std::vector<int> indices;
+    throng::collectAgentGeometry(named("Agent_walker"), id, &meshes, &indices);
+    ASSERT_EQ(meshes.length(), 4u) << id;
+    const std::string cap = meshes[3].partialPathName().asChar();
+    EXPECT_EQ(indices, (std::vector<int>{0, 1, 2, cap == "capAShape" ? 3 : 4})) << cap;
+    ++picks[cap];
+  }
+  EXPECT_EQ(picks.size(), 2u);
+  // Without an original agent the group renders nothing.
+  mel("rename OriginalAgent_walker Rig_walker;");
+  MDagPathArray meshes;
+  std::vector<int> indices;
+  throng::collectAgentGeometry(named("Agent_walker"), 0, &meshes, &indices);
+  EXPECT_EQ(meshes.length(), 0u);
 }
 
 TEST_F(ArnoldExport, TheShadingPickDrawsAmongTheGroupsEnginesBySeedAndVariant) {
