@@ -1,7 +1,8 @@
 // HrdARPPExportCmd in the test process on two walkers (fixtures/arnold_crowd.mel): which mode
 // writes what, the skinned meshes and their used bones, the shading pick, the warnings and
-// failures, and the motion samples: from an agent cache the pose of the frame before and of the
-// frame itself, bounds that hold both, the time put back, and a live crowd that is not stepped.
+// failures, the motion samples (from an agent cache the pose of the frame before and of the frame
+// itself, bounds that hold both, the time put back, and a live crowd that is not stepped), and
+// agents in dynamics, whose pose comes from their ragdolls.
 // The whole files are compared with golden files by the e2e test.
 
 #include "cache/AgentCacheFiles.h"
@@ -275,6 +276,34 @@ TEST_F(ArnoldExport, MotionBlurDoesNotStepALiveCrowd) {
   const std::vector<double> x6 = agentX();
   EXPECT_NEAR(x6[0] - x5[0], x5[0] - x4[0], 1e-6);
   EXPECT_NEAR(x6[1] - x5[1], x5[1] - x4[1], 1e-6);
+}
+
+TEST_F(ArnoldExport, AgentsInDynamicsSendTheirRagdollsPoseInMatrixForm) {
+  mel("global proc smallCrowdSettings() { setAttr throngGlobal.restitution 0; setAttr throngGlobal.stepTime 0.2;"
+      " setAttr throngGlobal.substep 6; }");
+  buildCrowd("{\"dynamics.active 1\"}");
+  for (int frame = 1; frame <= 12; ++frame) goTo(frame);
+  int dynamic = 0;
+  MGlobal::executeCommand("getAttr HrdAgent1Shape.dynamic", dynamic);
+  ASSERT_EQ(dynamic, 1);
+  const auto blocks = exportedBlocks(12);
+  ASSERT_EQ(blocks.size(), 4u);
+  for (std::size_t k = 0; k < blocks.size(); ++k) {
+    // Twelve numbers for each bone that moves the geometry (the body's hips and spine, the helm's
+    // head), "*" for the others: the ragdoll's pose is whole.
+    const std::string& quoted = blocks[k].at("G_poseData");
+    std::istringstream tokens(quoted.substr(1, quoted.size() - 2));
+    int numbers = 0, stars = 0;
+    for (std::string token; tokens >> token;) (token == "*" ? stars : numbers) += 1;
+    EXPECT_EQ(numbers, k % 2 == 0 ? 24 : 12) << blocks[k].at(" name ");
+    EXPECT_EQ(stars, k % 2 == 0 ? 1 : 2) << blocks[k].at(" name ");
+  }
+  // The bodies fell: the hips' translation row stands below the rest height of 9.
+  std::istringstream body(blocks[0].at("G_poseData").substr(1));
+  std::vector<double> values;
+  for (double v; body >> v;) values.push_back(v);
+  ASSERT_GE(values.size(), 12u) << blocks[0].at("G_poseData");
+  EXPECT_LT(values[10], 8.5);
 }
 
 }  // namespace
