@@ -34,6 +34,7 @@
 #include "physics/RigidBodyEmitter.h"
 #include "plugin/PluginEntry.h"
 #include "render/DispatchRenderCmd.h"
+#include "render/ARPPExportCmd.h"
 #include "render/RMPPExportCmd.h"
 #include "render/RenderExportCmd.h"
 #include "render/RandomTextureCmd.h"
@@ -280,7 +281,7 @@ RegistrationTable throngRegistrations() {
       commandRow("HrdRenderExportCmd", true, 117, HrdRenderExportCmd::creator,
                  HrdRenderExportCmd::newSyntax),
       commandRow("HrdRMPPExportCmd", false, 118, HrdRMPPExportCmd::creator, nullptr),
-      commandRow("HrdARPPExportCmd", true, 119, nullptr, nullptr),
+      commandRow("HrdARPPExportCmd", true, 119, HrdARPPExportCmd::creator, HrdARPPExportCmd::newSyntax),
       commandRow("HrdCharCacheCmd", true, 120, HrdCharCacheCmd::creator, HrdCharCacheCmd::newSyntax),
       commandRow("HrdGenFootMapCmd", false, 121, HrdGenFootMapCmd::creator, nullptr),
       commandRow("HrdGetRenderGeoCmd", true, 122, nullptr, nullptr),
