@@ -6,6 +6,8 @@
 #include "agent/CompanionNodes.h"
 #include "agent/OriginalAgentCmd.h"
 #include "agent/SmallAgentCmds.h"
+#include "cache/MeshDriveIMNode.h"
+#include "cache/MeshDriveNode.h"
 #include "core/FrameDriver.h"
 #include "core/GlobalNode.h"
 #include "core/SceneGuard.h"
@@ -235,8 +237,9 @@ RegistrationTable throngRegistrations() {
       nodeTypeRow("HrdAgentParticleEmitter", K::kDependency, 1140896, 24, HrdAgentParticleEmitter::creator,
                   HrdAgentParticleEmitter::initialize),
       nodeTypeRow("HrdTerrain", K::kDependency, 1140882, 25, HrdTerrain::creator, HrdTerrain::initialize),
-      nodeTypeRow("HrdMeshDrive", K::kDependency, 1140899, 26, nullptr, nullptr),
-      nodeTypeRow("HrdMeshDriveIM", K::kDependency, 1140903, 27, nullptr, nullptr),
+      nodeTypeRow("HrdMeshDrive", K::kDependency, 1140899, 26, HrdMeshDrive::creator, HrdMeshDrive::initialize),
+      nodeTypeRow("HrdMeshDriveIM", K::kDependency, 1140903, 27, HrdMeshDriveIM::creator,
+                  HrdMeshDriveIM::initialize),
       nodeTypeRow("HrdRoad", K::kLocator, 1140883, 29, HrdRoad::creator, HrdRoad::initialize),
       nodeTypeRow("HrdPath", K::kLocator, 1140906, 30, HrdPath::creator, HrdPath::initialize),
       nodeTypeRow("HrdSpot", K::kLocator, 1140884, 31, HrdSpot::creator, HrdSpot::initialize),

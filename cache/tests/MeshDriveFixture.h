@@ -1,0 +1,329 @@
+#pragma once
+// The whole plug-in loaded into the test process, and the scene of the mesh-drive tests: two agent
+// types made as an artist makes them (a rig under "Setup_", its original agent by
+// HrdCreateOAgentCmd), each with render meshes skinned to the original agent's joints, and joint
+// caches written value by value from the file layout the drive reads:
+//
+//   Throng_Contents | Agent_a  OriginalAgent_a | hips_ogb_a (0,-3,0) | spine_ogb_a (0,0,0) | head_ogb_a (0,3,0)
+//                              Geometry_a | torsoA   (2 x 6 x 2 box, 6 rows, skinned to the three joints)
+//                                         | hats | hatSmall, hatBig   (two variants on the head)
+//                   | Agent_b  OriginalAgent_b | pelvis_ogb_b (0,-2,0) | chest_ogb_b (0,2,0)
+//                              Geometry_b | torsoB   (3 x 4 x 2 box, 4 rows, skinned to the two joints)
+//                                         | capeB    (a plane feeding the HrdCloth node capeCloth)
+//
+// Type a is type 0, type b type 1. A mesh-drive group for an agent of type a holds two boxes of
+// the render meshes' shapes, one of type b a box and a plane.
+
+#include "agent/AgentNode.h"
+#include "cache/JointCacheFile.h"
+#include "cache/RenderMeshes.h"
+#include "core/Mailboxes.h"
+#include "core/Messages.h"
+#include "core/SceneLookups.h"
+#include "plugin/PluginEntry.h"
+
+#include <maya/MAnimControl.h>
+#include <maya/MDagPath.h>
+#include <maya/MDagPathArray.h>
+#include <maya/MDoubleArray.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnMesh.h>
+#include <maya/MGlobal.h>
+#include <maya/MItDag.h>
+#include <maya/MPlug.h>
+#include <maya/MPointArray.h>
+#include <maya/MTime.h>
+#include <mayahost/Host.h>
+#include <mayahost/Log.h>
+#include <mayahost/Mel.h>
+#include <mayahost/Progress.h>
+#include <mayahost/PythonForms.h>
+#include <mayahost/Scene.h>
+#include <mayahost/TimeControl.h>
+#include <mayahost/Viewport.h>
+
+#include <HostLookups.h>
+#include <ProgramRuns.h>
+#include <ThrongInProcess.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace meshdrivetest {
+
+using Lines = std::vector<std::string>;
+using throngtest::named;
+
+/// One joint block of a frame file: translate, rotate (degrees), scale and custom values.
+struct JointValues {
+  float translate[3] = {0.0f, 0.0f, 0.0f};
+  float rotate[3] = {0.0f, 0.0f, 0.0f};
+  float scale[3] = {1.0f, 1.0f, 1.0f};
+  std::vector<float> custom;
+};
+
+/// One agent block: id, type, joints, and the cloth section (no cloth meshes: the single 0).
+struct AgentBlock {
+  int id = 0;
+  int type = 0;
+  std::vector<JointValues> joints;
+  std::vector<std::vector<float>> cloth;  ///< per cloth mesh its points, x y z each
+};
+
+/// The floats of a frame file holding the blocks, laid out as the joint cache command writes them.
+inline std::vector<float> frameValues(const std::vector<AgentBlock>& blocks) {
+  std::vector<float> out;
+  for (const AgentBlock& b : blocks) {
+    out.push_back(static_cast<float>(b.id));
+    out.push_back(static_cast<float>(b.type));
+    for (const JointValues& j : b.joints) {
+      out.insert(out.end(), j.translate, j.translate + 3);
+      out.insert(out.end(), j.rotate, j.rotate + 3);
+      out.insert(out.end(), j.scale, j.scale + 3);
+      out.push_back(static_cast<float>(j.custom.size()));
+      out.insert(out.end(), j.custom.begin(), j.custom.end());
+    }
+    out.push_back(static_cast<float>(b.cloth.size()));
+    for (const std::vector<float>& mesh : b.cloth) {
+      out.push_back(static_cast<float>(mesh.size() / 3));
+      out.insert(out.end(), mesh.begin(), mesh.end());
+    }
+  }
+  return out;
+}
+
+/// Writes the floats as 32-bit little-endian values, byte by byte.
+inline void writeFloats(const std::string& path, const std::vector<float>& values) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr) << path;
+  for (float v : values) {
+    unsigned char bytes[4];
+    uint32_t bits = 0;
+    std::memcpy(&bits, &v, 4);
+    for (int k = 0; k < 4; ++k) bytes[k] = static_cast<unsigned char>(bits >> (8 * k));
+    std::fwrite(bytes, 1, 4, file);
+  }
+  std::fclose(file);
+}
+
+inline MPlug plugOf(const std::string& node, const char* attribute) {
+  return MFnDependencyNode(named(node)).findPlug(attribute, false);
+}
+
+inline MDagPath pathOf(const std::string& name) {
+  MDagPath path;
+  MDagPath::getAPathTo(named(name), path);
+  return path;
+}
+
+/// A mesh's points in its object space.
+inline MPointArray pointsOf(const std::string& mesh) {
+  MPointArray points;
+  MFnMesh(named(mesh)).getPoints(points, MSpace::kObject);
+  return points;
+}
+inline MPointArray pointsOf(const MObject& mesh) {
+  MPointArray points;
+  MFnMesh(mesh).getPoints(points, MSpace::kObject);
+  return points;
+}
+
+/// The largest distance between two point lists of one length (infinity for lists of two).
+inline double largestDistance(const MPointArray& a, const MPointArray& b) {
+  if (a.length() != b.length()) return 1e30;
+  double most = 0.0;
+  for (unsigned i = 0; i < a.length(); ++i) most = std::max(most, a[i].distanceTo(b[i]));
+  return most;
+}
+
+/// The joints of each type's original agent, depth first, and the meshes of a group of the type.
+inline Lines jointsOfType(int type) {
+  return type == 0 ? Lines{"hips_ogb_a", "spine_ogb_a", "head_ogb_a"} : Lines{"pelvis_ogb_b", "chest_ogb_b"};
+}
+
+class MeshDriveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mhost::Scene::current().newScene();
+    mhost::clearLog();
+    mhost::resetProgressWindow();
+    mhost::clearPythonTexts();
+    ASSERT_TRUE(MGlobal::executeCommand("global proc HrdInitThrong() {}"));
+    plugin_ = mhost::makeInProcessPlugin("meshDriveTests");
+    ASSERT_TRUE(throngtest::initializeThrongInProcess(plugin_)) << mhost::scriptEditorText();
+    folder_ = throngtest::freshTempPath("", "caches");
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override {
+    mhost::Scene::current().newScene();
+    throng::uninitializeThrong(plugin_);
+    mhost::retireInProcessPlugin(plugin_);
+    mhost::resetProgressWindow();
+    mhost::resetTimeState();
+    mhost::resetPythonHandlers();
+    mhost::setNumberOf3dViews(1);
+    std::filesystem::remove_all(folder_);
+  }
+
+  /// Runs MEL text; fails the test (with the script editor) when it fails.
+  static void mel(const std::string& text) {
+    ASSERT_TRUE(mhost::runMelText(text, false, nullptr)) << text << "\n" << mhost::scriptEditorText();
+  }
+  static Lines errors() { return mhost::loggedTexts(mhost::MessageKind::Error); }
+  static Lines warnings() { return mhost::loggedTexts(mhost::MessageKind::Warning); }
+  /// The script editor's printed text, line by line.
+  static Lines printedLines() {
+    std::string all;
+    for (const std::string& t : mhost::loggedTexts(mhost::MessageKind::Print)) all += t;
+    Lines lines;
+    std::istringstream in(all);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  static int count(const Lines& lines, const std::string& line) {
+    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+  }
+
+  /// The settings node pointing the joint caches at the test's folder under the name "crowd",
+  /// the two agent types, and the mesh drive node "drive" (pulled by the tests, not the time).
+  void buildTypes() {
+    mel("createNode HrdGlobal -n throngGlobal;\n"
+        "setAttr throngGlobal.manualMeshDrive 1;\n"
+        "setAttr -type \"string\" throngGlobal.outMD2Folder \"" + folder_ + "\";\n"
+        "setAttr -type \"string\" throngGlobal.outMD2Name \"crowd\";\n"
+        "group -em -n Throng_Contents;\n" +
+        typeMel("a", {{"hips", -3}, {"spine", 0}, {"head", 3}}) +
+        typeMel("b", {{"pelvis", -2}, {"chest", 2}}) +
+        "setAttr Agent_a.tempTypeId 0;\n"
+        "setAttr Agent_b.tempTypeId 1;\n"
+        "setAttr -type \"string\" throngGlobal.activeAgentName \"a\";\n"
+        "polyCube -n torsoA -w 2 -h 6 -d 2 -sy 6; parent torsoA Geometry_a;\n"
+        "skinCluster -n torsoASkin hips_ogb_a spine_ogb_a head_ogb_a torsoA;\n"
+        "group -em -n hats -p Geometry_a;\n"
+        "polyCube -n hatSmall -w 1 -h 1 -d 1; parent hatSmall hats;\n"
+        "skinCluster -n hatSmallSkin head_ogb_a hatSmall;\n"
+        "polyCube -n hatBig -w 2 -h 1 -d 2; parent hatBig hats;\n"
+        "skinCluster -n hatBigSkin head_ogb_a hatBig;\n"
+        "polyCube -n torsoB -w 3 -h 4 -d 2 -sy 4; parent torsoB Geometry_b;\n"
+        "skinCluster -n torsoBSkin pelvis_ogb_b chest_ogb_b torsoB;\n"
+        "polyPlane -n capeB -w 2 -h 2 -sx 1 -sy 1; parent capeB Geometry_b;\n"
+        "createNode HrdCloth -n capeCloth;\n"
+        "connectAttr capeBShape.outMesh capeCloth.cloth;\n"
+        "createNode HrdMeshDrive -n drive;\n"
+        "select -cl;\n");
+  }
+
+  /// The MEL of one agent type "Agent_<x>": its setup joints at heights `joints` (a chain), the
+  /// original agent made from them, a bound box and an empty "Geometry_<x>".
+  static std::string typeMel(const std::string& x, const std::vector<std::pair<std::string, int>>& joints) {
+    std::string text = "createNode HrdAgentGroup -n Agent_" + x + " -p Throng_Contents;\n" +
+                       "setAttr -type \"string\" throngGlobal.activeAgentName \"" + x + "\";\n" +
+                       "group -em -n Setup_" + x + " -p Agent_" + x + ";\n" +
+                       "group -em -n OriginalAgent_" + x + " -p Agent_" + x + ";\n" +
+                       "group -em -n bbox_" + x + " -p OriginalAgent_" + x + ";\n" +
+                       "createNode HrdBoundBox -n bbox_" + x + "Shape -p bbox_" + x + ";\n" +
+                       "setAttr bbox_" + x + ".scale 2 8 2;\n" + "select -cl;\n";
+    for (const auto& [name, height] : joints) text += "joint -n " + name + " -p 0 " + std::to_string(height) + " 0;\n";
+    text += "parent " + joints.front().first + " Setup_" + x + ";\n" + "select -r Setup_" + x + " OriginalAgent_" + x +
+            ";\n" + "HrdCreateOAgentCmd;\n" + "group -em -n Geometry_" + x + " -p Agent_" + x + ";\n";
+    return text;
+  }
+
+  /// A mesh-drive group "MDGGrp_<name>" holding copies (same shape, own points) of a type's meshes:
+  /// two boxes for type 0, a box and a plane for type 1.
+  static void addGroup(const std::string& name, int type) {
+    const std::string group = "MDGGrp_" + name;
+    std::string text = "group -em -n " + group + ";\n";
+    if (type == 0) {
+      text += "polyCube -n " + name + "_torso -w 2 -h 6 -d 2 -sy 6; parent " + name + "_torso " + group + ";\n";
+      text += "polyCube -n " + name + "_hat -w 1 -h 1 -d 1; parent " + name + "_hat " + group + ";\n";
+    } else {
+      text += "polyCube -n " + name + "_torso -w 3 -h 4 -d 2 -sy 4; parent " + name + "_torso " + group + ";\n";
+      text += "polyPlane -n " + name + "_cape -w 2 -h 2 -sx 1 -sy 1; parent " + name + "_cape " + group + ";\n";
+    }
+    mel(text + "select -cl;\n");
+  }
+
+  /// The mesh shapes below a group, depth first.
+  static std::vector<MObject> groupMeshes(const std::string& name) {
+    std::vector<MObject> meshes;
+    MItDag walk;
+    walk.reset(pathOf("MDGGrp_" + name), MItDag::kDepthFirst, MFn::kMesh);
+    for (; !walk.isDone(); walk.next()) meshes.push_back(walk.currentItem());
+    return meshes;
+  }
+
+  /// The render meshes of type `type` that agent `agentId` takes.
+  static std::vector<MObject> renderMeshes(int type, int agentId) {
+    MDagPathArray paths;
+    throng::collectGeometryMeshes(pathOf(type == 0 ? "Geometry_a" : "Geometry_b"), agentId, &paths);
+    std::vector<MObject> meshes;
+    for (unsigned i = 0; i < paths.length(); ++i) meshes.push_back(paths[i].node());
+    return meshes;
+  }
+
+  /// A block of `type` that bends every joint by `degrees` about x (the rest translates kept).
+  static AgentBlock bentBlock(int id, int type, float degrees) {
+    AgentBlock block;
+    block.id = id;
+    block.type = type;
+    for (const std::string& joint : jointsOfType(type)) {
+      JointValues j;
+      for (int k = 0; k < 3; ++k) j.translate[k] = plugOf(joint, "translate").child(k).asFloat();
+      j.rotate[0] = degrees;
+      block.joints.push_back(j);
+    }
+    return block;
+  }
+
+  /// Poses the type's rig with the block's joint values as the drive reads them (rotations in
+  /// degrees times 0.01745, every value set as a float) and answers the points of the render
+  /// meshes that agent `agentId` takes, in their order.
+  static std::vector<MPointArray> posedPoints(const AgentBlock& block, int agentId) {
+    const Lines joints = jointsOfType(block.type);
+    for (size_t j = 0; j < joints.size() && j < block.joints.size(); ++j) {
+      const JointValues& v = block.joints[j];
+      for (int k = 0; k < 3; ++k) {
+        plugOf(joints[j], "translate").child(k).setFloat(v.translate[k]);
+        plugOf(joints[j], "rotate").child(k).setFloat(static_cast<float>(v.rotate[k] * 0.01745));
+        plugOf(joints[j], "scale").child(k).setFloat(v.scale[k]);
+      }
+    }
+    std::vector<MPointArray> out;
+    for (const MObject& mesh : renderMeshes(block.type, agentId)) out.push_back(pointsOf(mesh));
+    return out;
+  }
+
+  /// Puts every joint of both rigs back to its rest rotation.
+  static void restRigs() {
+    for (int type : {0, 1})
+      for (const std::string& joint : jointsOfType(type))
+        for (int k = 0; k < 3; ++k) plugOf(joint, "rotate").child(k).setFloat(0.0f);
+  }
+
+  void writeTypeList(const std::vector<float>& values) const { writeFloats(folder_ + "/crowd.mbc", values); }
+  void writeFrame(int frame, const std::vector<float>& values) const {
+    writeFloats(folder_ + "/crowd." + std::to_string(frame) + ".mbc", values);
+  }
+  void writeFrame(int frame, const std::vector<AgentBlock>& blocks) const { writeFrame(frame, frameValues(blocks)); }
+
+  /// Sets the host's time (the frame driver runs; the drive is manual) and pulls the drive.
+  static void driveAt(double time, const std::string& node = "drive") {
+    MAnimControl::setCurrentTime(MTime(time, MTime::uiUnit()));
+    throng::pullPlug(named(node), "_DriveMsg");
+  }
+
+  MObject plugin_;
+  std::string folder_;
+};
+
+}  // namespace meshdrivetest
