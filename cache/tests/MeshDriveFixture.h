@@ -39,6 +39,7 @@
 #include <mayahost/Progress.h>
 #include <mayahost/PythonForms.h>
 #include <mayahost/Scene.h>
+#include <mayahost/SceneFile.h>
 #include <mayahost/TimeControl.h>
 #include <mayahost/Viewport.h>
 
@@ -155,6 +156,7 @@ class MeshDriveTest : public ::testing::Test {
     mhost::Scene::current().newScene();
     mhost::clearLog();
     mhost::resetProgressWindow();
+    mhost::clearProgressRecord();
     mhost::clearPythonTexts();
     ASSERT_TRUE(MGlobal::executeCommand("global proc HrdInitThrong() {}"));
     plugin_ = mhost::makeInProcessPlugin("meshDriveTests");
@@ -316,6 +318,14 @@ class MeshDriveTest : public ::testing::Test {
   }
   void writeFrame(int frame, const std::vector<AgentBlock>& blocks) const { writeFrame(frame, frameValues(blocks)); }
 
+  /// Saves the scene into the test's folder, opens it anew in a new scene.
+  void saveAndReopen() const {
+    const std::string file = folder_ + "/saved.ma";
+    ASSERT_TRUE(mhost::saveSceneFile(file)) << mhost::scriptEditorText();
+    mhost::Scene::current().newScene();
+    ASSERT_TRUE(mhost::openSceneFile(file)) << mhost::scriptEditorText();
+  }
+
   /// Sets the host's time (the frame driver runs; the drive is manual) and pulls the drive.
   static void driveAt(double time, const std::string& node = "drive") {
     MAnimControl::setCurrentTime(MTime(time, MTime::uiUnit()));
@@ -324,6 +334,59 @@ class MeshDriveTest : public ::testing::Test {
 
   MObject plugin_;
   std::string folder_;
+};
+
+// Three groups of types 0, 0, 1 and a frame file for frame 12 whose blocks bend the joints by
+// 4, -6 and 5 degrees; group 2's block sets the cape (the type's cloth mesh) to a lifted plane.
+class ThreeGroupsTest : public MeshDriveTest {
+ protected:
+  void SetUp() override {
+    MeshDriveTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(buildTypes());
+    for (const auto& [name, type] : {std::pair<const char*, int>{"g0", 0}, {"g1", 0}, {"g2", 1}})
+      ASSERT_NO_FATAL_FAILURE(addGroup(name, type));
+    blocks_ = {bentBlock(1, 0, 4.0f), bentBlock(2, 0, -6.0f), bentBlock(3, 1, 5.0f)};
+    blocks_[0].joints[1].custom = {7.0f, 8.0f};  // custom values are skipped
+    const MPointArray plane = pointsOf("capeBShape");
+    std::vector<float> lifted;
+    for (unsigned i = 0; i < plane.length(); ++i)
+      for (double v : {plane[i].x, plane[i].y + 1.0 + i, plane[i].z}) lifted.push_back(static_cast<float>(v));
+    blocks_[2].cloth = {lifted};
+    for (size_t g = 0; g < blocks_.size(); ++g) expected_.push_back(posedPoints(blocks_[g], static_cast<int>(g) + 1));
+    expected_[2][1].clear();
+    for (unsigned i = 0; i < plane.length(); ++i) expected_[2][1].append(MPoint(plane[i].x, plane[i].y + 1.0 + i, plane[i].z));
+    restRigs();
+    for (const char* g : {"g0", "g1", "g2"}) initial_.push_back(pointsOfGroup(g));
+    // Every group's torso moves away from the copy it starts as.
+    for (int g = 0; g < 3; ++g) ASSERT_GT(largestDistance(expected_[g][0], initial_[g][0]), 1e-2);
+    writeTypeList({3, 0, 0, 1});
+  }
+
+  static std::vector<MPointArray> pointsOfGroup(const std::string& name) {
+    std::vector<MPointArray> out;
+    for (const MObject& mesh : groupMeshes(name)) out.push_back(pointsOf(mesh));
+    return out;
+  }
+  // Whether every mesh of group g holds the points in `want`, within 1e-4.
+  static bool holds(const std::string& group, const std::vector<MPointArray>& want) {
+    const std::vector<MPointArray> got = pointsOfGroup(group);
+    if (got.size() != want.size()) return false;
+    for (size_t i = 0; i < got.size(); ++i)
+      if (largestDistance(got[i], want[i]) > 1e-4) return false;
+    return true;
+  }
+  // How many groups, from the first, hold their expected points; the rest must hold their initial ones.
+  int drivenGroups() const {
+    const char* names[] = {"g0", "g1", "g2"};
+    int driven = 0;
+    while (driven < 3 && holds(names[driven], expected_[driven])) ++driven;
+    for (int g = driven; g < 3; ++g) EXPECT_TRUE(holds(names[g], initial_[g])) << names[g] << " changed";
+    return driven;
+  }
+
+  std::vector<AgentBlock> blocks_;
+  std::vector<std::vector<MPointArray>> expected_;
+  std::vector<std::vector<MPointArray>> initial_;
 };
 
 }  // namespace meshdrivetest

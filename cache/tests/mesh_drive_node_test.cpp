@@ -7,7 +7,6 @@
 #include "cache/tests/MeshDriveFixture.h"
 
 #include <maya/MProgressWindow.h>
-#include <mayahost/SceneFile.h>
 
 #include <limits>
 
@@ -20,58 +19,7 @@ HrdMeshDrive* driveNode(const std::string& name = "drive") {
   return static_cast<HrdMeshDrive*>(MFnDependencyNode(named(name)).userNode());
 }
 
-// Three groups of types 0, 0, 1 and a frame file for frame 12 whose blocks bend the joints by
-// 4, -6 and 5 degrees; group 2's block sets the cape (the type's cloth mesh) to a lifted plane.
-class MeshDriveNode : public MeshDriveTest {
- protected:
-  void SetUp() override {
-    MeshDriveTest::SetUp();
-    ASSERT_NO_FATAL_FAILURE(buildTypes());
-    for (const auto& [name, type] : {std::pair<const char*, int>{"g0", 0}, {"g1", 0}, {"g2", 1}})
-      ASSERT_NO_FATAL_FAILURE(addGroup(name, type));
-    blocks_ = {bentBlock(1, 0, 4.0f), bentBlock(2, 0, -6.0f), bentBlock(3, 1, 5.0f)};
-    blocks_[0].joints[1].custom = {7.0f, 8.0f};  // custom values are skipped
-    const MPointArray plane = pointsOf("capeBShape");
-    std::vector<float> lifted;
-    for (unsigned i = 0; i < plane.length(); ++i)
-      for (double v : {plane[i].x, plane[i].y + 1.0 + i, plane[i].z}) lifted.push_back(static_cast<float>(v));
-    blocks_[2].cloth = {lifted};
-    for (size_t g = 0; g < blocks_.size(); ++g) expected_.push_back(posedPoints(blocks_[g], static_cast<int>(g) + 1));
-    expected_[2][1].clear();
-    for (unsigned i = 0; i < plane.length(); ++i) expected_[2][1].append(MPoint(plane[i].x, plane[i].y + 1.0 + i, plane[i].z));
-    restRigs();
-    for (const char* g : {"g0", "g1", "g2"}) initial_.push_back(pointsOfGroup(g));
-    // Every group's torso moves away from the copy it starts as.
-    for (int g = 0; g < 3; ++g) ASSERT_GT(largestDistance(expected_[g][0], initial_[g][0]), 1e-2);
-    writeTypeList({3, 0, 0, 1});
-  }
-
-  static std::vector<MPointArray> pointsOfGroup(const std::string& name) {
-    std::vector<MPointArray> out;
-    for (const MObject& mesh : groupMeshes(name)) out.push_back(pointsOf(mesh));
-    return out;
-  }
-  // Whether every mesh of group g holds the points in `want`, within 1e-4.
-  static bool holds(const std::string& group, const std::vector<MPointArray>& want) {
-    const std::vector<MPointArray> got = pointsOfGroup(group);
-    if (got.size() != want.size()) return false;
-    for (size_t i = 0; i < got.size(); ++i)
-      if (largestDistance(got[i], want[i]) > 1e-4) return false;
-    return true;
-  }
-  // How many groups, from the first, hold their expected points; the rest must hold their initial ones.
-  int drivenGroups() const {
-    const char* names[] = {"g0", "g1", "g2"};
-    int driven = 0;
-    while (driven < 3 && holds(names[driven], expected_[driven])) ++driven;
-    for (int g = driven; g < 3; ++g) EXPECT_TRUE(holds(names[g], initial_[g])) << names[g] << " changed";
-    return driven;
-  }
-
-  std::vector<AgentBlock> blocks_;
-  std::vector<std::vector<MPointArray>> expected_;
-  std::vector<std::vector<MPointArray>> initial_;
-};
+using MeshDriveNode = ThreeGroupsTest;
 
 TEST_F(MeshDriveNode, EachGroupTakesItsBlockOnTheRigOfItsTypeAndPrintsTheDrive) {
   writeFrame(12, blocks_);
@@ -298,13 +246,7 @@ TEST_F(MeshDriveNode, ASavedSceneReopensWithItsSwitchAndDrives) {
   EXPECT_FALSE(mhost::saveSceneFile(folder_ + "/refused.ma", &cancelled));
   EXPECT_TRUE(cancelled);
   mel("setAttr drive.showProgress 1; setAttr throngGlobal.disableCB 1;");
-  char folder[] = "/tmp/mesh_drive_scene_XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::string file = std::string(folder) + "/driven.ma";
-  ASSERT_TRUE(mhost::saveSceneFile(file));
-  mhost::Scene::current().newScene();
-  ASSERT_TRUE(mhost::openSceneFile(file)) << mhost::scriptEditorText();
-  std::filesystem::remove_all(folder);
+  ASSERT_NO_FATAL_FAILURE(saveAndReopen());
 
   ASSERT_NE(driveNode(), nullptr);
   EXPECT_TRUE(plugOf("drive", "showProgress").asBool());
