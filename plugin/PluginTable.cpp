@@ -6,6 +6,7 @@
 #include "agent/CompanionNodes.h"
 #include "agent/OriginalAgentCmd.h"
 #include "agent/SmallAgentCmds.h"
+#include "cache/GetRenderGeoCmd.h"
 #include "cache/MeshDriveIMNode.h"
 #include "cache/MeshDriveNode.h"
 #include "core/FrameDriver.h"
@@ -279,7 +280,7 @@ RegistrationTable throngRegistrations() {
       commandRow("HrdARPPExportCmd", true, 119, nullptr, nullptr),
       commandRow("HrdCharCacheCmd", true, 120, nullptr, nullptr),
       commandRow("HrdGenFootMapCmd", false, 121, HrdGenFootMapCmd::creator, nullptr),
-      commandRow("HrdGetRenderGeoCmd", true, 122, nullptr, nullptr),
+      commandRow("HrdGetRenderGeoCmd", true, 122, HrdGetRenderGeoCmd::creator, HrdGetRenderGeoCmd::newSyntax),
       commandRow("HrdParseRandTexCmd", false, 114, HrdParseRandTexCmd::creator, nullptr),
       // Node types 39 to 41.
       nodeTypeRow("HrdDecision", K::kTransform, 1140890, 201, HrdDecision::creator, HrdDecision::initialize),
