@@ -17,6 +17,7 @@
 #include "agent/AgentNode.h"
 #include "cache/AgentCacheFiles.h"
 #include "cache/JointCacheFile.h"
+#include "cache/tests/JointCacheWriter.h"
 #include "cache/RenderMeshes.h"
 #include "core/Mailboxes.h"
 #include "core/Messages.h"
@@ -64,58 +65,6 @@ namespace meshdrivetest {
 
 using Lines = std::vector<std::string>;
 using throngtest::named;
-
-/// One joint block of a frame file: translate, rotate (degrees), scale and custom values.
-struct JointValues {
-  float translate[3] = {0.0f, 0.0f, 0.0f};
-  float rotate[3] = {0.0f, 0.0f, 0.0f};
-  float scale[3] = {1.0f, 1.0f, 1.0f};
-  std::vector<float> custom;
-};
-
-/// One agent block: id, type, joints, and the cloth section (no cloth meshes: the single 0).
-struct AgentBlock {
-  int id = 0;
-  int type = 0;
-  std::vector<JointValues> joints;
-  std::vector<std::vector<float>> cloth;  ///< per cloth mesh its points, x y z each
-};
-
-/// The floats of a frame file holding the blocks, laid out as the joint cache command writes them.
-inline std::vector<float> frameValues(const std::vector<AgentBlock>& blocks) {
-  std::vector<float> out;
-  for (const AgentBlock& b : blocks) {
-    out.push_back(static_cast<float>(b.id));
-    out.push_back(static_cast<float>(b.type));
-    for (const JointValues& j : b.joints) {
-      out.insert(out.end(), j.translate, j.translate + 3);
-      out.insert(out.end(), j.rotate, j.rotate + 3);
-      out.insert(out.end(), j.scale, j.scale + 3);
-      out.push_back(static_cast<float>(j.custom.size()));
-      out.insert(out.end(), j.custom.begin(), j.custom.end());
-    }
-    out.push_back(static_cast<float>(b.cloth.size()));
-    for (const std::vector<float>& mesh : b.cloth) {
-      out.push_back(static_cast<float>(mesh.size() / 3));
-      out.insert(out.end(), mesh.begin(), mesh.end());
-    }
-  }
-  return out;
-}
-
-/// Writes the floats as 32-bit little-endian values, byte by byte.
-inline void writeFloats(const std::string& path, const std::vector<float>& values) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr) << path;
-  for (float v : values) {
-    unsigned char bytes[4];
-    uint32_t bits = 0;
-    std::memcpy(&bits, &v, 4);
-    for (int k = 0; k < 4; ++k) bytes[k] = static_cast<unsigned char>(bits >> (8 * k));
-    std::fwrite(bytes, 1, 4, file);
-  }
-  std::fclose(file);
-}
 
 inline MPlug plugOf(const std::string& node, const char* attribute) {
   return MFnDependencyNode(named(node)).findPlug(attribute, false);
@@ -197,64 +146,19 @@ class MeshDriveTest : public ::testing::Test {
     return static_cast<int>(std::count(lines.begin(), lines.end(), line));
   }
 
-  /// The settings node pointing the joint caches at the test's folder under the name "crowd",
-  /// the two agent types, and the mesh drive node "drive" (pulled by the tests, not the time).
+  /// The scene of examples/tests/scenes/mesh_drive.mel: the settings node pointing the joint
+  /// caches at the test's folder under the name "crowd", the two agent types and the mesh drive
+  /// node "drive" (pulled by the tests, not the time).
   void buildTypes() {
-    mel("createNode HrdGlobal -n throngGlobal;\n"
-        "setAttr throngGlobal.manualMeshDrive 1;\n"
-        "setAttr -type \"string\" throngGlobal.outMD2Folder \"" + folder_ + "\";\n"
-        "setAttr -type \"string\" throngGlobal.outMD2Name \"crowd\";\n"
-        "group -em -n Throng_Contents;\n" +
-        typeMel("a", {{"hips", -3}, {"spine", 0}, {"head", 3}}) +
-        typeMel("b", {{"pelvis", -2}, {"chest", 2}}) +
-        "setAttr Agent_a.tempTypeId 0;\n"
-        "setAttr Agent_b.tempTypeId 1;\n"
-        "setAttr -type \"string\" throngGlobal.activeAgentName \"a\";\n"
-        "polyCube -n torsoA -w 2 -h 6 -d 2 -sy 6; parent torsoA Geometry_a;\n"
-        "skinCluster -n torsoASkin hips_ogb_a spine_ogb_a head_ogb_a torsoA;\n"
-        "group -em -n hats -p Geometry_a;\n"
-        "polyCube -n hatSmall -w 1 -h 1 -d 1; parent hatSmall hats;\n"
-        "skinCluster -n hatSmallSkin head_ogb_a hatSmall;\n"
-        "polyCube -n hatBig -w 2 -h 1 -d 2; parent hatBig hats;\n"
-        "skinCluster -n hatBigSkin head_ogb_a hatBig;\n"
-        "polyCube -n torsoB -w 3 -h 4 -d 2 -sy 4; parent torsoB Geometry_b;\n"
-        "skinCluster -n torsoBSkin pelvis_ogb_b chest_ogb_b torsoB;\n"
-        "polyPlane -n capeB -w 2 -h 2 -sx 1 -sy 1; parent capeB Geometry_b;\n"
-        "createNode HrdCloth -n capeCloth;\n"
-        "connectAttr capeBShape.outMesh capeCloth.cloth;\n"
-        "createNode HrdMeshDrive -n drive;\n"
-        "select -cl;\n");
-  }
-
-  /// The MEL of one agent type "Agent_<x>": its setup joints at heights `joints` (a chain), the
-  /// original agent made from them, a bound box and an empty "Geometry_<x>".
-  static std::string typeMel(const std::string& x, const std::vector<std::pair<std::string, int>>& joints) {
-    std::string text = "createNode HrdAgentGroup -n Agent_" + x + " -p Throng_Contents;\n" +
-                       "setAttr -type \"string\" throngGlobal.activeAgentName \"" + x + "\";\n" +
-                       "group -em -n Setup_" + x + " -p Agent_" + x + ";\n" +
-                       "group -em -n OriginalAgent_" + x + " -p Agent_" + x + ";\n" +
-                       "group -em -n bbox_" + x + " -p OriginalAgent_" + x + ";\n" +
-                       "createNode HrdBoundBox -n bbox_" + x + "Shape -p bbox_" + x + ";\n" +
-                       "setAttr bbox_" + x + ".scale 2 8 2;\n" + "select -cl;\n";
-    for (const auto& [name, height] : joints) text += "joint -n " + name + " -p 0 " + std::to_string(height) + " 0;\n";
-    text += "parent " + joints.front().first + " Setup_" + x + ";\n" + "select -r Setup_" + x + " OriginalAgent_" + x +
-            ";\n" + "HrdCreateOAgentCmd;\n" + "group -em -n Geometry_" + x + " -p Agent_" + x + ";\n";
-    return text;
+    mel(throngtest::readFile(THRONG_SOURCE_DIR "/examples/tests/scenes/mesh_drive.mel"));
+    mel("meshDriveTypes \"" + folder_ + "\";\n"
+        "setAttr throngGlobal.manualMeshDrive 1;\n");
   }
 
   /// A mesh-drive group "MDGGrp_<name>" holding copies (same shape, own points) of a type's meshes:
   /// two boxes for type 0, a box and a plane for type 1.
   static void addGroup(const std::string& name, int type) {
-    const std::string group = "MDGGrp_" + name;
-    std::string text = "group -em -n " + group + ";\n";
-    if (type == 0) {
-      text += "polyCube -n " + name + "_torso -w 2 -h 6 -d 2 -sy 6; parent " + name + "_torso " + group + ";\n";
-      text += "polyCube -n " + name + "_hat -w 1 -h 1 -d 1; parent " + name + "_hat " + group + ";\n";
-    } else {
-      text += "polyCube -n " + name + "_torso -w 3 -h 4 -d 2 -sy 4; parent " + name + "_torso " + group + ";\n";
-      text += "polyPlane -n " + name + "_cape -w 2 -h 2 -sx 1 -sy 1; parent " + name + "_cape " + group + ";\n";
-    }
-    mel(text + "select -cl;\n");
+    mel("meshDriveGroup \"" + name + "\" " + std::to_string(type) + ";");
   }
 
   /// The mesh shapes below a group, depth first.
