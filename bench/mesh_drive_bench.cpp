@@ -7,7 +7,8 @@
 //                       the same rest points: per group the joints' world matrices from their
 //                       values, each vertex carried by its joint's bind-inverse-times-world matrix
 //                       and written to the group's own point array
-// After its timed runs BM_MeshDriveFrame compares: largest_difference is the largest gap between the
+// After its timed runs BM_MeshDriveFrame counts the pulls that drove nothing (pulls_not_driven, 0)
+// and compares: largest_difference is the largest gap between the
 // groups' points and the plain loop's for the same frame, largest_move how far the points left rest.
 #include "cache/CacheLayout.h"
 #include "core/Messages.h"
@@ -50,6 +51,8 @@ double driveBenchOffset(int k) {
 
 // The folder of the joint caches, once the scene is made; removed at the end.
 std::string gDriveBenchFolder;
+// The frame driven last: every run goes on from it, so that no pull meets the frame it follows.
+int gDriveBenchFrame = 1;
 
 struct DriveBenchScene {
   bool ready = false;
@@ -123,6 +126,10 @@ DriveBenchScene& driveBenchScene() {
     std::fclose(file);
     for (int f : {1, 2}) writeDriveBenchFrame(s.folder, f);
     s.drive = throngtest::named("drive");
+    // The set-up (groups, rig, meshes) runs once, with the first drive, outside the timed runs.
+    MAnimControl::setCurrentTime(MTime(1.0, MTime::uiUnit()));
+    throng::pullPlug(s.drive, "_DriveMsg");
+    mhost::clearLog();
 
     MPointArray points;
     MFnMesh(throngtest::named("bodyShapeOrig")).getPoints(points);
@@ -186,19 +193,22 @@ void BM_MeshDriveFrame(benchmark::State& state) {
     state.SkipWithError(s.failure.c_str());
     return;
   }
-  int frame = 1;
+  int skipped = 0;
   for (auto _ : state) {
-    frame = 3 - frame;
-    MAnimControl::setCurrentTime(MTime(static_cast<double>(frame), MTime::uiUnit()));
+    gDriveBenchFrame = 3 - gDriveBenchFrame;
+    MAnimControl::setCurrentTime(MTime(static_cast<double>(gDriveBenchFrame), MTime::uiUnit()));
     throng::pullPlug(s.drive, "_DriveMsg");
     state.PauseTiming();
+    for (const std::string& line : mhost::loggedTexts(mhost::MessageKind::Print))
+      if (line.find("Same frame ignore") != std::string::npos) ++skipped;
     mhost::clearLog();
     state.ResumeTiming();
   }
   state.counters["groups"] = kDriveBenchGroups;
+  state.counters["pulls_not_driven"] = skipped;
   // The groups hold what the plain loop works out for the last frame driven.
   std::vector<std::vector<double>> plain(kDriveBenchGroups, std::vector<double>(3 * s.vertices));
-  driveBenchPlainFrame(s, frame, &plain);
+  driveBenchPlainFrame(s, gDriveBenchFrame, &plain);
   double largest = 0.0, moved = 0.0;
   for (int g = 0; g < kDriveBenchGroups; ++g) {
     MPointArray points;

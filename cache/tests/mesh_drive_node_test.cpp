@@ -3,7 +3,9 @@
 // a type list or frame file that does not fit, the frame guard, the percentage lines and the
 // progress window; a set-up that follows deleted meshes; the node saved and reopened.
 
+#include "cache/MeshDriveIMNode.h"
 #include "cache/MeshDriveNode.h"
+#include "core/AttributeTable.h"
 #include "cache/tests/MeshDriveFixture.h"
 
 #include <maya/MProgressWindow.h>
@@ -20,6 +22,36 @@ HrdMeshDrive* driveNode(const std::string& name = "drive") {
 }
 
 using MeshDriveNode = ThreeGroupsTest;
+
+using throng::AttrRow;
+using throng::AttrTable;
+using T = throng::AttrType;
+
+// The two nodes' attributes as they are documented, in creation order.
+const AttrRow kMeshDriveRows[] = {
+    {"showProgress", "showp", T::Bool, 0},
+    {"_EntryMsg", "ems", T::Bool, 0, throng::kNotStored},
+    {"_DriveMsg", "dms", T::Bool, 0, throng::kNotStored},
+};
+const AttrRow kMeshDriveIMRows[] = {
+    {"disable", "dsab", T::Bool, 0},
+    {"showProgress", "showp", T::Bool, 0},
+    {"time", "tme", T::Time, 0},
+    {"timeValue", "tmev", T::Float, 0},
+    {"outputMeshes", "outs", T::Mesh, 0, throng::kArray | throng::kNotStored | throng::kArrayBuilder},
+};
+
+TEST_F(MeshDriveNode, AttributesAndTypeIdsAsDocumented) {
+  mel("createNode HrdMeshDriveIM -n driveIM;");
+  EXPECT_TRUE(throng::tableProblems(HrdMeshDrive::attributeTable()).empty());
+  EXPECT_TRUE(throng::tableProblems(throng::HrdMeshDriveIM::attributeTable()).empty());
+  EXPECT_EQ(throng::compareWithTable(named("drive"), AttrTable(kMeshDriveRows)), Lines());
+  EXPECT_EQ(throng::compareWithTable(named("driveIM"), AttrTable(kMeshDriveIMRows)), Lines());
+  EXPECT_EQ(MFnDependencyNode(named("drive")).typeId().id(), 1140899u);
+  EXPECT_EQ(MFnDependencyNode(named("driveIM")).typeId().id(), 1140903u);
+  EXPECT_EQ(driveNode()->lastDrivenFrame(), -9999);
+  EXPECT_FALSE(driveNode()->setup().ready());
+}
 
 TEST_F(MeshDriveNode, EachGroupTakesItsBlockOnTheRigOfItsTypeAndPrintsTheDrive) {
   writeFrame(12, blocks_);
