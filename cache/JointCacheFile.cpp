@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* kJointCacheExtension = "mbc";
 
-float littleEndianFloat(const unsigned char* bytes) {
+float jointCacheFloatFromBytes(const unsigned char* bytes) {
   const uint32_t bits = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
                         static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
   float value = 0.0f;
@@ -44,7 +44,7 @@ bool readJointCacheFile(const std::string& path, std::vector<float>* values) {
   unsigned char chunk[1 << 16];
   for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;) bytes.insert(bytes.end(), chunk, chunk + got);
   values->reserve(bytes.size() / 4);
-  for (size_t at = 0; at + 4 <= bytes.size(); at += 4) values->push_back(littleEndianFloat(&bytes[at]));
+  for (size_t at = 0; at + 4 <= bytes.size(); at += 4) values->push_back(jointCacheFloatFromBytes(&bytes[at]));
   return true;
 }
 

@@ -40,15 +40,15 @@ namespace {
 
 constexpr const char* kJointChannelNames[kJointChannelCount] = {"tx", "ty", "tz", "rx", "ry", "rz", "sx", "sy", "sz"};
 
-bool nameHas(const MObject& node, const char* marker) {
+bool meshDriveNameHas(const MObject& node, const char* marker) {
   return std::string(MFnDependencyNode(node).name().asChar()).find(marker) != std::string::npos;
 }
 
-bool startsWithGroupPrefix(const MObject& node) {
+bool isMeshDriveGroupName(const MObject& node) {
   return std::string(MFnDependencyNode(node).name().asChar()).rfind(kMeshDriveGroupPrefix, 0) == 0;
 }
 
-MDagPath dagPathOf(const MObject& node) {
+MDagPath meshDrivePathOf(const MObject& node) {
   MDagPath path;
   MDagPath::getAPathTo(node, path);
   return path;
@@ -56,21 +56,21 @@ MDagPath dagPathOf(const MObject& node) {
 
 // The last child of the agent group that names itself an original agent and is not its geometry
 // node.
-MObject originalRigOf(const MObject& agentGroup) {
+MObject meshDriveOriginalRig(const MObject& agentGroup) {
   MObject found;
   MFnDagNode group(agentGroup);
   for (unsigned int i = 0; i < group.childCount(); ++i) {
     const MObject child = group.child(i);
-    if (!nameHas(child, "Geometry_") && nameHas(child, kOriginalAgentMarker)) found = child;
+    if (!meshDriveNameHas(child, "Geometry_") && meshDriveNameHas(child, kOriginalAgentMarker)) found = child;
   }
   return found;
 }
 
-DrivenRig drivenRigOf(const MObject& rig) {
+DrivenRig meshDriveRigOf(const MObject& rig) {
   DrivenRig driven;
   driven.rig = rig;
   MItDag walk;
-  walk.reset(dagPathOf(rig), MItDag::kDepthFirst, MFn::kJoint);
+  walk.reset(meshDrivePathOf(rig), MItDag::kDepthFirst, MFn::kJoint);
   for (; !walk.isDone(); walk.next()) {
     const MObject joint = walk.currentItem();
     driven.joints.append(joint);
@@ -81,7 +81,7 @@ DrivenRig drivenRigOf(const MObject& rig) {
 }
 
 // Whether a walk downstream of the mesh, node by node, meets an HrdCloth node.
-bool feedsCloth(const MObject& mesh) {
+bool meshDriveFeedsCloth(const MObject& mesh) {
   MObject root = mesh;
   MStatus status;
   MItDependencyGraph walk(root, MFn::kInvalid, MItDependencyGraph::kDownstream, MItDependencyGraph::kDepthFirst,
@@ -92,13 +92,13 @@ bool feedsCloth(const MObject& mesh) {
   return false;
 }
 
-bool allAlive(const MObjectArray& nodes) {
+bool meshDriveAllAlive(const MObjectArray& nodes) {
   for (unsigned int i = 0; i < nodes.length(); ++i)
     if (nodes[i].isNull()) return false;
   return true;
 }
 
-MString nodeNameOf(const MObject& node) {
+MString meshDriveNodeName(const MObject& node) {
   return MFnDependencyNode(node).name();
 }
 
@@ -130,7 +130,7 @@ RenderTypeTable collectRenderTypeTable() {
   const MObjectArray groups = collectOriginalAgents();
   for (unsigned int i = 0; i < groups.length(); ++i) {
     const MObject geometry = geometryNodeOf(groups[i]);
-    const MObject rig = originalRigOf(groups[i]);
+    const MObject rig = meshDriveOriginalRig(groups[i]);
     if (geometry.isNull() || rig.isNull()) continue;
     table.geometryNodes.append(geometry);
     table.rigs.append(rig);
@@ -150,7 +150,7 @@ MeshDriveSetupResult MeshDriveSetup::build(const std::string& typeListPath, bool
   clear();
   MObjectArray groupNodes;
   for (MItDependencyNodes it; !it.isDone(); it.next())
-    if (startsWithGroupPrefix(it.item())) groupNodes.append(it.item());
+    if (isMeshDriveGroupName(it.item())) groupNodes.append(it.item());
 
   std::vector<int> types;
   const JointTypeList read = readJointTypeList(typeListPath, &types);
@@ -176,20 +176,20 @@ MeshDriveSetupResult MeshDriveSetup::build(const std::string& typeListPath, bool
     group.group = groupNodes[static_cast<unsigned int>(i)];
     if (rigOfEntry[entry] < 0) {
       rigOfEntry[entry] = static_cast<int>(rigs_.size());
-      rigs_.push_back(drivenRigOf(table.rigs[static_cast<unsigned int>(entry)]));
+      rigs_.push_back(meshDriveRigOf(table.rigs[static_cast<unsigned int>(entry)]));
     }
     group.rig = static_cast<size_t>(rigOfEntry[entry]);
     MDagPathArray sources;
-    collectGeometryMeshes(dagPathOf(table.geometryNodes[static_cast<unsigned int>(entry)]), static_cast<int>(i) + 1,
+    collectGeometryMeshes(meshDrivePathOf(table.geometryNodes[static_cast<unsigned int>(entry)]), static_cast<int>(i) + 1,
                           &sources);
     for (unsigned int s = 0; s < sources.length(); ++s) {
       const MObject mesh = sources[s].node();
       group.sources.append(mesh);
-      if (feedsCloth(mesh)) group.cloth.append(mesh);
+      if (meshDriveFeedsCloth(mesh)) group.cloth.append(mesh);
     }
     if (withTargets && group.group.hasFn(MFn::kDagNode)) {
       MItDag walk;
-      walk.reset(dagPathOf(group.group), MItDag::kDepthFirst, MFn::kMesh);
+      walk.reset(meshDrivePathOf(group.group), MItDag::kDepthFirst, MFn::kMesh);
       for (; !walk.isDone(); walk.next()) group.targets.append(walk.currentItem());
     }
   }
@@ -199,9 +199,9 @@ MeshDriveSetupResult MeshDriveSetup::build(const std::string& typeListPath, bool
 
 bool MeshDriveSetup::alive() const {
   for (const DrivenRig& rig : rigs_)
-    if (rig.rig.isNull() || !allAlive(rig.joints)) return false;
+    if (rig.rig.isNull() || !meshDriveAllAlive(rig.joints)) return false;
   for (const MeshDriveGroup& group : groups_)
-    if (group.group.isNull() || !allAlive(group.sources) || !allAlive(group.targets)) return false;
+    if (group.group.isNull() || !meshDriveAllAlive(group.sources) || !meshDriveAllAlive(group.targets)) return false;
   return true;
 }
 
@@ -267,7 +267,7 @@ void reportAgentBlock(AgentBlockResult result) {
 void copyGroupMeshes(const MeshDriveGroup& group) {
   const unsigned int pairs = std::min(group.sources.length(), group.targets.length());
   if (pairs < group.sources.length())
-    MGlobal::displayWarning(nodeNameOf(group.group) + " holds " + group.targets.length() + " meshes for " +
+    MGlobal::displayWarning(meshDriveNodeName(group.group) + " holds " + group.targets.length() + " meshes for " +
                             group.sources.length() + " source meshes: only the first " + pairs + " are driven.");
   MFloatPointArray points;
   for (unsigned int i = 0; i < pairs; ++i) {
@@ -275,7 +275,7 @@ void copyGroupMeshes(const MeshDriveGroup& group) {
     MFnMesh target(group.targets[i]);
     // The points of one mesh on a mesh of another size would tear it.
     if (source.numVertices() != target.numVertices()) {
-      MGlobal::displayWarning(nodeNameOf(group.group) + ": " + target.name() + " has " + target.numVertices() +
+      MGlobal::displayWarning(meshDriveNodeName(group.group) + ": " + target.name() + " has " + target.numVertices() +
                               " points, its source " + source.name() + " " + source.numVertices() + "; not driven.");
       continue;
     }

@@ -265,9 +265,12 @@ class MeshDriveTest : public ::testing::Test {
     }
   }
 
-  // The joint cache of `frame`: the visible agents' types, then each one's fetched pose record,
-  // asked for as the joint cache command asks.
+  // The joint cache of the current frame `frame`: written by the joint cache command when the
+  // plug-in registers it; otherwise here, as it lays it out: the visible agents' types, then each
+  // one's fetched pose record, asked for as the command asks.
   void writeJointCacheFromAgents(int frame) {
+    if (MGlobal::executeCommand("HrdMakeJointCacheCmd -am 0; HrdMakeJointCacheCmd -am 1;")) return;
+    mhost::clearLog();
     MObjectArray agents, emitters;
     throng::collectCacheNodes(true, &agents, &emitters);
     std::vector<float> types{static_cast<float>(agents.length())};
