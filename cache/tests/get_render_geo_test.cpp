@@ -141,11 +141,9 @@ TEST_F(GetRenderGeo, ListsHandsSourcesAndCollectsTargetsOverTheAgentRange) {
     expected.push_back(matchedPoints(i, types[i - 1]));
   }
   const std::vector<MPointArray> untouched = {pointsOf(groupMeshes("HrdAgent1Shape")[0])};
-  MObjectArray agents, emitters;
-  throng::collectCacheNodes(false, &agents, &emitters);
-  mel("setAttr throngGlobal.meshDrvFB 0;");
+  mel("setAttr throngGlobal.meshDrvFB 0; setAttr throngGlobal.enableMeshDrv 1;");
   mhost::clearLog();
-  throng::driveAgentMeshes(named("throngGlobal"), agents);
+  throng::runPostFrameStep();
   EXPECT_EQ(warnings(), Lines());
   for (int i = 3; i <= 4; ++i) {
     const std::vector<MObject> copies = groupMeshes("HrdAgent" + std::to_string(i) + "Shape");
