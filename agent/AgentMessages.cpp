@@ -376,20 +376,34 @@ void meshDrive(HrdAgent& agent) {
 
 // ---- Single-agent cache ----
 
-// Reads `count` floats at `offset` of the file; false when it cannot be opened or read whole.
-bool readRecord(const MString& path, long offset, int count, std::vector<float>* record) {
-  std::FILE* file = std::fopen(path.asChar(), "rb");
+// Listed file i, kept open in the list for the agents that load after this one, or opened into
+// `own` for this read only; null when it cannot be opened.
+std::FILE* listedCacheFile(SingleAgentCacheList& list, unsigned i, CacheFileHandle* own) {
+  if (i < list.openFiles.size() && list.openFiles[i]) return list.openFiles[i].get();
+  CacheFileHandle file(std::fopen(list.fileNames[i].asChar(), "rb"));
+  if (!file || i >= SingleAgentCacheList::kKeptCacheFiles) {
+    *own = std::move(file);
+    return own->get();
+  }
+  if (list.openFiles.size() <= i) list.openFiles.resize(i + 1);
+  list.openFiles[i] = std::move(file);
+  return list.openFiles[i].get();
+}
+
+// Reads `count` floats at `offset` of listed file i; false when it cannot be opened or read whole.
+bool readRecord(SingleAgentCacheList& list, unsigned i, long offset, int count, std::vector<float>* record) {
+  CacheFileHandle own;
+  std::FILE* file = listedCacheFile(list, i, &own);
   if (file == nullptr) return false;
   record->assign(static_cast<size_t>(count), 0.0f);
-  const bool whole = std::fseek(file, offset, SEEK_SET) == 0 &&
-                     std::fread(record->data(), sizeof(float), record->size(), file) == record->size();
-  std::fclose(file);
-  return whole;
+  return std::fseek(file, offset, SEEK_SET) == 0 &&
+         std::fread(record->data(), sizeof(float), record->size(), file) == record->size();
 }
 
 void loadSingleAgentFrames(HrdAgent& agent, SingleAgentCacheList& list) {
   if (list.fileNames.length() == 0) return;
-  std::FILE* first = std::fopen(list.fileNames[0].asChar(), "rb");
+  CacheFileHandle own;
+  std::FILE* first = listedCacheFile(list, 0, &own);
   if (first == nullptr) return;
   AgentRequestState& state = agent.requests();
   // A new load replaces the frames of the last one.
@@ -400,11 +414,10 @@ void loadSingleAgentFrames(HrdAgent& agent, SingleAgentCacheList& list) {
   const AgentCacheServices& cache = agentCacheServices();
   if (std::fseek(first, list.offset, SEEK_SET) == 0 && cache.loadOneAgentCache)
     cache.loadOneAgentCache(agent, &count, first);
-  std::fclose(first);
   if (count < 0) count = 0;
   for (unsigned i = 0; i < list.fileNames.length(); ++i) {
     std::vector<float> record;
-    if (!readRecord(list.fileNames[i], list.offset, count, &record)) break;
+    if (!readRecord(list, i, list.offset, count, &record)) break;
     state.singleAgentFrames.push_back(std::move(record));
   }
   list.offset += 4 * count;

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace throng {
@@ -30,6 +31,14 @@ struct MeshDriveRequest {
   MObject source;       ///< mode 1: the mesh-drive source node
 };
 
+/// Closes a file that a single-agent cache list keeps open.
+struct CacheFileCloser {
+  void operator()(std::FILE* file) const {
+    if (file != nullptr) std::fclose(file);
+  }
+};
+using CacheFileHandle = std::unique_ptr<std::FILE, CacheFileCloser>;
+
 /// The single-agent cache being read by `_SetOneMsg`: one file per frame, each holding one record
 /// per agent, the agents' records one after the other in the order the agents are asked.
 struct SingleAgentCacheList {
@@ -38,6 +47,10 @@ struct SingleAgentCacheList {
   unsigned char layoutSwitch = 0;   ///< copied into the agent: how its records are laid out
   unsigned char loadSwitch = 1;     ///< 1 loads the agent's frames, 0 frees them
   unsigned char scaleSwitch = 0;    ///< the records begin with the agent scale
+  /// The listed files as the loads opened them, kept open for the agents that load after (the
+  /// first kKeptCacheFiles of them; later ones are opened for each read); closed with the list.
+  std::vector<CacheFileHandle> openFiles;
+  static constexpr unsigned kKeptCacheFiles = 256;
 };
 
 /// The agent file of a frame being written or read, or the size pass of a re-cache: each agent

@@ -134,25 +134,6 @@ void clothOf(const HrdAgent& agent, AgentCacheImage* image) {
   }
 }
 
-// The bones in record order: the root, then the others depth first (a bone, its subtree, then
-// its next sibling). At most as many bones as the skeleton holds, so links that loop cannot hang
-// the walk.
-std::vector<BoneNode*> bonesInRecordOrder(const AgentSkeleton& skeleton) {
-  std::vector<BoneNode*> bones;
-  if (!skeleton.root) return bones;
-  const size_t budget = skeletonVisitBudget(skeleton);
-  bones.reserve(budget);
-  std::vector<BoneNode*> pending{skeleton.root.get()};
-  while (!pending.empty() && bones.size() < budget) {
-    BoneNode* bone = pending.back();
-    pending.pop_back();
-    bones.push_back(bone);
-    if (bone->nextSibling != nullptr && bone != skeleton.root.get()) pending.push_back(bone->nextSibling);
-    if (bone->firstChild != nullptr) pending.push_back(bone->firstChild);
-  }
-  return bones;
-}
-
 void readCustom(const std::vector<float>& values, BoneNode* bone) {
   // Values beyond what the bone holds are read and dropped.
   const size_t n = std::min(values.size(), bone->customData.size());
@@ -172,7 +153,7 @@ void setCloth(HrdAgent& agent, const AgentCacheImage& image) {
 
 // Poses the agent from the image; `bones` are the agent's bones in record order.
 void applyImage(HrdAgent& agent, const std::vector<BoneNode*>& bones, const AgentCacheImage& image,
-                const CacheRecordSwitches& switches) {
+                const CacheRecordSwitches& switches, bool keepBlockedTranslates) {
   agent.releaseRunArrays();
   setCloth(agent, image);
   if (switches.agentScale) agentScalePlug(agent).setValue(image.agentScale);
@@ -194,9 +175,9 @@ void applyImage(HrdAgent& agent, const std::vector<BoneNode*>& bones, const Agen
     const CachedBone& cached = image.bones[i];
     copyThree(cached.rotate, bone->rotate);
     // The root always takes its translation; other bones only with bone translations and unless
-    // the rig blocks them.
+    // the rig blocks them (when the caller keeps blocked translations).
     const bool root = i == 0;
-    if (root || (switches.boneTranslates && bone->blockTranslate == 0))
+    if (root || (switches.boneTranslates && !(keepBlockedTranslates && bone->blockTranslate != 0)))
       copyThree(cached.translate, bone->translate);
     if (switches.scaleChannels) copyThree(cached.scale, bone->scale);
     readCustom(cached.custom, bone);
@@ -220,7 +201,7 @@ void readRecord(HrdAgent& agent, AgentCacheStream* stream) {
     stream->failed = 1;
     return;
   }
-  applyImage(agent, bones, image, switches);
+  applyImage(agent, bones, image, switches, true);
 }
 
 void sizeRecord(const HrdAgent& agent, const AgentCacheStream* stream) {
@@ -235,6 +216,22 @@ void sizeRecord(const HrdAgent& agent, const AgentCacheStream* stream) {
 }
 
 }  // namespace
+
+std::vector<BoneNode*> bonesInRecordOrder(const AgentSkeleton& skeleton) {
+  std::vector<BoneNode*> bones;
+  if (!skeleton.root) return bones;
+  const size_t budget = skeletonVisitBudget(skeleton);
+  bones.reserve(budget);
+  std::vector<BoneNode*> pending{skeleton.root.get()};
+  while (!pending.empty() && bones.size() < budget) {
+    BoneNode* bone = pending.back();
+    pending.pop_back();
+    bones.push_back(bone);
+    if (bone->nextSibling != nullptr && bone != skeleton.root.get()) pending.push_back(bone->nextSibling);
+    if (bone->firstChild != nullptr) pending.push_back(bone->firstChild);
+  }
+  return bones;
+}
 
 bool hasAdditiveChannels(const BoneNode& bone) {
   for (float value : bone.additive)
@@ -260,8 +257,8 @@ AgentCacheImage agentCacheImage(const HrdAgent& agent) {
 }
 
 void applyAgentCacheImage(HrdAgent& agent, const AgentCacheImage& image,
-                          const CacheRecordSwitches& switches) {
-  applyImage(agent, bonesInRecordOrder(agent.skeleton()), image, switches);
+                          const CacheRecordSwitches& switches, bool keepBlockedTranslates) {
+  applyImage(agent, bonesInRecordOrder(agent.skeleton()), image, switches, keepBlockedTranslates);
 }
 
 void syncAgentCacheRecord(HrdAgent& agent) {

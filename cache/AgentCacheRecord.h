@@ -17,10 +17,13 @@
 
 #include "cache/CacheLayout.h"
 
+#include <vector>
+
 namespace throng {
 
 class HrdAgent;
 struct AgentCacheStream;
+struct AgentSkeleton;
 struct BoneNode;
 
 /// The `_MatchADMsg` handler's record work (see above). Nothing without a stream, unless sizing.
@@ -36,7 +39,15 @@ bool hasAdditiveChannels(const BoneNode& bone);
 /// What the agent's record holds, as it would be written now.
 AgentCacheImage agentCacheImage(const HrdAgent& agent);
 /// Poses the agent from a record read with `switches`: cloth buffers (the per-run arrays are
-/// released first), agent scale, transform, bones and custom data.
-void applyAgentCacheImage(HrdAgent& agent, const AgentCacheImage& image, const CacheRecordSwitches& switches);
+/// released first), agent scale, transform, bones and custom data. With `keepBlockedTranslates`
+/// a bone whose rig blocks its translation keeps it (the cache playback); without, every bone
+/// takes the record's (the single-agent cache).
+void applyAgentCacheImage(HrdAgent& agent, const AgentCacheImage& image, const CacheRecordSwitches& switches,
+                          bool keepBlockedTranslates = true);
+
+/// The agent's bones in record order: the root, then the others depth first (a bone, its
+/// subtree, then its next sibling). At most as many bones as the skeleton holds, so links that
+/// loop cannot hang the walk.
+std::vector<BoneNode*> bonesInRecordOrder(const AgentSkeleton& skeleton);
 
 }  // namespace throng

@@ -1,7 +1,5 @@
 #include "cache/JointCacheFile.h"
 
-#include "cache/CacheLayout.h"
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -11,8 +9,6 @@
 namespace throng {
 
 namespace {
-
-constexpr const char* kJointCacheExtension = "mbc";
 
 float jointCacheFloatFromBytes(const unsigned char* bytes) {
   const uint32_t bits = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
@@ -27,14 +23,6 @@ struct JointCacheFileCloser {
 };
 
 }  // namespace
-
-std::string jointTypeListPath(const std::string& folder, const std::string& name) {
-  return folder + "/" + name + "." + kJointCacheExtension;
-}
-
-std::string jointFramePath(const std::string& folder, const std::string& name, int frame) {
-  return cacheFileName(folder, name, frame, kJointCacheExtension);
-}
 
 bool readJointCacheFile(const std::string& path, std::vector<float>* values) {
   values->clear();

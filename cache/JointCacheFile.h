@@ -1,6 +1,7 @@
 #pragma once
-/// The joint caches as the mesh drive reads them (HrdMakeJointCacheCmd writes them). Both kinds of
-/// file live in one folder under one base name and hold 32-bit little-endian floats, no header:
+/// The joint caches as the mesh drive reads them (HrdMakeJointCacheCmd writes them and names them,
+/// cache/JointCacheCmd.h). Both kinds of file live in one folder under one base name and hold
+/// 32-bit little-endian floats, no header:
 ///   type list   folder/name.mbc     the count N of listed agents, then each agent's type
 ///   frame file  folder/name.F.mbc   one block per listed agent, in the type list's order:
 ///                 agent id, agent type,
@@ -18,11 +19,6 @@
 #include <vector>
 
 namespace throng {
-
-/// folder + "/" + name + ".mbc".
-std::string jointTypeListPath(const std::string& folder, const std::string& name);
-/// folder + "/" + name + "." + frame + ".mbc" (the frame in plain decimal, "-3" for -3).
-std::string jointFramePath(const std::string& folder, const std::string& name, int frame);
 
 /// Every whole float of the file, in order (a trailing part of a float is dropped). False when the
 /// file cannot be opened.

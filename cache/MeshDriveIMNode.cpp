@@ -68,7 +68,7 @@ void HrdMeshDriveIM::drive(MDataBlock& block) {
   if (block.inputValue(gAttributes[kDisable]).asBool()) return;
   bool showProgress = block.inputValue(gAttributes[kShowProgress]).asBool();
   const MeshDriveSettings settings = readMeshDriveSettings();
-  if (settings.folder.empty()) {
+  if (settings.paths.folder.empty()) {
     MGlobal::displayError(kMeshDrivePathError);
     return;
   }

@@ -58,7 +58,7 @@ MStatus HrdMeshDrive::compute(const MPlug& plug, MDataBlock& block) {
 void HrdMeshDrive::drive(bool showProgress) {
   const MeshDriveSettings settings = readMeshDriveSettings();
   const int frame = static_cast<int>(MAnimControl::currentTime().as(MTime::uiUnit()));
-  if (settings.folder.empty()) {
+  if (settings.paths.folder.empty()) {
     MGlobal::displayError(kMeshDrivePathError);
     return;
   }

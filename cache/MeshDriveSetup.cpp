@@ -1,6 +1,5 @@
 #include "cache/MeshDriveSetup.h"
 
-#include "cache/AgentCacheFiles.h"
 #include "cache/RenderMeshes.h"
 #include "core/NodeTypeIds.h"
 #include "core/Numeric.h"
@@ -102,20 +101,13 @@ MString meshDriveNodeName(const MObject& node) {
   return MFnDependencyNode(node).name();
 }
 
-std::string meshDriveStringSetting(const MObject& global, const char* name) {
-  const MPlug plug = namedPlug(global, name);
-  return plug.isNull() ? std::string() : std::string(plug.asString().asChar());
-}
 
 }  // namespace
 
 MeshDriveSettings readMeshDriveSettings() {
   MeshDriveSettings settings;
-  const MObject global = findGlobalNode();
-  if (global.isNull()) return settings;
-  settings.folder = expandCachePath(meshDriveStringSetting(global, "outMD2Folder").c_str()).asChar();
-  settings.name = meshDriveStringSetting(global, "outMD2Name");
-  settings.cacheAction = plugBool(global, "cacheAction");
+  settings.paths = readJointCachePaths();
+  settings.cacheAction = plugBool(findGlobalNode(), "cacheAction");
   return settings;
 }
 

@@ -15,6 +15,7 @@
 /// another length. When any node it found is deleted later (or the scene reloaded), alive() is
 /// false and the nodes run the set-up again. Main thread only.
 
+#include "cache/JointCacheCmd.h"
 #include "cache/JointCacheFile.h"
 
 #include <maya/MObject.h>
@@ -38,14 +39,13 @@ extern const char* const kMeshDriveClothCount;     ///< "cloth number not match,
 extern const char* const kMeshDriveClothPoints;    ///< "cloth cache point number not match, re-export may fix..."
 extern const char* const kMeshDriveDone;           ///< "Done! Start to processing and rendering."
 
-/// Where the joint caches are, from the settings node: `outMD2Folder` (expanded as
-/// expandCachePath does) and `outMD2Name`; and `cacheAction`. Empty and off without a node.
+/// Where the joint caches are (readJointCachePaths, cache/JointCacheCmd.h), and the settings
+/// node's `cacheAction`. Empty and off without a node.
 struct MeshDriveSettings {
-  std::string folder;
-  std::string name;
+  JointCachePaths paths;
   bool cacheAction = false;
-  std::string typeListPath() const { return jointTypeListPath(folder, name); }
-  std::string framePath(int frame) const { return jointFramePath(folder, name, frame); }
+  std::string typeListPath() const { return paths.typeList(); }
+  std::string framePath(int frame) const { return paths.frameFile(frame); }
 };
 MeshDriveSettings readMeshDriveSettings();
 

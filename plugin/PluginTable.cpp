@@ -6,7 +6,10 @@
 #include "agent/CompanionNodes.h"
 #include "agent/OriginalAgentCmd.h"
 #include "agent/SmallAgentCmds.h"
+#include "cache/BakeGeoNode.h"
+#include "cache/CharCacheCmd.h"
 #include "cache/GetRenderGeoCmd.h"
+#include "cache/JointCacheCmd.h"
 #include "cache/MeshDriveIMNode.h"
 #include "cache/MeshDriveNode.h"
 #include "core/FrameDriver.h"
@@ -205,7 +208,7 @@ RegistrationTable throngRegistrations() {
       nodeTypeRow("HrdAgent", K::kLocator, 1140865, 2, HrdAgent::creator, HrdAgent::initialize,
                   "registerNode"),
       nodeTypeRow("HrdAgentInfo", K::kDependency, 1140866, 3, HrdAgentInfo::creator, HrdAgentInfo::initialize),
-      nodeTypeRow("HrdBakeGeo", K::kDependency, 1140905, 4, nullptr, nullptr),
+      nodeTypeRow("HrdBakeGeo", K::kDependency, 1140905, 4, HrdBakeGeo::creator, HrdBakeGeo::initialize),
       nodeTypeRow("HrdBoundBox", K::kLocator, 1140867, 9, HrdBoundBox::creator, emptyInitialize),
       nodeTypeRow("HrdBound", K::kLocator, 1140868, 10, HrdBound::creator, HrdBound::initialize),
       nodeTypeRow("HrdCrossroad", K::kLocator, 1140901, 11, HrdCrossroad::creator,
@@ -273,12 +276,13 @@ RegistrationTable throngRegistrations() {
       commandRow("HrdDispatchRenderCmd", false, 115, HrdDispatchRenderCmd::creator, nullptr),
       commandRow("HrdAgentMatchCmd", true, 125, HrdAgentMatchCmd::creator, HrdAgentMatchCmd::newSyntax),
       commandRow("HrdMakeCacheCmd", false, 123, nullptr, nullptr),
-      commandRow("HrdMakeJointCacheCmd", true, 124, nullptr, nullptr),
+      commandRow("HrdMakeJointCacheCmd", true, 124, HrdMakeJointCacheCmd::creator,
+                 HrdMakeJointCacheCmd::newSyntax),
       commandRow("HrdRenderCmd", false, 116, nullptr, nullptr),
       commandRow("HrdRenderExportCmd", true, 117, nullptr, nullptr),
       commandRow("HrdRMPPExportCmd", false, 118, HrdRMPPExportCmd::creator, nullptr),
       commandRow("HrdARPPExportCmd", true, 119, nullptr, nullptr),
-      commandRow("HrdCharCacheCmd", true, 120, nullptr, nullptr),
+      commandRow("HrdCharCacheCmd", true, 120, HrdCharCacheCmd::creator, HrdCharCacheCmd::newSyntax),
       commandRow("HrdGenFootMapCmd", false, 121, HrdGenFootMapCmd::creator, nullptr),
       commandRow("HrdGetRenderGeoCmd", true, 122, HrdGetRenderGeoCmd::creator, HrdGetRenderGeoCmd::newSyntax),
       commandRow("HrdParseRandTexCmd", false, 114, HrdParseRandTexCmd::creator, nullptr),

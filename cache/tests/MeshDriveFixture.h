@@ -15,7 +15,6 @@
 // the render meshes' shapes, one of type b a box and a plane.
 
 #include "agent/AgentNode.h"
-#include "cache/AgentCacheFiles.h"
 #include "cache/JointCacheFile.h"
 #include "cache/tests/JointCacheWriter.h"
 #include "cache/RenderMeshes.h"
@@ -27,7 +26,6 @@
 #include <maya/MAnimControl.h>
 #include <maya/MDagPath.h>
 #include <maya/MDagPathArray.h>
-#include <maya/MDoubleArray.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnMesh.h>
 #include <maya/MGlobal.h>
@@ -265,29 +263,10 @@ class MeshDriveTest : public ::testing::Test {
     }
   }
 
-  // The joint cache of the current frame `frame`: written by the joint cache command when the
-  // plug-in registers it; otherwise here, as it lays it out: the visible agents' types, then each
-  // one's fetched pose record, asked for as the command asks.
-  void writeJointCacheFromAgents(int frame) {
-    if (MGlobal::executeCommand("HrdMakeJointCacheCmd -am 0; HrdMakeJointCacheCmd -am 1;")) return;
-    mhost::clearLog();
-    MObjectArray agents, emitters;
-    throng::collectCacheNodes(true, &agents, &emitters);
-    std::vector<float> types{static_cast<float>(agents.length())};
-    for (unsigned i = 0; i < agents.length(); ++i)
-      types.push_back(MFnDependencyNode(agents[i]).findPlug("tid", false).asShort());
-    writeTypeList(types);
-    MObjectArray groups = throng::collectOriginalAgents();
-    MDoubleArray shared;
-    throng::MailboxScope<MObjectArray> groupScope(throng::fetchedAgentNodes, &groups);
-    throng::MailboxScope<MDoubleArray> sharedScope(throng::sharedDoubleArray, &shared);
-    for (unsigned i = 0; i < agents.length(); ++i) {
-      throng::fetchModeFlag = 1;
-      throng::pullPlug(agents[i], "_FetchMsg");
-    }
-    std::vector<float> values;
-    for (unsigned i = 0; i < shared.length(); ++i) values.push_back(static_cast<float>(shared[i]));
-    writeFrame(frame, values);
+  // The joint cache of the current frame, as the interface scripts make it: the type list, then
+  // the frame file of the visible agents' fetched pose records.
+  static void writeJointCacheFromAgents() {
+    mel("HrdMakeJointCacheCmd -am 0; HrdMakeJointCacheCmd -am 1;");
   }
 
   // The points of agent i's render meshes once the agent matched the rig of its type.

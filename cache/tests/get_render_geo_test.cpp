@@ -4,55 +4,20 @@
 // step's drive of the paired copies.
 
 #include "cache/GetRenderGeoCmd.h"
-#include "cache/MeshDriveSetup.h"
 #include "cache/tests/MeshDriveFixture.h"
 #include "solver/PostStep.h"
 
-#include <maya/MArgList.h>
-#include <maya/MFnPlugin.h>
-#include <maya/MIntArray.h>
 #include <maya/MProgressWindow.h>
-#include <maya/MPxCommand.h>
 #include <maya/MStringArray.h>
-#include <maya/MSyntax.h>
 
 namespace meshdrivetest {
 namespace {
-
-// The joint cache command's read-back of the type list (-am 2), for a test process whose plug-in
-// does not register the command itself.
-class TypeListReadBack : public MPxCommand {
- public:
-  static void* creator() { return new TypeListReadBack; }
-  static MSyntax newSyntax() {
-    MSyntax syntax;
-    syntax.addFlag("-am", "-actionMode", MSyntax::kLong);
-    return syntax;
-  }
-  MStatus doIt(const MArgList&) override {
-    const throng::MeshDriveSettings settings = throng::readMeshDriveSettings();
-    std::vector<int> types;
-    if (throng::readJointTypeList(settings.typeListPath(), &types) == throng::JointTypeList::kMissing)
-      return MS::kSuccess;
-    MIntArray result;
-    for (int t : types) result.append(t);
-    setResult(result);
-    return MS::kSuccess;
-  }
-};
 
 class GetRenderGeo : public MeshDriveTest {
  protected:
   void SetUp() override {
     MeshDriveTest::SetUp();
     ASSERT_NO_FATAL_FAILURE(buildTypes());
-    readBack_ = mhost::makeInProcessPlugin("typeListReadBack");
-    MFnPlugin(readBack_).registerCommand("HrdMakeJointCacheCmd", TypeListReadBack::creator, TypeListReadBack::newSyntax);
-  }
-  void TearDown() override {
-    MFnPlugin(readBack_).deregisterCommand("HrdMakeJointCacheCmd");
-    mhost::retireInProcessPlugin(readBack_);
-    MeshDriveTest::TearDown();
   }
 
   static Lines run(int record, MStatus* status = nullptr) {
@@ -86,8 +51,6 @@ class GetRenderGeo : public MeshDriveTest {
     for (unsigned i = 0; i < array.length(); ++i) out.push_back(array[i]);
     return out;
   }
-
-  MObject readBack_;
 };
 
 TEST_F(GetRenderGeo, WithoutAgentsNothingIsListed) {

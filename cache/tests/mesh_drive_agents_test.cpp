@@ -1,5 +1,5 @@
 // The mesh drive against the crowd it was cached from: three placed agents of types 0, 0 and 1,
-// each in a pose of its own, fetched into a joint cache as the joint cache command writes it; the
+// each in a pose of its own, fetched into a joint cache by the joint cache command; the
 // drive of the cache, with the crowd's poses gone from the rigs, must give every group the meshes
 // that the same agent's rig match (`_MatchMsg`) and the host's skin clusters give.
 
@@ -20,7 +20,7 @@ TEST_F(MeshDriveAgents, ThreeGroupsOfTypesZeroZeroOneHoldTheMeshesOfTheirAgentsP
     ASSERT_NO_FATAL_FAILURE(poseAgent(i));
   }
   MAnimControl::setCurrentTime(MTime(12.0, MTime::uiUnit()));
-  writeJointCacheFromAgents(12);
+  ASSERT_NO_FATAL_FAILURE(writeJointCacheFromAgents());
 
   std::vector<std::vector<MPointArray>> expected;
   for (int i = 1; i <= 3; ++i) expected.push_back(matchedPoints(i, types[i - 1]));

@@ -1,4 +1,4 @@
-// The joint caches as the mesh drive reads them: the file names, the type list (truncated types, a
+// The joint caches as the mesh drive reads them: the type list (truncated types, a
 // count the file does not back), and an agent block's joints read without going past the data.
 
 #include "cache/JointCacheFile.h"
@@ -28,12 +28,6 @@ void writeLittleEndian(const std::string& path, const std::vector<float>& values
     std::fwrite(bytes, 1, 4, file);
   }
   std::fclose(file);
-}
-
-TEST(JointCacheFile, NamesOfTheTypeListAndTheFrameFiles) {
-  EXPECT_EQ(throng::jointTypeListPath("/c", "crowd"), "/c/crowd.mbc");
-  EXPECT_EQ(throng::jointFramePath("/c", "crowd", 12), "/c/crowd.12.mbc");
-  EXPECT_EQ(throng::jointFramePath("/c", "crowd", -3), "/c/crowd.-3.mbc");
 }
 
 struct TypeListCase {
