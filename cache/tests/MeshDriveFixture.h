@@ -1,5 +1,6 @@
 #pragma once
-// The whole plug-in loaded into the test process, and the scene of the mesh-drive tests: two agent
+// The whole plug-in loaded into the test process (cache/tests/CacheSceneFixture.h), and the scene
+// of the mesh-drive tests: two agent
 // types made as an artist makes them (a rig under "Setup_", its original agent by
 // HrdCreateOAgentCmd), each with render meshes skinned to the original agent's joints, and joint
 // caches written value by value from the file layout the drive reads:
@@ -16,6 +17,7 @@
 
 #include "agent/AgentNode.h"
 #include "cache/JointCacheFile.h"
+#include "cache/tests/CacheSceneFixture.h"
 #include "cache/tests/JointCacheWriter.h"
 #include "cache/RenderMeshes.h"
 #include "core/Mailboxes.h"
@@ -99,38 +101,19 @@ inline Lines jointsOfType(int type) {
   return type == 0 ? Lines{"hips_ogb_a", "spine_ogb_a", "head_ogb_a"} : Lines{"pelvis_ogb_b", "chest_ogb_b"};
 }
 
-class MeshDriveTest : public ::testing::Test {
+class MeshDriveTest : public cachetest::CacheScene {
  protected:
   void SetUp() override {
-    mhost::Scene::current().newScene();
-    mhost::clearLog();
-    mhost::resetProgressWindow();
+    CacheScene::SetUp();
     mhost::clearProgressRecord();
     mhost::clearPythonTexts();
-    ASSERT_TRUE(MGlobal::executeCommand("global proc HrdInitThrong() {}"));
-    plugin_ = mhost::makeInProcessPlugin("meshDriveTests");
-    ASSERT_TRUE(throngtest::initializeThrongInProcess(plugin_)) << mhost::scriptEditorText();
-    folder_ = throngtest::freshTempPath("", "caches");
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
   }
   void TearDown() override {
-    mhost::Scene::current().newScene();
-    throng::uninitializeThrong(plugin_);
-    mhost::retireInProcessPlugin(plugin_);
-    mhost::resetProgressWindow();
-    mhost::resetTimeState();
+    CacheScene::TearDown();
     mhost::resetPythonHandlers();
     mhost::setNumberOf3dViews(1);
-    std::filesystem::remove_all(folder_);
   }
 
-  /// Runs MEL text; fails the test (with the script editor) when it fails.
-  static void mel(const std::string& text) {
-    ASSERT_TRUE(mhost::runMelText(text, false, nullptr)) << text << "\n" << mhost::scriptEditorText();
-  }
-  static Lines errors() { return mhost::loggedTexts(mhost::MessageKind::Error); }
-  static Lines warnings() { return mhost::loggedTexts(mhost::MessageKind::Warning); }
   /// The script editor's printed text, line by line.
   static Lines printedLines() {
     std::string all;
@@ -292,9 +275,6 @@ class MeshDriveTest : public ::testing::Test {
     MAnimControl::setCurrentTime(MTime(time, MTime::uiUnit()));
     throng::pullPlug(named(node), "_DriveMsg");
   }
-
-  MObject plugin_;
-  std::string folder_;
 };
 
 // Three groups of types 0, 0, 1 and a frame file for frame 12 whose blocks bend the joints by
