@@ -10,6 +10,7 @@
 #include "cache/CharCacheCmd.h"
 #include "cache/GetRenderGeoCmd.h"
 #include "cache/JointCacheCmd.h"
+#include "cache/MakeCacheCmd.h"
 #include "cache/MeshDriveIMNode.h"
 #include "cache/MeshDriveNode.h"
 #include "core/FrameDriver.h"
@@ -276,7 +277,7 @@ RegistrationTable throngRegistrations() {
       commandRow("HrdParseDecisionCmd", false, 113, HrdParseDecisionCmd::creator, nullptr),
       commandRow("HrdDispatchRenderCmd", false, 115, HrdDispatchRenderCmd::creator, nullptr),
       commandRow("HrdAgentMatchCmd", true, 125, HrdAgentMatchCmd::creator, HrdAgentMatchCmd::newSyntax),
-      commandRow("HrdMakeCacheCmd", false, 123, nullptr, nullptr),
+      commandRow("HrdMakeCacheCmd", false, 123, HrdMakeCacheCmd::creator, nullptr),
       commandRow("HrdMakeJointCacheCmd", true, 124, HrdMakeJointCacheCmd::creator,
                  HrdMakeJointCacheCmd::newSyntax),
       commandRow("HrdRenderCmd", false, 116, nullptr, nullptr),
