@@ -709,8 +709,10 @@ void HrdAgent::draw(M3dView& view, const MDagPath& path, M3dView::DisplayStyle s
     if (drawSwitches[kDrawActionName] != 0) drawActionLabel(*this);
   };
   if (shaded) {
-    // A selected agent keeps the immediate path, its white wire drawn over its faces.
-    if (selected || !drawBoneBoxesBuffered(*this, nullptr)) drawBoneBoxesShaded(*this);
+    // Lit faces stay on the immediate path: drawn from the buffer (points moved by the box
+    // matrix beforehand, not by OpenGL's model-view) a pixel on the edge between two faces now
+    // and then goes to the other face, and the picture would no longer be the same.
+    drawBoneBoxesShaded(*this);
     if (selected) {
       drawLabels();
       drawBoneBoxesWire(*this, kWhite);

@@ -46,9 +46,10 @@ void drawBoneBoxesWire(const HrdAgent& agent, const float rgb[3]);
 /// The skeleton as lit solid boxes in the agent's colour.
 void drawBoneBoxesShaded(const HrdAgent& agent);
 
-/// The same picture as drawBoneBoxesWire (with `rgb`) or drawBoneBoxesShaded (`rgb` null), the
-/// agent's boxes gathered in its locator space into one vertex buffer and drawn in one call (the
-/// wire form's posed-bone points in a second). Answers false, drawing nothing, where it does not
+/// The same picture as drawBoneBoxesWire (with `rgb`), the agent's boxes gathered in its locator
+/// space into one vertex buffer and drawn in one call (the posed-bone points in a second). With
+/// `rgb` null it draws the lit boxes of drawBoneBoxesShaded, whose face edges can round a pixel
+/// differently: the agent's draw uses the wire form only. Answers false, drawing nothing, where it does not
 /// apply: switched off, a context before OpenGL 1.5, or a render mode other than drawing (picking);
 /// the caller then draws the immediate way.
 bool drawBoneBoxesBuffered(const HrdAgent& agent, const float rgb[3]);

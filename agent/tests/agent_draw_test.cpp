@@ -805,39 +805,18 @@ TEST_P(AgentDrawBuffers, TheCrowdLooksTheSameDrawnFromVertexBuffers) {
     const unsigned char* c = picture.at(static_cast<unsigned>(x), static_cast<unsigned>(y));
     return {c[0], c[1], c[2]};
   };
-  // Whether the pixel's colour in `from` is, within one unit, in `to` at the same place or one
-  // pixel away: where the two paths hand a pixel on the line between two faces to different
-  // faces (or a face seen edge on covers a pixel in one picture only), the other picture shows
-  // that colour next to it.
-  const auto edgeMoved = [&](const mhost::Picture& from, const mhost::Picture& to, int x, int y) {
-    const Rgb colour = rgbAt(from, x, y);
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx)
-        if (close(rgbAt(to, x + dx, y + dy), colour, 1)) return true;
-    return false;
-  };
-  size_t drawn = 0, differing = 0, unexplained = 0;
+  size_t drawn = 0, differing = 0;
   for (int y = 0; y < static_cast<int>(immediate.height); ++y) {
     for (int x = 0; x < static_cast<int>(immediate.width); ++x) {
       const Rgb a = rgbAt(immediate, x, y);
       drawn += !close(a, kBackground, 0);
-      if (a == rgbAt(buffered, x, y)) continue;
-      ++differing;
-      unexplained += !edgeMoved(immediate, buffered, x, y) && !edgeMoved(buffered, immediate, x, y);
+      differing += !(a == rgbAt(buffered, x, y));
     }
   }
   EXPECT_GT(drawn, 5000u) << "the crowd shows";
-  if (GetParam() == M3dView::kWireFrame) {
-    EXPECT_EQ(differing, 0u) << "pixels that differ out of " << drawn << " drawn";
-  } else {
-    // Lit faces: the box matrix reaches the vertices by another rounding (multiplied into the
-    // model-view by OpenGL, or into the points beforehand), so now and then a pixel centre that
-    // lies on the line where two faces meet goes to the other face, or a face seen edge on takes
-    // one pixel in one picture only. Every differing pixel shows a colour that the other picture
-    // has next to it, and at most one drawn pixel in a thousand differs.
-    EXPECT_LE(differing * 1000, drawn) << "pixels that differ out of " << drawn << " drawn";
-    EXPECT_EQ(unexplained, 0u) << "pixels that differ other than by a face's edge";
-  }
+  // Wire boxes come from the buffer, lit faces keep the immediate path: the same picture, pixel
+  // for pixel, in every style.
+  EXPECT_EQ(differing, 0u) << "pixels that differ out of " << drawn << " drawn";
 }
 
 INSTANTIATE_TEST_SUITE_P(WireAndShaded, AgentDrawBuffers,
