@@ -23,6 +23,8 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -68,32 +70,39 @@ void line(float x0, float y0, float z0, float x1, float y1, float z1) {
 }
 
 // What the wire form marks on a bone: a point over a bone that physics posed, the axes of a
-// colliding bone, a diamond on a rigid-body target.
+// colliding bone, a diamond on a rigid-body target (lines from first to second end).
+constexpr float kPosedBonePoint[3] = {0.0f, 0.1f, 0.0f};
+constexpr float kCollidingBoneAxes[3][2][3] = {
+    {{-0.05f, 0.0f, 0.0f}, {0.05f, 0.0f, 0.0f}},
+    {{0.0f, -0.05f, 0.0f}, {0.0f, 0.05f, 0.0f}},
+    {{0.0f, 0.0f, -0.05f}, {0.0f, 0.0f, 0.05f}},
+};
+constexpr float kTargetBoneDiamond[4][2][3] = {
+    {{0.1f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.1f}},
+    {{-0.1f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.1f}},
+    {{-0.1f, 0.0f, 0.0f}, {0.0f, 0.0f, -0.1f}},
+    {{0.1f, 0.0f, 0.0f}, {0.0f, 0.0f, -0.1f}},
+};
+
 void drawBoneMarkers(const BoneNode& bone) {
   if (bone.physicsPosed != 0) {
     glBegin(GL_POINTS);
-    glVertex3f(0.0f, 0.1f, 0.0f);
+    glVertex3fv(kPosedBonePoint);
     glEnd();
   }
-  if (bone.collideFeel != 0) {
+  const auto lines = [](const float(*segments)[2][3], int count) {
     glBegin(GL_LINES);
-    line(-0.05f, 0.0f, 0.0f, 0.05f, 0.0f, 0.0f);
-    line(0.0f, -0.05f, 0.0f, 0.0f, 0.05f, 0.0f);
-    line(0.0f, 0.0f, -0.05f, 0.0f, 0.0f, 0.05f);
+    for (int i = 0; i < count; ++i) {
+      glVertex3fv(segments[i][0]);
+      glVertex3fv(segments[i][1]);
+    }
     glEnd();
-  }
-  if (bone.rigidBodyTarget != 0) {
-    glBegin(GL_LINES);
-    line(0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.1f);
-    line(-0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.1f);
-    line(-0.1f, 0.0f, 0.0f, 0.0f, 0.0f, -0.1f);
-    line(0.1f, 0.0f, 0.0f, 0.0f, 0.0f, -0.1f);
-    glEnd();
-  }
+  };
+  if (bone.collideFeel != 0) lines(kCollidingBoneAxes, 3);
+  if (bone.rigidBodyTarget != 0) lines(kTargetBoneDiamond, 4);
 }
 
-void drawBoneShape(const BoneNode& bone, const MTransformationMatrix& frame, bool wire) {
-  const MMatrix shape = shapeMatrix(bone, frame);
+void drawBoneShape(const BoneNode& bone, const MMatrix& shape, bool wire) {
   GlMatrixScope matrix;
   glMultMatrixd(&shape.matrix[0][0]);
   if (wire) {
@@ -104,29 +113,150 @@ void drawBoneShape(const BoneNode& bone, const MTransformationMatrix& frame, boo
   }
 }
 
-// The root is always drawn. Below it, a direct child of the root is drawn with its sub-tree only
-// when it has children; inside a sub-tree a bone is drawn when it has children or asks for its
-// end bone to be drawn.
-void drawBoneBoxes(const HrdAgent& agent, bool wire) {
+// Calls `visit(bone, shape matrix)` for every drawn bone, in drawing order. The root is always
+// drawn. Below it, a direct child of the root is drawn with its sub-tree only when it has
+// children; inside a sub-tree a bone is drawn when it has children or asks for its end bone to be
+// drawn.
+template <typename Visit>
+void forEachDrawnBone(const HrdAgent& agent, Visit visit) {
   const AgentSkeleton& skeleton = agent.skeleton();
   BoneNode* root = skeleton.root.get();
   if (root == nullptr) return;
   MTransformationMatrix rootFrame;
   composeBone(*root, agentBaseTransform(MMatrix::identity, agent.scale()), nullptr, &rootFrame);
-  drawBoneShape(*root, rootFrame, wire);
+  visit(*root, shapeMatrix(*root, rootFrame));
   const size_t budget = skeletonVisitBudget(skeleton);
   size_t children = 0;
   for (BoneNode* child = root->firstChild; child != nullptr && children < budget;
        child = child->nextSibling, ++children) {
     if (child->firstChild == nullptr) continue;
     forEachBoneDepthFirst(child, rootFrame, budget,
-                          [wire](const BoneNode& bone, const MTransformationMatrix& parent,
-                                 MTransformationMatrix* frame) {
+                          [&visit](const BoneNode& bone, const MTransformationMatrix& parent,
+                                   MTransformationMatrix* frame) {
                             composeBone(bone, parent, nullptr, frame);
-                            if (bone.firstChild != nullptr || bone.endBoneDraw != 0) drawBoneShape(bone, *frame, wire);
+                            if (bone.firstChild != nullptr || bone.endBoneDraw != 0) {
+                              visit(bone, shapeMatrix(bone, *frame));
+                            }
                             return true;
                           });
   }
+}
+
+void drawBoneBoxes(const HrdAgent& agent, bool wire) {
+  forEachDrawnBone(agent, [wire](const BoneNode& bone, const MMatrix& shape) { drawBoneShape(bone, shape, wire); });
+}
+
+// ---- skeleton from a vertex buffer ----
+
+// OpenGL 1.5's buffer objects, which the system's libGL exports; declared here because gl.h
+// declares them only to a unit that asks for every extension's prototypes.
+extern "C" {
+void glGenBuffers(GLsizei n, GLuint* buffers);
+void glBindBuffer(GLenum target, GLuint buffer);
+void glBufferData(GLenum target, ptrdiff_t size, const void* data, GLenum usage);
+}
+constexpr GLenum kAgentDrawArrayBuffer = 0x8892;  // GL_ARRAY_BUFFER
+constexpr GLenum kAgentDrawStreamDraw = 0x88E0;   // GL_STREAM_DRAW
+
+bool gBoneBoxBuffersOn = true;
+
+// One agent's boxes, gathered in the agent locator's space: the wire form's lines (edges and
+// markers) and posed-bone points, or the solid form's triangles and their normals.
+struct BoneBoxGather {
+  std::vector<float> lines;
+  std::vector<float> points;
+  std::vector<float> triangles;
+  std::vector<float> normals;
+};
+
+void appendTransformed(std::vector<float>* out, const MMatrix& m, const float p[3]) {
+  for (int j = 0; j < 3; ++j) {
+    out->push_back(static_cast<float>(p[0] * m(0, j) + p[1] * m(1, j) + p[2] * m(2, j) + m(3, j)));
+  }
+}
+
+// A face normal carried by the shape matrix as OpenGL carries it (the inverse transpose, here its
+// cofactors signed by the determinant: the same direction, and finite for a flat box); the
+// drawing renormalises it.
+void appendNormal(std::vector<float>* out, const MMatrix& m, const float n[3]) {
+  const double a[3][3] = {{m(0, 0), m(0, 1), m(0, 2)}, {m(1, 0), m(1, 1), m(1, 2)}, {m(2, 0), m(2, 1), m(2, 2)}};
+  double cofactor[3][3];
+  for (int i = 0; i < 3; ++i) {
+    const double* u = a[(i + 1) % 3];
+    const double* v = a[(i + 2) % 3];
+    cofactor[i][0] = u[1] * v[2] - u[2] * v[1];
+    cofactor[i][1] = u[2] * v[0] - u[0] * v[2];
+    cofactor[i][2] = u[0] * v[1] - u[1] * v[0];
+  }
+  const double determinant = a[0][0] * cofactor[0][0] + a[0][1] * cofactor[0][1] + a[0][2] * cofactor[0][2];
+  const double sign = determinant < 0.0 ? -1.0 : 1.0;
+  for (int j = 0; j < 3; ++j) {
+    out->push_back(static_cast<float>(sign * (n[0] * cofactor[0][j] + n[1] * cofactor[1][j] + n[2] * cofactor[2][j])));
+  }
+}
+
+void gatherBoneBox(const BoneNode& bone, const MMatrix& shape, bool wire, BoneBoxGather* out) {
+  if (!wire) {
+    // Each face as the two triangles of a fan from its first corner.
+    for (const GlCubeFace& face : kGlUnitCubeFaces) {
+      for (const int corner : {0, 1, 2, 0, 2, 3}) {
+        appendTransformed(&out->triangles, shape, face.corners[corner]);
+        appendNormal(&out->normals, shape, face.normal);
+      }
+    }
+    return;
+  }
+  const auto lines = [&](const float(*segments)[2][3], int count) {
+    for (int i = 0; i < count; ++i) {
+      appendTransformed(&out->lines, shape, segments[i][0]);
+      appendTransformed(&out->lines, shape, segments[i][1]);
+    }
+  };
+  lines(kGlUnitCubeEdges, 12);
+  if (bone.physicsPosed != 0) appendTransformed(&out->points, shape, kPosedBonePoint);
+  if (bone.collideFeel != 0) lines(kCollidingBoneAxes, 3);
+  if (bone.rigidBodyTarget != 0) lines(kTargetBoneDiamond, 4);
+}
+
+// The version the context reports, once one has answered (every context here is the same driver).
+bool bufferObjectsInContext() {
+  static int known = -1;
+  if (known >= 0) return known != 0;
+  const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  if (version == nullptr) return false;
+  int major = 0, minor = 0;
+  if (std::sscanf(version, "%d.%d", &major, &minor) != 2) major = minor = 0;
+  known = major > 1 || (major == 1 && minor >= 5) ? 1 : 0;
+  return known != 0;
+}
+
+// Streams `vertices` (and `normals`, when given, after them) into the shared buffer and draws
+// them in one call.
+void drawStreamed(GLenum mode, const std::vector<float>& vertices, const std::vector<float>* normals) {
+  if (vertices.empty()) return;
+  static GLuint buffer = 0;
+  if (buffer == 0) glGenBuffers(1, &buffer);
+  const size_t vertexBytes = vertices.size() * sizeof(float);
+  const size_t normalBytes = normals != nullptr ? normals->size() * sizeof(float) : 0;
+  static std::vector<float> staging;
+  const float* data = vertices.data();
+  if (normals != nullptr) {
+    staging.assign(vertices.begin(), vertices.end());
+    staging.insert(staging.end(), normals->begin(), normals->end());
+    data = staging.data();
+  }
+  glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+  glBindBuffer(kAgentDrawArrayBuffer, buffer);
+  glBufferData(kAgentDrawArrayBuffer, static_cast<ptrdiff_t>(vertexBytes + normalBytes), data, kAgentDrawStreamDraw);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(3, GL_FLOAT, 0, nullptr);
+  if (normals != nullptr) {
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glNormalPointer(GL_FLOAT, 0, reinterpret_cast<const void*>(vertexBytes));
+  }
+  glDrawArrays(mode, 0, static_cast<GLsizei>(vertices.size() / 3));
+  glBindBuffer(kAgentDrawArrayBuffer, 0);
+  glPopClientAttrib();
 }
 
 // ---- labels ----
@@ -223,6 +353,40 @@ void drawBoneBoxesShaded(const HrdAgent& agent) {
   GlAttributeScope attributes;
   beginShadedMaterial(agent.drawValues().colour);
   drawBoneBoxes(agent, false);
+}
+
+void setBoneBoxBuffersEnabled(bool on) {
+  gBoneBoxBuffersOn = on;
+}
+
+bool boneBoxBuffersEnabled() {
+  return gBoneBoxBuffersOn;
+}
+
+bool drawBoneBoxesBuffered(const HrdAgent& agent, const float rgb[3]) {
+  if (!gBoneBoxBuffersOn || !bufferObjectsInContext()) return false;
+  GLint renderMode = GL_RENDER;
+  glGetIntegerv(GL_RENDER_MODE, &renderMode);
+  if (renderMode != GL_RENDER) return false;
+  const bool wire = rgb != nullptr;
+  static BoneBoxGather gather;
+  gather.lines.clear();
+  gather.points.clear();
+  gather.triangles.clear();
+  gather.normals.clear();
+  forEachDrawnBone(agent, [wire](const BoneNode& bone, const MMatrix& shape) {
+    gatherBoneBox(bone, shape, wire, &gather);
+  });
+  GlAttributeScope attributes;
+  if (wire) {
+    glColor3fv(rgb);
+    drawStreamed(GL_LINES, gather.lines, nullptr);
+    drawStreamed(GL_POINTS, gather.points, nullptr);
+  } else {
+    beginShadedMaterial(agent.drawValues().colour);
+    drawStreamed(GL_TRIANGLES, gather.triangles, &gather.normals);
+  }
+  return true;
 }
 
 // ---- world-space primitives ----
@@ -545,6 +709,9 @@ void HrdAgent::draw(M3dView& view, const MDagPath& path, M3dView::DisplayStyle s
     if (drawSwitches[kDrawActionName] != 0) drawActionLabel(*this);
   };
   if (shaded) {
+    // Lit faces stay on the immediate path: drawn from the buffer (points moved by the box
+    // matrix beforehand, not by OpenGL's model-view) a pixel on the edge between two faces now
+    // and then goes to the other face, and the picture would no longer be the same.
     drawBoneBoxesShaded(*this);
     if (selected) {
       drawLabels();
@@ -553,7 +720,7 @@ void HrdAgent::draw(M3dView& view, const MDagPath& path, M3dView::DisplayStyle s
   } else if (selected) {
     drawLabels();
     drawBoneBoxesWire(*this, kWhite);
-  } else {
+  } else if (!drawBoneBoxesBuffered(*this, drawValues_.colour)) {
     drawBoneBoxesWire(*this, drawValues_.colour);
   }
   glPointSize(1.0f);

@@ -46,6 +46,18 @@ void drawBoneBoxesWire(const HrdAgent& agent, const float rgb[3]);
 /// The skeleton as lit solid boxes in the agent's colour.
 void drawBoneBoxesShaded(const HrdAgent& agent);
 
+/// The same picture as drawBoneBoxesWire (with `rgb`), the agent's boxes gathered in its locator
+/// space into one vertex buffer and drawn in one call (the posed-bone points in a second). With
+/// `rgb` null it draws the lit boxes of drawBoneBoxesShaded, whose face edges can round a pixel
+/// differently: the agent's draw uses the wire form only. Answers false, drawing nothing, where it does not
+/// apply: switched off, a context before OpenGL 1.5, or a render mode other than drawing (picking);
+/// the caller then draws the immediate way.
+bool drawBoneBoxesBuffered(const HrdAgent& agent, const float rgb[3]);
+/// Whether an unselected agent draws its boxes from a vertex buffer (on by default). Off, every
+/// agent draws them in immediate mode as a selected one does.
+void setBoneBoxBuffersEnabled(bool on);
+bool boneBoxBuffersEnabled();
+
 /// The agent type's bound box around the agent, in world space; white when selected.
 void drawBoundBoxWire(const HrdAgent& agent, M3dView& view, const MDagPath& path, M3dView::DisplayStatus status);
 /// The root body and every bone body of its own, while the agent is dynamic: lit solid boxes in

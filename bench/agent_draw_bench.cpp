@@ -1,10 +1,14 @@
-// Drawing a crowd: one frame of the host's view with 1,000 agent locators of 31 bones each
-// (a box for every bone), wireframe and shaded, beside a plain OpenGL loop that draws the same
-// boxes from matrices worked out beforehand with freeglut's cubes.
+// Drawing a crowd: one frame of the host's view with 1,000, 10,000, 30,000 and 100,000 agent
+// locators of 31 bones each (a box for every bone), wireframe and shaded, beside a plain OpenGL
+// loop that draws the same boxes from matrices worked out beforehand with freeglut's cubes. The
+// agents draw their boxes from vertex buffers (one call an agent), and again the immediate way
+// (one matrix and cube a box, as a selected agent draws) for comparison. Each size is built
+// once and its runs follow one another; three repetitions give the spread.
 //
-// Budget: a wireframe frame of the 1,000 agents within 2.5 times the plain loop (release build,
-// llvmpipe); docs/benchmarks.md records the figures.
+// Budget: a wireframe frame within 2.5 times the plain loop (release build, llvmpipe);
+// docs/benchmarks.md records the figures.
 
+#include "agent/AgentDraw.h"
 #include "agent/AgentNode.h"
 #include "agent/BoneTransforms.h"
 
@@ -25,6 +29,7 @@
 #include <GL/freeglut.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,8 +38,6 @@ namespace {
 
 using namespace throng;
 
-constexpr int kAgentsPerRow = 40;
-constexpr int kAgentRows = 25;
 constexpr double kSpacing = 3.0;
 
 // A root with five chains of six bones (spine and head, two arms, two legs). Every bone draws:
@@ -67,21 +70,28 @@ void buildCrowdSkeleton(AgentSkeleton* skeleton) {
   }
 }
 
-// The crowd on a grid, seen from above by an orthographic camera.
+// The crowd on a grid as square as the count allows, seen whole from above by an orthographic
+// camera.
 struct Crowd {
-  MObject plugin;
+  int count = 0;
   std::vector<MDagPath> agents;
 
-  Crowd() {
+  explicit Crowd(int agentCount) : count(agentCount) {
     std::string error;
     if (!mhost::makeGlContextCurrent(&error)) return;
+    static const MObject plugin = [] {
+      MObject made = mhost::makeInProcessPlugin("agentDrawBench");
+      MFnPlugin fn(made, "bench", "1", "Any");
+      fn.registerNode(HrdAgent::kTypeName, HrdAgent::kTypeId, HrdAgent::creator, HrdAgent::initialize,
+                      MPxNode::kLocatorNode);
+      return made;
+    }();
     mhost::Scene::current().newScene();
-    plugin = mhost::makeInProcessPlugin("agentDrawBench");
-    MFnPlugin fn(plugin, "bench", "1", "Any");
-    fn.registerNode(HrdAgent::kTypeName, HrdAgent::kTypeId, HrdAgent::creator, HrdAgent::initialize,
-                    MPxNode::kLocatorNode);
-    for (int row = 0; row < kAgentRows; ++row) {
-      for (int column = 0; column < kAgentsPerRow; ++column) {
+    const int agentsPerRow = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
+    const int agentRows = (count + agentsPerRow - 1) / agentsPerRow;
+    agents.reserve(static_cast<size_t>(count));
+    for (int row = 0; row < agentRows; ++row) {
+      for (int column = 0; column < agentsPerRow && static_cast<int>(agents.size()) < count; ++column) {
         const MObject transform = MFnDagNode().create(HrdAgent::kTypeName, "agentShape");
         MFnDependencyNode(transform).findPlug("translateX", false).setValue(column * kSpacing);
         MFnDependencyNode(transform).findPlug("translateZ", false).setValue(row * kSpacing);
@@ -96,12 +106,12 @@ struct Crowd {
     }
     mhost::ViewCamera camera;
     camera.orthographic = true;
-    camera.orthographicWidth = kAgentsPerRow * kSpacing + 4.0;
+    camera.orthographicWidth = agentsPerRow * kSpacing + 4.0;
     camera.filmFit = 1;
     camera.worldMatrix = MEulerRotation(-M_PI / 2, 0.0, 0.0).asMatrix();
-    camera.worldMatrix(3, 0) = (kAgentsPerRow - 1) * kSpacing / 2;
+    camera.worldMatrix(3, 0) = (agentsPerRow - 1) * kSpacing / 2;
     camera.worldMatrix(3, 1) = 100.0;
-    camera.worldMatrix(3, 2) = (kAgentRows - 1) * kSpacing / 2;
+    camera.worldMatrix(3, 2) = (agentRows - 1) * kSpacing / 2;
     mhost::setViewCamera(camera);
   }
 
@@ -127,13 +137,20 @@ struct Crowd {
   }
 };
 
-Crowd& crowd() {
-  static Crowd made;
-  return made;
+// The crowd of `count` agents, built when a benchmark first asks for that size (the one before
+// goes with its scene).
+Crowd& crowd(int count) {
+  static std::unique_ptr<Crowd> made;
+  if (!made || made->count != count) {
+    made.reset();
+    made = std::make_unique<Crowd>(count);
+  }
+  return *made;
 }
 
-void drawAgents(benchmark::State& state, M3dView::DisplayStyle style) {
-  Crowd& scene = crowd();
+void drawAgents(benchmark::State& state, M3dView::DisplayStyle style, bool buffers) {
+  Crowd& scene = crowd(static_cast<int>(state.range(0)));
+  setBoneBoxBuffersEnabled(buffers);
   if (scene.agents.empty()) {
     state.SkipWithError("no OpenGL");
     return;
@@ -143,13 +160,14 @@ void drawAgents(benchmark::State& state, M3dView::DisplayStyle style) {
   for (auto _ : state) {
     if (!mhost::drawView()) state.SkipWithError("the view did not draw");
   }
+  setBoneBoxBuffersEnabled(true);
   state.counters["agents"] = static_cast<double>(scene.agents.size());
 }
 
 // The same boxes by a plain loop: projection and camera as the host loads them, a clear, then per
 // box its matrix and a freeglut cube.
 void drawPlainLoop(benchmark::State& state, bool shaded) {
-  Crowd& scene = crowd();
+  Crowd& scene = crowd(static_cast<int>(state.range(0)));
   if (scene.agents.empty()) {
     state.SkipWithError("no OpenGL");
     return;
@@ -190,26 +208,29 @@ void drawPlainLoop(benchmark::State& state, bool shaded) {
   state.counters["boxes"] = static_cast<double>(boxes.size());
 }
 
-void BM_DrawCrowdWireframe(benchmark::State& state) {
-  drawAgents(state, M3dView::kWireFrame);
-}
-BENCHMARK(BM_DrawCrowdWireframe)->Unit(benchmark::kMillisecond);
-
-void BM_PlainLoopWireframe(benchmark::State& state) {
-  drawPlainLoop(state, false);
-}
-BENCHMARK(BM_PlainLoopWireframe)->Unit(benchmark::kMillisecond);
-
-void BM_DrawCrowdShaded(benchmark::State& state) {
-  drawAgents(state, M3dView::kGouraudShaded);
-}
-BENCHMARK(BM_DrawCrowdShaded)->Unit(benchmark::kMillisecond);
-
-void BM_PlainLoopShaded(benchmark::State& state) {
-  drawPlainLoop(state, true);
-}
-BENCHMARK(BM_PlainLoopShaded)->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
-BENCHMARK_MAIN();
+// Per size, in this order: wireframe from buffers, the immediate way, the plain loop; then the
+// same shaded. Three repetitions each; fewer iterations for the larger crowds.
+int main(int argc, char** argv) {
+  for (const int64_t count : {1000, 10000, 30000, 100000}) {
+    const int64_t iterations = count <= 1000 ? 5 : count <= 10000 ? 2 : 1;
+    const auto add = [&](const char* name, auto draw) {
+      benchmark::RegisterBenchmark(name, draw)
+          ->Arg(count)
+          ->Iterations(iterations)
+          ->Repetitions(3)
+          ->Unit(benchmark::kMillisecond);
+    };
+    add("BM_DrawCrowdWireframe", [](benchmark::State& s) { drawAgents(s, M3dView::kWireFrame, true); });
+    add("BM_ImmediateWireframe", [](benchmark::State& s) { drawAgents(s, M3dView::kWireFrame, false); });
+    add("BM_PlainLoopWireframe", [](benchmark::State& s) { drawPlainLoop(s, false); });
+    add("BM_DrawCrowdShaded", [](benchmark::State& s) { drawAgents(s, M3dView::kGouraudShaded, true); });
+    add("BM_ImmediateShaded", [](benchmark::State& s) { drawAgents(s, M3dView::kGouraudShaded, false); });
+    add("BM_PlainLoopShaded", [](benchmark::State& s) { drawPlainLoop(s, true); });
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

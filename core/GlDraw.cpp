@@ -92,44 +92,47 @@ bool loadWorldModelView(M3dView& view, const MDagPath& drawnPath) {
 
 // ---- cubes ----
 
+const GlCubeFace kGlUnitCubeFaces[6] = {
+    {{0, -1, 0}, {{0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, 0.5f}, {-0.5f, -0.5f, 0.5f}, {-0.5f, -0.5f, -0.5f}}},
+    {{0, 0, -1}, {{-0.5f, 0.5f, -0.5f}, {0.5f, 0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {-0.5f, -0.5f, -0.5f}}},
+    {{0, 1, 0}, {{-0.5f, 0.5f, -0.5f}, {-0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, -0.5f}}},
+    {{0, 0, 1}, {{-0.5f, 0.5f, 0.5f}, {-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}}},
+    {{-1, 0, 0}, {{-0.5f, -0.5f, 0.5f}, {-0.5f, 0.5f, 0.5f}, {-0.5f, 0.5f, -0.5f}, {-0.5f, -0.5f, -0.5f}}},
+    {{1, 0, 0}, {{0.5f, 0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, -0.5f}}},
+};
+
+const float kGlUnitCubeEdges[12][2][3] = {
+    {{-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}}, {{0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, 0.5f}},
+    {{0.5f, -0.5f, 0.5f}, {-0.5f, -0.5f, 0.5f}},   {{-0.5f, -0.5f, 0.5f}, {-0.5f, -0.5f, -0.5f}},
+    {{-0.5f, 0.5f, -0.5f}, {0.5f, 0.5f, -0.5f}},   {{0.5f, 0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
+    {{0.5f, 0.5f, 0.5f}, {-0.5f, 0.5f, 0.5f}},     {{-0.5f, 0.5f, 0.5f}, {-0.5f, 0.5f, -0.5f}},
+    {{-0.5f, -0.5f, -0.5f}, {-0.5f, 0.5f, -0.5f}}, {{0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, -0.5f}},
+    {{-0.5f, -0.5f, 0.5f}, {-0.5f, 0.5f, 0.5f}},   {{0.5f, -0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}},
+};
+
 void drawSolidCube(float edge) {
-  const float h = edge * 0.5f;
-  struct Face {
-    float normal[3];
-    float corners[4][3];
-  };
-  const Face faces[6] = {
-      {{0, -1, 0}, {{h, -h, -h}, {h, -h, h}, {-h, -h, h}, {-h, -h, -h}}},
-      {{0, 0, -1}, {{-h, h, -h}, {h, h, -h}, {h, -h, -h}, {-h, -h, -h}}},
-      {{0, 1, 0}, {{-h, h, -h}, {-h, h, h}, {h, h, h}, {h, h, -h}}},
-      {{0, 0, 1}, {{-h, h, h}, {-h, -h, h}, {h, -h, h}, {h, h, h}}},
-      {{-1, 0, 0}, {{-h, -h, h}, {-h, h, h}, {-h, h, -h}, {-h, -h, -h}}},
-      {{1, 0, 0}, {{h, h, -h}, {h, h, h}, {h, -h, h}, {h, -h, -h}}},
-  };
-  for (const Face& face : faces) {
+  for (const GlCubeFace& face : kGlUnitCubeFaces) {
     glBegin(GL_POLYGON);
     glNormal3fv(face.normal);
-    for (const auto& corner : face.corners) glVertex3fv(corner);
+    for (const auto& corner : face.corners) glVertex3f(corner[0] * edge, corner[1] * edge, corner[2] * edge);
     glEnd();
   }
 }
 
+// The strips repeat each edge's far end as the next one's near end, so their points are the same
+// as drawing kGlUnitCubeEdges one line at a time.
 void drawWireCube(float edge) {
-  const float h = edge * 0.5f;
-  for (const float y : {-h, h}) {
+  const auto vertex = [edge](const float* p) { glVertex3f(p[0] * edge, p[1] * edge, p[2] * edge); };
+  for (int strip = 0; strip < 2; ++strip) {
     glBegin(GL_LINE_STRIP);
-    glVertex3f(-h, y, -h);
-    glVertex3f(h, y, -h);
-    glVertex3f(h, y, h);
-    glVertex3f(-h, y, h);
-    glVertex3f(-h, y, -h);
+    for (int e = 0; e < 4; ++e) vertex(kGlUnitCubeEdges[strip * 4 + e][0]);
+    vertex(kGlUnitCubeEdges[strip * 4][0]);
     glEnd();
   }
-  const float columns[4][2] = {{-h, -h}, {h, -h}, {-h, h}, {h, h}};
-  for (const auto& xz : columns) {
+  for (int e = 8; e < 12; ++e) {
     glBegin(GL_LINES);
-    glVertex3f(xz[0], -h, xz[1]);
-    glVertex3f(xz[0], h, xz[1]);
+    vertex(kGlUnitCubeEdges[e][0]);
+    vertex(kGlUnitCubeEdges[e][1]);
     glEnd();
   }
 }

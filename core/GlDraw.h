@@ -71,6 +71,18 @@ bool loadWorldModelView(M3dView& view, const MDagPath& drawnPath);
 
 // ---- cubes ----
 
+/// One face of the unit cube (edge 1, centred on the origin): its outward normal and its four
+/// corners, counter-clockwise seen from outside.
+struct GlCubeFace {
+  float normal[3];
+  float corners[4][3];
+};
+/// The faces in the order drawSolidCube draws them.
+extern const GlCubeFace kGlUnitCubeFaces[6];
+/// The unit cube's twelve edges in the order drawWireCube draws them (the bottom strip's four, the
+/// top strip's four, the four vertical ones), each from its first end to its second.
+extern const float kGlUnitCubeEdges[12][2][3];
+
 /// A solid cube of edge `edge` centred on the origin: six quads, each its own polygon with its
 /// outward normal, wound counter-clockwise seen from outside.
 void drawSolidCube(float edge);

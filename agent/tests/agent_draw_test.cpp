@@ -729,4 +729,113 @@ TEST_F(AgentDraw, DummiesAndBoundBoxesDrawTheirWireBoxes) {
   EXPECT_TRUE(snapshot().shows(MPoint(-15, 2, 0), rgbOf(0.5f, 0.8f, 1.0f)));
 }
 
+// ---- the skeleton from vertex buffers ----
+
+// A crowd of unselected agents (and one selected, which keeps the immediate path) seen at an
+// angle through the perspective camera, drawn with the boxes from vertex buffers and the
+// immediate way: the two pictures are the same, pixel for pixel.
+class AgentDrawBuffers : public AgentDraw, public ::testing::WithParamInterface<M3dView::DisplayStyle> {
+ protected:
+  void TearDown() override {
+    throng::setBoneBoxBuffersEnabled(true);
+    AgentDraw::TearDown();
+  }
+
+  // Agents on a 6 x 5 grid, each turned, scaled and coloured its own way, with boxes of every
+  // shape setting and the wire form's markers on some bones.
+  void addCrowd() {
+    int n = 0;
+    for (int row = 0; row < 5; ++row) {
+      for (int column = 0; column < 6; ++column, ++n) {
+        const MObject transform = MFnDagNode().create(HrdAgent::kTypeName, "crowdShape");
+        set(transform, "translateX", -12.0 + 4.5 * column);
+        set(transform, "translateZ", -10.0 + 4.5 * row);
+        set(transform, "rotateY", 0.37 * n);
+        set(transform, "rotateX", 0.05 * (n % 3));
+        const MObject shape = MFnDagNode(transform).child(0);
+        set(shape, "colorIndex", n % 17 - 1);
+        set(shape, "agentScale", 0.25 + 0.01 * n);
+        auto* agent = static_cast<HrdAgent*>(MFnDependencyNode(shape).userNode());
+        AgentSkeleton& skeleton = agent->skeleton();
+        BoneNode* hips = addBone(&skeleton, nullptr, "hips", 0, 10, 4, 2);
+        BoneNode* spine = addBone(&skeleton, hips, "spine", 0, 4, 2, 2.5f);
+        spine->rotate[2] = 10.0f + n;
+        spine->shapeRotate[0] = 15.0f;
+        spine->shapeTranslate[1] = 0.5f;
+        spine->shapeScaleFactor[0] = 1.2f;
+        BoneNode* hand = addBone(&skeleton, spine, "hand", 4, 0, 2, 1);
+        hand->endBoneDraw = 1;
+        hand->rotate[1] = 3.0f * n;
+        addBone(&skeleton, spine, "head", 0, 4, 2, 2)->endBoneDraw = n % 2;
+        hips->physicsPosed = n % 3 == 0;
+        spine->collideFeel = n % 4 == 1;
+        hand->rigidBodyTarget = n % 5 == 2;
+      }
+    }
+  }
+  static mhost::Picture grab(bool buffers) {
+    throng::setBoneBoxBuffersEnabled(buffers);
+    mhost::Picture picture;
+    std::string error;
+    EXPECT_TRUE(mhost::grabView(&picture, &error)) << error;
+    return picture;
+  }
+};
+
+TEST_P(AgentDrawBuffers, TheCrowdLooksTheSameDrawnFromVertexBuffers) {
+  const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  ASSERT_NE(version, nullptr);
+  int major = 0, minor = 0;
+  ASSERT_EQ(std::sscanf(version, "%d.%d", &major, &minor), 2);
+  ASSERT_TRUE(major > 1 || minor >= 5) << "buffer objects need OpenGL 1.5; the context has " << version;
+
+  addCrowd();
+  set(shape_, "agentScale", 0.4);
+  select(true);  // the fixture agent, among the crowd
+  mhost::setViewCamera(mhost::defaultPerspectiveCamera());
+  setStyle(GetParam());
+  const mhost::Picture immediate = grab(false);
+  const mhost::Picture buffered = grab(true);
+  ASSERT_FALSE(immediate.empty());
+  ASSERT_EQ(buffered.rgba.size(), immediate.rgba.size());
+
+  const auto rgbAt = [](const mhost::Picture& picture, int x, int y) -> Rgb {
+    if (x < 0 || y < 0 || x >= static_cast<int>(picture.width) || y >= static_cast<int>(picture.height))
+      return {-1, -1, -1};
+    const unsigned char* c = picture.at(static_cast<unsigned>(x), static_cast<unsigned>(y));
+    return {c[0], c[1], c[2]};
+  };
+  size_t drawn = 0, differing = 0;
+  for (int y = 0; y < static_cast<int>(immediate.height); ++y) {
+    for (int x = 0; x < static_cast<int>(immediate.width); ++x) {
+      const Rgb a = rgbAt(immediate, x, y);
+      drawn += !close(a, kBackground, 0);
+      differing += !(a == rgbAt(buffered, x, y));
+    }
+  }
+  EXPECT_GT(drawn, 5000u) << "the crowd shows";
+  // Wire boxes come from the buffer, lit faces keep the immediate path: the same picture, pixel
+  // for pixel, in every style.
+  EXPECT_EQ(differing, 0u) << "pixels that differ out of " << drawn << " drawn";
+}
+
+INSTANTIATE_TEST_SUITE_P(WireAndShaded, AgentDrawBuffers,
+                         ::testing::Values(M3dView::kWireFrame, M3dView::kFlatShaded, M3dView::kGouraudShaded));
+
+// The buffered boxes draw in an ordinary frame; picking draws in selection mode, and there (as
+// when switched off) the agent keeps the immediate path.
+TEST_F(AgentDraw, TheBufferedBoxesStandAsideWhileOpenGLPicks) {
+  const float colour[3] = {1.0f, 0.0f, 0.0f};
+  EXPECT_TRUE(throng::drawBoneBoxesBuffered(*agent_, colour));
+  EXPECT_TRUE(throng::drawBoneBoxesBuffered(*agent_, nullptr));
+  GLuint names[64];
+  glSelectBuffer(64, names);
+  glRenderMode(GL_SELECT);
+  EXPECT_FALSE(throng::drawBoneBoxesBuffered(*agent_, colour));
+  glRenderMode(GL_RENDER);
+  throng::setBoneBoxBuffersEnabled(false);
+  EXPECT_FALSE(throng::drawBoneBoxesBuffered(*agent_, colour));
+  throng::setBoneBoxBuffersEnabled(true);
+}
+
 }  // namespace
