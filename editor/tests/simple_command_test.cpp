@@ -11,6 +11,7 @@
 #include <maya/MPlugArray.h>
 #include <mayahost/Script.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace editortest {
@@ -244,6 +245,22 @@ TEST_F(SimpleCommandTest, ConnectSyncTakesTheFirstFreeElementAndAlwaysEnds) {
     run("-exe 34");
     EXPECT_NE(mhost::scriptEditorText().find(throng::kConnectSyncWarning), std::string::npos);
   }
+}
+
+TEST_F(SimpleCommandTest, CamerasAreMadeOnce) {
+  for (int round = 0; round < 2; ++round) {
+    mhost::clearLog();
+    run("-exe 6");
+    run("-exe 7");
+    run("-exe 18");
+    const std::string printed = mhost::scriptEditorText();
+    EXPECT_EQ(printed.find("HrdTransMapCam"), round == 0 ? printed.find("HrdTransMapCam") : std::string::npos)
+        << "printed on the first run only: " << printed;
+  }
+  ScriptResult cameras;
+  mhost::runMelText("ls -type camera;", false, &cameras);
+  for (const char* name : {"Cam_Transition_MapShape", "Cam_Brain_ViewShape", "HrdTransMapCamShape"})
+    EXPECT_EQ(std::count(cameras.strings.begin(), cameras.strings.end(), name), 1) << name;
 }
 
 TEST_F(SimpleCommandTest, DeveloperCasesPrintWhatTheyFind) {
