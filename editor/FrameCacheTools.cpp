@@ -72,7 +72,7 @@ bool readPartCount(const std::string& path, float* count) {
 
 // Copies the whole words after a part's count into `out`; false (with the error shown) when the
 // part cannot be read or the joined file takes fewer bytes.
-bool copyPartRecords(const std::string& path, std::FILE* out, float* count) {
+bool copyPartRecords(const std::string& path, std::FILE* out, float* count, std::vector<char>* buffer) {
   std::FILE* part = std::fopen(path.c_str(), "rb");
   if (!part) {
     MGlobal::displayError(MString("Cannot read the cache part ") + path.c_str());
@@ -86,25 +86,19 @@ bool copyPartRecords(const std::string& path, std::FILE* out, float* count) {
     MGlobal::displayError(MString("Cannot read the cache part ") + path.c_str());
     return false;
   }
-  size_t remaining = static_cast<size_t>(size / 4 - 1) * 4;
-  std::vector<char> buffer(1 << 16);
-  while (ok && remaining > 0) {
-    const size_t want = remaining < buffer.size() ? remaining : buffer.size();
-    const size_t got = std::fread(buffer.data(), 1, want, part);
-    if (got != want) {
-      MGlobal::displayError(MString("Cannot read the cache part ") + path.c_str());
-      ok = false;
-      break;
-    }
-    if (std::fwrite(buffer.data(), 1, got, out) != got) {
-      MGlobal::displayError("Cannot write the joined cache file");
-      ok = false;
-      break;
-    }
-    remaining -= got;
-  }
+  // The whole words after the count, read at once.
+  buffer->resize(static_cast<size_t>(size / 4 - 1) * 4);
+  const size_t got = buffer->empty() ? 0 : std::fread(buffer->data(), 1, buffer->size(), part);
   std::fclose(part);
-  return ok;
+  if (got != buffer->size()) {
+    MGlobal::displayError(MString("Cannot read the cache part ") + path.c_str());
+    return false;
+  }
+  if (got > 0 && std::fwrite(buffer->data(), 1, got, out) != got) {
+    MGlobal::displayError("Cannot write the joined cache file");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -168,11 +162,12 @@ int mergeAgentCacheParts() {
     MGlobal::displayError(MString("Cannot write the joined cache file ") + joined.c_str());
     return 0;
   }
+  std::vector<char> buffer;
   bool ok = writeCacheFloat(out, static_cast<float>(total));
   if (!ok) MGlobal::displayError(MString("Cannot write the joined cache file ") + joined.c_str());
   for (int k = 1; ok && k < n; ++k) {
     float count = 0.0f;
-    ok = copyPartRecords(partFileName(folder, name, k, frame), out, &count);
+    ok = copyPartRecords(partFileName(folder, name, k, frame), out, &count, &buffer);
     if (ok) printFloat(count, true);
   }
   if (std::fclose(out) != 0 && ok) {

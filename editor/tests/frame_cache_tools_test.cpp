@@ -170,6 +170,20 @@ TEST_F(FrameCacheMergeTest, AJoinedFileThatCannotBeWrittenIsAnErrorAndLeavesNoHa
   EXPECT_TRUE(S_ISDIR(info.st_mode));
 }
 
+TEST_F(FrameCacheMergeTest, APartThatCannotBeReadIsAnErrorAndTheOlderFileStays) {
+  writeBytes(path("crowd1.12.mmc"), frameCacheBytes({1.0f, 2.0f}));
+  // Opens, but holds nothing to read.
+  ::mkdir(path("crowd2.12.mmc").c_str(), 0755);
+  writeBytes(path("crowd.12.mmc"), "older");
+  mhost::clearLog();
+  EXPECT_EQ(throng::mergeAgentCacheParts(), 0);
+  EXPECT_NE(mhost::scriptEditorText().find("Cannot read the cache part " + path("crowd2.12.mmc")), std::string::npos)
+      << mhost::scriptEditorText();
+  EXPECT_EQ(throngtest::readFile(path("crowd.12.mmc")), "older");
+  struct stat info;
+  EXPECT_NE(::stat(path("crowd.12.mmc.part").c_str(), &info), 0);
+}
+
 TEST_F(FrameCacheMergeTest, AFrameJoinedFromPartsPlaysBack) {
   mel(throngtest::readFile(std::string(THRONG_SOURCE_DIR) + "/examples/tests/scenes/small_crowd.mel"));
   mel("smallCrowd 3 {\"tx 1\"};\n"
