@@ -8,6 +8,7 @@
 #include "render/RibObj.h"
 
 #include "BaselineRatio.h"
+#include "SixtyJointRigMel.h"
 
 #include <maya/MDagPath.h>
 #include <maya/MGlobal.h>
@@ -31,7 +32,7 @@
 
 namespace {
 
-constexpr int kJoints = 60;
+constexpr int kJoints = benchrig::kSixtyJoints;
 const std::string kFolder = "/tmp/throng_bench_rmpp";
 
 using throngtest::named;
@@ -51,17 +52,8 @@ class AgentTypeScene {
         "setAttr -type \"string\" throngGlobal.outputFolder \"" + kFolder + "\";\n"
         "group -em -n Throng_Contents;\n"
         "createNode HrdAgentGroup -n Agent_bench -p Throng_Contents;\n"
-        "group -em -n OriginalAgent_bench -p Agent_bench;\n"
-        "select -cl;\n"
-        "joint -n j0 -p 0 10 0;\n";
-    int made = 1;
-    for (int chain = 0; chain < 5; ++chain) {
-      mel += "select -r j0;\n";
-      for (int k = 1; k <= 12 && made < kJoints; ++k, ++made) {
-        mel += "joint -n j" + std::to_string(made) + " -p " + std::to_string(chain - 2) + " " +
-               std::to_string(10 + k) + " " + std::to_string(0.1 * k) + ";\n";
-      }
-    }
+        "group -em -n OriginalAgent_bench -p Agent_bench;\n";
+    mel += benchrig::sixtyJointRigMel();
     mel +=
         "parent j0 OriginalAgent_bench;\n"
         "group -em -n Geometry_body -p Agent_bench;\n"

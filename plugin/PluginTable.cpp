@@ -35,6 +35,7 @@
 #include "plugin/PluginEntry.h"
 #include "render/DispatchRenderCmd.h"
 #include "render/RMPPExportCmd.h"
+#include "render/RenderExportCmd.h"
 #include "render/RandomTextureCmd.h"
 #include "render/ShaderNodes.h"
 #include "solver/BrainNode.h"
@@ -276,7 +277,8 @@ RegistrationTable throngRegistrations() {
       commandRow("HrdMakeJointCacheCmd", true, 124, HrdMakeJointCacheCmd::creator,
                  HrdMakeJointCacheCmd::newSyntax),
       commandRow("HrdRenderCmd", false, 116, nullptr, nullptr),
-      commandRow("HrdRenderExportCmd", true, 117, nullptr, nullptr),
+      commandRow("HrdRenderExportCmd", true, 117, HrdRenderExportCmd::creator,
+                 HrdRenderExportCmd::newSyntax),
       commandRow("HrdRMPPExportCmd", false, 118, HrdRMPPExportCmd::creator, nullptr),
       commandRow("HrdARPPExportCmd", true, 119, nullptr, nullptr),
       commandRow("HrdCharCacheCmd", true, 120, HrdCharCacheCmd::creator, HrdCharCacheCmd::newSyntax),

@@ -9,8 +9,10 @@
 #include <maya/MSelectionList.h>
 #include <maya/MStringArray.h>
 #include <maya/MTime.h>
+#include <mayahost/Log.h>
 #include <mayahost/Mel.h>
 #include <mayahost/SceneFile.h>
+#include <mayahost/Script.h>
 #include <mayahost/TimeControl.h>
 
 #include <gtest/gtest.h>
@@ -58,6 +60,24 @@ TEST_F(MelHostCommands, PlaybackRangeCurrentTimeAndPlay) {
   EXPECT_EQ(number("play -q -st"), 0.0);
   EXPECT_EQ(failing("playbackOptions -min 9 -max 3;"),
             "line 1: playbackOptions: The playback range ends before it starts.");
+}
+
+TEST_F(MelHostCommands, CommandEchoShowsEveryCommandRunThroughTheHost) {
+  mhost::clearLog();
+  MGlobal::executeCommand("namespace -add quiet");
+  ASSERT_TRUE(MGlobal::executeCommand("commandEcho -state on"));
+  int state = 0;
+  MGlobal::executeCommand("commandEcho -q -state", state);
+  EXPECT_EQ(state, 1);
+  // A plug-in's command, and the commands a MEL text runs, each as given.
+  MGlobal::executeCommand("namespace -rename \"quiet\" \"loud\"");
+  MGlobal::executeCommand("commandEcho -state off");
+  MGlobal::executeCommand("namespace -add after");
+  EXPECT_EQ(mhost::loggedTexts(mhost::MessageKind::Print),
+            (std::vector<std::string>{"commandEcho -q -state\n", "namespace -rename \"quiet\" \"loud\"\n",
+                                      "commandEcho -state off\n"}));
+  EXPECT_FALSE(mhost::commandEcho());
+  EXPECT_FALSE(MGlobal::executeCommand("commandEcho"));
 }
 
 TEST_F(MelHostCommands, SetKeyframeTakesDegreesForRotations) {

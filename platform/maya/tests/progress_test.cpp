@@ -1,6 +1,7 @@
 // The progress window: reservation, range, scripted cancel, record and report.
 
 #include <gtest/gtest.h>
+#include <maya/MGlobal.h>
 #include <maya/MProgressWindow.h>
 #include <mayahost/Log.h>
 #include <mayahost/Progress.h>
@@ -74,6 +75,13 @@ TEST_F(ProgressWindowTest, ScriptedCancelStopsTheLoopOnce) {
   EXPECT_EQ(record.back(), "endProgress");
   EXPECT_FALSE(MProgressWindow::isCancelled()) << "ending the window clears the cancel";
   EXPECT_EQ(runSteps(10, true), 10) << "the script is used up by its cancel";
+}
+
+TEST_F(ProgressWindowTest, TheHostOnlyCommandScriptsTheCancel) {
+  ASSERT_TRUE(MGlobal::executeCommand("hostProgressCancel 1"));
+  EXPECT_EQ(runSteps(10, true), 1);
+  EXPECT_FALSE(MGlobal::executeCommand("hostProgressCancel"));
+  EXPECT_FALSE(MGlobal::executeCommand("hostProgressCancel soon"));
 }
 
 TEST_F(ProgressWindowTest, AWindowThatCannotBeInterruptedIsNeverCancelled) {

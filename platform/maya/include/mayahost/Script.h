@@ -44,6 +44,12 @@ using ScriptRunner = std::function<MStatus(const std::string& text, bool display
 void setMelRunner(ScriptRunner runner);
 void setPythonRunner(ScriptRunner runner);
 MStatus runMel(const std::string& text, bool display, ScriptResult* result);
+
+/// The script editor's "echo all commands" (MEL `commandEcho -state on|off`): while on, every MEL
+/// text that runMel is given (the commands that plug-ins run included) is printed to the script
+/// editor, followed by a line end, before it runs. Off at start.
+void setCommandEcho(bool on);
+bool commandEcho();
 MStatus runPython(const std::string& text, bool display, ScriptResult* result);
 
 }  // namespace mhost

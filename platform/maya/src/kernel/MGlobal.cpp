@@ -10,6 +10,7 @@
 #include <mayahost/Script.h>
 #include <mayahost/Strings.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 
@@ -27,7 +28,15 @@ Runners& runners() {
   return r;
 }
 
+std::atomic<bool>& echoAllCommands() {
+  static std::atomic<bool> on{false};
+  return on;
+}
+
 }  // namespace
+
+void setCommandEcho(bool on) { echoAllCommands() = on; }
+bool commandEcho() { return echoAllCommands(); }
 
 void setMelRunner(ScriptRunner runner) {
   std::lock_guard<std::mutex> lock(runners().mutex);
@@ -45,6 +54,8 @@ MStatus runMel(const std::string& text, bool display, ScriptResult* result) {
     std::lock_guard<std::mutex> lock(runners().mutex);
     runner = runners().mel;
   }
+  // "Echo all commands": every MEL text run through the host shows in the script editor first.
+  if (commandEcho()) logMessage(MessageKind::Print, text + "\n");
   // Without a runner of its own (a test's recorder), MEL goes to the host's interpreter.
   if (!runner) return runMelText(text, display, result);
   return runner(text, display, result);

@@ -14,7 +14,9 @@
 #include <mayahost/Access.h>
 #include <mayahost/Host.h>
 #include <mayahost/Mel.h>
+#include <mayahost/Progress.h>
 #include <mayahost/SceneFile.h>
+#include <mayahost/Script.h>
 #include <mayahost/Selection.h>
 #include <mayahost/Strings.h>
 #include <mayahost/TimeControl.h>
@@ -55,6 +57,41 @@ void currentTimeCommand(const MArgDatabase& db, ScriptResult* out) {
   if (!parseMelNumber(mhost::str(objects[0]), &v)) throw CommandError("Error while parsing arguments.");
   if (!changeTime(fromUiTime(v))) throw CommandError("currentTime: The time cannot be set.");
   out->setDouble(uiTime(currentTime()));
+}
+
+// ---- script editor ----
+MSyntax commandEchoSyntax() {
+  MSyntax s;
+  s.addFlag("-st", "-state", MSyntax::kBoolean);
+  s.enableQuery(true);
+  return s;
+}
+
+void commandEchoCommand(const MArgDatabase& db, ScriptResult* out) {
+  if (db.isQuery()) {
+    out->setInt(commandEcho() ? 1 : 0);
+    return;
+  }
+  bool on = false;
+  if (!db.isFlagSet("-st") || !db.getFlagArgument("-st", 0, on)) throw CommandError("commandEcho: Give -state on or off.");
+  setCommandEcho(on);
+}
+
+// Host-only: `hostProgressCancel N` plays a user who cancels the progress window at its
+// (N + 1)-th cancellation check (mhost::scriptProgressCancel).
+MSyntax hostProgressCancelSyntax() {
+  MSyntax s;
+  s.setObjectType(MSyntax::kStringObjects, 1, 1);
+  return s;
+}
+
+void hostProgressCancelCommand(const MArgDatabase& db, ScriptResult*) {
+  MStringArray objects;
+  db.getObjects(objects);
+  double checks = 0;
+  if (objects.length() != 1 || !parseMelNumber(mhost::str(objects[0]), &checks))
+    throw CommandError("hostProgressCancel: Give the number of checks before the cancel.");
+  scriptProgressCancel(static_cast<int>(checks));
 }
 
 MSyntax playbackOptionsSyntax() {
@@ -456,6 +493,8 @@ void sysFileCommand(const MArgDatabase& db, ScriptResult* out) {
 
 const bool registeredHostCommands = [] {
   addHostCommand("currentTime", currentTimeSyntax, currentTimeCommand);
+  addHostCommand("commandEcho", commandEchoSyntax, commandEchoCommand);
+  addHostCommand("hostProgressCancel", hostProgressCancelSyntax, hostProgressCancelCommand);
   addHostCommand("playbackOptions", playbackOptionsSyntax, playbackOptionsCommand);
   addHostCommand("play", playSyntax, playCommand);
   addHostCommand("setKeyframe", setKeyframeSyntax, setKeyframeCommand);
