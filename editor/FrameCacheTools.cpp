@@ -14,6 +14,7 @@
 #include <maya/MPlug.h>
 #include <maya/MTime.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -42,10 +43,10 @@ bool readFrameCacheFloat(std::FILE* file, float* value) {
   return true;
 }
 
-// A count as stored (with its 0.01), truncated; 0 for anything not a positive number.
+// A count as stored (with its 0.01), truncated toward zero; 0 for what is not a number or lies
+// beyond any file.
 long long frameCacheCount(float stored) {
-  if (!(stored > 0.0f)) return 0;
-  if (stored >= 9.0e18f) return 0;
+  if (!(std::fabs(stored) < 1.0e15f)) return 0;
   return static_cast<long long>(stored);
 }
 

@@ -179,12 +179,15 @@ TEST_F(SimpleCommandTest, AgentCasesNameTheCurrentActionAndPairNamesWithValues) 
     EXPECT_DOUBLE_EQ(values.doubles[i], double(i) * 1.5);
   }
 
-  // Not an agent: the warning and no result.
-  mel("select -r rig;");
-  mhost::clearLog();
-  const SimpleAnswer none = run("-exe 10");
-  EXPECT_EQ(none.kind, ScriptResult::None);
-  EXPECT_NE(mhost::scriptEditorText().find("Please select an agent."), std::string::npos);
+  // Not an agent, or nothing selected: the warning and no result.
+  for (const char* select : {"select -r rig", "select -cl"}) {
+    SCOPED_TRACE(select);
+    mel(std::string(select) + ";");
+    mhost::clearLog();
+    const SimpleAnswer none = run("-exe 10");
+    EXPECT_EQ(none.kind, ScriptResult::None);
+    EXPECT_NE(mhost::scriptEditorText().find("Please select an agent."), std::string::npos);
+  }
 }
 
 TEST_F(SimpleCommandTest, DispatchKeepsTheLowSixteenBits) {
@@ -276,6 +279,16 @@ TEST_F(SimpleCommandTest, DeveloperCasesPrintWhatTheyFind) {
   const size_t c = printed.find("51.000000\n3\n");
   EXPECT_TRUE(a != std::string::npos && b != std::string::npos && c != std::string::npos && a < b && b < c)
       << printed;
+
+  // The view count; no field and no fluid: the speed test prints nothing.
+  mhost::clearLog();
+  run("-exe 20");
+  run("-exe 12");
+  EXPECT_EQ(mhost::scriptEditorText(), "Number of view: 1\n");
+  mhost::clearLog();
+  run("-exe 22");
+  EXPECT_EQ(mhost::scriptEditorText().find("-------------\n29.994351\n29.994351\n29.994351\n"), 0u)
+      << mhost::scriptEditorText();
 
   // The mesh cases warn without a mesh and print only the corners that exist.
   for (int exe : {17, 24, 39}) {
