@@ -290,6 +290,13 @@ TEST_F(SimpleCommandTest, DeveloperCasesPrintWhatTheyFind) {
   EXPECT_EQ(mhost::scriptEditorText().find("-------------\n29.994351\n29.994351\n29.994351\n"), 0u)
       << mhost::scriptEditorText();
 
+  // Only the attributes added to the node itself, as floats.
+  mel("addAttr -ln extraA -at double rig; setAttr rig.extraA 2.5;\n"
+      "addAttr -ln extraB -at long rig; setAttr rig.extraB 7; select -r rig;");
+  mhost::clearLog();
+  run("-exe 21");
+  EXPECT_EQ(mhost::scriptEditorText(), "2.500000\n7.000000\n");
+
   // The mesh cases warn without a mesh and print only the corners that exist.
   for (int exe : {17, 24, 39}) {
     mhost::clearLog();
