@@ -158,6 +158,17 @@ TEST_F(FrameCacheMergeTest, TheCountStopsAtTheFirstMissingPart) {
   EXPECT_EQ(throngtest::readFile(path("crowd.12.mmc")), "older");
 }
 
+TEST_F(FrameCacheMergeTest, AFolderNamingAVariableIsTakenLiterally) {
+  const std::string literal = dir_ + "/${THRONG_SIMPLE_MERGE}";
+  ::mkdir(literal.c_str(), 0755);
+  ::setenv("THRONG_SIMPLE_MERGE", (dir_ + "/elsewhere").c_str(), 1);
+  writeBytes(literal + "/crowd1.12.mmc", frameCacheBytes({2.0f, 1.0f, 2.0f}));
+  mel("setAttr -type \"string\" throngGlobal.cacheFolder \"" + dir_ + "/${THRONG_SIMPLE_MERGE}\";");
+  EXPECT_EQ(throng::mergeAgentCacheParts(), 2);
+  ::unsetenv("THRONG_SIMPLE_MERGE");
+  EXPECT_EQ(throngtest::readFile(literal + "/crowd.12.mmc"), frameCacheBytes({2.0f, 1.0f, 2.0f}));
+}
+
 TEST_F(FrameCacheMergeTest, AJoinedFileThatCannotBeWrittenIsAnErrorAndLeavesNoHalfFile) {
   writeBytes(path("crowd1.12.mmc"), frameCacheBytes({1.0f, 2.0f}));
   // The joined file's place is taken by a folder: it cannot be replaced.
