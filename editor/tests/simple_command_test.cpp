@@ -6,6 +6,8 @@
 #include "EditorFixture.h"
 
 #include "agent/AgentNode.h"
+#include "core/Mailboxes.h"
+#include "core/Messages.h"
 
 #include <maya/MFnDependencyNode.h>
 #include <maya/MPlugArray.h>
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace editortest {
 namespace {
@@ -264,6 +267,32 @@ TEST_F(SimpleCommandTest, CamerasAreMadeOnce) {
   mhost::runMelText("ls -type camera;", false, &cameras);
   for (const char* name : {"Cam_Transition_MapShape", "Cam_Brain_ViewShape", "HrdTransMapCamShape"})
     EXPECT_EQ(std::count(cameras.strings.begin(), cameras.strings.end(), name), 1) << name;
+}
+
+TEST_F(SimpleCommandTest, EmitterBodiesAsTheEmitterHoldsThem) {
+  // One body read back from a rigid-body record: count, a flag, then the axes, position and half
+  // extents of each body.
+  const std::vector<float> record = {1, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 4, 5, 6, 1, 1, 1};
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  std::fwrite(record.data(), sizeof(float), record.size(), file);
+  std::rewind(file);
+  throng::EmitterCacheStream stream;
+  stream.file = file;
+  stream.readMode = 1;
+  {
+    throng::MailboxScope<throng::EmitterCacheStream> scope(throng::emitterCacheStream, &stream);
+    throng::pullPlug(named("emitTShape"), "_ReadCacheMsg");
+  }
+  std::fclose(file);
+  ASSERT_EQ(stream.readFailed, 0);
+  // Through the transform's first child.
+  mel("select -r emitT;");
+  const SimpleAnswer bodies = run("-exe 35");
+  ASSERT_EQ(bodies.kind, ScriptResult::DoubleArray);
+  const std::vector<double> expected = {1, 4, 5, 6, 0, 0, 0};
+  ASSERT_EQ(bodies.doubles.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(bodies.doubles[i], expected[i], 1e-5) << i;
 }
 
 TEST_F(SimpleCommandTest, DeveloperCasesPrintWhatTheyFind) {
