@@ -188,7 +188,10 @@ HrdAgent::HrdAgent() {
   settings.agentId = agentId_;
   settings.hookCustomData = source.hookCustomDataFlag != 0;
   settings.usesLimits = source.usesLimits != 0;
-  if (buildAgentSkeleton(source.rootJoint, settings, &skeleton_)) {
+  // Placement reads its rig once per run; an agent made otherwise reads its root joint's.
+  const bool fromRig = source.rig != nullptr && source.rig->rootJoint == source.rootJoint;
+  if (fromRig ? buildAgentSkeleton(*source.rig, settings, &skeleton_)
+              : buildAgentSkeleton(source.rootJoint, settings, &skeleton_)) {
     const std::size_t bones = skeleton_.boneCount();
     physics_.boneBodies.assign(bones, nullptr);
     physics_.sharedBodyFlags.assign(bones, 0);

@@ -1,5 +1,10 @@
 #include "agent/SimulationContext.h"
 
+#include <maya/MDoubleArray.h>
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MFnNurbsCurveData.h>
+#include <maya/MPointArray.h>
+
 namespace throng {
 
 Mailbox<SimulationContext> currentSimulationContext;
@@ -22,7 +27,50 @@ void castWarmUpRays(const MObjectArray& meshes, std::vector<MMeshIsectAccelParam
   }
 }
 
+// A copy of a curve as curve data in its object space; null when the curve cannot be read.
+MObject copyCurveAsData(const MObject& curve) {
+  MStatus status;
+  MFnNurbsCurve source(curve, &status);
+  if (!status) return MObject();
+  MPointArray cvs;
+  MDoubleArray knots;
+  if (!source.getCVs(cvs, MSpace::kObject) || !source.getKnots(knots)) return MObject();
+  MFnNurbsCurveData data;
+  MObject owner = data.create(&status);
+  if (!status) return MObject();
+  MFnNurbsCurve made;
+  made.create(cvs, knots, static_cast<unsigned int>(source.degree()), source.form(), false, true, owner, &status);
+  return status ? owner : MObject();
+}
+
+void copyCurves(const MObjectArray& curves, size_t taskCount,
+                std::vector<std::vector<SimulationContext::TaskCurve>>* copies) {
+  copies->clear();
+  copies->resize(curves.length());
+  for (unsigned int i = 0; i < curves.length(); ++i) {
+    std::vector<SimulationContext::TaskCurve>& mine = (*copies)[i];
+    for (size_t t = 0; t < taskCount; ++t) {
+      MObject copy = copyCurveAsData(curves[i]);
+      if (copy.isNull()) {
+        mine.clear();
+        break;
+      }
+      mine.push_back({copy, std::make_unique<MMutexLock>()});
+    }
+  }
+}
+
 }  // namespace
+
+void SimulationContext::copyCurvesForTasks(size_t taskCount) {
+  copyCurves(roadCurves, taskCount, &roadTaskCurves);
+  copyCurves(pathCurves, taskCount, &pathTaskCurves);
+}
+
+void SimulationContext::dropTaskCurves() {
+  roadTaskCurves.clear();
+  pathTaskCurves.clear();
+}
 
 void SimulationContext::warmMeshAccelerators(bool parallelDecisions) {
   if (!parallelDecisions) return;

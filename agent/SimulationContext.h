@@ -19,8 +19,9 @@
 /// makes the context (solver/SimulationTables.cpp).
 ///
 /// Concurrency: the decision tasks read a filled context from worker threads and never write to
-/// it, except through the host's mesh intersectors and curve queries; curve queries hold
-/// geometryLock.
+/// it, except through the host's mesh intersectors and curve queries. Curve queries go to the
+/// querying task's own copy of the curve (copyCurvesForTasks) under that copy's lock, or, without
+/// copies, to the scene's curve under geometryLock.
 
 #include "agent/StepNodes.h"
 #include "core/Mailboxes.h"
@@ -66,6 +67,15 @@ struct SimulationContext {
   /// with the mesh's accelerator setting, so that the host builds each mesh's accelerator here on
   /// the main thread rather than in the worker tasks. Does nothing otherwise.
   void warmMeshAccelerators(bool parallelDecisions);
+  /// Before the parallel decision pass: `taskCount` copies of every road and path curve (curve
+  /// data in the curve's object space, the same knots, control points and weights), so that the
+  /// pass's tasks query curves of their own side by side instead of one at a time under
+  /// geometryLock. The agent `a` queries copy `a % taskCount`, which is its task's own when task i
+  /// evaluates the agents i, i + taskCount, …; each copy's lock keeps any other order safe. A
+  /// curve that cannot be copied gets none and is queried under geometryLock.
+  void copyCurvesForTasks(size_t taskCount);
+  /// Lets the copies go (after the pass).
+  void dropTaskCurves();
 
   /// The number of agent types the tables were made for.
   unsigned int typeCount() const;
@@ -216,6 +226,15 @@ struct SimulationContext {
   // ---- Locks of the parallel decision region, which creates and frees them ----
   std::unique_ptr<MMutexLock> spareLock;
   std::unique_ptr<MMutexLock> geometryLock;  ///< held by curve queries of the sensors
+
+  /// One decision task's copy of a road or path curve, and the lock its queries hold.
+  struct TaskCurve {
+    MObject curve;
+    std::unique_ptr<MMutexLock> lock;
+  };
+  /// Per road (path) curve, its copies for the tasks of the parallel decision pass; empty outside
+  /// it (copyCurvesForTasks).
+  std::vector<std::vector<TaskCurve>> roadTaskCurves, pathTaskCurves;
 };
 
 /// The context of the solver step under way (or of the brain feedback pass); valid for the whole

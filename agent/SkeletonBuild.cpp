@@ -1,5 +1,6 @@
 #include "agent/SkeletonBuild.h"
 
+#include "core/AgentCreationTemplate.h"
 #include "core/Mailboxes.h"
 #include "core/PlugValues.h"
 #include "core/Random.h"
@@ -20,43 +21,11 @@ namespace {
 
 constexpr float kBoneScaleDraw = 31.5957f;
 constexpr const char* kBoneNameMarker = "_ogb_";
-constexpr const char* kShapeMarker = "_dummyShape";
 constexpr std::size_t kMaxBones = std::numeric_limits<uint16_t>::max();
-
-// The limit switches and their values, in the order of AimLimitKind.
-struct LimitAttribute {
-  const char* onName;
-  const char* valueName;
-};
-constexpr LimitAttribute kLimitAttributes[] = {{"horizontalL", "hlValue"},
-                                               {"horizontalR", "hrValue"},
-                                               {"verticalU", "vuValue"},
-                                               {"verticalD", "vdValue"}};
 
 // A reciprocal that never divides by zero: a zero (or non-finite) value counts as 1.
 float safeInverse(float value) {
   return value != 0.0f && std::isfinite(value) ? 1.0f / value : 1.0f;
-}
-
-void readTriple(const MObject& node, const char* name, float out[3]) {
-  static const char* const kSuffixes[] = {"X", "Y", "Z"};
-  for (int i = 0; i < 3; ++i) {
-    const std::string component = std::string(name) + kSuffixes[i];
-    out[i] = plugFloat(node, component.c_str());
-  }
-}
-
-bool isJoint(const MObject& node) {
-  return !node.isNull() && node.hasFn(MFn::kJoint);
-}
-
-// Every node of the subtree, `root` included, whatever its kind.
-std::size_t countJointsBelow(const MObject& root) {
-  std::size_t count = 0;
-  MItDag it;
-  it.reset(root, MItDag::kDepthFirst, MFn::kJoint);
-  for (; !it.isDone(); it.next()) ++count;
-  return count;
 }
 
 int storedIkAxis(int value) {
@@ -65,46 +34,30 @@ int storedIkAxis(int value) {
   return 0;
 }
 
-void readShapeChild(const MObject& joint, BoneNode* bone) {
-  MFnDagNode fn(joint);
-  const unsigned count = fn.childCount();
-  for (unsigned i = 0; i < count; ++i) {
-    const MObject child = fn.child(i);
-    const std::string name = MFnDependencyNode(child).name().asChar();
-    const std::size_t at = name.find(kShapeMarker, 1);
-    if (name.empty() || at == std::string::npos) continue;
-    readTriple(child, "translate", bone->shapeTranslate);
-    readTriple(child, "scale", bone->shapeScale);
-    float radians[3];
-    readTriple(child, "rotate", radians);
-    for (int c = 0; c < 3; ++c) bone->shapeRotate[c] = radians[c] * kRadiansToDegreesF;
-  }
-}
-
 struct BuildState {
+  const RigSetup& rig;
   const SkeletonBuildSettings& settings;
   AgentSkeleton* skeleton;
   int runningIndex = -1;
 };
 
-void buildBoneChildren(BuildState* state, const MObject& joint, const Float3& factors, BoneNode* parent) {
-  MFnDagNode fn(joint);
-  const unsigned count = fn.childCount();
+// The children of one joint get consecutive indexes; their own children come after all of them.
+void buildBoneChildren(BuildState* state, const JointSetup& joint, const Float3& factors, BoneNode* parent) {
   struct Made {
-    MObject joint;
+    const JointSetup* joint;
     BoneNode* bone;
     Float3 factors;
   };
   std::vector<Made> made;
-  for (unsigned i = 0; i < count; ++i) {
-    const MObject child = fn.child(i);
-    if (!isJoint(child)) continue;
+  made.reserve(joint.jointChildren.size());
+  for (const uint32_t c : joint.jointChildren) {
+    const JointSetup& child = state->rig.joints[c];
     ++state->runningIndex;
     auto bone = std::make_unique<BoneNode>();
     BoneNode* raw = bone.get();
     state->skeleton->bones[static_cast<std::size_t>(state->runningIndex)] = std::move(bone);
-    const Float3 childFactors = readBoneFromJoint(child, state->settings, factors, raw, state->skeleton);
-    made.push_back({child, raw, childFactors});
+    const Float3 childFactors = boneFromJointSetup(child, state->settings, factors, raw, state->skeleton);
+    made.push_back({&child, raw, childFactors});
   }
   BoneNode* previous = nullptr;
   for (const Made& entry : made) {
@@ -116,7 +69,7 @@ void buildBoneChildren(BuildState* state, const MObject& joint, const Float3& fa
     }
     previous = entry.bone;
   }
-  for (const Made& entry : made) buildBoneChildren(state, entry.joint, entry.factors, entry.bone);
+  for (const Made& entry : made) buildBoneChildren(state, *entry.joint, entry.factors, entry.bone);
 }
 
 void appendFeedbackBone(const BoneNode& bone, int indent, FeedbackBoneList* record) {
@@ -147,103 +100,115 @@ std::string boneNameOfJoint(const std::string& jointName) {
   return name;
 }
 
-Float3 readBoneFromJoint(const MObject& joint, const SkeletonBuildSettings& settings,
-                         const Float3& parentFactors, BoneNode* bone, AgentSkeleton* skeleton) {
-  bone->name = boneNameOfJoint(MFnDependencyNode(joint).name().asChar());
+Float3 boneFromJointSetup(const JointSetup& joint, const SkeletonBuildSettings& settings, const Float3& parentFactors,
+                          BoneNode* bone, AgentSkeleton* skeleton) {
+  bone->name = boneNameOfJoint(joint.nodeName);
 
-  float scaleMin = plugFloat(joint, "boneScaleMin");
-  float scaleMax = plugFloat(joint, "boneScaleMax");
+  float scaleMin = joint.boneScaleMin;
+  float scaleMax = joint.boneScaleMax;
   float factor = seededRandomInRange(settings.agentId & 0xffffu, kBoneScaleDraw, &scaleMin, &scaleMax);
   // A joint without the set-up's scale range would give a zero factor and divide by it below.
   if (!(factor > 0.0f) || !std::isfinite(factor)) factor = 1.0f;
 
-  float orgScale[3];
-  readTriple(joint, "orgTranslate", bone->translate);
-  readTriple(joint, "orgRotate", bone->rotate);
-  readTriple(joint, "orgScale", orgScale);
-  bone->rotateOrder = plugShort(joint, "orgRotateOrder");
-  float inverseScale[3];
-  readTriple(joint, "inverseScale", inverseScale);
+  bone->rotateOrder = joint.orgRotateOrder;
   for (int c = 0; c < 3; ++c) {
-    bone->scale[c] = orgScale[c] * factor;
-    bone->inverseScale[c] = safeInverse(inverseScale[c]) * parentFactors[0];
+    bone->translate[c] = joint.orgTranslate[c];
+    bone->rotate[c] = joint.orgRotate[c];
+    bone->scale[c] = joint.orgScale[c] * factor;
+    bone->inverseScale[c] = safeInverse(joint.inverseScale[c]) * parentFactors[0];
     bone->restTranslate[c] = bone->translate[c];
     bone->restRotate[c] = bone->rotate[c];
     bone->restScale[c] = bone->scale[c];
   }
 
   bone->customData.clear();
-  if (settings.hookCustomData) {
-    const int count = plugInt(joint, "customDataNum");
-    if (count > 0) bone->customData.assign(static_cast<std::size_t>(std::min(count, 0xffff)), 0.0f);
-  }
+  if (settings.hookCustomData && joint.customDataNum > 0)
+    bone->customData.assign(static_cast<std::size_t>(std::min(joint.customDataNum, 0xffff)), 0.0f);
 
   bone->aimLimits.clear();
   if (settings.usesLimits) {
     for (int kind = 0; kind < 4; ++kind) {
-      if (!plugBool(joint, kLimitAttributes[kind].onName)) continue;
+      if (!joint.limitOn[kind]) continue;
       bone->aimLimits.push_back(static_cast<float>(kind));
-      bone->aimLimits.push_back(static_cast<float>(plugShort(joint, kLimitAttributes[kind].valueName)));
+      bone->aimLimits.push_back(static_cast<float>(joint.limitValue[kind]));
     }
   }
 
-  bone->fieldFeel = plugBool(joint, "fieldFeel") ? 1 : 0;
-  bone->collideFeel = plugBool(joint, "collideFeel") ? 1 : 0;
-  bone->collideCloth = plugBool(joint, "collideCloth") ? 1 : 0;
-  bone->footMap = plugBool(joint, "genFootMap") ? 1 : 0;
-  bone->noDynamicSubtree = plugBool(joint, "disableDynSubTree") ? 1 : 0;
-  bone->skipAnimation = plugBool(joint, "skipAnim") ? 1 : 0;
-  bone->blockTranslate = plugBool(joint, "blockTranslate") ? 1 : 0;
-  bone->rigidBodyTarget = plugBool(joint, "rbdTarget") ? 1 : 0;
-  bone->compoundRigidBody = plugBool(joint, "compoundRBD") ? 1 : 0;
-  bone->endBoneDraw = plugBool(joint, "endBoneDraw") ? 1 : 0;
+  bone->fieldFeel = joint.fieldFeel ? 1 : 0;
+  bone->collideFeel = joint.collideFeel ? 1 : 0;
+  bone->collideCloth = joint.collideCloth ? 1 : 0;
+  bone->footMap = joint.genFootMap ? 1 : 0;
+  bone->noDynamicSubtree = joint.disableDynSubTree ? 1 : 0;
+  bone->skipAnimation = joint.skipAnim ? 1 : 0;
+  bone->blockTranslate = joint.blockTranslate ? 1 : 0;
+  bone->rigidBodyTarget = joint.rbdTarget ? 1 : 0;
+  bone->compoundRigidBody = joint.compoundRBD ? 1 : 0;
+  bone->endBoneDraw = joint.endBoneDraw ? 1 : 0;
   if (bone->compoundRigidBody != 0) compoundBodySwitch = 1;
 
-  bone->physicsJointType = plugShort(joint, "phyJointType");
-  MEulerRotation local = MTransformationMatrix(plugMatrix(joint, "jointLocalMatrix")).eulerRotation();
+  bone->physicsJointType = joint.phyJointType;
+  MEulerRotation local = MTransformationMatrix(joint.jointLocalMatrix).eulerRotation();
   local.reorderIt(MEulerRotation::kXYZ);
   bone->jointLocalRotation[0] = local.x;
   bone->jointLocalRotation[1] = local.y;
   bone->jointLocalRotation[2] = local.z;
-  bone->swingUp = plugFloat(joint, "swingUp");
-  bone->swingDown = plugFloat(joint, "swingDw");
-  bone->twistUp = plugFloat(joint, "twistUp");
-  bone->twistDown = plugFloat(joint, "twistDw");
+  bone->swingUp = joint.swingUp;
+  bone->swingDown = joint.swingDw;
+  bone->twistUp = joint.twistUp;
+  bone->twistDown = joint.twistDw;
 
-  const int autoIkLevel = plugInt(joint, "autoIKLv");
-  if (autoIkLevel > 0) {
+  if (joint.autoIKLv > 0) {
     skeleton->autoIkNames.push_back(bone->name);
-    skeleton->autoIkLevels.push_back(autoIkLevel);
-    skeleton->autoIkUp.push_back(plugInt(joint, "autoIkUp"));
+    skeleton->autoIkLevels.push_back(joint.autoIKLv);
+    skeleton->autoIkUp.push_back(joint.autoIkUp);
   }
 
-  bone->bendAxis = storedIkAxis(plugInt(joint, "ikAxis"));
-  bone->density = plugFloat(joint, "density", 1.0f);
+  bone->bendAxis = storedIkAxis(joint.ikAxis);
+  bone->density = joint.density;
 
-  readShapeChild(joint, bone);
+  if (joint.hasShape) {
+    for (int c = 0; c < 3; ++c) {
+      bone->shapeTranslate[c] = joint.shapeTranslate[c];
+      bone->shapeScale[c] = joint.shapeScale[c];
+      bone->shapeRotate[c] = joint.shapeRotate[c] * kRadiansToDegreesF;
+    }
+  }
 
   const float inverse = 1.0f / factor;
   return Float3{inverse, inverse, inverse};
 }
 
-bool buildAgentSkeleton(const MObject& rootJoint, const SkeletonBuildSettings& settings,
-                        AgentSkeleton* skeleton) {
+Float3 readBoneFromJoint(const MObject& joint, const SkeletonBuildSettings& settings,
+                         const Float3& parentFactors, BoneNode* bone, AgentSkeleton* skeleton) {
+  JointSetup setup;
+  readJointSetup(joint, &setup);
+  return boneFromJointSetup(setup, settings, parentFactors, bone, skeleton);
+}
+
+bool buildAgentSkeleton(const RigSetup& rig, const SkeletonBuildSettings& settings, AgentSkeleton* skeleton) {
   *skeleton = AgentSkeleton();
-  if (!isJoint(rootJoint)) return false;
-  std::size_t count = countJointsBelow(rootJoint);
+  if (rig.joints.empty()) return false;
+  std::size_t count = rig.jointCount;
   if (count != 0) --count;
   if (count > kMaxBones) return false;
 
   auto root = std::make_unique<BoneNode>();
   const Float3 rootFactors =
-      readBoneFromJoint(rootJoint, settings, Float3{1.0f, 1.0f, 1.0f}, root.get(), skeleton);
+      boneFromJointSetup(rig.joints.front(), settings, Float3{1.0f, 1.0f, 1.0f}, root.get(), skeleton);
   root->collideFeel = 1;
   skeleton->bones.resize(count);
   skeleton->root = std::move(root);
 
-  BuildState state{settings, skeleton};
-  buildBoneChildren(&state, rootJoint, rootFactors, skeleton->root.get());
+  BuildState state{rig, settings, skeleton};
+  buildBoneChildren(&state, rig.joints.front(), rootFactors, skeleton->root.get());
   return true;
+}
+
+bool buildAgentSkeleton(const MObject& rootJoint, const SkeletonBuildSettings& settings,
+                        AgentSkeleton* skeleton) {
+  *skeleton = AgentSkeleton();
+  const std::shared_ptr<const RigSetup> rig = readRigSetup(rootJoint, false);
+  return rig != nullptr && buildAgentSkeleton(*rig, settings, skeleton);
 }
 
 void collectFeedbackBoneInfo(const AgentSkeleton& skeleton, FeedbackBoneList* record) {

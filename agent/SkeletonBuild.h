@@ -9,6 +9,7 @@
 /// B1 4). Joints hanging below a non-joint node are counted in the table but never become bones.
 
 #include "agent/BoneNode.h"
+#include "core/AgentCreationTemplate.h"
 #include "core/Numeric.h"
 
 #include <maya/MIntArray.h>
@@ -33,11 +34,17 @@ struct SkeletonBuildSettings {
 /// or when the skeleton has more bones than a bone index can number (65535).
 bool buildAgentSkeleton(const MObject& rootJoint, const SkeletonBuildSettings& settings,
                         AgentSkeleton* skeleton);
+/// The same from a rig read beforehand (readRigSetup), without a look-up on the joints: placement
+/// reads its rigs once per run and builds every agent's skeleton from them.
+bool buildAgentSkeleton(const RigSetup& rig, const SkeletonBuildSettings& settings, AgentSkeleton* skeleton);
 
 /// Fills `bone` from `joint`, with `parentFactors` the vector its parent's read returned. Returns
 /// (1/f, 1/f, 1/f) for the bone's children, f being this bone's scale factor.
 Float3 readBoneFromJoint(const MObject& joint, const SkeletonBuildSettings& settings,
                          const Float3& parentFactors, BoneNode* bone, AgentSkeleton* skeleton);
+/// The same from the joint's setup read beforehand.
+Float3 boneFromJointSetup(const JointSetup& joint, const SkeletonBuildSettings& settings, const Float3& parentFactors,
+                          BoneNode* bone, AgentSkeleton* skeleton);
 
 /// The bone name of a joint name: cut at the first "_ogb_" after the first character, then the
 /// text after the last ":" when one follows the first character ("ns:spine_ogb_3" gives "spine").

@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -91,13 +92,31 @@ void BM_BuildSkeleton(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildSkeleton)->ArgName("slab given back")->Arg(0)->Arg(1);
 
-// Whole agent nodes as placement makes them, 1,000 per round, deleted between rounds. Besides the
+// One skeleton at a time from the rig read once beforehand, as placement builds all but its first.
+void BM_BuildSkeletonFromRig(benchmark::State& state) {
+  Scene scene;
+  throng::SkeletonBuildSettings settings;
+  throng::AgentSkeleton skeleton;
+  const std::shared_ptr<const throng::RigSetup> rig = throng::readRigSetup(scene.root(), true);
+  for (auto _ : state) {
+    ++settings.agentId;
+    throng::buildAgentSkeleton(*rig, settings, &skeleton);
+    benchmark::DoNotOptimize(skeleton.root.get());
+  }
+}
+BENCHMARK(BM_BuildSkeletonFromRig);
+
+// Whole agent nodes as placement makes them, 1,000 per round, deleted between rounds: the template
+// filled for the type before each (fillTemplateAgentType), then the node made. Argument 1: the rig
+// read once per round and every skeleton built from it (placement today); 0: the baseline, each
+// agent reading the rig's joints itself (the template's rig dropped before each node). Besides the
 // time, the memory the round leaves in use, per agent (node, transform, plugs, skeleton): the heap
 // and the record pools' slabs.
 void BM_PlaceAgents(benchmark::State& state) {
   constexpr unsigned kAgents = 1000;
+  const bool rigOnce = state.range(0) != 0;
   Scene scene;
-  throng::agentCreationTemplate.rootJoint = scene.root();
+  throng::AgentCreationTemplate& tmpl = throng::agentCreationTemplate;
   std::vector<MObject> made;
   made.reserve(kAgents);
   double bytesPerAgent = 0.0;
@@ -106,7 +125,9 @@ void BM_PlaceAgents(benchmark::State& state) {
     {
       throng::AgentCreationArming arming;
       for (unsigned i = 1; i <= kAgents; ++i) {
-        throng::agentCreationTemplate.agentNumber = i;
+        throng::fillTemplateAgentType(MObject(), scene.root(), MObject(), static_cast<int>(i), &tmpl);
+        if (!rigOnce) tmpl.rig.reset();
+        tmpl.agentNumber = i;
         made.push_back(MFnDagNode().create(throng::HrdAgent::kTypeName));
       }
     }
@@ -125,7 +146,7 @@ void BM_PlaceAgents(benchmark::State& state) {
   state.counters["us/agent"] = benchmark::Counter(static_cast<double>(state.iterations() * kAgents),
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_PlaceAgents)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlaceAgents)->ArgName("rig read once")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

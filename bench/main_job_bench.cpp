@@ -159,8 +159,8 @@ void BM_PlainTransformLoop(benchmark::State& state) {
 BENCHMARK(BM_PlainTransformLoop)->Arg(1000)->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayMainJob)->Arg(1000)->Iterations(40)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayAndDrawMainJob)->Arg(1000)->Iterations(40)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlayMainJob)->Arg(10000)->Iterations(8)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlayAndDrawMainJob)->Arg(10000)->Iterations(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayMainJob)->Arg(10000)->Iterations(16)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayAndDrawMainJob)->Arg(10000)->Iterations(16)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Frames per second of each run, and each playback's to the plain loop of the same crowd.
 class FpsReporter : public benchmark::ConsoleReporter {
@@ -178,7 +178,7 @@ class FpsReporter : public benchmark::ConsoleReporter {
       const auto plain = gFramesPerSecond.find(std::string("BM_PlainTransformLoop/") + size + "/real_time");
       if (plain == gFramesPerSecond.end()) continue;
       for (const char* ours : {"BM_PlayMainJob/", "BM_PlayAndDrawMainJob/"}) {
-        const std::string name = std::string(ours) + size + "/iterations:" + (std::string(size) == "1000" ? "40" : "8") +
+        const std::string name = std::string(ours) + size + "/iterations:" + (std::string(size) == "1000" ? "40" : "16") +
                                  "/real_time";
         const auto it = gFramesPerSecond.find(name);
         if (it == gFramesPerSecond.end()) continue;

@@ -3,11 +3,15 @@
 // in the same run, as the yardstick: its radius search over the ball around the box, cut down to
 // the box, gives the same lists as sets.
 
+#include "core/HostPoolRun.h"
 #include "perception/NeighbourSearch.h"
+
+#include <maya/MThreadPool.h>
 
 #include <benchmark/benchmark.h>
 #include <nanoflann.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -123,13 +127,32 @@ size_t nanoflannRadius(const Crowd& c, std::vector<std::pair<uint32_t, float>>* 
   return total;
 }
 
-size_t throngLists(const Crowd& c, bool space, throng::NeighbourTree* tree, throng::NeighbourLists* lists) {
+size_t throngLists(const Crowd& c, bool space, throng::NeighbourTree* tree, throng::NeighbourLists* lists,
+                   const throng::NeighbourParallelRun& run = throng::NeighbourParallelRun()) {
   if (space) {
-    throng::buildNeighbourLists3D(c.positions, c.ranges, tree, lists);
+    throng::buildNeighbourLists3D(c.positions, c.ranges, tree, lists, run);
   } else {
-    throng::buildNeighbourLists2D(c.positions, c.ranges, tree, lists);
+    throng::buildNeighbourLists2D(c.positions, c.ranges, tree, lists, run);
   }
   return lists->totalEntries();
+}
+
+// The lists filled in runs on the host's pool must be the lists of one loop, stored alike.
+void checkSameLists(size_t n, bool space) {
+  const Crowd& c = crowdOf(n, space);
+  throng::NeighbourTree tree;
+  throng::NeighbourLists loop, pooled;
+  throngLists(c, space, &tree, &loop);
+  throngLists(c, space, &tree, &pooled, throng::runOnHostPool);
+  bool same = loop.totalEntries() == pooled.totalEntries() && loop.agentCount() == pooled.agentCount();
+  for (size_t j = 0; same && j < n; ++j) {
+    const throng::NeighbourLists::List a = loop.list(j), b = pooled.list(j);
+    same = a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+  }
+  if (!same) {
+    std::fprintf(stderr, "lists filled on the pool differ from one loop's\n");
+    std::abort();
+  }
 }
 
 // Both searches must agree before their times mean anything.
@@ -150,15 +173,19 @@ void checkSameTotals(size_t n, bool space) {
   }
 }
 
-void BM_ThrongLists(benchmark::State& state, bool space) {
+// `pooled`: the queries in runs on the host's pool (the solver's `tbbEnable`), which the program
+// holds started as the brain does while it plays.
+void BM_ThrongLists(benchmark::State& state, bool space, bool pooled) {
   const size_t n = static_cast<size_t>(state.range(0));
   checkSameTotals(n, space);
+  if (pooled) checkSameLists(n, space);
   const Crowd& c = crowdOf(n, space);
+  const throng::NeighbourParallelRun run = pooled ? throng::runOnHostPool : throng::NeighbourParallelRun();
   throng::NeighbourTree tree;
   throng::NeighbourLists lists;
   size_t total = 0;
   for (auto _ : state) {
-    total = throngLists(c, space, &tree, &lists);
+    total = throngLists(c, space, &tree, &lists, run);
     benchmark::DoNotOptimize(total);
   }
   state.counters["neighbours/agent"] = static_cast<double>(total) / n;
@@ -219,9 +246,20 @@ void BM_NanoflannBuildOnly(benchmark::State& state, bool space) {
   }
 }
 
-BENCHMARK_CAPTURE(BM_ThrongLists, ground, false)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// The crowd sizes, wall time (the pooled runs work on other threads).
+void crowdSizes(benchmark::internal::Benchmark* b) {
+  b->Arg(1000)->Arg(10000)->Arg(30000)->Arg(100000)->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK_CAPTURE(BM_ThrongLists, ground, false, false)->Apply(crowdSizes);
+BENCHMARK_CAPTURE(BM_ThrongLists, ground_pooled, false, true)->Apply(crowdSizes);
 BENCHMARK_CAPTURE(BM_NanoflannLists, ground, false)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ThrongLists, space, true)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ThrongLists, space, true, false)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ThrongLists, space_pooled, true, true)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_NanoflannLists, space, true)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_NanoflannRadius, ground, false)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_NanoflannRadius, space, true)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -234,4 +272,13 @@ BENCHMARK_CAPTURE(BM_ThrongBuildOnly, space, true)->Arg(10000)->Arg(100000)->Uni
 BENCHMARK_CAPTURE(BM_NanoflannBuildOnly, space, true)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  // The pool stays started for the whole program, as the brain keeps it while it plays.
+  MThreadPool::init();
+  benchmark::RunSpecifiedBenchmarks();
+  MThreadPool::release();
+  benchmark::Shutdown();
+  return 0;
+}

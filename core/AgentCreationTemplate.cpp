@@ -11,6 +11,8 @@
 #include <maya/MPoint.h>
 #include <maya/MString.h>
 
+#include <string>
+
 namespace throng {
 namespace {
 
@@ -24,6 +26,32 @@ constexpr float kDefaultRestitution = 0.1f;
 constexpr float kDefaultInertia = 1.0f;
 
 const char* const kLimitSwitches[] = {"horizontalL", "horizontalR", "verticalU", "verticalD"};
+const char* const kLimitValues[] = {"hlValue", "hrValue", "vuValue", "vdValue"};
+const char* const kShapeMarker = "_dummyShape";
+
+void readTriple(const MObject& node, const char* name, float out[3]) {
+  static const char* const kSuffixes[] = {"X", "Y", "Z"};
+  for (int i = 0; i < 3; ++i) out[i] = plugFloat(node, (std::string(name) + kSuffixes[i]).c_str());
+}
+
+bool isJointNode(const MObject& node) {
+  return !node.isNull() && node.hasFn(MFn::kJoint);
+}
+
+void dropRunRigs() {
+  agentCreationTemplate.rig.reset();
+  agentCreationTemplate.runRigs.clear();
+}
+
+// The run's rig of `rootJoint`, read at its first use in the run.
+std::shared_ptr<const RigSetup> runRigOf(const MObject& rootJoint, AgentCreationTemplate* target) {
+  for (const std::shared_ptr<const RigSetup>& rig : target->runRigs) {
+    if (rig->rootJoint == rootJoint) return rig;
+  }
+  std::shared_ptr<const RigSetup> rig = readRigSetup(rootJoint, true);
+  if (rig) target->runRigs.push_back(rig);
+  return rig;
+}
 
 MPlug arrayElement(const MObject& node, const char* name, unsigned index) {
   const MPlug array = namedPlug(node, name);
@@ -39,11 +67,87 @@ void resetAgentCreationTemplate() {
 }
 
 AgentCreationArming::AgentCreationArming() : previous_(agentCreationTemplate.armed) {
+  if (previous_ == 0) dropRunRigs();
   agentCreationTemplate.armed = 1;
 }
 
 AgentCreationArming::~AgentCreationArming() {
   agentCreationTemplate.armed = previous_;
+  if (previous_ == 0) dropRunRigs();
+}
+
+void readJointSetup(const MObject& joint, JointSetup* setup) {
+  setup->nodeName = MFnDependencyNode(joint).name().asChar();
+  setup->boneScaleMin = plugFloat(joint, "boneScaleMin");
+  setup->boneScaleMax = plugFloat(joint, "boneScaleMax");
+  readTriple(joint, "orgTranslate", setup->orgTranslate);
+  readTriple(joint, "orgRotate", setup->orgRotate);
+  readTriple(joint, "orgScale", setup->orgScale);
+  setup->orgRotateOrder = plugShort(joint, "orgRotateOrder");
+  readTriple(joint, "inverseScale", setup->inverseScale);
+  setup->customDataNum = plugInt(joint, "customDataNum");
+  for (int kind = 0; kind < 4; ++kind) {
+    setup->limitOn[kind] = plugBool(joint, kLimitSwitches[kind]);
+    setup->limitValue[kind] = setup->limitOn[kind] ? plugShort(joint, kLimitValues[kind]) : 0;
+  }
+  setup->fieldFeel = plugBool(joint, "fieldFeel");
+  setup->collideFeel = plugBool(joint, "collideFeel");
+  setup->collideCloth = plugBool(joint, "collideCloth");
+  setup->genFootMap = plugBool(joint, "genFootMap");
+  setup->disableDynSubTree = plugBool(joint, "disableDynSubTree");
+  setup->skipAnim = plugBool(joint, "skipAnim");
+  setup->blockTranslate = plugBool(joint, "blockTranslate");
+  setup->rbdTarget = plugBool(joint, "rbdTarget");
+  setup->compoundRBD = plugBool(joint, "compoundRBD");
+  setup->endBoneDraw = plugBool(joint, "endBoneDraw");
+  setup->phyJointType = plugShort(joint, "phyJointType");
+  setup->jointLocalMatrix = plugMatrix(joint, "jointLocalMatrix");
+  setup->swingUp = plugFloat(joint, "swingUp");
+  setup->swingDw = plugFloat(joint, "swingDw");
+  setup->twistUp = plugFloat(joint, "twistUp");
+  setup->twistDw = plugFloat(joint, "twistDw");
+  setup->autoIKLv = plugInt(joint, "autoIKLv");
+  setup->autoIkUp = setup->autoIKLv > 0 ? plugInt(joint, "autoIkUp") : 0;
+  setup->ikAxis = plugInt(joint, "ikAxis");
+  setup->density = plugFloat(joint, "density", 1.0f);
+  setup->hasShape = false;
+  MFnDagNode fn(joint);
+  const unsigned count = fn.childCount();
+  for (unsigned i = 0; i < count; ++i) {
+    const MObject child = fn.child(i);
+    const std::string name = MFnDependencyNode(child).name().asChar();
+    if (name.empty() || name.find(kShapeMarker, 1) == std::string::npos) continue;
+    setup->hasShape = true;
+    readTriple(child, "translate", setup->shapeTranslate);
+    readTriple(child, "scale", setup->shapeScale);
+    readTriple(child, "rotate", setup->shapeRotate);
+  }
+}
+
+std::shared_ptr<const RigSetup> readRigSetup(const MObject& rootJoint, bool withLimits) {
+  if (!isJointNode(rootJoint)) return nullptr;
+  auto rig = std::make_shared<RigSetup>();
+  rig->rootJoint = rootJoint;
+  MItDag it;
+  it.reset(rootJoint, MItDag::kDepthFirst, MFn::kJoint);
+  for (; !it.isDone(); it.next()) ++rig->jointCount;
+  // Breadth by breadth as the joints are met: a joint's record, then its joint children's.
+  std::vector<MObject> nodes{rootJoint};
+  rig->joints.emplace_back();
+  for (size_t k = 0; k < nodes.size(); ++k) {
+    readJointSetup(nodes[k], &rig->joints[k]);
+    MFnDagNode fn(nodes[k]);
+    const unsigned count = fn.childCount();
+    for (unsigned i = 0; i < count; ++i) {
+      const MObject child = fn.child(i);
+      if (!isJointNode(child)) continue;
+      rig->joints[k].jointChildren.push_back(static_cast<uint32_t>(nodes.size()));
+      nodes.push_back(child);
+      rig->joints.emplace_back();
+    }
+  }
+  if (withLimits) rig->usesLimits = jointTreeUsesLimits(rootJoint);
+  return rig;
 }
 
 void fillTemplateSettings(const MObject& globalNode, AgentCreationTemplate* target) {
@@ -88,7 +192,8 @@ void fillTemplateAgentType(const MObject& group, const MObject& rootJoint, const
     }
   }
 
-  target->usesLimits = jointTreeUsesLimits(rootJoint) ? 1 : 0;
+  target->rig = target->armed != 0 && !rootJoint.isNull() ? runRigOf(rootJoint, target) : nullptr;
+  target->usesLimits = (target->rig ? target->rig->usesLimits : jointTreeUsesLimits(rootJoint)) ? 1 : 0;
 }
 
 bool jointTreeUsesLimits(const MObject& rootJoint) {

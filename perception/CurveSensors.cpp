@@ -33,19 +33,32 @@ struct CurveHit {
   MVector tangent;
 };
 
-bool queryCurve(const SimulationContext& c, const MObject& curve, const MMatrixArray& inverses, unsigned int i,
-                const MFloatPoint& position, double tolerance, CurveHit* hit) {
+// The closest point and the tangent there, in the curve's object space.
+void closestOnCurve(const MObject& curve, const MPoint& query, double tolerance, MPoint* closest, MVector* tangent) {
+  MFnNurbsCurve fn(curve);
+  double param = 0.0;
+  *closest = fn.closestPoint(query, &param, tolerance, MSpace::kObject);
+  *tangent = fn.tangent(param, MSpace::kObject);
+}
+
+// Curve i of `curves`, queried on the agent's task's copy when the pass made copies, otherwise
+// on the scene's curve under the geometry lock.
+bool queryCurve(const SimulationContext& c, const MObjectArray& curves,
+                const std::vector<std::vector<SimulationContext::TaskCurve>>& taskCopies, const MMatrixArray& inverses,
+                unsigned int i, size_t agent, const MFloatPoint& position, double tolerance, CurveHit* hit) {
   const bool placed = i < inverses.length();
   const MMatrix toCurve = placed ? inverses[i] : MMatrix::identity;
   const MPoint query = MPoint(position.x, position.y, position.z) * toCurve;
   MPoint closest;
   MVector tangent;
-  {
+  if (i < taskCopies.size() && !taskCopies[i].empty()) {
+    const SimulationContext::TaskCurve& mine = taskCopies[i][agent % taskCopies[i].size()];
+    mine.lock->lock();
+    closestOnCurve(mine.curve, query, tolerance, &closest, &tangent);
+    mine.lock->unlock();
+  } else {
     const GeometryLockScope locked(c);
-    MFnNurbsCurve fn(curve);
-    double param = 0.0;
-    closest = fn.closestPoint(query, &param, tolerance, MSpace::kObject);
-    tangent = fn.tangent(param, MSpace::kObject);
+    closestOnCurve(curves[i], query, tolerance, &closest, &tangent);
   }
   if (placed) {
     const MMatrix fromCurve = toCurve.inverse();
@@ -122,7 +135,7 @@ bool measureRoad(const SimulationContext& c, unsigned int r, size_t agent, const
                  RoadValues* out) {
   const MFloatPoint position = entryOr(c.agentPositions, agent, MFloatPoint());
   CurveHit hit;
-  if (!queryCurve(c, c.roadCurves[r], c.roadInverseMatrices, r, position,
+  if (!queryCurve(c, c.roadCurves, c.roadTaskCurves, c.roadInverseMatrices, r, agent, position,
                   sense.flow ? kFlowTolerance : kLateralTolerance, &hit)) {
     return false;
   }
@@ -251,7 +264,8 @@ void pathChannel(PathMember member, int id, const SimulationContext& context, Ag
     if (!sameSpace(objectAt(context.pathSpaces, p), space)) continue;
     if (!plain && entryOr(context.pathIds, p, kAnyCurveId) != id) continue;
     CurveHit hit;
-    if (!queryCurve(context, context.pathCurves[p], context.pathInverseMatrices, p, position, kPathTolerance, &hit)) {
+    if (!queryCurve(context, context.pathCurves, context.pathTaskCurves, context.pathInverseMatrices, p, agent,
+                    position, kPathTolerance, &hit)) {
       continue;
     }
     const float reach = entryOr(context.pathFlowWidths, p, 0.0f);

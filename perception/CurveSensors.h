@@ -30,8 +30,10 @@
 // length, or one along the agent's reference axis) gives no value.
 //
 // They run in the decision tasks. The host's curve queries are the only shared work: each curve's
-// two queries (closest point, then tangent) run under the context's geometryLock when the context
-// holds one, and nothing else does. Values computed afresh raise the hit flag when max mode is on
+// two queries (closest point, then tangent) go to the agent's task's own copy of the curve under
+// that copy's lock when the parallel pass made copies (SimulationContext::copyCurvesForTasks),
+// otherwise to the scene's curve under the context's geometryLock when the context holds one;
+// nothing else takes a lock. Values computed afresh raise the hit flag when max mode is on
 // and the value lies strictly inside the term's plateau.
 
 #include "perception/SensorChannel.h"

@@ -1,6 +1,7 @@
 #include "perception/NeighbourSearch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <cstring>
@@ -371,7 +372,7 @@ void NeighbourTree::queryBox(const AgentPosition& low, const AgentPosition& high
 
 template <int D>
 void NeighbourTree::fill(const std::vector<AgentPosition>& positions, const std::vector<float>& ranges,
-                         NeighbourLists* lists) const {
+                         NeighbourLists* lists, const NeighbourParallelRun& run) const {
   const size_t n = positions.size();
   lists->spans_.assign(n, NeighbourLists::Span{0, 0});
   lists->used_ = 0;
@@ -390,17 +391,60 @@ void NeighbourTree::fill(const std::vector<AgentPosition>& positions, const std:
       boxes[p * 2 * D + D + a] = c + r;
     }
   }
-  Appender appender{&lists->indices_, 0};
-  for (size_t p = 0; p < n; ++p) {
-    const size_t first = appender.used;
-    query<D>(&boxes[p * 2 * D], &boxes[p * 2 * D + D], &appender);
-    lists->spans_[treeOrder_[p]] = NeighbourLists::Span{first, appender.used};
+  if (!run || n < kLeastParallelLists) {
+    Appender appender{&lists->indices_, 0};
+    for (size_t p = 0; p < n; ++p) {
+      const size_t first = appender.used;
+      query<D>(&boxes[p * 2 * D], &boxes[p * 2 * D + D], &appender);
+      lists->spans_[treeOrder_[p]] = NeighbourLists::Span{first, appender.used};
+    }
+    lists->used_ = appender.used;
+    return;
   }
-  lists->used_ = appender.used;
+  // Runs of the tree order, each filling storage of its own with spans counted from its start;
+  // joined in run order they lie as one loop over the whole order would have laid them.
+  const size_t runLength = (n + kParallelListRuns - 1) / kParallelListRuns;
+  const size_t runs = (n + runLength - 1) / runLength;
+  std::vector<std::vector<int32_t>> stores(runs);
+  std::vector<size_t> used(runs, 0);
+  // A run that runs out of memory says so here, on the calling thread.
+  std::atomic<bool> outOfMemory{false};
+  run(runs, [&](size_t r) {
+    try {
+      Appender appender{&stores[r], 0};
+      const size_t last = std::min(n, (r + 1) * runLength);
+      for (size_t p = r * runLength; p < last; ++p) {
+        const size_t first = appender.used;
+        query<D>(&boxes[p * 2 * D], &boxes[p * 2 * D + D], &appender);
+        lists->spans_[treeOrder_[p]] = NeighbourLists::Span{first, appender.used};
+      }
+      used[r] = appender.used;
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+    }
+  });
+  if (outOfMemory) throw std::bad_alloc();
+  size_t total = 0;
+  for (size_t r = 0; r < runs; ++r) total += used[r];
+  if (lists->indices_.size() < total) lists->indices_.resize(total);
+  size_t offset = 0;
+  for (size_t r = 0; r < runs; ++r) {
+    if (used[r] != 0) std::memcpy(lists->indices_.data() + offset, stores[r].data(), used[r] * sizeof(int32_t));
+    if (offset != 0) {
+      const size_t last = std::min(n, (r + 1) * runLength);
+      for (size_t p = r * runLength; p < last; ++p) {
+        NeighbourLists::Span& span = lists->spans_[treeOrder_[p]];
+        span.first += offset;
+        span.last += offset;
+      }
+    }
+    offset += used[r];
+  }
+  lists->used_ = total;
 }
 
 void NeighbourTree::fillLists(const std::vector<AgentPosition>& positions, const std::vector<float>& ranges,
-                              NeighbourLists* lists) const {
+                              NeighbourLists* lists, const NeighbourParallelRun& run) const {
   assert(positions.size() == ranges.size());
   assert(empty() || positions.size() == treeOrder_.size());
   if (positions.empty()) {
@@ -408,19 +452,19 @@ void NeighbourTree::fillLists(const std::vector<AgentPosition>& positions, const
     return;
   }
   if (axes_ == NeighbourAxes::kSpace) {
-    fill<3>(positions, ranges, lists);
+    fill<3>(positions, ranges, lists, run);
   } else {
-    fill<2>(positions, ranges, lists);
+    fill<2>(positions, ranges, lists, run);
   }
 }
 
 namespace {
 
 bool buildLists(const std::vector<AgentPosition>& positions, const std::vector<float>& ranges,
-                NeighbourAxes axes, NeighbourTree* tree, NeighbourLists* lists) {
+                NeighbourAxes axes, NeighbourTree* tree, NeighbourLists* lists, const NeighbourParallelRun& run) {
   const bool built = tree->build(positions, ranges, axes);
   try {
-    tree->fillLists(positions, ranges, lists);
+    tree->fillLists(positions, ranges, lists, run);
   } catch (const std::bad_alloc&) {
     lists->clear();
     return false;
@@ -431,13 +475,13 @@ bool buildLists(const std::vector<AgentPosition>& positions, const std::vector<f
 }  // namespace
 
 bool buildNeighbourLists3D(const std::vector<AgentPosition>& positions, const std::vector<float>& ranges,
-                           NeighbourTree* tree, NeighbourLists* lists) {
-  return buildLists(positions, ranges, NeighbourAxes::kSpace, tree, lists);
+                           NeighbourTree* tree, NeighbourLists* lists, const NeighbourParallelRun& run) {
+  return buildLists(positions, ranges, NeighbourAxes::kSpace, tree, lists, run);
 }
 
 bool buildNeighbourLists2D(const std::vector<AgentPosition>& positions, const std::vector<float>& ranges,
-                           NeighbourTree* tree, NeighbourLists* lists) {
-  return buildLists(positions, ranges, NeighbourAxes::kGroundPlane, tree, lists);
+                           NeighbourTree* tree, NeighbourLists* lists, const NeighbourParallelRun& run) {
+  return buildLists(positions, ranges, NeighbourAxes::kGroundPlane, tree, lists, run);
 }
 
 }  // namespace throng

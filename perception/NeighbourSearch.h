@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,10 @@ struct KdTreeNode {
   uint32_t end;
   uint32_t right;  ///< index of the right child; 0 for a bucket (the left child follows the node)
 };
+
+/// Runs body(0) … body(count - 1), each once, in any order and possibly at the same time on other
+/// threads; returns when every one has run. An empty function runs nothing in parallel.
+using NeighbourParallelRun = std::function<void(size_t count, const std::function<void(size_t)>& body)>;
 
 /// One list of agent indices per agent, stored back to back. Owned by whoever holds the solver
 /// step's context; a build replaces all lists at once and keeps the storage for the next build.
@@ -111,9 +116,15 @@ class NeighbourTree {
   void queryBox(const AgentPosition& low, const AgentPosition& high, std::vector<int32_t>* out) const;
 
   /// Fills `lists` with the list of every agent: the hearable agents inside its box of half-width
-  /// range around its position. `positions` and `ranges` must be those of the last build.
+  /// range around its position. `positions` and `ranges` must be those of the last build. With
+  /// `run`, crowds of kLeastParallelLists agents or more are queried in runs of the tree order side
+  /// by side, each into storage of its own, then joined in order: the same lists, stored the same.
   void fillLists(const std::vector<AgentPosition>& positions, const std::vector<float>& ranges,
-                 NeighbourLists* lists) const;
+                 NeighbourLists* lists, const NeighbourParallelRun& run = NeighbourParallelRun()) const;
+
+  /// The smallest crowd whose lists are filled in parallel runs, and the number of runs.
+  static constexpr size_t kLeastParallelLists = 2048;
+  static constexpr size_t kParallelListRuns = 16;
 
   /// Every agent index in tree order, hearable or not.
   const std::vector<int32_t>& treeOrder() const { return treeOrder_; }
@@ -132,8 +143,8 @@ class NeighbourTree {
   template <int D>
   void query(const float* low, const float* high, Appender* out) const;
   template <int D>
-  void fill(const std::vector<AgentPosition>& positions, const std::vector<float>& ranges,
-            NeighbourLists* lists) const;
+  void fill(const std::vector<AgentPosition>& positions, const std::vector<float>& ranges, NeighbourLists* lists,
+            const NeighbourParallelRun& run) const;
 
   NeighbourAxes axes_ = NeighbourAxes::kSpace;
   std::vector<int32_t> treeOrder_;  // every agent, in tree order
@@ -146,10 +157,12 @@ class NeighbourTree {
 /// Builds the tree in space (x, y, z) and the lists of all agents. Returns false when memory ran
 /// out: the tree is then empty and every list empty (the caller reports it).
 bool buildNeighbourLists3D(const std::vector<AgentPosition>& positions, const std::vector<float>& ranges,
-                           NeighbourTree* tree, NeighbourLists* lists);
+                           NeighbourTree* tree, NeighbourLists* lists,
+                           const NeighbourParallelRun& run = NeighbourParallelRun());
 
 /// As buildNeighbourLists3D on the ground plane: x and z only, heights ignored.
 bool buildNeighbourLists2D(const std::vector<AgentPosition>& positions, const std::vector<float>& ranges,
-                           NeighbourTree* tree, NeighbourLists* lists);
+                           NeighbourTree* tree, NeighbourLists* lists,
+                           const NeighbourParallelRun& run = NeighbourParallelRun());
 
 }  // namespace throng

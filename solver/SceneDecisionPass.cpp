@@ -14,6 +14,8 @@ void runSceneDecisionPass(SimulationContext* context, const CompiledDecisionTabl
                           const std::function<void(size_t agent, bool near)>& ahead) {
   // Worker tasks must not build a mesh's accelerator: the main thread builds them all first.
   context->warmMeshAccelerators(parallel);
+  // The tasks query curves of their own rather than the scene's one at a time.
+  if (parallel) context->copyCurvesForTasks(static_cast<size_t>(kDecisionTaskCount));
   DecisionPass pass;
   pass.elapsedFrames = context->frameOffset;
   pass.startGates = startGates;
@@ -42,6 +44,7 @@ void runSceneDecisionPass(SimulationContext* context, const CompiledDecisionTabl
   pass.spareLock = &context->spareLock;
   pass.geometryLock = &context->geometryLock;
   runDecisionPass(pass, parallel);
+  context->dropTaskCurves();
 }
 
 }  // namespace throng

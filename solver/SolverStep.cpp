@@ -3,6 +3,7 @@
 #include "agent/AgentNode.h"
 #include "agent/AgentRecords.h"
 #include "agent/SimulationContext.h"
+#include "core/HostPoolRun.h"
 #include "core/Mailboxes.h"
 #include "core/Messages.h"
 #include "core/NodeMatrices.h"
@@ -548,18 +549,20 @@ std::vector<AgentPosition> positionsOf(const SimulationContext& c) {
   return positions;
 }
 
-void buildNeighbourLists(SimulationContext* c, bool inSpace) {
+// The lists are the same however many threads fill them (`parallel`: the brain's `tbbEnable`).
+void buildNeighbourLists(SimulationContext* c, bool inSpace, bool parallel) {
   const std::vector<AgentPosition> positions = positionsOf(*c);
   std::vector<float> ranges(c->agentSoundRanges.length());
   for (unsigned int i = 0; i < c->agentSoundRanges.length(); ++i) ranges[i] = c->agentSoundRanges[i];
+  const NeighbourParallelRun run = parallel ? NeighbourParallelRun(runOnHostPool) : NeighbourParallelRun();
   if (inSpace)
-    buildNeighbourLists3D(positions, ranges, &c->neighbourTree, &c->agentNeighbours);
+    buildNeighbourLists3D(positions, ranges, &c->neighbourTree, &c->agentNeighbours, run);
   else
-    buildNeighbourLists2D(positions, ranges, &c->neighbourTree, &c->agentNeighbours);
+    buildNeighbourLists2D(positions, ranges, &c->neighbourTree, &c->agentNeighbours, run);
 }
 
 // The avoidance pass: positions and ranges of this moment, then every agent pushed apart.
-void avoidNeighbours(SimulationContext* c, const MObject& global, bool inSpace) {
+void avoidNeighbours(SimulationContext* c, const MObject& global, bool inSpace, bool parallel) {
   const float strength = plugFloat(global, "avdSpd");
   std::vector<float> scales;
   SpaceFinder spaces;
@@ -582,7 +585,7 @@ void avoidNeighbours(SimulationContext* c, const MObject& global, bool inSpace) 
     c->agentSoundRanges[i] *= agentPlug(agent, AgentSetting::kSmRRatio).asFloat();
     scales.push_back(agentPlug(agent, AgentSetting::kAgentScale).asFloat());
   }
-  buildNeighbourLists(c, inSpace);
+  buildNeighbourLists(c, inSpace, parallel);
   pushApartNeighbours(c, strength, scales, !inSpace);
   c->neighbourTree.clear();
 }
@@ -732,7 +735,7 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   // Neighbour lists, only for decisions that listen.
   const bool listens = scanSoundInputs(scene->decisions);
   const bool inSpace = needs3DNeighbourSearch(context);
-  if (listens) buildNeighbourLists(&context, inSpace);
+  if (listens) buildNeighbourLists(&context, inSpace, parallel);
 
   MStringArray geoNames, aimNames;
   brain->recompileDecisions = collectGeoAndAimTargets(scene->decisions, &geoNames, &aimNames);
@@ -900,7 +903,7 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   }
   updateGeoVisibility(environment.geoVisInfoNodes, context);
   if (listens) context.neighbourTree.clear();
-  if (globalElement(global, "boolMaster", kBoolMasterExtraPass)) avoidNeighbours(&context, global, inSpace);
+  if (globalElement(global, "boolMaster", kBoolMasterExtraPass)) avoidNeighbours(&context, global, inSpace, parallel);
   // The scene author's scripts may delete the brain: the lists go back before they run.
   loan.end();
   if (!global.isNull()) runHooksAfterFrame(global);
@@ -942,7 +945,7 @@ void readKeptStepAgents(HrdBrain* brain, SimulationContext* context, StepWorld* 
 }
 
 void buildStepNeighbourLists(SimulationContext* context, bool inSpace) {
-  buildNeighbourLists(context, inSpace);
+  buildNeighbourLists(context, inSpace, false);
 }
 
 }  // namespace throng

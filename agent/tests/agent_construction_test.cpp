@@ -354,6 +354,91 @@ TEST_F(AgentConstruction, LimitTablesHoldTheSwitchedOnLimitsWhenTheTypeUsesLimit
   EXPECT_TRUE(placeAgent(1)->skeleton().findBone("spine")->aimLimits.empty());
 }
 
+// Every value the build gives a bone, compared bit for bit.
+void agentConstructionSameBone(const BoneNode& a, const BoneNode& b) {
+  SCOPED_TRACE(a.name);
+  EXPECT_EQ(a.name, b.name);
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_EQ(a.translate[c], b.translate[c]);
+    EXPECT_EQ(a.rotate[c], b.rotate[c]);
+    EXPECT_EQ(a.scale[c], b.scale[c]);
+    EXPECT_EQ(a.inverseScale[c], b.inverseScale[c]);
+    EXPECT_EQ(a.restScale[c], b.restScale[c]);
+    EXPECT_EQ(a.shapeTranslate[c], b.shapeTranslate[c]);
+    EXPECT_EQ(a.shapeScale[c], b.shapeScale[c]);
+    EXPECT_EQ(a.shapeRotate[c], b.shapeRotate[c]);
+    EXPECT_EQ(a.jointLocalRotation[c], b.jointLocalRotation[c]);
+  }
+  EXPECT_EQ(a.rotateOrder, b.rotateOrder);
+  EXPECT_EQ(a.density, b.density);
+  EXPECT_EQ(a.bendAxis, b.bendAxis);
+  EXPECT_EQ(a.physicsJointType, b.physicsJointType);
+  EXPECT_EQ(a.swingUp, b.swingUp);
+  EXPECT_EQ(a.twistDown, b.twistDown);
+  EXPECT_EQ(a.aimLimits, b.aimLimits);
+  EXPECT_EQ(a.customData, b.customData);
+  EXPECT_EQ(a.fieldFeel, b.fieldFeel);
+  EXPECT_EQ(a.collideFeel, b.collideFeel);
+  EXPECT_EQ(a.compoundRigidBody, b.compoundRigidBody);
+  EXPECT_EQ(a.parent == nullptr, b.parent == nullptr);
+  if (a.parent != nullptr && b.parent != nullptr) EXPECT_EQ(a.parent->name, b.parent->name);
+}
+
+TEST_F(AgentConstruction, APlacementRunReadsItsRigOnceAndBuildsTheSkeletonsTheJointsGive) {
+  for (const MObject& joint : {hips_, spine_, legL_, legR_, chest_, kneeL_}) {
+    plugOf(joint, "boneScaleMin").setValue(0.8f);
+    plugOf(joint, "boneScaleMax").setValue(1.2f);
+  }
+  addBool(spine_, "verticalU", true);
+  addShort(spine_, "vuValue", 30);
+  addShort(kneeL_, "autoIKLv", 2);
+  addShort(kneeL_, "autoIkUp", 1);
+  addShort(spine_, "customDataNum", 3);
+  addFloat(chest_, "density", 2.5f);
+  addShort(legL_, "ikAxis", 5);
+  agentCreationTemplate.hookCustomDataFlag = 1;
+
+  std::vector<HrdAgent*> fromRig;
+  {
+    AgentCreationArming arming;
+    for (unsigned id = 1; id <= 3; ++id) {
+      throng::fillTemplateAgentType(MObject(), hips_, MObject(), static_cast<int>(id), &agentCreationTemplate);
+      ASSERT_NE(agentCreationTemplate.rig, nullptr);
+      EXPECT_EQ(agentCreationTemplate.runRigs.size(), 1u);
+      agentCreationTemplate.agentNumber = id;
+      fromRig.push_back(makeAgent());
+    }
+  }
+  // The run's rigs go with it: no host object of the run is kept.
+  EXPECT_EQ(agentCreationTemplate.rig, nullptr);
+  EXPECT_TRUE(agentCreationTemplate.runRigs.empty());
+
+  for (unsigned id = 1; id <= 3; ++id) {
+    throng::SkeletonBuildSettings settings;
+    settings.agentId = id;
+    settings.hookCustomData = true;
+    settings.usesLimits = true;
+    AgentSkeleton fromJoints;
+    ASSERT_TRUE(throng::buildAgentSkeleton(hips_, settings, &fromJoints));
+    const AgentSkeleton& built = fromRig[id - 1]->skeleton();
+    ASSERT_EQ(built.boneCount(), fromJoints.boneCount());
+    agentConstructionSameBone(*built.root, *fromJoints.root);
+    for (size_t b = 0; b < built.bones.size(); ++b) {
+      ASSERT_EQ(built.bones[b] == nullptr, fromJoints.bones[b] == nullptr);
+      if (built.bones[b] != nullptr) agentConstructionSameBone(*built.bones[b], *fromJoints.bones[b]);
+    }
+    EXPECT_EQ(built.autoIkNames, fromJoints.autoIkNames);
+    EXPECT_EQ(built.autoIkUp, fromJoints.autoIkUp);
+  }
+
+  // The next run reads the joints again.
+  plugOf(chest_, "density").setValue(4.0f);
+  agentCreationTemplate.agentNumber = 4;
+  AgentCreationArming arming;
+  throng::fillTemplateAgentType(MObject(), hips_, MObject(), 4, &agentCreationTemplate);
+  EXPECT_FLOAT_EQ(makeAgent()->skeleton().findBone("chest")->density, 4.0f);
+}
+
 TEST_F(AgentConstruction, BoneScalesAndVitalsRepeatForTheSameAgentId) {
   for (const MObject& joint : {hips_, spine_, legL_, legR_, chest_, kneeL_}) {
     plugOf(joint, "boneScaleMin").setValue(0.8f);

@@ -268,7 +268,7 @@ TEST_F(CurveSensors, SixteenTasksSenseWhatOneLoopSenses) {
   wide.roadWidth = 6.0f;
   wide.flowWidth = 6.0f;
   addRoad(alongZ(), wide);
-  addRoad(line(MPoint(-30, 0, -30), MPoint(30, 0, 30)), wide);
+  addRoad(line(MPoint(-30, 0, -30), MPoint(30, 0, 30), MVector(1.5, 0, -0.5)), wide);  // under a moved transform
   addPath(line(MPoint(-30, 1, 0), MPoint(30, 1, 0)), 6.0f);
   for (int i = 0; i < 64; ++i) agentAt(MVector((i % 8) - 4.0, 0.5, (i / 8) - 4.0), 0.1 * i);
   const char* keywords[] = {"road.flow", "road.x", "road.ox", "rroad.x", "rroad[0].flow", "path.ox", "path[0].oy"};
@@ -282,14 +282,31 @@ TEST_F(CurveSensors, SixteenTasksSenseWhatOneLoopSenses) {
       }
     }
   };
-  std::vector<AgentSenseCache> loopCaches(agents), taskCaches(agents);
-  std::vector<std::vector<float>> loop(agents * std::size(keywords)), tasks(agents * std::size(keywords));
+  std::vector<AgentSenseCache> loopCaches(agents);
+  std::vector<std::vector<float>> loop(agents * std::size(keywords));
   senseAll(&loopCaches, 0, 1, &loop);
   context.geometryLock = std::make_unique<MMutexLock>();
-  std::vector<std::thread> threads;
-  for (size_t t = 0; t < 16; ++t) threads.emplace_back([&, t] { senseAll(&taskCaches, t, 16, &tasks); });
-  for (std::thread& t : threads) t.join();
-  EXPECT_EQ(tasks, loop);
+  // The scene's curves under the geometry lock, then each task on copies of its own, which need
+  // no geometry lock (held elsewhere meanwhile).
+  for (const bool copies : {false, true}) {
+    SCOPED_TRACE(copies ? "task copies" : "geometry lock");
+    if (copies) {
+      context.copyCurvesForTasks(16);
+      ASSERT_EQ(context.roadTaskCurves.size(), 2u);
+      ASSERT_EQ(context.roadTaskCurves[1].size(), 16u);
+      ASSERT_EQ(context.pathTaskCurves.size(), 1u);
+      context.geometryLock->lock();
+    }
+    std::vector<AgentSenseCache> taskCaches(agents);
+    std::vector<std::vector<float>> tasks(agents * std::size(keywords));
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < 16; ++t) threads.emplace_back([&, t] { senseAll(&taskCaches, t, 16, &tasks); });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(tasks, loop);
+  }
+  context.geometryLock->unlock();
+  context.dropTaskCurves();
+  EXPECT_TRUE(context.roadTaskCurves.empty());
   size_t sensed = 0;
   for (const auto& v : loop) sensed += v.size();
   EXPECT_GT(sensed, agents * 4);  // the world is not empty

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <numeric>
 #include <random>
 #include <set>
+#include <thread>
 
 namespace throng {
 namespace {
@@ -332,6 +334,48 @@ TEST(NeighbourSearch, ASecondBuildReplacesTheListsAndClearingKeepsThem) {
   ASSERT_EQ(lists.agentCount(), 2u);
   EXPECT_EQ(listOf(lists, 0), std::vector<int32_t>{0});
   EXPECT_EQ(listOf(lists, 1), std::vector<int32_t>{1});
+}
+
+// Runs filled on other threads, started in reverse and all at once, give the lists of one loop,
+// stored at the same places; a run that cannot be filled fails the whole build.
+TEST(NeighbourSearch, ListsFilledInParallelRunsAreTheListsOfOneLoop) {
+  const NeighbourParallelRun threads = [](size_t count, const std::function<void(size_t)>& body) {
+    std::vector<std::thread> started;
+    for (size_t i = count; i-- > 0;) started.emplace_back(body, i);
+    for (std::thread& t : started) t.join();
+  };
+  for (const bool space : {false, true}) {
+    SCOPED_TRACE(space ? "space" : "ground");
+    Points p;
+    Ranges r;
+    for (unsigned seed = 3; seed < 6; ++seed) makeCrowd(seed, &p, &r);  // 6,000 agents
+    ASSERT_GE(p.size(), NeighbourTree::kLeastParallelLists);
+    NeighbourTree tree;
+    NeighbourLists loop, runs;
+    ASSERT_TRUE(build(p, r, space, &tree, &loop));
+    ASSERT_TRUE(space ? buildNeighbourLists3D(p, r, &tree, &runs, threads)
+                      : buildNeighbourLists2D(p, r, &tree, &runs, threads));
+    ASSERT_EQ(runs.agentCount(), loop.agentCount());
+    ASSERT_EQ(runs.totalEntries(), loop.totalEntries());
+    const int32_t* loopBase = loop.list(static_cast<size_t>(tree.treeOrder().front())).first;
+    const int32_t* runsBase = runs.list(static_cast<size_t>(tree.treeOrder().front())).first;
+    for (size_t j = 0; j < p.size(); ++j) {
+      ASSERT_EQ(listOf(runs, j), listOf(loop, j)) << "agent " << j;
+      ASSERT_EQ(runs.list(j).first - runsBase, loop.list(j).first - loopBase) << "agent " << j;
+    }
+  }
+  // A run that runs out of memory: the build reports it and leaves no lists.
+  Points p;
+  Ranges r;
+  for (unsigned seed = 3; seed < 5; ++seed) makeCrowd(seed, &p, &r);
+  const NeighbourParallelRun failing = [](size_t count, const std::function<void(size_t)>& body) {
+    for (size_t i = 0; i + 1 < count; ++i) body(i);
+    throw std::bad_alloc();
+  };
+  NeighbourTree tree;
+  NeighbourLists lists;
+  EXPECT_FALSE(buildNeighbourLists2D(p, r, &tree, &lists, failing));
+  EXPECT_EQ(lists.agentCount(), 0u);
 }
 
 }  // namespace

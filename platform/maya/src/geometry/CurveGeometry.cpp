@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 namespace mhost {
@@ -45,24 +46,33 @@ int findSpan(const std::vector<double>& U, int p, int n, double t) {
 H deBoor(const std::vector<H>& P, const std::vector<double>& U, int p, double t) {
   int n = static_cast<int>(P.size());
   int k = findSpan(U, p, n, t);
-  std::vector<H> d(static_cast<size_t>(p + 1));
-  for (int j = 0; j <= p; ++j) d[static_cast<size_t>(j)] = P[static_cast<size_t>(j + k - p)];
+  // Curves of degree 7 or less (all that scenes use) work on the stack: closest-point searches
+  // evaluate hundreds of points a query.
+  constexpr int kStackDegree = 7;
+  H onStack[kStackDegree + 1];
+  std::vector<H> onHeap;
+  H* d = onStack;
+  if (p > kStackDegree) {
+    onHeap.resize(static_cast<size_t>(p + 1));
+    d = onHeap.data();
+  }
+  for (int j = 0; j <= p; ++j) d[j] = P[static_cast<size_t>(j + k - p)];
   for (int r = 1; r <= p; ++r) {
     for (int j = p; j >= r; --j) {
       double left = U[static_cast<size_t>(j + k - p)];
       double denom = U[static_cast<size_t>(j + 1 + k - r)] - left;
       double alpha = denom == 0.0 ? 0.0 : (t - left) / denom;
-      d[static_cast<size_t>(j)] =
-          d[static_cast<size_t>(j - 1)] * (1.0 - alpha) + d[static_cast<size_t>(j)] * alpha;
+      d[j] = d[j - 1] * (1.0 - alpha) + d[j] * alpha;
     }
   }
-  return d[static_cast<size_t>(p)];
+  return d[p];
 }
 
 // The control points and knots of the derivative curve (degree p - 1).
 void hodograph(const std::vector<H>& P, const std::vector<double>& U, int p, std::vector<H>* Q,
                std::vector<double>* V) {
   Q->clear();
+  Q->reserve(P.size());
   for (size_t i = 0; i + 1 < P.size(); ++i) {
     double denom = U[i + static_cast<size_t>(p) + 1] - U[i + 1];
     Q->push_back(denom == 0.0 ? H() : (P[i + 1] - P[i]) * (p / denom));
@@ -76,6 +86,8 @@ struct Evaluator {
   int p;
 
   explicit Evaluator(const CurveGeometry& c) : p(c.degree()) {
+    P.reserve(c.cvs().size());
+    U.reserve(c.knots().size() + 2);
     for (const MPoint& cv : c.cvs()) P.push_back({{cv.x * cv.w, cv.y * cv.w, cv.z * cv.w, cv.w}});
     U.push_back(c.knots().front());
     U.insert(U.end(), c.knots().begin(), c.knots().end());
@@ -211,6 +223,7 @@ MPoint CurveGeometry::closestPoint(const MPoint& query, double* param) const {
   // Samples in every span of the domain, then Newton's method on (C - q) . C' = 0 from the best few.
   std::vector<double> samples;
   const int perSpan = std::max(8, 4 * degree_);
+  samples.reserve(static_cast<size_t>(perSpan) * cvs_.size() + 1);
   for (size_t i = static_cast<size_t>(degree_) - 1; i + 1 < cvs_.size(); ++i) {
     double lo = knots_[i], hi = knots_[i + 1];
     if (hi <= lo) continue;
@@ -218,14 +231,18 @@ MPoint CurveGeometry::closestPoint(const MPoint& query, double* param) const {
   }
   samples.push_back(b);
   std::vector<std::pair<double, double>> ranked;
+  ranked.reserve(samples.size());
   for (double t : samples) {
     MPoint c;
     e.eval(t, &c, nullptr, nullptr);
     ranked.emplace_back(c.distanceTo(query), t);
   }
-  std::sort(ranked.begin(), ranked.end());
+  // Only the best three start a search (pairs are ordered whole, so these are the same three in
+  // the same order as a full sort).
+  const size_t starts = std::min<size_t>(3, ranked.size());
+  std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(starts), ranked.end());
   double bestT = ranked.front().second, bestD = ranked.front().first;
-  for (size_t r = 0; r < std::min<size_t>(3, ranked.size()); ++r) {
+  for (size_t r = 0; r < starts; ++r) {
     double t = ranked[r].second;
     for (int iter = 0; iter < 40; ++iter) {
       MPoint c;
