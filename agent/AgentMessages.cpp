@@ -280,8 +280,9 @@ void matchTypeGroup(HrdAgent& agent, short type, const MObjectArray* groups) {
 }
 
 void match(HrdAgent& agent, MDataBlock& block) {
-  if (!isMeshVisible(agent.thisMObject())) return;
-  matchTypeGroup(agent, typeIdOf(agent, block), fetchedAgentNodes.get());
+  if (isMeshVisible(agent.thisMObject())) matchTypeGroup(agent, typeIdOf(agent, block), fetchedAgentNodes.get());
+  // The tail request is this pull's, also when nothing was matched.
+  fetchModeFlag = 0;
 }
 
 void fetch(HrdAgent& agent, MDataBlock& block) {
@@ -293,6 +294,8 @@ void fetch(HrdAgent& agent, MDataBlock& block) {
     shared->append(static_cast<double>(type));
   }
   matchTypeGroup(agent, type, fetchedAgentNodes.get());
+  // The tail request is this pull's, also when the agent's type has no group.
+  fetchModeFlag = 0;
 }
 
 void answerCurrentAction(const HrdAgent& agent) {

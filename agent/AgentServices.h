@@ -69,19 +69,21 @@ struct AgentPhysicsServices {
   /// Appends every bone's world matrix, agent scale applied.
   void (*collectBoneWorldMatrices)(HrdAgent& agent, MMatrixArray* matrices) = nullptr;
   /// The rig match of an agent in dynamics: poses the joints under `originalAgent` (or appends
-  /// them while fetching) from the ragdoll's bodies; false when it holds no joint.
+  /// them while fetching, joint form only) from the ragdoll's bodies; false when it holds no joint.
   bool (*poseRigFromRagdoll)(HrdAgent& agent, const MObject& originalAgent) = nullptr;
 };
 
 /// The agent's caches and the poses of the original rigs. matchOriginalAgent is installed from
 /// the start with the rig match of agent/RigMatch.h; syncAgentCacheRecord by the cache layer as it
-/// is loaded, with the agent's record of cache/AgentCacheRecord.h.
+/// is loaded, with the agent's record of cache/AgentCacheRecord.h; matchOriginalAgentDynamic by
+/// the physics layer.
 struct AgentCacheServices {
   /// Poses the original agent under `group` (may be null) like the agent, or appends the pose to
   /// `sharedDoubleArray` while `fetchActiveFlag` is set; `meshDrive` poses the rig of the agent's
   /// mesh-drive source instead.
   void (*matchOriginalAgent)(HrdAgent& agent, const MObject& group, bool meshDrive) = nullptr;
-  /// The physics pose of the agent's bones onto its original rig, while it is dynamic.
+  /// While the agent is in dynamics, its bones (and, as a whole ragdoll, its transform) take the
+  /// ragdoll's pose; installed by the physics layer (physics/RagdollRigMatch.h).
   void (*matchOriginalAgentDynamic)(HrdAgent& agent) = nullptr;
   /// Writes or reads the agent's record in the open agent cache (or sizes it).
   void (*syncAgentCacheRecord)(HrdAgent& agent) = nullptr;

@@ -70,8 +70,7 @@ class RigPoser {
   RigPoser(HrdAgent& agent, const MObject& originalAgent)
       : agentScale_(agent.scale()),
         rigWorldInverse_(inclusiveMatrix(originalAgent).inverse()),
-        matrixForm_(fetchNoHeaderFlag != 0),
-        fetching_(fetchActiveFlag != 0) {
+        matrixForm_(fetchNoHeaderFlag != 0) {
     const MObject transform = MFnDagNode(agent.thisMObject()).parent(0);
     if (!transform.isNull() && !transform.hasFn(MFn::kWorld)) agentWorld_ = inclusiveMatrix(transform);
   }
@@ -114,51 +113,20 @@ class RigPoser {
 
  private:
   void writeJoint(const BoneNode& bone, const MObject& joint, const MTransformationMatrix& t, bool root) {
-    const MEulerRotation orient(plugFloat(joint, "jointOrientX"), plugFloat(joint, "jointOrientY"),
-                                plugFloat(joint, "jointOrientZ"), MEulerRotation::kXYZ);
-    const MEulerRotation rotation =
-        MEulerRotation::decompose(t.asRotateMatrix() * orient.asMatrix().inverse(), MEulerRotation::kXYZ);
-    const MVector translation = t.getTranslation(MSpace::kTransform);
-    double scale[3];
-    t.getScale(scale, MSpace::kTransform);
-    if (!root) {
-      for (double& s : scale) s *= agentScale_;
-    }
-    if (!fetching_) {
-      const MPlug translate = namedPlug(joint, "translate");
-      const MPlug rotate = namedPlug(joint, "rotate");
-      const MPlug scales = namedPlug(joint, "scale");
-      for (unsigned k = 0; k < 3; ++k) {
-        if (!translate.isNull()) translate.child(k).setValue(translation[k]);
-        if (!rotate.isNull()) rotate.child(k).setValue(rotation[k]);
-        if (!scales.isNull()) scales.child(k).setValue(scale[k]);
-      }
-      return;
-    }
-    for (unsigned k = 0; k < 3; ++k) append(translation[k]);
-    double angles[3] = {rotation.x, rotation.y, rotation.z};
-    if (fetchAltFormatFlag != 0) reorderRotation(0, bone.rotateOrder, &angles[0], &angles[1], &angles[2]);
-    for (double angle : angles) append(angle * kRadiansToDegrees);
-    for (double s : scale) append(s);
-    append(static_cast<double>(bone.customData.size()));
-    for (float value : bone.customData) append(value);
+    poseJointFromTransformation(bone, joint, t, root, agentScale_);
   }
 
   float agentScale_;
   MMatrix agentWorld_;
   MMatrix rigWorldInverse_;
   bool matrixForm_;
-  bool fetching_;
 };
 
 // The agent's bones onto the joints of the original agent; false when it holds no joint.
 bool poseRigFromBones(HrdAgent& agent, const MObject& originalAgent) {
-  MObjectArray joints;
-  collectJointsDepthFirst(originalAgent, &joints);
-  if (joints.length() == 0) return false;
-  const MObject rootJoint = joints[0];
+  MObject rootJoint;
   MObjectArray below;
-  collectJointsDepthFirst(rootJoint, &below);
+  if (!rigJointsOf(originalAgent, &rootJoint, &below)) return false;
   AgentSkeleton& skeleton = agent.skeleton();
   if (!skeleton.root) return true;
 
@@ -179,6 +147,19 @@ bool poseRigFromBones(HrdAgent& agent, const MObject& originalAgent) {
 bool poseRigFromRagdoll(HrdAgent& agent, const MObject& originalAgent) {
   const auto pose = agentPhysicsServices().poseRigFromRagdoll;
   return pose != nullptr && pose(agent, originalAgent);
+}
+
+// The rig posed by the writer that the agent's state and the switches select. The ragdoll's writer
+// answers joint blocks only, so in the matrix form an agent in dynamics first takes its ragdoll's
+// pose into its bones, as it does for a fetch with the tail (`withTailRequest`), and is then posed
+// from them.
+bool poseRig(HrdAgent& agent, const MObject& originalAgent, bool withTailRequest) {
+  if (!inDynamics(agent)) return poseRigFromBones(agent, originalAgent);
+  if (fetchNoHeaderFlag != 0 || (withTailRequest && fetchModeFlag != 0)) {
+    if (const auto dynamic = agentCacheServices().matchOriginalAgentDynamic) dynamic(agent);
+    return poseRigFromBones(agent, originalAgent);
+  }
+  return poseRigFromRagdoll(agent, originalAgent);
 }
 
 // The agent type's cloth group: the first agent group whose type id is the agent's.
@@ -228,36 +209,65 @@ void matchClothPoints(HrdAgent& agent) {
 
 }  // namespace
 
+bool rigJointsOf(const MObject& originalAgent, MObject* rootJoint, MObjectArray* joints) {
+  MObjectArray all;
+  collectJointsDepthFirst(originalAgent, &all);
+  if (all.length() == 0) return false;
+  *rootJoint = all[0];
+  collectJointsDepthFirst(*rootJoint, joints);
+  return true;
+}
+
+void poseJointFromTransformation(const BoneNode& bone, const MObject& joint, const MTransformationMatrix& t, bool root,
+                                 float agentScale) {
+  const MEulerRotation orient(plugFloat(joint, "jointOrientX"), plugFloat(joint, "jointOrientY"),
+                              plugFloat(joint, "jointOrientZ"), MEulerRotation::kXYZ);
+  const MEulerRotation rotation =
+      MEulerRotation::decompose(t.asRotateMatrix() * orient.asMatrix().inverse(), MEulerRotation::kXYZ);
+  const MVector translation = t.getTranslation(MSpace::kTransform);
+  double scale[3];
+  t.getScale(scale, MSpace::kTransform);
+  if (!root) {
+    for (double& s : scale) s *= agentScale;
+  }
+  if (fetchActiveFlag == 0) {
+    const MPlug translate = namedPlug(joint, "translate");
+    const MPlug rotate = namedPlug(joint, "rotate");
+    const MPlug scales = namedPlug(joint, "scale");
+    for (unsigned k = 0; k < 3; ++k) {
+      if (!translate.isNull()) translate.child(k).setValue(translation[k]);
+      if (!rotate.isNull()) rotate.child(k).setValue(rotation[k]);
+      if (!scales.isNull()) scales.child(k).setValue(scale[k]);
+    }
+    return;
+  }
+  for (unsigned k = 0; k < 3; ++k) append(translation[k]);
+  double angles[3] = {rotation.x, rotation.y, rotation.z};
+  if (fetchAltFormatFlag != 0) reorderRotation(0, bone.rotateOrder, &angles[0], &angles[1], &angles[2]);
+  for (double angle : angles) append(angle * kRadiansToDegrees);
+  for (double s : scale) append(s);
+  append(static_cast<double>(bone.customData.size()));
+  for (float value : bone.customData) append(value);
+}
+
 void matchOriginalAgent(HrdAgent& agent, const MObject& group, bool useStoredSource) {
   if (useStoredSource) {
     const MObject source = agent.requests().meshDriveSource;
-    if (!source.isNull()) {
-      const bool posed = inDynamics(agent) ? poseRigFromRagdoll(agent, source) : poseRigFromBones(agent, source);
-      if (!posed) return;
-    }
+    if (!source.isNull() && !poseRig(agent, source, false)) return;
     if (wearsCloth(agent)) matchClothPoints(agent);
     return;
   }
   const MObject originalAgent = originalAgentOf(group);
-  if (originalAgent.isNull()) return;
-  bool posed = false;
-  if (!inDynamics(agent)) {
-    posed = poseRigFromBones(agent, originalAgent);
-  } else if (fetchModeFlag != 0) {
-    if (const auto dynamic = agentCacheServices().matchOriginalAgentDynamic) dynamic(agent);
-    posed = poseRigFromBones(agent, originalAgent);
-  } else {
-    posed = poseRigFromRagdoll(agent, originalAgent);
-  }
-  if (!posed) return;
+  const bool posed = !originalAgent.isNull() && poseRig(agent, originalAgent, true);
   // A fetch that did not ask for the tail ends with the pose.
-  if (fetchActiveFlag == 0 || fetchModeFlag != 0) {
+  if (posed && (fetchActiveFlag == 0 || fetchModeFlag != 0)) {
     if (wearsCloth(agent)) {
       matchClothPoints(agent);
     } else if (fetchModeFlag != 0) {
       append(0.0);
     }
   }
+  // Cleared also when nothing was posed, so that the request does not pass to the next agent.
   fetchModeFlag = 0;
 }
 

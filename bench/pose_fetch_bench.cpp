@@ -4,12 +4,21 @@
 // plain loop that works out the same numbers without the host: per agent and bone the local
 // matrix from translate, rotate and scale, the root placed through the agent and the rig, the
 // joint orient taken out, the xyz angles and the scale read back and appended.
+//
+// Then 100 agents of the same rig in dynamics, the whole plug-in loaded with its physics world: a
+// kinematic box body on every bone with children where the bone is, fetched from the bodies (each
+// body's box taken back to its bone's frame, relative to its parent's, the joint values appended),
+// beside the plain loop for 100 agents.
+
+#include "BaselineRatio.h"
 
 #include "agent/AgentMatchCmd.h"
 #include "agent/AgentNode.h"
 #include "agent/CompanionNodes.h"
 #include "bench/FortyJointRig.h"
 #include "core/AgentCreationTemplate.h"
+#include "core/Mailboxes.h"
+#include "physics/AgentRagdoll.h"
 #include "plugin/PluginEntry.h"
 
 #include <maya/MDoubleArray.h>
@@ -20,14 +29,18 @@
 #include <maya/MGlobal.h>
 #include <maya/MPlug.h>
 #include <maya/MVector.h>
+#include <mayahost/GlContext.h>
 #include <mayahost/Host.h>
 #include <mayahost/Scene.h>
+
+#include <ThrongInProcess.h>
 
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -71,15 +84,22 @@ AgentSkeleton skeletonOf(const std::vector<int>& parents, int agent) {
 
 class Crowd {
  public:
-  explicit Crowd(int agents) {
+  /// With `ragdolls` the whole plug-in is loaded and every agent is in dynamics on its bodies.
+  explicit Crowd(int agents, bool ragdolls = false) : ragdolls_(ragdolls) {
     mhost::Scene::current().newScene();
     plugin_ = mhost::makeInProcessPlugin("poseFetchBench");
-    MFnPlugin fn(plugin_, "bench", "1", "Any");
-    fn.registerNode(HrdAgent::kTypeName, HrdAgent::kTypeId, HrdAgent::creator, HrdAgent::initialize,
-                    MPxNode::kLocatorNode);
-    fn.registerTransform(HrdAgentGroup::kTypeName, HrdAgentGroup::kTypeId, HrdAgentGroup::creator,
-                         HrdAgentGroup::initialize, HrdNodeMatrix::creator, HrdNodeMatrix::id);
-    fn.registerCommand(HrdAgentMatchCmd::kName, HrdAgentMatchCmd::creator, HrdAgentMatchCmd::newSyntax);
+    if (ragdolls) {
+      std::string failure;
+      loaded_ = mhost::makeGlContextCurrent(&failure) && throngtest::initializeThrongInProcess(plugin_);
+      if (!loaded_) return;
+    } else {
+      MFnPlugin fn(plugin_, "bench", "1", "Any");
+      fn.registerNode(HrdAgent::kTypeName, HrdAgent::kTypeId, HrdAgent::creator, HrdAgent::initialize,
+                      MPxNode::kLocatorNode);
+      fn.registerTransform(HrdAgentGroup::kTypeName, HrdAgentGroup::kTypeId, HrdAgentGroup::creator,
+                           HrdAgentGroup::initialize, HrdNodeMatrix::creator, HrdNodeMatrix::id);
+      fn.registerCommand(HrdAgentMatchCmd::kName, HrdAgentMatchCmd::creator, HrdAgentMatchCmd::newSyntax);
+    }
     const MObject contents = MFnDagNode().create("transform", "Throng_Contents");
     const MObject group = MFnDagNode().create(HrdAgentGroup::kTypeName, "Agent_bench", contents);
     const MObject original = MFnDagNode().create("transform", "OriginalAgent_bench", group);
@@ -100,23 +120,51 @@ class Crowd {
       const MObject transform = MFnDagNode().create(HrdAgent::kTypeName);
       MFnTransform(transform).setTranslation(MVector(i % 100, 0, i / 100), MSpace::kTransform);
       const MObject shape = MFnDagNode(transform).child(0);
-      static_cast<HrdAgent*>(MFnDependencyNode(shape).userNode())->skeleton() = skeletonOf(rig_.parents, i);
+      auto* agent = static_cast<HrdAgent*>(MFnDependencyNode(shape).userNode());
+      agent->skeleton() = skeletonOf(rig_.parents, i);
+      if (ragdolls) inDynamics(agent);
     }
   }
   ~Crowd() {
+    if (ragdolls_) {
+      mhost::Scene::current().newScene();
+      if (loaded_) uninitializeThrong(plugin_);
+    }
     mhost::Scene::current().clear();
     mhost::retireInProcessPlugin(plugin_);
     resetAgentCreationTemplate();
   }
   const Rig& rig() const { return rig_; }
+  bool loaded() const { return loaded_; }
 
  private:
+  // Bodies on every bone with children, where the bones are, and the agent in dynamics on them
+  // (not simulated: the fetch reads the bodies as they are).
+  static void inDynamics(HrdAgent* agent) {
+    AgentPhysicsTables& tables = agent->physicsTables();
+    const size_t bones = agent->skeleton().boneCount();
+    tables.boneBodies.assign(bones, nullptr);
+    tables.sharedBodyFlags.assign(bones, 0);
+    tables.boneJoints.assign(bones, nullptr);
+    fullRagdollFlag = 1;
+    buildRagdoll(*agent);
+    fullRagdollFlag = 0;
+    tables.bodyDynamic = 1;
+  }
+
+  bool ragdolls_;
+  bool loaded_ = true;
   MObject plugin_;
   Rig rig_;
 };
 
-void BM_FetchEveryAgent(benchmark::State& state) {
-  Crowd crowd(static_cast<int>(state.range(0)));
+// Fetches every agent of a crowd of state.range(0) agents, each iteration one command.
+void fetchCrowd(benchmark::State& state, bool ragdolls) {
+  Crowd crowd(static_cast<int>(state.range(0)), ragdolls);
+  if (!crowd.loaded()) {
+    state.SkipWithError("the plug-in did not load");
+    return;
+  }
   MDoubleArray poses;
   for (auto _ : state) {
     MGlobal::executeCommand("HrdAgentMatchCmd -mm 3", poses);
@@ -125,7 +173,16 @@ void BM_FetchEveryAgent(benchmark::State& state) {
   state.counters["values"] = static_cast<double>(poses.length());
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+
+void BM_FetchEveryAgent(benchmark::State& state) {
+  fetchCrowd(state, false);
+}
 BENCHMARK(BM_FetchEveryAgent)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_FetchRagdollAgents(benchmark::State& state) {
+  fetchCrowd(state, true);
+}
+BENCHMARK(BM_FetchRagdollAgents)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // ---- The plain loop ----
 
@@ -189,8 +246,12 @@ void BM_PlainFetch(benchmark::State& state) {
   state.counters["values"] = static_cast<double>(poses.size());
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_PlainFetch)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainFetch)->Arg(1000)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return benchratio::runWithRatios(argc, argv,
+                                   {{"BM_FetchEveryAgent/1000", "BM_PlainFetch/1000"},
+                                    {"BM_FetchRagdollAgents/100", "BM_PlainFetch/100"}});
+}

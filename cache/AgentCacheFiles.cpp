@@ -94,6 +94,8 @@ int writeAgentCacheFrame(const AgentCacheSettings& settings, int frame) {
   agentStream.cacheScale = settings.agentScale ? 1 : 0;
   bool written = writeRecords(file, agents, agentCacheStream, &agentStream, "_MatchADMsg");
   written = std::fclose(file) == 0 && written && agentStream.failed == 0;
+  // A file not written whole is not left behind for playback.
+  if (!written) std::remove(agentPath.c_str());
   std::string failedPath = written ? std::string() : agentPath;
 
   if (emitters.length() > 0) {
@@ -105,6 +107,7 @@ int writeAgentCacheFrame(const AgentCacheSettings& settings, int frame) {
       emitterStream.file = emitterFile;
       emittersWritten = writeRecords(emitterFile, emitters, emitterCacheStream, &emitterStream, "ocache");
       emittersWritten = std::fclose(emitterFile) == 0 && emittersWritten;
+      if (!emittersWritten) std::remove(emitterPath.c_str());
     }
     if (!emittersWritten && failedPath.empty()) failedPath = emitterPath;
   }

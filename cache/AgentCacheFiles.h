@@ -50,7 +50,7 @@ void collectCacheNodes(bool visibleOnly, MObjectArray* agents, MObjectArray* emi
 /// when the scene holds emitters, the rigid-body file (their count, then each one's record).
 /// Answers 0 when written, 1 when the agent file could not be opened (error "io error: cannot
 /// open file for write", nothing written), 2 when a file could not be written whole (error "io
-/// error: cannot write cache file " and its name).
+/// error: cannot write cache file " and its name; that file is removed).
 int writeAgentCacheFrame(const AgentCacheSettings& settings, int frame);
 
 }  // namespace throng

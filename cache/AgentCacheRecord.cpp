@@ -103,7 +103,9 @@ void transformValues(const HrdAgent& agent, AgentCacheImage* image) {
     fn.getRotation(rotate);
     fn.getScale(scale);
   }
-  rotate.reorderIt(MEulerRotation::kXYZ);
+  // Reordering an XYZ rotation would move angles past +-pi to their other solution, and a frame
+  // played back and cached again would not write the same record.
+  if (rotate.order != MEulerRotation::kXYZ) rotate.reorderIt(MEulerRotation::kXYZ);
   const double values[9] = {translate.x, translate.y, translate.z, rotate.x, rotate.y,
                             rotate.z,    scale[0],    scale[1],    scale[2]};
   for (int i = 0; i < 3; ++i) {

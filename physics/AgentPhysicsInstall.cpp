@@ -2,8 +2,8 @@
 // loaded with the plug-in: ragdolls, dynamics switches, kinematic drive and contact queries, and
 // the drawing's reader of the bodies the agents keep (core/GlDraw.h), and the host fields'
 // forces on the agent's bodies (physics/AgentFieldForces.h) and the agent's cloth
-// (physics/AgentCloth.h). The rig pose from a ragdoll belongs to the cache layer's rig match; its
-// entry stays as it is.
+// (physics/AgentCloth.h), and the pose read back from the ragdoll for the rig match and the agent's
+// own bones (physics/RagdollRigMatch.h).
 
 #include "agent/AgentServices.h"
 #include "core/GlDraw.h"
@@ -12,6 +12,7 @@
 #include "physics/AgentDynamics.h"
 #include "physics/AgentFieldForces.h"
 #include "physics/AgentRagdoll.h"
+#include "physics/RagdollRigMatch.h"
 
 #include <PxPhysicsAPI.h>
 
@@ -63,6 +64,8 @@ bool readRagdollBody(const void* body, GlActor* out) {
   services.updateClothAttachPoints = updateClothAttachPoints;
   services.updateClothColliders = updateClothColliders;
   services.fillClothInfo = fillClothInfo;
+  services.poseRigFromRagdoll = poseRigFromRagdoll;
+  agentCacheServices().matchOriginalAgentDynamic = matchOriginalAgentDynamic;
   setGlActorReader(readRagdollBody);
   return true;
 }();

@@ -435,6 +435,9 @@ void HrdRBDEmitter::reset() {
 
 bool HrdRBDEmitter::writeCache(std::FILE* file) const {
   if (file == nullptr) return false;
+  // Played from the cache, the emitter holds no bodies of its own: it writes the record it read,
+  // so that caching a played frame again keeps its bodies.
+  if (runtime_.slotCount() == 0 && !playback_.cachedPresent.empty()) return writePlaybackCache(file);
   const size_t n = runtime_.slotCount();
   std::vector<float> values{static_cast<float>(n)};
   if (n > 0) values.push_back(0.0f);
@@ -452,6 +455,25 @@ bool HrdRBDEmitter::writeCache(std::FILE* file) const {
     body->getShapes(&shape, 1);
     if (shape != nullptr) shape->getBoxGeometry(geometry);
     values.insert(values.end(), {geometry.halfExtents.x, geometry.halfExtents.y, geometry.halfExtents.z});
+  }
+  return writeEmitterFloats(file, values);
+}
+
+bool HrdRBDEmitter::writePlaybackCache(std::FILE* file) const {
+  const size_t n = playback_.cachedPresent.size();
+  std::vector<float> values{static_cast<float>(n), static_cast<float>(playback_.cacheReserved)};
+  for (size_t i = 0; i < n; ++i) {
+    if (playback_.cachedPresent[i] == 0 || i >= playback_.cachedMatrices.size() ||
+        3 * i + 2 >= playback_.cachedHalfExtents.size()) {
+      values.insert(values.end(), kSlotFloats, kRemovedSlotValue);
+      continue;
+    }
+    const MMatrix& m = playback_.cachedMatrices[i];
+    for (unsigned row = 0; row < 4; ++row) {
+      for (unsigned column = 0; column < 3; ++column) values.push_back(static_cast<float>(m(row, column)));
+    }
+    values.insert(values.end(), playback_.cachedHalfExtents.begin() + static_cast<std::ptrdiff_t>(3 * i),
+                  playback_.cachedHalfExtents.begin() + static_cast<std::ptrdiff_t>(3 * i + 3));
   }
   return writeEmitterFloats(file, values);
 }

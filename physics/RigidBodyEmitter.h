@@ -100,7 +100,8 @@ class HrdRBDEmitter : public MPxLocatorNode {
   void emit();
   /// Releases every body and empties the runtime state and the playback arrays.
   void reset();
-  /// Appends this node's record to `file`; false when the file refused a write.
+  /// Appends this node's record to `file`; false when the file refused a write. While the node
+  /// holds no body but a record read from the cache (playback), that record is written again.
   bool writeCache(std::FILE* file) const;
   /// Replaces the playback arrays with the next record of `file`. False, with the arrays empty and
   /// nothing more consumed than was read, when the record runs short or holds an impossible count.
@@ -115,6 +116,8 @@ class HrdRBDEmitter : public MPxLocatorNode {
   const EmitterPlayback& playback() const { return playback_; }
 
  private:
+  bool writePlaybackCache(std::FILE* file) const;
+
   EmitterRuntime runtime_;
   EmitterPlayback playback_;
   float drawColor_[3] = {0.5f, 0.8f, 1.0f};

@@ -9,6 +9,7 @@
 #include "cache/BakeGeoNode.h"
 #include "cache/CharCacheCmd.h"
 #include "cache/JointCacheCmd.h"
+#include "cache/MakeCacheCmd.h"
 #include "core/FrameDriver.h"
 #include "core/GlobalNode.h"
 #include "core/SceneGuard.h"
@@ -273,7 +274,7 @@ RegistrationTable throngRegistrations() {
       commandRow("HrdParseDecisionCmd", false, 113, HrdParseDecisionCmd::creator, nullptr),
       commandRow("HrdDispatchRenderCmd", false, 115, HrdDispatchRenderCmd::creator, nullptr),
       commandRow("HrdAgentMatchCmd", true, 125, HrdAgentMatchCmd::creator, HrdAgentMatchCmd::newSyntax),
-      commandRow("HrdMakeCacheCmd", false, 123, nullptr, nullptr),
+      commandRow("HrdMakeCacheCmd", false, 123, HrdMakeCacheCmd::creator, nullptr),
       commandRow("HrdMakeJointCacheCmd", true, 124, HrdMakeJointCacheCmd::creator,
                  HrdMakeJointCacheCmd::newSyntax),
       commandRow("HrdRenderCmd", false, 116, nullptr, nullptr),

@@ -2,6 +2,8 @@
 
 #include "agent/AgentRequests.h"
 #include "cache/AgentCacheFiles.h"
+#include "cache/AgentCacheRecord.h"
+#include "cache/CacheFileCheck.h"
 #include "cache/CacheLayout.h"
 #include "core/Messages.h"
 #include "core/SceneLookups.h"
@@ -83,6 +85,11 @@ CachePlayback playAgentCache() {
     stream.readMode = 1;
     stream.cacheTrans = settings.boneTranslates ? 1 : 0;
     stream.cacheScale = settings.agentScale ? 1 : 0;
+    // A file cut short is refused before any agent reads from it: the crowd stays as it was.
+    if (!agentFileHoldsRecords(file.get(), agents, cacheRecordSwitches(stream))) {
+      MGlobal::displayError((kFileTooShort + agentPath).c_str());
+      return result;
+    }
     {
       MailboxScope<AgentCacheStream> published(agentCacheStream, &stream);
       for (unsigned i = 0; i < agents.length(); ++i) pullPlug(agents[i], "_MatchADMsg");

@@ -20,7 +20,8 @@ struct CachePlayback {
 ///   - its count (the first float, truncated) other than the number of agents, hidden ones
 ///     included: not played, no message;
 ///   - a file shorter than its count (no count at all, or a record cut short): not played, error
-///     "io error: cache file is shorter than its count: " and the file's name;
+///     "io error: cache file is shorter than its count: " and the file's name; the file is checked
+///     whole before any agent reads, so no agent changes;
 ///   - otherwise every agent reads its record; then, with emitters in the scene, the rigid-body
 ///     file the same way ("io error: cannot open RBD cache file for reading" and a break when it
 ///     is missing; "io error: RBD cache file not correct, please re-do cache" when its count, cut to

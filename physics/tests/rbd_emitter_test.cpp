@@ -288,6 +288,28 @@ TEST_F(EmitterRecords, ThreeBodiesWithTheSecondRemovedWriteTheGoldenRecord) {
   EXPECT_NEAR(fetched[13], f[41], 1e-6);
 }
 
+TEST_F(EmitterRecords, AnEmitterPlayedFromTheCacheWritesTheRecordItReadAgain) {
+  buildWorld(emitterMel("em", "setAttr em.rotateY 30; setAttr emShape.rate 3; setAttr emShape.boxY 4;"));
+  emitOnce("emShape");
+  auto& state = emitterNamed("emShape")->runtime();
+  ASSERT_EQ(state.slotCount(), 3u);
+  throng::releaseEmitterBody(state.bodies[1]);
+  state.bodies[1] = nullptr;
+  state.bodyAlive[1] = 0;
+  pullWithFile("emShape", "ocache");
+  const std::vector<unsigned char> written = fileBytes(file_);
+  ASSERT_EQ(written.size(), 188u);
+  // Played back: the bodies go with the reset, the record comes from the file.
+  throng::pullPlug(named("emShape"), "_ResetMsg");
+  ASSERT_EQ(state.slotCount(), 0u);
+  std::rewind(file_);
+  EXPECT_FALSE(pullWithFile("emShape", "_ReadCacheMsg"));
+  std::fclose(file_);
+  file_ = std::tmpfile();
+  pullWithFile("emShape", "ocache");
+  EXPECT_EQ(fileBytes(file_), written);
+}
+
 TEST_F(EmitterRecords, AnEmitterThatNeverThrewWritesOneZero) {
   buildWorld(emitterMel("em"));
   pullWithFile("emShape", "ocache");
