@@ -102,6 +102,29 @@ TEST(FrameCacheToolsHostTest, ActionFileOfTheFrameReadAsStoredAndCutAtItsEnd) {
   EXPECT_NEAR(expanded[3], 7.0, 1e-6);
 }
 
+TEST(FrameCacheToolsHostTest, TheCacheCommandsActionFileOfACrowdReadBack) {
+  const std::string dir = freshFolder("made");
+  std::string out;
+  runHost("-c 'global proc HrdInitThrong() {}' -s " + std::string(THRONG_SOURCE_DIR) +
+              "/examples/tests/scenes/small_crowd.mel"
+              " -c 'smallCrowd 2 {\"tx 1\"};"
+              " setAttr -type \"string\" throngGlobal.cacheFolder \"" + dir + "\";"
+              " setAttr -type \"string\" throngGlobal.cacheName \"crowd\";"
+              " setAttr throngGlobal.cacheAction 1; currentTime 5; HrdMakeCacheCmd;"
+              " float $v[] = `HrdSimpleCommand -exe 8`; print \"values:\\n\"; print $v; print \"end\\n\";'",
+          &out);
+  const std::vector<double> values = printedValues(out);
+  ASSERT_EQ(values.size(), 7u) << out;
+  EXPECT_NEAR(values[0], 2.01, 1e-5);
+  const std::string bytes = throngtest::readFile(dir + "/crowd.5.mac");
+  ASSERT_EQ(bytes.size(), 7u * 4u);
+  for (size_t i = 0; i < 7; ++i) {
+    float stored;
+    std::memcpy(&stored, bytes.data() + 4 * i, 4);
+    EXPECT_NEAR(values[i], stored, 1e-5) << i;
+  }
+}
+
 // Case 29 in the test process.
 class FrameCacheMergeTest : public EditorTest {
  protected:
