@@ -295,6 +295,23 @@ TEST_F(SimpleCommandTest, EmitterBodiesAsTheEmitterHoldsThem) {
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(bodies.doubles[i], expected[i], 1e-5) << i;
 }
 
+TEST_F(SimpleCommandTest, AMeshDriveNodeMadeByTheCommandIsNotSaved) {
+  ScriptResult drives;
+  run("-exe 36");  // none yet: nothing
+  run("-exe 25");
+  mhost::runMelText("ls -type HrdMeshDrive;", false, &drives);
+  ASSERT_EQ(drives.strings.size(), 1u) << mhost::scriptEditorText();
+  run("-exe 36");
+  const std::string scene = throngtest::freshTempPath("p", "drive.ma");
+  ASSERT_TRUE(mhost::saveSceneFile(scene));
+  ASSERT_TRUE(mhost::openSceneFile(scene)) << mhost::scriptEditorText();
+  mhost::runMelText("ls -type HrdMeshDrive;", false, &drives);
+  EXPECT_TRUE(drives.strings.empty());
+  ScriptResult rest;
+  mhost::runMelText("ls rig;", false, &rest);
+  EXPECT_EQ(rest.strings, Lines{"rig"}) << "the rest of the scene came back";
+}
+
 TEST_F(SimpleCommandTest, DeveloperCasesPrintWhatTheyFind) {
   mel("select -cl;");
   mhost::clearLog();
