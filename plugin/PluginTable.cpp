@@ -17,6 +17,7 @@
 #include "core/GlobalNode.h"
 #include "core/SceneGuard.h"
 #include "editor/BrainView.h"
+#include "editor/SimpleCommand.h"
 #include "editor/StateMoveTool.h"
 #include "editor/TransitionMap.h"
 #include "motion/ActionAuthoringCmds.h"
@@ -263,7 +264,7 @@ RegistrationTable throngRegistrations() {
                   HrdGeoVisInfo::initialize),
       // Commands 1 to 25.
       commandRow("HrdThrongInfoCmd", false, 101, HrdThrongInfoCmd::creator, nullptr),
-      commandRow("HrdSimpleCommand", true, 102, nullptr, nullptr),
+      commandRow("HrdSimpleCommand", true, 102, HrdSimpleCommand::creator, HrdSimpleCommand::newSyntax),
       commandRow("HrdPlacementCmd", true, 103, HrdPlacementCmd::creator, HrdPlacementCmd::newSyntax),
       commandRow("HrdInvPlacementCmd", false, 104, HrdInvPlacementCmd::creator, nullptr),
       commandRow("HrdListPlaceAgentsCmd", true, 105, HrdListPlaceAgentsCmd::creator,
