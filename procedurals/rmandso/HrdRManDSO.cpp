@@ -10,6 +10,7 @@
 // subdividing reads immutable data and its own arrays.
 //
 // The library writes no files and prints nothing; a request that cannot be served emits nothing.
+#include "procedurals/common/AssetFolders.h"
 #include "procedurals/common/Skinning.h"
 
 #include <ri.h>
@@ -19,9 +20,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <filesystem>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -83,34 +82,6 @@ std::string rmanSkeletonPath(const std::string& folder, int type) {
 }
 std::string rmanMeshPath(const std::string& folder, int type, const char* stem, int mesh) {
   return rmanTypeFolder(folder, type) + "HrdGeoFiles/" + stem + std::to_string(mesh) + ".txt";
-}
-
-/// The number after `prefix` in a file or folder name written in decimal without leading zeros
-/// (and `suffix` after it), or -1.
-int rmanNumberedName(const std::string& name, const std::string& prefix, const std::string& suffix) {
-  if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
-      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
-    return -1;
-  }
-  const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-  if (digits.size() > 9 || (digits.size() > 1 && digits[0] == '0')) return -1;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return -1;
-  }
-  return std::stoi(digits);
-}
-
-/// The numbers of the entries of `dir` named prefix + n + suffix, ascending.
-std::vector<int> rmanNumberedEntries(const std::filesystem::path& dir, const std::string& prefix,
-                                     const std::string& suffix) {
-  std::vector<int> numbers;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const int n = rmanNumberedName(it->path().filename().string(), prefix, suffix);
-    if (n >= 0) numbers.push_back(n);
-  }
-  std::sort(numbers.begin(), numbers.end());
-  return numbers;
 }
 
 int sumOf(const std::vector<int>& values, bool* negative) {
@@ -193,7 +164,7 @@ bool rmanGeometryConsistent(RManGeometry& g) {
 void loadSessionAssets(const std::string& folder, SessionAssetCache& cache) {
   const std::filesystem::path root(folder.empty() ? std::string("/") : folder);
   std::vector<std::string> lines;
-  for (int t : rmanNumberedEntries(root, "HrdAgentType", "")) {
+  for (int t : numberedEntries(root, "HrdAgentType", "")) {
     std::string path = rmanSkeletonPath(folder, t);
     if (readTextLines(path, &lines) == TextFileState::Read) {
       ProcSkeleton skeleton = readSkeletonText(lines);
@@ -204,13 +175,13 @@ void loadSessionAssets(const std::string& folder, SessionAssetCache& cache) {
       }
     }
     const std::filesystem::path meshes = root / ("HrdAgentType" + std::to_string(t)) / "HrdGeoFiles";
-    for (int g : rmanNumberedEntries(meshes, "HrdWeight", ".txt")) {
+    for (int g : numberedEntries(meshes, "HrdWeight", ".txt")) {
       path = rmanMeshPath(folder, t, "HrdWeight", g);
       if (readTextLines(path, &lines) != TextFileState::Read) continue;
       cache.weightPaths.push_back(std::move(path));
       cache.weights.push_back(readWeightText(lines));
     }
-    for (int g : rmanNumberedEntries(meshes, "HrdGeo", ".txt")) {
+    for (int g : numberedEntries(meshes, "HrdGeo", ".txt")) {
       path = rmanMeshPath(folder, t, "HrdGeo", g);
       if (readTextLines(path, &lines) != TextFileState::Read) continue;
       RManGeometry geometry;
@@ -223,22 +194,6 @@ void loadSessionAssets(const std::string& folder, SessionAssetCache& cache) {
       cache.geometries.push_back(std::move(geometry));
     }
   }
-}
-
-/// The caches of every folder named so far, keyed by the folder text as the requests give it.
-/// Entries are made once, under the lock, and never change or go away while the library is loaded.
-const SessionAssetCache& sessionAssetsOf(const std::string& folder) {
-  static std::mutex loadLock;
-  static std::map<std::string, std::unique_ptr<SessionAssetCache>>* caches =
-      new std::map<std::string, std::unique_ptr<SessionAssetCache>>();
-  std::lock_guard<std::mutex> hold(loadLock);
-  std::unique_ptr<SessionAssetCache>& entry = (*caches)[folder];
-  if (!entry) {
-    auto cache = std::make_unique<SessionAssetCache>();
-    loadSessionAssets(folder, *cache);
-    entry = std::move(cache);
-  }
-  return *entry;
 }
 
 SubdivideRequest* convertRequest(const char* text) {
@@ -261,7 +216,7 @@ SubdivideRequest* convertRequest(const char* text) {
     request->pose1 = std::move(pose.pose1);
     request->poseCount = pose.poseCount;
   }
-  const SessionAssetCache& assets = sessionAssetsOf(folder);
+  const SessionAssetCache& assets = cacheOfFolder<SessionAssetCache>(folder, loadSessionAssets);
   request->assets = &assets;
   request->mainIndex = findCachedPath(rmanSkeletonPath(folder, type), assets.skeletonPaths);
   request->geometryIndex = findCachedPath(rmanMeshPath(folder, type, "HrdGeo", mesh), assets.geometryPaths);
