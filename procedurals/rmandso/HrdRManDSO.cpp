@@ -261,8 +261,6 @@ void subdivideRequest(const SubdivideRequest& r) {
   const RManGeometry& geometry = r.assets->geometries[static_cast<std::size_t>(r.geometryIndex)];
   const WeightTable& weights = r.assets->weights[static_cast<std::size_t>(r.weightIndex)];
   if (checkBones(skeleton, r.poseCount) != SkinCheck::Passed) return;
-  // With an odd number of values the second sample holds one more; both need 12 per bone.
-  if (r.motionBlur && r.pose1.size() < r.pose0.size()) return;
   const bool polygons = geometry.mesh.kind == MeshKind::Polygons;
   if (checkMesh(skeleton, weights, geometry.mesh, polygons) != SkinCheck::Passed) return;
 
