@@ -21,11 +21,11 @@ template <typename Take>
 void forEachAssetBlockWord(std::string_view line, bool opens, bool closes, Take take) {
   std::size_t begin = 0, end = line.size();
   if (opens) {
-    const std::size_t open = line.find('[');
+    const std::size_t open = findBlockBracket(line, '[', 0);
     begin = open == std::string_view::npos ? line.size() : open + 1;
   }
   if (closes) {
-    const std::size_t close = line.find(']');
+    const std::size_t close = findBlockBracket(line, ']', begin);
     if (close != std::string_view::npos) end = close;
   }
   while (begin < end) {
@@ -39,6 +39,16 @@ void forEachAssetBlockWord(std::string_view line, bool opens, bool closes, Take 
 bool assetLineStartsWith(const std::string& line, const char* prefix) { return line.rfind(prefix, 0) == 0; }
 
 }  // namespace
+
+std::size_t findBlockBracket(std::string_view line, char bracket, std::size_t from) {
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '"') quoted = !quoted;
+    else if (c == bracket && !quoted && i >= from) return i;
+  }
+  return std::string_view::npos;
+}
 
 double cLocaleAtof(std::string_view token) {
   if (token.empty()) return 0.0;
@@ -154,12 +164,15 @@ MeshGeometry readGeometryText(std::vector<std::string> lines, unsigned wanted) {
       }
       state = SeekOpen;
     }
+    std::size_t from = 0;
     if (state == SeekOpen) {
-      if (line.find('[') == std::string::npos) continue;
+      const std::size_t open = findBlockBracket(line, '[', 0);
+      if (open == std::string::npos) continue;
       geometry.blocks.push_back({i, i});
       state = InBlock;
+      from = open + 1;
     }
-    if (line.find(']') != std::string::npos) {
+    if (findBlockBracket(line, ']', from) != std::string::npos) {
       geometry.blocks.back().last = i;
       state = SeekOpen;
     }

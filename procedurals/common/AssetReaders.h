@@ -80,10 +80,15 @@ struct MeshGeometry {
 /// give an empty token. The views point into `text`.
 std::vector<std::string_view> splitBlankTerminated(std::string_view text, std::size_t start);
 
+/// Position of the first `bracket` ("[" or "]") at or after `from` that stands outside a quoted
+/// text, so that the "[2]" of a declaration such as "facevarying float[2] st" is no block bracket;
+/// npos when there is none.
+std::size_t findBlockBracket(std::string_view line, char bracket, std::size_t from);
+
 /// Appends the matrix of a bone line (at most twelve tokens; entries without a token are 0).
 void parseMatrixLine(std::vector<SkinMatrix>& out, std::string_view line);
-/// Appends the numbers of one line of a bracket block: from after the line's first "[" when
-/// `opens`, to its first "]" when `closes`, cut at every blank, empty words skipped.
+/// Appends the numbers of one line of a bracket block: from after the line's first block "[" when
+/// `opens`, to the first block "]" after it when `closes`, cut at every blank, empty words skipped.
 void parseIntBlock(std::vector<int>& out, std::string_view line, bool opens, bool closes);
 void parseFloatBlock(std::vector<float>& out, std::string_view line, bool opens, bool closes);
 

@@ -106,21 +106,24 @@ std::vector<float> skinPoints(const std::vector<float>& points, const std::vecto
   return out;
 }
 
+std::array<float, 3> skinNormal(const std::array<float, 3>& normal, const SkinMatrix& blend) {
+  std::array<float, 3> n;
+  for (int c = 0; c < 3; ++c) {
+    float sum = normal[0] * blend.at(0, c);
+    sum = sum + normal[1] * blend.at(1, c);
+    sum = sum + normal[2] * blend.at(2, c);
+    n[static_cast<std::size_t>(c)] = sum;
+  }
+  return normaliseVector(n);
+}
+
 std::vector<float> skinNormals(const std::vector<float>& normals, const std::vector<int>& vertexIndices,
                                const std::vector<SkinMatrix>& blends) {
   const std::size_t count = normals.size() / 3;
   std::vector<float> out(count * 3);
   for (std::size_t i = 0; i < count; ++i) {
-    const SkinMatrix& m = blends[static_cast<std::size_t>(vertexIndices[i])];
-    const float nx = normals[3 * i], ny = normals[3 * i + 1], nz = normals[3 * i + 2];
-    std::array<float, 3> n;
-    for (int c = 0; c < 3; ++c) {
-      float sum = nx * m.at(0, c);
-      sum = sum + ny * m.at(1, c);
-      sum = sum + nz * m.at(2, c);
-      n[static_cast<std::size_t>(c)] = sum;
-    }
-    n = normaliseVector(n);
+    const std::array<float, 3> n = skinNormal({normals[3 * i], normals[3 * i + 1], normals[3 * i + 2]},
+                                              blends[static_cast<std::size_t>(vertexIndices[i])]);
     out[3 * i] = n[0];
     out[3 * i + 1] = n[1];
     out[3 * i + 2] = n[2];

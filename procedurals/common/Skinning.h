@@ -54,6 +54,8 @@ std::vector<SkinMatrix> blendMatrices(const ProcSkeleton& skeleton, const std::v
 
 /// Skinned P: every vertex (x, y, z, 1) times its blend; three values per vertex.
 std::vector<float> skinPoints(const std::vector<float>& points, const std::vector<SkinMatrix>& blends);
+/// One normal through the upper 3 by 3 of a blend, normalised.
+std::array<float, 3> skinNormal(const std::array<float, 3>& normal, const SkinMatrix& blend);
 /// Skinned N: every face-vertex's normal times the upper 3 by 3 of its vertex's blend, normalised.
 std::vector<float> skinNormals(const std::vector<float>& normals, const std::vector<int>& vertexIndices,
                                const std::vector<SkinMatrix>& blends);

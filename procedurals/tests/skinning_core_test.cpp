@@ -193,6 +193,27 @@ TEST(SkinAssetReaders, GeometryBlocksOfBothKinds) {
   EXPECT_EQ(subdivision.points, (std::vector<float>{-0.5f, 0, 0.5f}));
   EXPECT_TRUE(subdivision.st.empty());
 
+  // The "[2]" of a declaration is no bracket of a block: st is the array after it, on one line or
+  // across lines.
+  const struct {
+    std::vector<std::string> stLines;
+    std::vector<float> st;
+  } declaredStCases[] = {
+      {{"\"facevarying float[2] st\" [ 0 0 1 0 ]"}, {0, 0, 1, 0}},
+      {{"\"facevarying float[2] st\" [ 0 0.5", "1 0 ]"}, {0, 0.5f, 1, 0}},
+      {{"\"facevarying float[2] st\" [ ]"}, {}},
+  };
+  for (const auto& c : declaredStCases) {
+    std::vector<std::string> lines{"PointsGeneralPolygons [ 1 ]", "[ 3 ]", "[ 0 1 2 ]",
+                                   "\"vertex point P\" [ 0 0 0 1 0 0 0 1 0 ]", "\"facevarying normal N\" [ ]"};
+    lines.insert(lines.end(), c.stLines.begin(), c.stLines.end());
+    const MeshGeometry declared = readGeometryText(lines, kSt | kPoints);
+    ASSERT_EQ(declared.blocks.size(), 6u) << c.stLines[0];
+    EXPECT_EQ(declared.blocks[5].last, lines.size() - 1) << c.stLines[0];
+    EXPECT_EQ(declared.st, c.st) << c.stLines[0];
+    EXPECT_EQ(declared.points.size(), 9u);
+  }
+
   // A block still open when the text ends is no block; a text without a request has none.
   EXPECT_EQ(readGeometryText(coreLines({"PointsGeneralPolygons [ 1 ]", "[ 4"}), kPoints).blocks.size(), 1u);
   EXPECT_TRUE(readGeometryText(coreLines({"[ 1 2 ]"}), kPoints).blocks.empty());

@@ -4,7 +4,9 @@
 // under deformation blur (rest pose, then the posed bones) writes the procedural request to a RIB
 // file, which the renderer harness (throng-ri --dump) expands with HrdRunProgram. The skinned
 // points of the two samples must lie within 1e-4 of the rest mesh and of the host skin cluster's
-// deformed mesh, and the normals of faces that follow one bone must equal the host's.
+// deformed mesh, and the normals of faces that follow one bone must equal the host's. The same
+// primitive as a dynamic-load procedural, expanded with HrdRManDSO, gives the program's points and
+// normals.
 
 #include "render/AgentAssets.h"
 #include "render/ProceduralRequest.h"
@@ -28,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -69,6 +72,26 @@ class SkinClusterMatch : public rendertest::RenderTest {
   fs::path out_;
   std::string legAssets_;
 };
+
+// The polygon meshes that the renderer harness expands from a RIB file (its summary line must
+// contain `summary`).
+std::vector<rihost::RibRequest> harnessPolygons(const fs::path& rib, const fs::path& dump, const std::string& summary) {
+  std::string printed;
+  EXPECT_EQ(throngtest::runCommand(throngtest::buildProgram("throng-ri") + " " + rib.string() + " --dump " +
+                                       dump.string(),
+                                   &printed),
+            0)
+      << printed;
+  EXPECT_NE(printed.find(summary), std::string::npos) << printed;
+  rihost::RiRecorder expanded;
+  rihost::RibReader reader(expanded);
+  EXPECT_TRUE(reader.parseFile(dump.string()));
+  std::vector<rihost::RibRequest> polygons;
+  for (const rihost::RibRequest& r : expanded.calls()) {
+    if (r.name == "PointsGeneralPolygons") polygons.push_back(r);
+  }
+  return polygons;
+}
 
 // The face-vertex normals of a mesh in face order, three values each, and the vertex of each.
 void hostFaceVertexNormals(const MFnMesh& mesh, std::vector<double>* normals, std::vector<int>* vertices) {
@@ -176,26 +199,13 @@ TEST_F(SkinClusterMatch, TheProgramSkinsAsTheHostsSkinCluster) {
   RiWorldEnd();
   RiEnd();
   const fs::path dump = out_ / "expanded.rib";
-  std::string printed;
-  ASSERT_EQ(throngtest::runCommand(throngtest::buildProgram("throng-ri") + " " + rib.string() + " --dump " +
-                                       dump.string(),
-                                   &printed),
-            0)
-      << printed;
-  EXPECT_NE(printed.find("run-program 1, dynamic-load 0, archive 0; problems 0"), std::string::npos) << printed;
-
-  rihost::RiRecorder expanded;
-  rihost::RibReader reader(expanded);
-  ASSERT_TRUE(reader.parseFile(dump.string()));
-  std::vector<const rihost::RibRequest*> polygons;
-  for (const rihost::RibRequest& r : expanded.calls()) {
-    if (r.name == "PointsGeneralPolygons") polygons.push_back(&r);
-  }
+  const std::vector<rihost::RibRequest> polygons =
+      harnessPolygons(rib, dump, "run-program 1, dynamic-load 0, archive 0; problems 0");
   ASSERT_EQ(polygons.size(), 2u) << throngtest::readFile(dump.string());
   // Sample 0 lands on the rest mesh, sample 1 on the host's deformed mesh.
   const MPointArray* expected[2] = {&rest, &hostPoints};
   for (std::size_t s = 0; s < 2; ++s) {
-    const rihost::RibParam* p = polygons[s]->param("P");
+    const rihost::RibParam* p = polygons[s].param("P");
     ASSERT_NE(p, nullptr);
     ASSERT_EQ(p->value.floats.size(), 3 * hostPoints.length());
     for (unsigned v = 0; v < hostPoints.length(); ++v) {
@@ -205,7 +215,7 @@ TEST_F(SkinClusterMatch, TheProgramSkinsAsTheHostsSkinCluster) {
       EXPECT_NEAR(p->value.floats[3 * v + 2], h.z, 1e-4) << "sample " << s << " vertex " << v;
     }
   }
-  const rihost::RibParam* n = polygons[1]->param("N");
+  const rihost::RibParam* n = polygons[1].param("N");
   ASSERT_NE(n, nullptr);
   // The posed rig really moved the mesh.
   EXPECT_GT(std::fabs(hostPoints[0].x - rest[0].x) + std::fabs(hostPoints[0].y - rest[0].y), 0.1);
@@ -226,6 +236,34 @@ TEST_F(SkinClusterMatch, TheProgramSkinsAsTheHostsSkinCluster) {
     }
   }
   EXPECT_GE(compared, 8);
+
+  // The same primitive for the dynamic-load library: the renderer harness loads HrdRManDSO, whose
+  // points and normals of both samples equal the program's.
+  std::string ribText = throngtest::readFile(rib.string());
+  const std::string programPath = std::string(THRONG_PROCEDURALS_DIR) + "/HrdRunProgram";
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"\"RunProgram\"", "\"DynamicLoad\""},
+                                 {programPath, std::string(THRONG_PROCEDURALS_DIR) + "/HrdRManDSO.so"}}) {
+    const std::size_t at = ribText.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    ribText.replace(at, from.size(), to);
+  }
+  const fs::path dsoRib = out_ / "leg-dso.rib";
+  const fs::path dsoDump = out_ / "expanded-dso.rib";
+  std::ofstream(dsoRib, std::ios::binary) << ribText;
+  const std::vector<rihost::RibRequest> dsoPolygons =
+      harnessPolygons(dsoRib, dsoDump, "run-program 0, dynamic-load 1, archive 0; problems 0");
+  ASSERT_EQ(dsoPolygons.size(), 2u) << throngtest::readFile(dsoDump.string());
+  for (std::size_t s = 0; s < 2; ++s) {
+    for (const char* name : {"P", "N", "st"}) {
+      const rihost::RibParam* got = dsoPolygons[s].param(name);
+      const rihost::RibParam* want = polygons[s].param(name);
+      ASSERT_NE(got, nullptr) << name;
+      ASSERT_NE(want, nullptr) << name;
+      ASSERT_EQ(got->value.floats.size(), want->value.floats.size()) << name;
+      for (std::size_t i = 0; i < got->value.floats.size(); ++i)
+        EXPECT_NEAR(got->value.floats[i], want->value.floats[i], 1e-5) << "sample " << s << " " << name << " " << i;
+    }
+  }
 }
 
 }  // namespace
