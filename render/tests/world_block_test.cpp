@@ -229,4 +229,37 @@ TEST_F(WorldBlock, HiddenItemsAreLeftOut) {
   EXPECT_EQ(worldCount(calls, "LightSource"), 1);
 }
 
+TEST_F(WorldBlock, ADeformedProceduralIsWrittenOnceFromItsSecondSample) {
+  state_.settings.procPrim = true;
+  state_.settings.deformBlur = true;
+  scene_.clear();
+  const std::vector<MDagPath> agentPaths = {pathOf("boxShape")};
+  items_.assign(1, RibGeometryEntry());
+  for (const char* pose : {"1 2 3 ", "4 5 6 "}) {
+    GeometrySample s;
+    s.path = agentPaths[0];
+    s.isAgent = true;
+    s.procedural = true;
+    s.compareSamples = true;
+    s.programPath = "/opt/HrdRunProgram";
+    s.assetsFolder = "/a/";
+    s.pose = pose;
+    throng::addGeometrySample(&items_[0], s);
+  }
+  // Whatever the motion-vector switches: one request, from the second sample, carrying both poses.
+  for (bool vectors : {false, true}) {
+    state_.settings.rmAttr[4] = state_.settings.rmAttr[6] = vectors;
+    state_.currentPass = throng::kPassBeauty;
+    const std::vector<RibRequest> calls =
+        recordCalls([&] { throng::writeWorld(&state_, items_, scene_, 1, agentPaths, "/r/img.tiff"); });
+    EXPECT_EQ(worldCount(calls, "MotionBegin"), 0) << vectors;
+    ASSERT_EQ(worldCount(calls, "Procedural"), 1) << vectors;
+    const RibRequest& procedural =
+        *std::find_if(calls.begin(), calls.end(), [](const RibRequest& r) { return r.name == "Procedural"; });
+    std::string request;
+    for (const std::string& text : procedural.args[1].strings) request += text + "|";
+    EXPECT_NE(request.find("1 2 3 4 5 6 "), std::string::npos) << request;
+  }
+}
+
 }  // namespace
