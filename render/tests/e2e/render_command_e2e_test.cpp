@@ -98,7 +98,11 @@ TEST_F(RenderCommandRuns, RibFilesEqualTheGoldenFiles) {
   EXPECT_EQ(ribText(names[16]), throngtest::readFile(kRenderGolden + "/shadow_1_1.rib"));
   // The shadow maps: in process, one frame per light and tile, never a file of their own (their
   // printed names are the shadow pass's).
-  EXPECT_EQ(renderLogCount(throngtest::readFile((folder_ / "render.log").string()), "FrameBegin"), 6);
+  const std::string log = throngtest::readFile((folder_ / "render.log").string());
+  EXPECT_EQ(renderLogCount(log, "FrameBegin"), 6);
+  // The map each shadow-pass file reads is the one its tile's shadow-map frame renders.
+  EXPECT_NE(log.find("Display \"" + (folder_ / "out/shadow/camShape/key0_crowd_shadow__1_1_.0012.tiff.shd").string()),
+            std::string::npos);
   std::size_t files = 0;
   for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder_ / "out"))
     files += e.is_regular_file() ? 1 : 0;
