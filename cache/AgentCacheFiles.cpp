@@ -22,11 +22,6 @@ namespace {
 constexpr const char* kCannotOpenForWrite = "io error: cannot open file for write";
 constexpr const char* kCannotWrite = "io error: cannot write cache file ";
 
-MString plugString(const MObject& node, const char* name) {
-  const MPlug plug = namedPlug(node, name);
-  return plug.isNull() ? MString() : plug.asString();
-}
-
 bool transformVisible(const MObject& agent) {
   const MObject transform = MFnDagNode(agent).parent(0);
   return transform.isNull() || plugBool(transform, "visibility", true);

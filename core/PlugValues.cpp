@@ -29,6 +29,11 @@ double plugDouble(const MObject& node, const char* name, double fallback) {
   return plug.isNull() ? fallback : plug.asDouble();
 }
 
+MString plugString(const MObject& node, const char* name) {
+  const MPlug plug = namedPlug(node, name);
+  return plug.isNull() ? MString() : plug.asString();
+}
+
 int plugInt(const MObject& node, const char* name, int fallback) {
   const MPlug plug = namedPlug(node, name);
   return plug.isNull() ? fallback : plug.asInt();

@@ -7,6 +7,7 @@
 #include <maya/MMatrix.h>
 #include <maya/MObject.h>
 #include <maya/MPlug.h>
+#include <maya/MString.h>
 
 namespace throng {
 
@@ -20,6 +21,8 @@ double plugDouble(const MObject& node, const char* name, double fallback = 0.0);
 int plugInt(const MObject& node, const char* name, int fallback = 0);
 short plugShort(const MObject& node, const char* name, short fallback = 0);
 bool plugBool(const MObject& node, const char* name, bool fallback = false);
+/// The text of a string attribute; empty when there is none.
+MString plugString(const MObject& node, const char* name);
 /// Element `index` (logical) of the boolean array attribute `name`; an element never set reads as
 /// the attribute's default.
 bool plugElementBool(const MObject& node, const char* name, unsigned int index, bool fallback = false);

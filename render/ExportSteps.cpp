@@ -175,6 +175,10 @@ void ExportProgress::advance() {
   if (held_) MProgressWindow::advanceProgress(1);
 }
 
+void ExportProgress::setStatus(const MString& status) {
+  if (held_) MProgressWindow::setProgressStatus(status);
+}
+
 void ExportProgress::end() {
   if (held_) MProgressWindow::endProgress();
   held_ = false;

@@ -81,6 +81,9 @@ class ExportProgress {
   bool cancelled();
   void advance();
   void end();
+  /// Whether the window is this export's (false when it was in use).
+  bool held() const { return held_; }
+  void setStatus(const MString& status);
 
  private:
   bool held_ = false;

@@ -68,6 +68,24 @@ std::string vrayMeshCommand(const std::string& folder, const std::string& name, 
          text::melStringLiteral(vrayMeshFileName(name, agent)) + " -overwrite";
 }
 
+std::string vrayAnimatedMeshCommand(const std::string& folder, const std::string& name, int agent, short first,
+                                    short last) {
+  return vrayMeshCommand(folder, name, agent) + " -animOn -startFrame " + text::intToString(first) + " -endFrame " +
+         text::intToString(last) + ";";
+}
+
+std::string alembicPath(const std::string& folder, const std::string& name, int agent) {
+  return folder + "/" + name + "." + text::intToString(agent + 1) + ".abc";
+}
+
+std::string alembicCommand(const std::string& folder, const std::string& name, int agent, short first, short last,
+                           const std::vector<std::string>& roots) {
+  std::string job = "-frameRange " + text::intToString(first) + " " + text::intToString(last) + " -uvWrite";
+  for (const std::string& root : roots) job += " -root " + root;
+  job += " -file " + alembicPath(folder, name, agent);
+  return "AbcExport -j " + text::melStringLiteral(job);
+}
+
 std::string vrayProxyNodeCommand(const std::string& folder, const std::string& name, int agent) {
   return "vrayCreateProxy -node " + text::melStringLiteral(vrayProxyNodeName(agent)) + " -dir " +
          text::melStringLiteral(folder + "/" + vrayMeshFileName(name, agent)) + " -existing -createProxyNode";

@@ -11,7 +11,8 @@
 ///   F/miFrameDump/geo<name>.<i>.<frame>.mi      agent i's geometry, written by the exporter
 ///   F/geo<name>.<frame>.mi                      the agents' geometry files joined
 ///   F/miProxy/proxy<name>.<frame>.mi            the assembly
-/// V-Ray: folder/<name>.<i>.vrmesh, one mesh file per agent.
+/// V-Ray: folder/<name>.<i>.vrmesh, one mesh file per agent (i from 0).
+/// Alembic: folder/<name>.<i + 1>.abc, one file per agent (numbered from 1).
 
 #include <string>
 #include <vector>
@@ -42,6 +43,15 @@ std::string vrayMeshFileName(const std::string& name, int agent);
 std::string vrayProxyNodeName(int agent);
 /// The V-Ray proxy export of the selected meshes into folder/vrayMeshFileName.
 std::string vrayMeshCommand(const std::string& folder, const std::string& name, int agent);
+/// The animated form: the same export over the frames `first` to `last`, ending with ";".
+std::string vrayAnimatedMeshCommand(const std::string& folder, const std::string& name, int agent, short first,
+                                    short last);
+/// agent i's Alembic file, folder/<name>.<i + 1>.abc.
+std::string alembicPath(const std::string& folder, const std::string& name, int agent);
+/// The Alembic export of the meshes below `roots` (full path names) over the frames `first` to
+/// `last` into alembicPath; the job is one MEL string.
+std::string alembicCommand(const std::string& folder, const std::string& name, int agent, short first, short last,
+                           const std::vector<std::string>& roots);
 /// The V-Ray proxy node of agent i over its existing mesh file.
 std::string vrayProxyNodeCommand(const std::string& folder, const std::string& name, int agent);
 

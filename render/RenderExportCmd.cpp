@@ -1,5 +1,7 @@
 #include "render/RenderExportCmd.h"
 
+#include "render/CacheDrivenExport.h"
+#include "render/CharCacheExport.h"
 #include "render/ExportSteps.h"
 #include "render/ExporterTexts.h"
 #include "render/MentalRayExport.h"
@@ -56,6 +58,18 @@ MStatus HrdRenderExportCmd::doIt(const MArgList& args) {
       break;
     case 1:
       done = exportVRayFrame(*this);
+      break;
+    case 5:
+      done = exportAlembicFromCache(*this);
+      break;
+    case 6:
+      done = exportCharCacheByAgent(*this);
+      break;
+    case 7:
+      done = exportCharCacheByFrame(*this);
+      break;
+    case 11:
+      done = exportProxiesFromCache(*this);
       break;
     default:
       break;

@@ -10,8 +10,10 @@
 ///                                   renderer 1: any value but 0 also makes the proxy nodes
 /// Renderers: 0 the mental ray materials and the current frame's agents as an assembly, 10 the
 /// materials only (render/MentalRayExport.h); 20 the materials into "mat" + name + index + ".mi"
-/// (below); 1 the V-Ray mesh files of the current frame (render/VRayExport.h). Any other value
-/// does nothing and succeeds.
+/// (below); 1 the V-Ray mesh files of the current frame (render/VRayExport.h); 6 and 7 the
+/// character cache files by agent and by frame (render/CharCacheExport.h; they read no other
+/// flag); 11 and 5 the animated V-Ray mesh files and the Alembic files driven from the agent
+/// cache (render/CacheDrivenExport.h). Any other value does nothing and succeeds.
 ///
 /// Renderer 20 shows every geometry group (render/ExportSteps.h), selects the shading groups of
 /// the geometry meshes (each once) and runs the mental ray materials export into

@@ -5,6 +5,8 @@
 // dumps show what each call had selected; the assembly must equal the golden file written by hand
 // (agents at the origin and at (-6, 0, 2) turned 30 degrees, each with a box of 2 x 18 x 2).
 
+#include "../ExportDumps.h"
+
 #include <ProgramRuns.h>
 #include <gtest/gtest.h>
 
@@ -32,15 +34,7 @@ std::vector<std::string> filesBelow(const fs::path& root) {
   return out;
 }
 
-// The lines of `text` that begin with one of `heads`, in order.
-Lines linesStartingWith(const std::string& text, const Lines& heads) {
-  Lines out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    for (const std::string& head : heads)
-      if (line.rfind(head, 0) == 0) out.push_back(line);
-  return out;
-}
+using exportdumps::linesStartingWith;
 
 std::string agentCommand(int i) {
   return "Mayatomr -mi -exportFilter 721600 -active -fe -binary \t\t\t\t\t\t-fma -fcd -xp \"3313333333\" "
