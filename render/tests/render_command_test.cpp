@@ -180,4 +180,13 @@ TEST_F(RenderCommand, AnIllDefinedSurfaceFailsEachFrameAndClosesItsContext) {
   EXPECT_TRUE(render()) << mhost::scriptEditorText();
 }
 
+TEST_F(RenderCommand, TheFrameBufferRendersTheFirstPassAsOneTileInProcess) {
+  mel("setAttr throngGlobal.framebuf 1;");
+  ASSERT_TRUE(render()) << mhost::scriptEditorText();
+  EXPECT_TRUE(writtenRibs().empty());
+  const std::string log = renderLog();
+  EXPECT_EQ(renderCount(log, "FrameBegin"), 1);
+  EXPECT_NE(log.find("crowd_beauty_.0012"), std::string::npos);
+}
+
 }  // namespace
