@@ -1,5 +1,7 @@
 #include "core/FrameDriver.h"
 
+#include "core/Mailboxes.h"
+
 #include "core/Messages.h"
 #include "core/NodeTypeIds.h"
 #include "core/PlugValues.h"
@@ -95,6 +97,8 @@ void onTimeChanged(const MTime& time) {
 }
 
 void onForceUpdate() {
+  // A time set only to sample the scene moves neither the post step nor a single agent.
+  if (liveStepHolds > 0) return;
   const DriverNodes nodes = findDriverNodes();
   if (!solverAllowed(nodes) || !brainRunning(nodes)) return;
 

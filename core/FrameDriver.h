@@ -27,7 +27,8 @@ void onTimeChanged(const MTime& time);
 /// a brain or while its `pause` is on. With the brain's `singleCacheId` 0 or more, pulls
 /// `_DriveOneMsg` on the agent of that number (agents counted from 0 in locator order); else with
 /// `enableChar` on and `charId` 0 or more, drives that character rig from its cache; else pulls
-/// the first HrdBrainPost's `output` (the post step).
+/// the first HrdBrainPost's `output` (the post step). Nothing while a LiveStepHold lives
+/// (core/Mailboxes.h).
 void onForceUpdate();
 
 /// How the caching layer poses a character rig from its single-character cache file: the agent

@@ -23,6 +23,7 @@ unsigned char compoundBodySwitch = 0;
 unsigned char fullRagdollFlag = 0;
 unsigned char actionContinueFlag = 0;
 int frameDriverHolds = 0;
+int liveStepHolds = 0;
 RagdollMaterial ragdollMaterial;
 
 }  // namespace throng

@@ -128,6 +128,21 @@ class FrameDriverHold {
   FrameDriverHold& operator=(const FrameDriverHold&) = delete;
 };
 
+/// Above 0 while a command moves the host's current time only to sample the scene at another time
+/// (the motion samples of the render exports). Unlike FrameDriverHold the frame driver still runs:
+/// the brain (solver/BrainNode.h) then shows a crowd played from the agent cache at that time but
+/// steps no live crowd and keeps its run's state, and the force update runs no post step. Set it
+/// through a LiveStepHold.
+extern int liveStepHolds;
+/// Holds live stepping for as long as it lives.
+class LiveStepHold {
+ public:
+  LiveStepHold() { ++liveStepHolds; }
+  ~LiveStepHold() { --liveStepHolds; }
+  LiveStepHold(const LiveStepHold&) = delete;
+  LiveStepHold& operator=(const LiveStepHold&) = delete;
+};
+
 /// The settings node's ragdoll material as the last armed agent construction copied it, for the
 /// ragdoll and body builders.
 struct RagdollMaterial {

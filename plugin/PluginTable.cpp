@@ -8,8 +8,11 @@
 #include "agent/SmallAgentCmds.h"
 #include "cache/BakeGeoNode.h"
 #include "cache/CharCacheCmd.h"
+#include "cache/GetRenderGeoCmd.h"
 #include "cache/JointCacheCmd.h"
 #include "cache/MakeCacheCmd.h"
+#include "cache/MeshDriveIMNode.h"
+#include "cache/MeshDriveNode.h"
 #include "core/FrameDriver.h"
 #include "core/GlobalNode.h"
 #include "core/SceneGuard.h"
@@ -34,6 +37,7 @@
 #include "physics/RigidBodyEmitter.h"
 #include "plugin/PluginEntry.h"
 #include "render/DispatchRenderCmd.h"
+#include "render/ARPPExportCmd.h"
 #include "render/RenderCmd.h"
 #include "render/RMPPExportCmd.h"
 #include "render/RenderExportCmd.h"
@@ -241,8 +245,9 @@ RegistrationTable throngRegistrations() {
       nodeTypeRow("HrdAgentParticleEmitter", K::kDependency, 1140896, 24, HrdAgentParticleEmitter::creator,
                   HrdAgentParticleEmitter::initialize),
       nodeTypeRow("HrdTerrain", K::kDependency, 1140882, 25, HrdTerrain::creator, HrdTerrain::initialize),
-      nodeTypeRow("HrdMeshDrive", K::kDependency, 1140899, 26, nullptr, nullptr),
-      nodeTypeRow("HrdMeshDriveIM", K::kDependency, 1140903, 27, nullptr, nullptr),
+      nodeTypeRow("HrdMeshDrive", K::kDependency, 1140899, 26, HrdMeshDrive::creator, HrdMeshDrive::initialize),
+      nodeTypeRow("HrdMeshDriveIM", K::kDependency, 1140903, 27, HrdMeshDriveIM::creator,
+                  HrdMeshDriveIM::initialize),
       nodeTypeRow("HrdRoad", K::kLocator, 1140883, 29, HrdRoad::creator, HrdRoad::initialize),
       nodeTypeRow("HrdPath", K::kLocator, 1140906, 30, HrdPath::creator, HrdPath::initialize),
       nodeTypeRow("HrdSpot", K::kLocator, 1140884, 31, HrdSpot::creator, HrdSpot::initialize),
@@ -281,10 +286,10 @@ RegistrationTable throngRegistrations() {
       commandRow("HrdRenderExportCmd", true, 117, HrdRenderExportCmd::creator,
                  HrdRenderExportCmd::newSyntax),
       commandRow("HrdRMPPExportCmd", false, 118, HrdRMPPExportCmd::creator, nullptr),
-      commandRow("HrdARPPExportCmd", true, 119, nullptr, nullptr),
+      commandRow("HrdARPPExportCmd", true, 119, HrdARPPExportCmd::creator, HrdARPPExportCmd::newSyntax),
       commandRow("HrdCharCacheCmd", true, 120, HrdCharCacheCmd::creator, HrdCharCacheCmd::newSyntax),
       commandRow("HrdGenFootMapCmd", false, 121, HrdGenFootMapCmd::creator, nullptr),
-      commandRow("HrdGetRenderGeoCmd", true, 122, nullptr, nullptr),
+      commandRow("HrdGetRenderGeoCmd", true, 122, HrdGetRenderGeoCmd::creator, HrdGetRenderGeoCmd::newSyntax),
       commandRow("HrdParseRandTexCmd", false, 114, HrdParseRandTexCmd::creator, nullptr),
       // Node types 39 to 41.
       nodeTypeRow("HrdDecision", K::kTransform, 1140890, 201, HrdDecision::creator, HrdDecision::initialize),

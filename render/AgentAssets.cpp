@@ -1,5 +1,6 @@
 #include "render/AgentAssets.h"
 
+#include "cache/RenderMeshes.h"
 #include "core/SceneGraph.h"
 #include "core/SceneLookups.h"
 #include "core/TextHelpers.h"
@@ -99,6 +100,31 @@ void collectAgentGeometry(const MObject& group, MDagPathArray* meshes) {
     if (!agentChildNameHolds(child, "Geometry_")) continue;
     MDagPath path(groupPath);
     if (path.push(child)) appendAgentMeshesBelow(path, meshes);
+  }
+}
+
+void collectAgentGeometry(const MObject& group, int agentId, MDagPathArray* meshes, std::vector<int>* indices) {
+  meshes->clear();
+  indices->clear();
+  const MObject geometry = geometryNodeOf(group);
+  if (geometry.isNull()) return;
+  bool hasOriginal = false;
+  MFnDagNode fn(group);
+  for (unsigned int i = 0; i < fn.childCount() && !hasOriginal; ++i) {
+    const MObject child = fn.child(i);
+    hasOriginal = agentChildNameHolds(child, kOriginalAgentMarker) && !agentChildNameHolds(child, "Geometry_");
+  }
+  MDagPath geometryPath;
+  if (!hasOriginal || !MDagPath::getAPathTo(geometry, geometryPath)) return;
+  collectGeometryMeshes(geometryPath, agentId, meshes);
+  MDagPathArray list;
+  collectAgentGeometry(group, &list);
+  for (unsigned int m = 0; m < meshes->length(); ++m) {
+    int index = -1;
+    for (unsigned int j = 0; j < list.length() && index < 0; ++j) {
+      if (list[j].node() == (*meshes)[m].node()) index = static_cast<int>(j);
+    }
+    indices->push_back(index);
   }
 }
 

@@ -43,6 +43,12 @@ void collectBoneList(const MObject& rootJoint, MStringArray* names, MObjectArray
 /// The group's render meshes in geometry-index order (see the header); cleared first.
 void collectAgentGeometry(const MObject& group, MDagPathArray* meshes);
 
+/// The meshes one agent renders, and the geometry index of each: the meshes the parts of the
+/// group's geometry node give the agent `agentId` (cache/RenderMeshes.h), each with its position in
+/// the type's geometry list above (-1 when it is not in it). Nothing when the group has no
+/// geometry node or no "OriginalAgent_" child. Both lists are cleared first.
+void collectAgentGeometry(const MObject& group, int agentId, MDagPathArray* meshes, std::vector<int>* indices);
+
 /// The skin weights of one render mesh, per vertex in vertex order.
 struct MeshSkinWeights {
   MObject skinCluster;                     ///< null when no skin cluster feeds the mesh

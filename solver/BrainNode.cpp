@@ -1,6 +1,7 @@
 #include "solver/BrainNode.h"
 
 #include "agent/AgentServices.h"
+#include "core/Mailboxes.h"
 #include "core/Messages.h"
 #include "core/NodeTypeIds.h"
 #include "core/SceneGraph.h"
@@ -78,6 +79,16 @@ bool playFromCache(HrdBrain& brain) {
   return playback.played;
 }
 
+// A time that a command set only to sample the scene: the cache frame of that time is shown
+// (a file that cannot be read breaks no run), nothing else changes.
+void playHeldCacheFrame(HrdBrain& brain) {
+  if (gCachePlayer != nullptr) {
+    gCachePlayer(brain);
+    return;
+  }
+  playAgentCache();
+}
+
 }  // namespace
 
 const MTypeId HrdBrain::kTypeId(HrdBrain::kTypeIdValue);
@@ -118,6 +129,14 @@ MStatus HrdBrain::compute(const MPlug& plug, MDataBlock& block) {
   const double last = framesOf(lastTime);
   const double start = framesOf(startTime);
 
+  if (liveStepHolds > 0) {
+    // The time is only sampled (core/Mailboxes.h): no live step, and the run's times, break and
+    // start state stay as they are for the time that comes back.
+    if (startPending && singleCacheId < 0) playHeldCacheFrame(*this);
+    block.outputValue(gAttributes[kOutTime]).set(outTimeValue);
+    block.setClean(plug);
+    return MS::kSuccess;
+  }
   if (!breakFlag) {
     // An agent driven alone from its cache suspends the brain: not even the time is recorded.
     if (singleCacheId >= 0) return MS::kSuccess;

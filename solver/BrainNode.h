@@ -8,7 +8,10 @@
 ///   - a time at or before `startTime` resets the brain once (the output smoothing memory) and
 ///     ends the break;
 ///   - the next frame is played from the agent cache while a reset is pending and a cache plays,
-///     else simulated by one solver step (solver/SolverStep.h) unless `pause` is on.
+///     else simulated by one solver step (solver/SolverStep.h) unless `pause` is on;
+///   - while a LiveStepHold lives (core/Mailboxes.h: a command samples the scene at another time)
+///     a pending cache run shows the cache frame of the time, nothing is stepped, and `lastTime`,
+///     break and reset state stay as they were.
 /// Every HrdBrainPost node hears of break, reset and end of break through its "_BreakMsg",
 /// "_ResetMsg" and "_UnBreakMsg".
 ///

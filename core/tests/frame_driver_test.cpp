@@ -5,6 +5,7 @@
 #include "CallbackDoubles.h"
 
 #include "core/FrameDriver.h"
+#include "core/Mailboxes.h"
 
 #include <maya/MDGMessage.h>
 #include <maya/MGlobal.h>
@@ -164,6 +165,18 @@ TEST_F(FrameDriverTest, CharacterModeDrivesTheCharacterOfCharIdInsteadOfThePostS
   changeTo(7);
   EXPECT_EQ(trace(), (Lines{"meshDrive._DriveMsg", "brain.outTime 7", "agentA._DriveOneMsg"}));
   EXPECT_EQ(gCharacterDrives.size(), 1u);
+}
+
+TEST_F(FrameDriverTest, ASampledTimeReachesTheMeshesAndTheSolverButNoPostStep) {
+  buildScene();
+  setShort("brain", "singleCacheId", 0);
+  {
+    throng::LiveStepHold held;
+    changeTo(4);
+  }
+  changeTo(5);
+  EXPECT_EQ(trace(), (Lines{"meshDrive._DriveMsg", "brain.outTime 4",  //
+                            "meshDrive._DriveMsg", "brain.outTime 5", "agentA._DriveOneMsg"}));
 }
 
 }  // namespace

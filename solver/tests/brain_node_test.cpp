@@ -8,6 +8,7 @@
 
 #include "core/AttributeTable.h"
 #include "core/GlobalNode.h"
+#include "core/Mailboxes.h"
 #include "solver/SolverStep.h"
 
 #include <maya/MAnimControl.h>
@@ -15,6 +16,7 @@
 
 #include "SolverFixture.h"
 
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -90,7 +92,8 @@ TEST_F(Brain, AttributesAsDocumented) {
 
 // One time sequence: words are frames to visit, or switches: "start=N" (startTime), "pause",
 // "go" (pause off), "single=N" (singleCacheId), "cache=yes"/"cache=no" (a cache player that
-// prints and answers so).
+// prints and answers so), "held"/"free" (a LiveStepHold begins or ends: a render export's motion
+// sample).
 struct Sequence {
   const char* name;
   const char* script;
@@ -121,12 +124,19 @@ const Sequence kSequences[] = {
     {"FramesFromTheCacheLeaveTheLastTimeSoAFailedOneBreaks",
      "cache=yes 1 2 3 cache=no 4",
      {"post reset", "post unbreak", "cache 1", "cache 2", "cache 3", "cache 4", "post break", "cache 4"}},
+    {"HeldTimesNeitherStepNorBreakNorReset",
+     "1 2 held 1 3 2 free 3",
+     {"post reset", "post unbreak", "step 2", "step 3"}},
+    {"HeldTimesShowTheCacheOfTheirFrame",
+     "cache=yes 1 2 held 5 2 free 3",
+     {"post reset", "post unbreak", "cache 1", "cache 2", "cache 5", "cache 2", "cache 3"}},
 };
 
 class BrainSequences : public Brain, public ::testing::WithParamInterface<Sequence> {};
 
 TEST_P(BrainSequences, Trace) {
   std::istringstream words(GetParam().script);
+  std::optional<LiveStepHold> held;
   for (std::string word; words >> word;) {
     const size_t eq = word.find('=');
     const std::string key = word.substr(0, eq), value = eq == std::string::npos ? "" : word.substr(eq + 1);
@@ -136,6 +146,10 @@ TEST_P(BrainSequences, Trace) {
       plugOf("brain", "pause").setValue(key == "pause");
     } else if (key == "single") {
       plugOf("brain", "singleCacheId").setValue(static_cast<short>(std::stoi(value)));
+    } else if (key == "held") {
+      held.emplace();
+    } else if (key == "free") {
+      held.reset();
     } else if (key == "cache") {
       setAgentCachePlayer(printingCachePlayer);
       gCacheAnswer = value == "yes";

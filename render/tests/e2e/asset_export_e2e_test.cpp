@@ -6,6 +6,8 @@
 // A folder that cannot be written fails the command, naming the file; a scene without agent
 // groups writes nothing.
 
+#include "GoldenFiles.h"
+
 #include <ProgramRuns.h>
 #include <gtest/gtest.h>
 #include <rihost/Context.h>
@@ -25,17 +27,6 @@ using throngtest::readFile;
 
 const std::string kGolden = std::string(THRONG_SOURCE_DIR) + "/render/tests/e2e/golden";
 const std::string kRig = std::string(THRONG_SOURCE_DIR) + "/render/tests/fixtures/rig.ma";
-
-// Every regular file below `root`, relative to it, sorted.
-std::vector<std::string> filesBelow(const fs::path& root) {
-  std::vector<std::string> out;
-  if (!fs::exists(root)) return out;
-  for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
-    if (e.is_regular_file()) out.push_back(fs::relative(e.path(), root).string());
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
 
 // The bracket blocks of a geometry text as the procedurals find them: from the first line naming
 // a polygon or subdivision request, a line holding "[" opens a block and the first line from
@@ -79,9 +70,9 @@ class AssetExportRuns : public ::testing::Test {
     return throngtest::runCommand(command, text);
   }
   void expectGoldenFiles(const fs::path& assets) {
-    const std::vector<std::string> golden = filesBelow(kGolden);
+    const std::vector<std::string> golden = rendere2e::filesBelow(kGolden);
     ASSERT_EQ(golden.size(), 8u);
-    EXPECT_EQ(filesBelow(assets), golden);
+    EXPECT_EQ(rendere2e::filesBelow(assets), golden);
     for (const std::string& name : golden) {
       EXPECT_EQ(readFile((assets / name).string()), readFile(kGolden + "/" + name)) << name;
     }
