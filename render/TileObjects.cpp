@@ -23,6 +23,7 @@
 #include <maya/MTime.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace throng {
 namespace {
@@ -100,11 +101,13 @@ bool tileGeometryHidden(const MObjectArray& visNodes, const MDagPath& path, int 
   return false;
 }
 
-// Puts the host's time back when it goes out of scope.
+// Moves the host's time one film frame on and puts it back when it goes out of scope; meanwhile a
+// live crowd is not stepped (a cached one is shown at that time).
 class TileTimeShift {
  public:
   explicit TileTimeShift(bool shift) : shifted_(shift) {
     if (!shifted_) return;
+    hold_ = std::make_unique<LiveStepHold>();
     before_ = MAnimControl::currentTime();
     MAnimControl::setCurrentTime(MTime(before_.as(MTime::kSeconds) + 1.0 / 24.0, MTime::kSeconds));
   }
@@ -117,6 +120,7 @@ class TileTimeShift {
  private:
   bool shifted_;
   MTime before_;
+  std::unique_ptr<LiveStepHold> hold_;
 };
 
 }  // namespace
