@@ -39,6 +39,7 @@
 #include "plugin/PluginEntry.h"
 #include "render/DispatchRenderCmd.h"
 #include "render/ARPPExportCmd.h"
+#include "render/RenderCmd.h"
 #include "render/RMPPExportCmd.h"
 #include "render/RenderExportCmd.h"
 #include "render/RandomTextureCmd.h"
@@ -282,7 +283,7 @@ RegistrationTable throngRegistrations() {
       commandRow("HrdMakeCacheCmd", false, 123, HrdMakeCacheCmd::creator, nullptr),
       commandRow("HrdMakeJointCacheCmd", true, 124, HrdMakeJointCacheCmd::creator,
                  HrdMakeJointCacheCmd::newSyntax),
-      commandRow("HrdRenderCmd", false, 116, nullptr, nullptr),
+      commandRow("HrdRenderCmd", false, 116, HrdRenderCmd::creator, nullptr),
       commandRow("HrdRenderExportCmd", true, 117, HrdRenderExportCmd::creator,
                  HrdRenderExportCmd::newSyntax),
       commandRow("HrdRMPPExportCmd", false, 118, HrdRMPPExportCmd::creator, nullptr),
