@@ -1,7 +1,8 @@
 // HrdRenderCmd in the test process: RIB files per pass and tile in pass, column, row order, the
 // shadow-map pass rendered in process per light and tile, gzip files, the time kept, and the
 // failures: no camera, a blank in the output folder with procedurals, a folder that cannot be
-// written, an ill-defined surface (named per pass and tile, the context closed each time).
+// written, an ill-defined surface (named per pass and tile, the context closed each time); procedural
+// agents as requests carrying each agent's pose.
 
 #include "RenderFixture.h"
 
@@ -139,12 +140,52 @@ TEST_F(RenderCommand, WithoutCameraOrWithABlankForProceduralsNothingIsRendered) 
   EXPECT_NE(errors()[0].find("two words"), std::string::npos);
   EXPECT_TRUE(writtenRibs().empty());
 
-  // Procedural agents are not available yet: said, and nothing written rather than posed meshes.
-  mel("setAttr -type \"string\" throngGlobal.outputFolder \"" + out_.string() + "/shots\";");
-  EXPECT_FALSE(render());
-  ASSERT_EQ(errors().size(), 1u);
-  EXPECT_NE(errors()[0].find("procPrim"), std::string::npos);
-  EXPECT_TRUE(writtenRibs().empty());
+}
+
+// The "ThrongSession: " requests of a RIB text, in order.
+std::vector<std::string> renderRequests(const std::string& text) {
+  std::vector<std::string> requests;
+  for (std::size_t at = text.find("\"ThrongSession: "); at != std::string::npos;
+       at = text.find("\"ThrongSession: ", at + 1))
+    requests.push_back(text.substr(at + 1, text.find('"', at + 1) - at - 1));
+  return requests;
+}
+
+TEST_F(RenderCommand, ProceduralAgentsRequestTheirPosesWithStarsForBonesThatDoNotMoveTheMesh) {
+  mel("setAttr throngGlobal.splitX 1; setAttr throngGlobal.splitY 1; setAttr throngGlobal.shadow 0;"
+      "setAttr throngGlobal.motionBlur 0; setAttr throngGlobal.procPrim 1;");
+  ASSERT_TRUE(render()) << mhost::scriptEditorText();
+  EXPECT_TRUE(errors().empty()) << mhost::scriptEditorText();
+  const std::vector<std::string> files = writtenRibs();
+  ASSERT_EQ(files.size(), 1u);
+  std::string text;
+  ASSERT_TRUE(rihost::readRibFileBytes(files[0], &text));
+  const std::vector<std::string> requests = renderRequests(text);
+  // Three agents, each with body (skinned to hips and spine), hat and arm (unskinned).
+  ASSERT_EQ(requests.size(), 9u) << text;
+  const std::string head = "ThrongSession: " + out_.string() + "/shots/ProcPrimAssets/ 0 ";
+  std::vector<std::string> bodies;
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    const std::string& request = requests[i];
+    ASSERT_EQ(request.rfind(head, 0), 0u) << request;
+    const std::string rest = request.substr(head.size());
+    const std::string pose = rest.substr(rest.find("0.000 0.500 ") + 12);
+    EXPECT_EQ(rest.substr(0, rest.find(" 0 0.000 0.500 ")), std::to_string(i % 3)) << request;
+    if (i % 3 != 0) {
+      EXPECT_EQ(pose, "* * * ") << request;
+      continue;
+    }
+    // Hips and spine: twelve numbers each; the head does not move the body.
+    std::istringstream words(pose);
+    std::vector<std::string> tokens{std::istream_iterator<std::string>(words), {}};
+    ASSERT_EQ(tokens.size(), 25u) << request;
+    EXPECT_EQ(tokens.back(), "*");
+    EXPECT_EQ(pose.substr(pose.size() - 3), " * ");
+    for (std::size_t k = 0; k < 24; ++k) EXPECT_NE(tokens[k], "*") << request;
+    bodies.push_back(pose);
+  }
+  // Each agent sends its own pose.
+  EXPECT_NE(bodies[0], bodies[1]);
 }
 
 TEST_F(RenderCommand, AFileThatCannotBeWrittenFailsNamingIt) {
