@@ -4,6 +4,7 @@
 #include "editor/SimpleCommand.h"
 
 #include "cache/BakeGeoNode.h"
+#include "core/SceneGuard.h"
 #include "core/SceneLookups.h"
 #include "core/ScriptPrint.h"
 
@@ -29,8 +30,6 @@ const char* const kBakeNoMeshError = "Please select a mesh to bake.";
 const char* const kNoMeshDriveGroupStatement = "raise Exception('From Plugin: duplicate not correct')";
 
 namespace {
-
-constexpr const char* kMeshDriveGroupPrefix = "MDGGrp_";
 
 // The last time-to-unit conversion node met downstream of the time node.
 MObject lastTimeConversion(MObject time) {
