@@ -2,12 +2,13 @@
 // shadow-map pass rendered in process per light and tile, gzip files, the time kept, and the
 // failures: no camera, a blank in the output folder with procedurals, a folder that cannot be
 // written, an ill-defined surface (named per pass and tile, the context closed each time); procedural
-// agents as requests carrying each agent's pose.
+// agents as requests carrying each agent's pose, expanded by the renderer harness with the run program.
 
 #include "RenderFixture.h"
 
 #include <maya/MAnimControl.h>
 #include <maya/MTime.h>
+#include <ProgramRuns.h>
 #include <rihost/RibReader.h>
 
 #include <filesystem>
@@ -186,6 +187,27 @@ TEST_F(RenderCommand, ProceduralAgentsRequestTheirPosesWithStarsForBonesThatDoNo
   }
   // Each agent sends its own pose.
   EXPECT_NE(bodies[0], bodies[1]);
+
+  // With the assets written, the renderer harness expands every request with the run program.
+  mel(std::string("setAttr -type \"string\" throngGlobal.runProPath \"") + THRONG_PROCEDURALS_DIR + "\";");
+  ASSERT_TRUE(MGlobal::executeCommand("HrdRMPPExportCmd")) << mhost::scriptEditorText();
+  fs::remove(files[0]);
+  ASSERT_TRUE(render()) << mhost::scriptEditorText();
+  const std::string dump = (out_ / "expanded.rib").string();
+  std::string printedText;
+  EXPECT_EQ(throngtest::runCommand(throngtest::buildProgram("throng-ri") + " " + files[0] + " --dump " + dump,
+                                   &printedText),
+            0)
+      << printedText;
+  EXPECT_NE(printedText.find("run-program 9, dynamic-load 0, archive 0; problems 0"), std::string::npos)
+      << printedText;
+  rihost::RiRecorder expanded;
+  rihost::RibReader reader(expanded);
+  ASSERT_TRUE(reader.parseFile(dump));
+  const std::vector<std::string> names = expanded.names();
+  // The scene's box and the three skinned bodies: the asset export writes no weights for the
+  // unskinned hat and arm, whose requests the program answers empty.
+  EXPECT_EQ(std::count(names.begin(), names.end(), "PointsGeneralPolygons"), 4) << printedText;
 }
 
 TEST_F(RenderCommand, AFileThatCannotBeWrittenFailsNamingIt) {
