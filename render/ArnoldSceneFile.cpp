@@ -13,6 +13,7 @@
 #include "render/AgentAssets.h"
 #include "render/ArnoldSceneText.h"
 #include "render/BlurTimeShift.h"
+#include "render/MatrixFetch.h"
 #include "render/PoseStrings.h"
 
 #include <maya/MBoundingBox.h>
@@ -32,33 +33,6 @@
 namespace throng {
 
 namespace {
-
-// Channel code 12: the agents' fetch in matrix form (on) or joint form (off).
-constexpr int kArnoldFetchFormCode = 12;
-
-void sendArnoldFetchForm(const MObject& agent, bool matrixForm) {
-  ChannelData request;
-  request.code = kArnoldFetchFormCode;
-  request.found = matrixForm ? 1 : 0;
-  MailboxScope<ChannelData> scope(channelDataMailbox, &request);
-  pullPlug(agent, "_ChannelDataMsg");
-}
-
-// The fetch in matrix form while the scope lives; joint form again on every way out.
-class ArnoldMatrixFetch {
- public:
-  explicit ArnoldMatrixFetch(const MObject& agent) : agent_(agent) { sendArnoldFetchForm(agent_, true); }
-  ~ArnoldMatrixFetch() {
-    sendArnoldFetchForm(agent_, false);
-    // An agent that no longer answers leaves no switch behind for the next sender.
-    fetchNoHeaderFlag = 0;
-  }
-  ArnoldMatrixFetch(const ArnoldMatrixFetch&) = delete;
-  ArnoldMatrixFetch& operator=(const ArnoldMatrixFetch&) = delete;
-
- private:
-  MObject agent_;
-};
 
 std::vector<MObject> collectVisibleArnoldAgents() {
   std::vector<MObject> agents;
@@ -156,16 +130,16 @@ bool HrdARPPExportCmd::writeSceneFile() {
   std::map<std::pair<int, int>, std::size_t> blockOf;  // (agent number, geometry index) -> block
   std::set<int> typelessWarned, shortPoseWarned;
   {
-    ArnoldMatrixFetch matrixFetch(agents.front());
+    MatrixFetchScope matrixFetch(agents.front());
     BlurTimeShift timeShift;
     const int samples = blur.on ? 2 : 1;
     for (int s = 0; s < samples; ++s) {
       if (samples == 2) timeShift.moveByFrames(s == 0 ? -1.0 : 0.0);
       for (std::size_t i = 0; i < agents.size(); ++i) {
         const MObject agent = agents[i];
-        sendArnoldFetchForm(agent, false);
+        sendMatrixFetchForm(agent, false);
         pullPlug(agent, "_MatchMsg");
-        sendArnoldFetchForm(agent, true);
+        sendMatrixFetchForm(agent, true);
 
         const int agentId = plugInt(agent, "agentId");
         const int typeId = plugShort(agent, "tempTypeId");

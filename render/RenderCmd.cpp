@@ -1,5 +1,6 @@
 #include "render/RenderCmd.h"
 
+#include "render/ARPPExportCmd.h"
 #include "render/WorldBlock.h"
 
 #include <maya/MAnimControl.h>
@@ -115,11 +116,14 @@ MStatus HrdRenderCmd::doIt(const MArgList&) {
                               .c_str());
     return MS::kFailure;
   }
+  state.skinnedMeshes.clear();
+  state.usedBones.clear();
   if (s.procPrim) {
-    // Procedural agents need the skinned-mesh tables and pose texts of the procedural export.
-    MGlobal::displayError("HrdRenderCmd: agents as procedural primitives are not available yet; switch procPrim "
-                          "off to render them as posed meshes. Nothing is rendered.");
-    return MS::kFailure;
+    HrdARPPExportCmd gatherer;
+    gatherer.gatherSkinnedMeshes(collectArnoldAgentTypes());
+    for (unsigned int i = 0; i < gatherer.skinnedMeshes.length(); ++i)
+      state.skinnedMeshes.push_back(gatherer.skinnedMeshes[i]);
+    if (gatherer.usedBones) state.usedBones = *gatherer.usedBones;
   }
   if (s.frameBuffer) s.splitX = s.splitY = 1;
   const int frame = static_cast<int>(MAnimControl::currentTime().value());

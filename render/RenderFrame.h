@@ -17,6 +17,7 @@
 #include <maya/MString.h>
 
 #include <string>
+#include <vector>
 
 namespace throng {
 
@@ -42,6 +43,10 @@ struct RenderCommandState {
   double fovRatio = 1.0;
   float cameraNear = 0.0f, cameraFar = 0.0f;  ///< the camera's own planes
   bool frameBegun = false;
+  /// Procedural agents only: every skinned mesh of the agent types and, per mesh, the bones that
+  /// move it (gathered once per render).
+  std::vector<MDagPath> skinnedMeshes;
+  std::vector<std::vector<int>> usedBones;
 };
 
 /// Reads the settings from the first settings node (all zero, false or empty without one), applies

@@ -10,8 +10,11 @@
 #include "core/SceneGraph.h"
 #include "core/SceneLookups.h"
 #include "render/DispatchRenderCmd.h"
+#include "render/MatrixFetch.h"
+#include "render/PoseStrings.h"
 
 #include <maya/MAnimControl.h>
+#include <maya/MDoubleArray.h>
 #include <maya/MFn.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
@@ -259,6 +262,17 @@ std::string meshPoseText(const std::vector<std::string>& boneTexts, const std::v
   return text;
 }
 
+namespace {
+
+// The bones that move a mesh: its entry of the skinned-mesh tables; null for an unskinned mesh.
+const std::vector<int>* tileUsedBones(const RenderCommandState& state, const MDagPath& mesh) {
+  for (std::size_t i = 0; i < state.skinnedMeshes.size() && i < state.usedBones.size(); ++i)
+    if (state.skinnedMeshes[i].node() == mesh.node()) return &state.usedBones[i];
+  return nullptr;
+}
+
+}  // namespace
+
 void sampleFrameObjects(RenderCommandState* state, int sampleIndex, const std::vector<MDagPath>& scenePaths,
                         const std::vector<MObject>& agents, const std::vector<AgentRenderRecord>& records,
                         std::vector<RibGeometryEntry>* items, bool build) {
@@ -283,11 +297,27 @@ void sampleFrameObjects(RenderCommandState* state, int sampleIndex, const std::v
     }
     MObjectArray groups = collectOriginalAgents();
     MailboxScope<MObjectArray> groupScope(fetchedAgentNodes, &groups);
+    const bool procedural = s.procPrim && !agents.empty();
+    MatrixFetchScope matrixFetch(procedural ? agents.front() : MObject(), procedural);
     std::size_t next = scenePaths.size();
     MMatrix rootMatrix;
     for (std::size_t a = 0; a < agents.size() && a < records.size(); ++a) {
       const AgentRenderRecord& record = records[a];
-      pullPlug(agents[a], "_MatchMsg");
+      std::vector<std::string> boneTexts;
+      MMatrix agentMatrix;
+      if (procedural) {
+        MDoubleArray values;
+        {
+          MailboxScope<MDoubleArray> poseScope(sharedDoubleArray, &values);
+          pullPlug(agents[a], "_FetchMsg");
+        }
+        std::vector<double> pose(values.length());
+        for (unsigned int v = 0; v < values.length(); ++v) pose[v] = values[v];
+        boneTexts = formatPoseStrings(pose);
+        agentMatrix = tilePathTo(agents[a]).inclusiveMatrix();
+      } else {
+        pullPlug(agents[a], "_MatchMsg");
+      }
       if (s.motionBlur && !s.deformBlur && !record.rootJoint.isNull())
         rootMatrix = tilePathTo(record.rootJoint).inclusiveMatrix();
       for (std::size_t g = 0; g < record.geometryPaths.size() && next < items->size(); ++g, ++next) {
@@ -298,6 +328,10 @@ void sampleFrameObjects(RenderCommandState* state, int sampleIndex, const std::v
         sample.agentId = record.agentId;
         sample.compareSamples = s.deformBlur;
         sample.sampleMatrix = rootMatrix;
+        sample.ownerWorldMatrix = agentMatrix;
+        sample.procedural = procedural;
+        if (procedural)
+          sample.pose = meshPoseText(boneTexts, tileUsedBones(*state, record.geometryPaths[g])).c_str();
         sample.agentType = record.typeId;
         sample.geometryIndex = record.geometryIndices[g];
         sample.programPath = s.programPath.c_str();

@@ -1,12 +1,14 @@
 // HrdRenderCmd in the test process: RIB files per pass and tile in pass, column, row order, the
 // shadow-map pass rendered in process per light and tile, gzip files, the time kept, and the
 // failures: no camera, a blank in the output folder with procedurals, a folder that cannot be
-// written, an ill-defined surface (named per pass and tile, the context closed each time).
+// written, an ill-defined surface (named per pass and tile, the context closed each time); procedural
+// agents as requests carrying each agent's pose, expanded by the renderer harness with the run program.
 
 #include "RenderFixture.h"
 
 #include <maya/MAnimControl.h>
 #include <maya/MTime.h>
+#include <ProgramRuns.h>
 #include <rihost/RibReader.h>
 
 #include <filesystem>
@@ -139,12 +141,73 @@ TEST_F(RenderCommand, WithoutCameraOrWithABlankForProceduralsNothingIsRendered) 
   EXPECT_NE(errors()[0].find("two words"), std::string::npos);
   EXPECT_TRUE(writtenRibs().empty());
 
-  // Procedural agents are not available yet: said, and nothing written rather than posed meshes.
-  mel("setAttr -type \"string\" throngGlobal.outputFolder \"" + out_.string() + "/shots\";");
-  EXPECT_FALSE(render());
-  ASSERT_EQ(errors().size(), 1u);
-  EXPECT_NE(errors()[0].find("procPrim"), std::string::npos);
-  EXPECT_TRUE(writtenRibs().empty());
+}
+
+// The "ThrongSession: " requests of a RIB text, in order.
+std::vector<std::string> renderRequests(const std::string& text) {
+  std::vector<std::string> requests;
+  for (std::size_t at = text.find("\"ThrongSession: "); at != std::string::npos;
+       at = text.find("\"ThrongSession: ", at + 1))
+    requests.push_back(text.substr(at + 1, text.find('"', at + 1) - at - 1));
+  return requests;
+}
+
+TEST_F(RenderCommand, ProceduralAgentsRequestTheirPosesWithStarsForBonesThatDoNotMoveTheMesh) {
+  mel("setAttr throngGlobal.splitX 1; setAttr throngGlobal.splitY 1; setAttr throngGlobal.shadow 0;"
+      "setAttr throngGlobal.motionBlur 0; setAttr throngGlobal.procPrim 1;");
+  ASSERT_TRUE(render()) << mhost::scriptEditorText();
+  EXPECT_TRUE(errors().empty()) << mhost::scriptEditorText();
+  const std::vector<std::string> files = writtenRibs();
+  ASSERT_EQ(files.size(), 1u);
+  std::string text;
+  ASSERT_TRUE(rihost::readRibFileBytes(files[0], &text));
+  const std::vector<std::string> requests = renderRequests(text);
+  // Three agents, each with body (skinned to hips and spine), hat and arm (unskinned).
+  ASSERT_EQ(requests.size(), 9u) << text;
+  const std::string head = "ThrongSession: " + out_.string() + "/shots/ProcPrimAssets/ 0 ";
+  std::vector<std::string> bodies;
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    const std::string& request = requests[i];
+    ASSERT_EQ(request.rfind(head, 0), 0u) << request;
+    const std::string rest = request.substr(head.size());
+    const std::string pose = rest.substr(rest.find("0.000 0.500 ") + 12);
+    EXPECT_EQ(rest.substr(0, rest.find(" 0 0.000 0.500 ")), std::to_string(i % 3)) << request;
+    if (i % 3 != 0) {
+      EXPECT_EQ(pose, "* * * ") << request;
+      continue;
+    }
+    // Hips and spine: twelve numbers each; the head does not move the body.
+    std::istringstream words(pose);
+    std::vector<std::string> tokens{std::istream_iterator<std::string>(words), {}};
+    ASSERT_EQ(tokens.size(), 25u) << request;
+    EXPECT_EQ(tokens.back(), "*");
+    EXPECT_EQ(pose.substr(pose.size() - 3), " * ");
+    for (std::size_t k = 0; k < 24; ++k) EXPECT_NE(tokens[k], "*") << request;
+    bodies.push_back(pose);
+  }
+  // Each agent sends its own pose.
+  EXPECT_NE(bodies[0], bodies[1]);
+
+  // With the assets written, the renderer harness expands every request with the run program.
+  mel(std::string("setAttr -type \"string\" throngGlobal.runProPath \"") + THRONG_PROCEDURALS_DIR + "\";");
+  ASSERT_TRUE(MGlobal::executeCommand("HrdRMPPExportCmd")) << mhost::scriptEditorText();
+  fs::remove(files[0]);
+  ASSERT_TRUE(render()) << mhost::scriptEditorText();
+  const std::string dump = (out_ / "expanded.rib").string();
+  std::string printedText;
+  EXPECT_EQ(throngtest::runCommand(throngtest::buildProgram("throng-ri") + " " + files[0] + " --dump " + dump,
+                                   &printedText),
+            0)
+      << printedText;
+  EXPECT_NE(printedText.find("run-program 9, dynamic-load 0, archive 0; problems 0"), std::string::npos)
+      << printedText;
+  rihost::RiRecorder expanded;
+  rihost::RibReader reader(expanded);
+  ASSERT_TRUE(reader.parseFile(dump));
+  const std::vector<std::string> names = expanded.names();
+  // The scene's box and the three skinned bodies: the asset export writes no weights for the
+  // unskinned hat and arm, whose requests the program answers empty.
+  EXPECT_EQ(std::count(names.begin(), names.end(), "PointsGeneralPolygons"), 4) << printedText;
 }
 
 TEST_F(RenderCommand, AFileThatCannotBeWrittenFailsNamingIt) {
