@@ -2,9 +2,11 @@
 
 #include <win32crt/CrtConvert.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace throng {
 namespace text {
@@ -82,13 +84,9 @@ std::string leadingChars(const std::string& text, int count) {
 }
 
 std::string fixed(double value, int decimals) {
-  char buffer[400];
-  std::snprintf(buffer, sizeof buffer, "%f", value);
-  std::string printed = buffer;
-  const std::size_t dot = printed.find('.');
-  // Infinities and NaN print without a ".": keep them whole.
-  if (dot == std::string::npos || decimals < 0) return printed;
-  return printed.substr(0, dot + 1 + static_cast<std::size_t>(decimals));
+  std::string printed;
+  appendDoubleFixed(value, decimals, &printed);
+  return printed;
 }
 
 std::string escaped(const std::string& text, const char* quotes) {
@@ -136,6 +134,20 @@ std::string intToString(int value) { return std::to_string(value); }
 std::string floatToFixed(float value, int decimals) { return fixed(value, decimals); }
 
 std::string doubleToFixed(double value, int decimals) { return fixed(value, decimals); }
+
+void appendDoubleFixed(double value, int decimals, std::string* out) {
+  char buffer[400];
+  const int length = std::snprintf(buffer, sizeof buffer, "%f", value);
+  if (length <= 0) return;
+  const auto printed = static_cast<std::size_t>(length);
+  const char* dot = static_cast<const char*>(std::memchr(buffer, '.', printed));
+  // Infinities and NaN print without a ".": keep them whole.
+  if (dot == nullptr || decimals < 0) {
+    out->append(buffer, printed);
+    return;
+  }
+  out->append(buffer, std::min(printed, static_cast<std::size_t>(dot - buffer) + 1 + static_cast<std::size_t>(decimals)));
+}
 
 std::string paddedFrameNumber(double timeValue, int width, int offset) {
   const std::int32_t frame = crtToInt32(timeValue);

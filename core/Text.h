@@ -46,6 +46,8 @@ std::string intToString(int value);
 /// "%f" of the value, cut `decimals` characters after the "." (0 keeps the "." alone).
 std::string floatToFixed(float value, int decimals);
 std::string doubleToFixed(double value, int decimals);
+/// The same text appended to `out`, without a string of its own (for long runs of numbers).
+void appendDoubleFixed(double value, int decimals, std::string* out);
 
 /// The integer part of `timeValue` (in the current time unit) plus `offset`, cut to 16 bits and
 /// left-padded with "0" to `width` characters: frame 7 gives "0007", -3 gives "00-3".

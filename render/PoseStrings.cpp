@@ -1,21 +1,14 @@
 #include "render/PoseStrings.h"
 
-#include <cstdio>
-#include <cstring>
+#include "core/Text.h"
 
 namespace throng {
 
-void appendCutFixed(double value, int decimals, std::string* out) {
-  char buffer[400];
-  const int length = std::snprintf(buffer, sizeof buffer, "%f", value);
-  if (length <= 0) return;
-  const char* dot = static_cast<const char*>(std::memchr(buffer, '.', static_cast<std::size_t>(length)));
-  // Infinities and NaN print without a ".": kept whole.
-  if (dot == nullptr || decimals < 0 || decimals > 6) {
-    out->append(buffer, static_cast<std::size_t>(length));
-    return;
+void appendBonePose(const double values[12], std::string* poseText) {
+  for (int i = 0; i < 12; ++i) {
+    text::appendDoubleFixed(values[i], 5, poseText);
+    *poseText += ' ';
   }
-  out->append(buffer, static_cast<std::size_t>(dot - buffer) + 1 + static_cast<std::size_t>(decimals));
 }
 
 std::vector<std::string> formatPoseStrings(const double* values, std::size_t count) {
@@ -24,10 +17,7 @@ std::vector<std::string> formatPoseStrings(const double* values, std::size_t cou
   for (std::size_t bone = 0; bone + 12 <= count; bone += 12) {
     std::string text;
     text.reserve(12 * 10);
-    for (std::size_t i = 0; i < 12; ++i) {
-      appendCutFixed(values[bone + i], 5, &text);
-      text += ' ';
-    }
+    appendBonePose(values + bone, &text);
     texts.push_back(std::move(text));
   }
   return texts;

@@ -15,8 +15,8 @@ std::vector<std::string> formatPoseStrings(const std::vector<double>& values);
 /// The same from a plain array of `count` values.
 std::vector<std::string> formatPoseStrings(const double* values, std::size_t count);
 
-/// Appends `value` as "%f" cut after `decimals` decimals (at most six), without a blank.
-void appendCutFixed(double value, int decimals, std::string* out);
+/// Appends one bone's twelve pose numbers, each followed by a blank.
+void appendBonePose(const double values[12], std::string* poseText);
 
 /// Appends the pose text of one geometry: for each bone b of the agent type (`boneCount`), its text
 /// when `used[b]` is set and a text exists for it, otherwise "* ".

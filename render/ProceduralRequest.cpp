@@ -42,13 +42,6 @@ std::string proceduralRequestString(const ProceduralRequest& request) {
   return out;
 }
 
-void appendBonePose(const double values[12], std::string* poseText) {
-  for (int i = 0; i < 12; ++i) {
-    *poseText += text::doubleToFixed(values[i], 5);
-    *poseText += ' ';
-  }
-}
-
 void appendUnusedBonePose(std::string* poseText) { *poseText += "* "; }
 
 bool usesRunProgram(const std::string& programPath) {

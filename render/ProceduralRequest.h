@@ -12,6 +12,8 @@
 /// a blank, or "* " for a bone that does not move this render mesh; so a pose and the request end
 /// with a blank.
 
+#include "render/PoseStrings.h"
+
 #include <string>
 
 namespace throng {
@@ -38,8 +40,6 @@ struct ProceduralRequest {
 /// The request text (see the header).
 std::string proceduralRequestString(const ProceduralRequest& request);
 
-/// Appends one bone's twelve pose numbers, each followed by a blank.
-void appendBonePose(const double values[12], std::string* poseText);
 /// Appends "* ", the pose of a bone that does not move the render mesh.
 void appendUnusedBonePose(std::string* poseText);
 
