@@ -1,4 +1,4 @@
-// The geometry commands (polyCube, polyPlane, polySphere, curve, skinCluster), component selection
+// The geometry commands (polyCube, polyPlane, polySphere, polyUnite, curve, skinCluster), component selection
 // through select, and meshes, curves and skin clusters through scene files.
 
 #include <maya/MDagPath.h>
@@ -80,6 +80,34 @@ TEST_F(GeometryCommandTest, PolygonPrimitivesAreMadeNamedAndSelected) {
     ASSERT_EQ(errors.size(), 1u) << b.text;
     EXPECT_NE(errors[0].find(b.error), std::string::npos) << errors[0];
   }
+}
+
+TEST_F(GeometryCommandTest, PolyUniteJoinsMeshesInWorldSpaceAndDeletesThem) {
+  run("polyCube -w 2 -h 2 -d 2 -n left; setAttr left.translate -3 0 0; group -n holder left; "
+      "setAttr holder.translate 0 5 0; polyPlane -w 2 -h 2 -sx 1 -sy 1 -n floor;");
+  EXPECT_EQ(run("polyUnite -n both left floor;").strings, std::vector<std::string>({"both"}));
+  MFnMesh both(path("both"));
+  ASSERT_EQ(both.numVertices(), 8 + 4);
+  EXPECT_EQ(both.numPolygons(), 6 + 1);
+  MPointArray points;
+  both.getPoints(points);
+  // The cube's first vertex (-1 -1 1) where its transform and group put it; the plane's after it.
+  EXPECT_EQ(points[0], MPoint(-4, 4, 1));
+  MBoundingBox plane;
+  for (unsigned v = 8; v < 12; ++v) plane.expand(points[v]);
+  EXPECT_EQ(plane.min(), MPoint(-1, 0, -1));
+  EXPECT_EQ(plane.max(), MPoint(1, 0, 1));
+  MIntArray counts, connects;
+  both.getVertices(counts, connects);
+  EXPECT_EQ(connects[24], 8);  // the plane's face numbers its own vertices after the cube's
+  EXPECT_EQ(both.numUVs(), 14 + 4);
+  EXPECT_EQ(mhost::findDagNodeByPath("left"), nullptr);
+  EXPECT_EQ(mhost::findDagNodeByPath("floor"), nullptr);
+
+  run("polyCube -n lone; curve -d 1 -p 0 0 0 -p 1 0 0 -n wire;");
+  for (const char* text : {"polyUnite lone;", "polyUnite lone wire;", "polyUnite lone nowhere;"})
+    EXPECT_FALSE(fails(text).empty()) << text;
+  EXPECT_NE(mhost::findDagNodeByPath("lone"), nullptr);
 }
 
 TEST_F(GeometryCommandTest, CurveCommandGivesTheHostsUniformKnots) {

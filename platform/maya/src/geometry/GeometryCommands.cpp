@@ -1,4 +1,5 @@
-// The host's geometry commands: polyCube, polyPlane, polySphere, nurbsPlane, curve and skinCluster.
+// The host's geometry commands: polyCube, polyPlane, polySphere, polyUnite, nurbsPlane, curve and
+// skinCluster.
 
 #include <maya/MArgDatabase.h>
 #include <maya/MSelectionList.h>
@@ -9,6 +10,7 @@
 #include <mayahost/Geometry.h>
 #include <mayahost/Scene.h>
 #include <mayahost/Selection.h>
+#include <mayahost/Shading.h>
 #include <mayahost/Strings.h>
 #include <mayahost/SurfaceGeometry.h>
 
@@ -170,6 +172,14 @@ void curveCommand(const MArgDatabase& db, ScriptResult* out) {
   out->setString(top->name());
 }
 
+// The node a command's object argument names (a DAG path or a node name); an error without one.
+Node* namedObject(const MString& name) {
+  const std::string text = mhost::str(name);
+  Node* n = text.find('|') != std::string::npos ? findDagNodeByPath(text) : Scene::current().findNode(text);
+  if (!n) throw CommandError("No object matches name: " + text);
+  return n;
+}
+
 MSyntax skinClusterSyntax() {
   MSyntax s;
   s.addFlag("-n", "-name", MSyntax::kString);
@@ -187,9 +197,7 @@ void skinClusterCommand(const MArgDatabase& db, ScriptResult* out) {
   std::vector<Node*> joints;
   Node* mesh = nullptr;
   for (const MString& name : mhost::itemsOf(objects)) {
-    Node* n = mhost::str(name).find('|') != std::string::npos ? findDagNodeByPath(mhost::str(name))
-                                                              : Scene::current().findNode(mhost::str(name));
-    if (!n) throw CommandError("No object matches name: " + mhost::str(name));
+    Node* n = namedObject(name);
     if (meshShapeOf(n)) {
       if (mesh) throw CommandError("skinCluster: give one mesh to bind.");
       mesh = n;
@@ -221,6 +229,59 @@ void skinClusterCommand(const MArgDatabase& db, ScriptResult* out) {
   if (!cluster) throw CommandError("skinCluster: " + error + ".");
   out->kind = ScriptResult::StringArray;
   out->strings = {cluster->name()};
+}
+
+MSyntax polyUniteSyntax() {
+  MSyntax s;
+  s.addFlag("-n", "-name", MSyntax::kString);
+  s.addFlag("-ch", "-constructionHistory", MSyntax::kBoolean);
+  s.setObjectType(MSyntax::kStringObjects);
+  return s;
+}
+
+// polyUnite mesh mesh...: one new mesh at the world root holding the given meshes' faces in world
+// space, in the order given (the first mesh's vertices first). UVs are kept when every mesh has
+// them. No history is kept: the given meshes are deleted, as with -ch 0.
+void polyUniteCommand(const MArgDatabase& db, ScriptResult* out) {
+  MStringArray objects;
+  db.getObjects(objects);
+  std::vector<Node*> tops;
+  for (const MString& name : mhost::itemsOf(objects)) {
+    Node* n = namedObject(name);
+    if (!meshOutput(meshShapeOf(n))) throw CommandError("polyUnite: " + mhost::str(name) + " is not a mesh.");
+    tops.push_back(n);
+  }
+  if (tops.size() < 2) throw CommandError("polyUnite: give two or more meshes to unite.");
+  std::vector<MPoint> points;
+  std::vector<int> counts, connects, uvIds;
+  std::vector<float> us, vs;
+  bool uvs = true;
+  for (Node* top : tops) {
+    Node* shape = meshShapeOf(top);
+    const MeshGeometry& g = meshOutput(shape)->geometry();
+    const MMatrix world = worldMatrixOf(shape);
+    const int base = static_cast<int>(points.size());
+    const int uvBase = static_cast<int>(us.size());
+    for (const MPoint& p : g.points()) points.push_back(p * world);
+    counts.insert(counts.end(), g.faceCounts().begin(), g.faceCounts().end());
+    for (int id : g.faceConnects()) connects.push_back(base + id);
+    uvs = uvs && !g.uvIds.empty();
+    if (!uvs) continue;
+    us.insert(us.end(), g.us.begin(), g.us.end());
+    vs.insert(vs.end(), g.vs.begin(), g.vs.end());
+    for (int id : g.uvIds) uvIds.push_back(uvBase + id);
+  }
+  MeshGeometry united;
+  std::string error;
+  if (!united.setTopology(points, counts, connects, &error)) throw CommandError("polyUnite: " + error + ".");
+  if (uvs) united.setUVs(us, vs, uvIds, nullptr);
+  united.setSmoothNormals(false);
+  std::string name = nameFlag(db);
+  NodePtr made = makeMesh(name.empty() ? "polySurface1" : name, united);
+  if (!made) throw CommandError("polyUnite: the object could not be made.");
+  joinInitialShadingGroup(made.get());
+  for (Node* top : tops) Scene::current().deleteNode(top);
+  answerNew(made, "polyUnite", out);
 }
 
 MSyntax nurbsPlaneSyntax() {
@@ -264,6 +325,7 @@ const bool registeredGeometryCommands = [] {
   addHostCommand("polyCube", polyCubeSyntax, polyCubeCommand);
   addHostCommand("polyPlane", polyPlaneSyntax, polyPlaneCommand);
   addHostCommand("polySphere", polySphereSyntax, polySphereCommand);
+  addHostCommand("polyUnite", polyUniteSyntax, polyUniteCommand);
   addHostCommand("nurbsPlane", nurbsPlaneSyntax, nurbsPlaneCommand);
   addHostCommand("curve", curveSyntax, curveCommand);
   addHostCommand("skinCluster", skinClusterSyntax, skinClusterCommand);
