@@ -205,7 +205,6 @@ TEST_F(CrowdRoad, TheCrowdIsCachedExportedAndRenderedThroughTheProcedurals) {
   ASSERT_TRUE(MGlobal::executeCommand("global float $crowdSimulated[]; $crowdSimulated", simulated));
   ASSERT_EQ(simulated.length(), static_cast<unsigned>(kRoadFrames * kRoadWalkers * 7));
   unsigned at = 0;
-  bool moved = false;
   for (int frame = 1; frame <= kRoadFrames; ++frame) {
     ASSERT_TRUE(MGlobal::executeCommand(MString("currentTime ") + frame));
     for (const MDagPath& walker : crowd) {
@@ -220,10 +219,10 @@ TEST_F(CrowdRoad, TheCrowdIsCachedExportedAndRenderedThroughTheProcedurals) {
             << walker.partialPathName() << " frame " << frame << " value " << k;
         EXPECT_EQ(played[k], static_cast<double>(static_cast<float>(played[k]))) << "as the cache holds it";
       }
-      if (frame == kRoadFrames) moved = moved || std::abs(simulated[at - 7] - simulated[at - 7 - (kRoadFrames - 1) * kRoadWalkers * 7]) > 1.0;
     }
   }
-  EXPECT_TRUE(moved) << "the walkers walked";
+  // The first walker's x on the last frame and on the first: the crowd walked.
+  EXPECT_GT(std::abs(simulated[(kRoadFrames - 1) * kRoadWalkers * 7] - simulated[0]), 1.0);
 
   // The renderers' end, as the main job runs it.
   std::string output;

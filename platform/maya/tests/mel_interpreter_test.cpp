@@ -81,6 +81,9 @@ const PrintCase kPrintCases[] = {
     {"IntTruncates", "int $a = 3.9; print $a;", "3"},
     {"StringFromNumber", "string $s = 2.5; print ($s + \"!\");", "2.5!"},
     {"ArrayGrows", R"(string $s[] = {"x", "y"}; $s[3] = "z"; print (size($s)); print $s[2];)", "4"},
+    {"ElementIndexEvaluatedOnce", "int $n = 0; int $a[]; $a[$n++] = 5; $a[$n++] = 6; $a[--$n] += 4; "
+     "print ($n + \" \" + size($a) + \" \" + $a[0] + \" \" + $a[1] + \" \" + ($a[$n++] = 7) + \" \" + $n);",
+     "1 2 5 10 7 2"},
     {"ArrayPrintsOneElementALine", "int $a[] = {1, 2}; print $a;", "1\n2\n"},
     {"ArrayLiteralTakesWidestType", "float $a[] = {1, 2.5}; print ($a[0] + $a[1]);", "3.5"},
     {"ImplicitDeclaration", "$x = \"free\"; print $x;", "free"},

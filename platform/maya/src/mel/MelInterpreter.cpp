@@ -147,7 +147,9 @@ class Interpreter {
     return v;
   }
 
-  void assign(const Expr& target, const Value& value) {
+  // Stores `value` into the variable or element `target` and answers what was stored. An element's
+  // index is `index` when given (already evaluated once by the caller), else evaluated here.
+  Value assign(const Expr& target, const Value& value, const int* index = nullptr) {
     if (target.kind == ExprKind::Variable) {
       VarPtr v = lookup(target.name);
       if (!v) {
@@ -156,15 +158,23 @@ class Interpreter {
         v = declare(target.name, value.type);
       }
       v->value = convert(value, v->type);
-      return;
+      return v->value;
     }
-    int index = static_cast<int>(eval(*target.args[0]).number());
+    const int at = index ? *index : static_cast<int>(eval(*target.args[0]).number());
     VarPtr v = lookup(target.name);
     if (!v)
       v = declare(target.name, arrayOf(value.type == Type::None ? Type::String : elementType(value.type)));
     if (!isArrayType(v->type)) throw error("$" + target.name + " is not an array.");
+    if (at < 0) throw error("Array index out of bounds: " + std::to_string(at) + ".");
+    v->value.setElement(static_cast<size_t>(at), convert(value, elementType(v->type)));
+    return v->value.element(static_cast<size_t>(at));
+  }
+
+  Value elementAt(const std::string& name, int index) {
+    VarPtr v = existing(name);
+    if (!isArrayType(v->type)) throw error("$" + name + " is not an array.");
     if (index < 0) throw error("Array index out of bounds: " + std::to_string(index) + ".");
-    v->value.setElement(static_cast<size_t>(index), convert(value, elementType(v->type)));
+    return v->value.element(static_cast<size_t>(index));
   }
 
   // ---- statements ----
@@ -301,13 +311,8 @@ class Interpreter {
         return e.value;
       case ExprKind::Variable:
         return existing(e.name)->value;
-      case ExprKind::Index: {
-        VarPtr v = existing(e.name);
-        if (!isArrayType(v->type)) throw error("$" + e.name + " is not an array.");
-        int index = static_cast<int>(eval(*e.args[0]).number());
-        if (index < 0) throw error("Array index out of bounds: " + std::to_string(index) + ".");
-        return v->value.element(static_cast<size_t>(index));
-      }
+      case ExprKind::Index:
+        return elementAt(e.name, static_cast<int>(eval(*e.args[0]).number()));
       case ExprKind::ArrayLiteral:
         return arrayLiteral(e);
       case ExprKind::Unary: {
@@ -327,10 +332,16 @@ class Interpreter {
         return binary(e.name, a, b);
       }
       case ExprKind::Assign: {
+        // The target's index is evaluated once: "$a[$n++] = v" steps $n by one.
+        const Expr& target = *e.args[0];
         Value v = eval(*e.args[1]);
-        if (e.name != "=") v = binary(e.name, eval(*e.args[0]), v);
-        assign(*e.args[0], v);
-        return eval(*e.args[0]);
+        if (target.kind != ExprKind::Index) {
+          if (e.name != "=") v = binary(e.name, eval(target), v);
+          return assign(target, v);
+        }
+        const int index = static_cast<int>(eval(*target.args[0]).number());
+        if (e.name != "=") v = binary(e.name, elementAt(target.name, index), v);
+        return assign(target, v, &index);
       }
       case ExprKind::IncDec: {
         Value before = eval(*e.args[0]);
