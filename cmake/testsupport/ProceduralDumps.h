@@ -1,7 +1,7 @@
 #pragma once
 // What the renderer harnesses made of the procedurals, read back from their dumps: the points of
 // every mesh that throng-ri expanded (--dump writes a RIB stream) and the vertex keys of every
-// polymesh that throng-ai made (--dump writes text), and a comparison of points with the host's.
+// polymesh that throng-ai made (--dump writes text).
 
 #include <gtest/gtest.h>
 #include <rihost/Context.h>
@@ -55,12 +55,6 @@ inline std::vector<Points> ribDumpPoints(const std::string& path) {
     if (p != nullptr) meshes.emplace_back(p->value.floats.begin(), p->value.floats.end());
   }
   return meshes;
-}
-
-/// Each value of `got` within 1e-4 of `want`'s.
-inline void expectSamePoints(const Points& got, const Points& want, const std::string& what) {
-  ASSERT_EQ(got.size(), want.size()) << what;
-  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-4) << what << " value " << i;
 }
 
 }  // namespace throngtest

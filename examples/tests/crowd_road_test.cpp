@@ -12,6 +12,7 @@
 // walker with those points too.
 
 #include "HostRunFolder.h"
+#include "render/tests/CachedWalkers.h"
 
 #include <maya/MDagPath.h>
 #include <maya/MDoubleArray.h>
@@ -313,12 +314,12 @@ TEST_F(CrowdRoad, TheCrowdIsCachedExportedAndRenderedThroughTheProcedurals) {
     for (std::size_t i = 0; i < crowd.size(); ++i) {
       const std::string which = crowd[i].partialPathName().asChar();
       ASSERT_EQ(host[i].size(), 13u * 8 * 3) << which;
-      throngtest::expectSamePoints(program[i], host[i], which + " HrdRunProgram");
-      throngtest::expectSamePoints(library[i], host[i], which + " HrdRManDSO");
+      cachedwalkers::expectSamePoints(program[i], host[i], which + " HrdRunProgram");
+      cachedwalkers::expectSamePoints(library[i], host[i], which + " HrdRManDSO");
       const auto mesh = arnold.find("geom" + std::to_string(i));
       ASSERT_NE(mesh, arnold.end()) << which;
       ASSERT_EQ(mesh->second.size(), 1u) << which;
-      throngtest::expectSamePoints(mesh->second[0], host[i], which + " HrdArnoldDSO");
+      cachedwalkers::expectSamePoints(mesh->second[0], host[i], which + " HrdArnoldDSO");
     }
   }
 }
