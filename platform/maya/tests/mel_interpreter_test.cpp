@@ -88,6 +88,7 @@ const PrintCase kPrintCases[] = {
     {"ArrayLiteralTakesWidestType", "float $a[] = {1, 2.5}; print ($a[0] + $a[1]);", "3.5"},
     {"ImplicitDeclaration", "$x = \"free\"; print $x;", "free"},
     {"BlockScope", "int $a = 1; { int $a = 2; print $a; } print $a;", "21"},
+    {"SizeOfVariablesAndValues", R"(string $s = "four"; float $f[] = {1, 2}; print (size($s) + size($f) + size("ab") + size({1, 2, 3}));)", "11"},
     {"ClearEmptiesAnArray", "int $a[] = {1, 2, 3}; clear($a); print (size($a));", "0"},
     {"Tokenize", R"(string $p[]; int $n = tokenize("a|b||c", "|", $p); print ($n + $p[2]);)", "3c"},
     // Control flow.

@@ -416,6 +416,11 @@ class Interpreter {
     line_ = e.line;
     if (e.name == "catch" || e.name == "catchQuiet") return catchCall(e);
     if (e.name == "clear" || e.name == "tokenize") return referenceCall(e);
+    // The size of a variable read in place: a copy of a growing array each time would make a
+    // loop that appends at "$a[size($a)]" quadratic.
+    if (e.name == "size" && e.args.size() == 1 && e.args[0]->kind == ExprKind::Variable &&
+        !melState().procs.count(e.name))
+      return Value::ofInt(static_cast<int>(existing(e.args[0]->name)->value.size()));
     std::vector<Value> args;
     args.reserve(e.args.size());
     for (const ExprPtr& a : e.args) args.push_back(eval(*a));
