@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The renderers' end of the crowd road: after crowdRoad has exported FOLDER/render and
-# FOLDER/arnold, draws every exported frame's RIB file with the RenderMan harness twice, the walkers
-# skinned once by the run program (FOLDER/render-NNNN.png) and once by the library on 8 threads
-# (FOLDER/render-dso-NNNN.png), and expands every Arnold scene file with the Arnold harness on 8
-# threads, writing what it made to FOLDER/arnold/expanded-NNNN.txt.
+# FOLDER/arnold, draws every exported frame's RIB file (through the render camera,
+# renderCameraShape) with the RenderMan harness twice, the walkers skinned once by the run program
+# (FOLDER/render-NNNN.png) and once by the library on 8 threads (FOLDER/render-dso-NNNN.png), and
+# expands every Arnold scene file with the Arnold harness on 8 threads, writing what it made to
+# FOLDER/arnold/expanded-NNNN.txt.
 #
 #   examples/crowd/render_crowd.sh FOLDER BIN      BIN: the folder of throng-ri and throng-ai
 set -euo pipefail
@@ -16,9 +17,9 @@ folder=$1
 bin=$2
 
 shopt -s nullglob
-ribs=("$folder"/render/rib/*/crowd_beauty_.*.rib)
+ribs=("$folder"/render/rib/renderCameraShape/crowd_beauty_.*.rib)
 if ((${#ribs[@]} == 0)); then
-  echo "$0: no RIB file under $folder/render/rib" >&2
+  echo "$0: no RIB file under $folder/render/rib/renderCameraShape" >&2
   exit 1
 fi
 for rib in "${ribs[@]}"; do
