@@ -340,6 +340,7 @@ BENCHMARK(BM_MainRoad)
 // the baselines a frame; bytes an agent and frame; counts), and the cache's ratio to the baselines.
 class RoadReporter : public benchmark::ConsoleReporter {
  public:
+  RoadReporter() : benchmark::ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
   void Finalize() override {
     benchmark::ConsoleReporter::Finalize();
     using Table = std::map<std::string, double> RoadRun::*;
