@@ -68,10 +68,15 @@ if [[ "$mode" == test ]]; then
   TSAN_OPTIONS="halt_on_error=1" ./build-tsan/tests/solver_pass_tsan_tests
   TSAN_OPTIONS="halt_on_error=1" ./build-tsan/tests/procedurals_dso_tests
 else
-  # The main job: the example script builds the crowd scene from nothing in the host program and
-  # plays it, printing each frame and saving a picture of the view every 30 frames.
+  # The main job: the example script builds the crowd scene from nothing in the host program,
+  # plays it, printing each frame and saving a picture of the view every 30 frames, caches it,
+  # plays it again from the cache and checks it, and exports frames 30, 60, 90 and 120 for the
+  # renderers. The renderer harnesses then draw those frames with the walkers skinned by the
+  # procedurals (render-0030.png ... beside the views) and expand the Arnold scene files.
   ./build/bin/throng-host -p build/plug-ins/ThrongBriskForMaya2014.so -s examples/crowd/crowd.mel \
-    -c 'crowdMainJob "build/main-job" 120 30' --save build/main-job/crowd.ma
-  # The README shows the last picture.
+    -c "crowdMainJob \"build/main-job\" 120 30 \"$PWD/build/procedurals\"" --save build/main-job/crowd.ma
+  examples/crowd/render_crowd.sh build/main-job build/bin
+  # The README shows the last view and the last render.
   cp build/main-job/frame-0120.png docs/main-job.png
+  cp build/main-job/render-0120.png docs/main-job-render.png
 fi

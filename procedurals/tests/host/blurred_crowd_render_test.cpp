@@ -16,9 +16,9 @@
 #include <maya/MFnMesh.h>
 #include <maya/MPointArray.h>
 
+#include <ProceduralDumps.h>
 #include <ProgramRuns.h>
 #include <gtest/gtest.h>
-#include <rihost/RibReader.h>
 
 #include <cstdint>
 #include <cstring>
@@ -32,7 +32,8 @@
 namespace blurred_crowd_render {
 
 namespace fs = std::filesystem;
-using Points = std::vector<double>;  // x, y, z of each vertex
+using throngtest::expectSamePoints;
+using throngtest::Points;
 
 void writeCacheFloat(std::ofstream& out, float value) {
   uint32_t bits = 0;
@@ -54,17 +55,6 @@ void writeAgentCacheFrame(const fs::path& folder, int f) {
                                     0, 0, 0, 0};                              // head
     for (float v : record) writeCacheFloat(out, v);
   }
-}
-
-// The numbers of "x y z, x y z, ..." (a key of a harness dump).
-Points numbersOf(std::string text) {
-  for (char& c : text)
-    if (c == ',') c = ' ';
-  std::istringstream in(text);
-  Points out;
-  double v;
-  while (in >> v) out.push_back(v);
-  return out;
 }
 
 // Splits a blurred block's pose text (two samples of `bones` bones each) into its two samples.
@@ -111,18 +101,7 @@ class BlurredCrowdRender : public rendertest::RenderTest {
         throngtest::buildProgram("throng-ai") + " " + scene.string() + " --threads 2 --dump " + dump.string(),
         (root_ / "ai-out").string(), (root_ / "ai-err").string());
     EXPECT_EQ(run.status, 0) << run.out << run.err;
-    std::map<std::string, std::vector<Points>> meshes;
-    std::istringstream in(throngtest::readFile(dump.string()));
-    std::string line, current;
-    bool inVlist = false;
-    while (std::getline(in, line)) {
-      if (line.rfind("polymesh \"", 0) == 0) current = line.substr(10, line.size() - 11);
-      if (line.rfind(" ", 0) != 0) inVlist = false;
-      if (line.rfind(" vlist ", 0) == 0) inVlist = true;
-      else if (line.rfind(" ", 0) == 0 && line.rfind("  key", 0) != 0) inVlist = false;
-      if (inVlist && line.rfind("  key ", 0) == 0) meshes[current].push_back(numbersOf(line.substr(line.find(':') + 1)));
-    }
-    return meshes;
+    return throngtest::arnoldDumpMeshes(throngtest::readFile(dump.string()));
   }
 
   // The points of both samples of the request `kind` ("RunProgram" or "DynamicLoad") of `program`.
@@ -138,25 +117,11 @@ class BlurredCrowdRender : public rendertest::RenderTest {
               0)
         << printed;
     EXPECT_NE(printed.find("problems 0"), std::string::npos) << printed;
-    rihost::RiRecorder expanded;
-    rihost::RibReader reader(expanded);
-    EXPECT_TRUE(reader.parseFile(dump.string()));
-    std::vector<Points> samples;
-    for (const rihost::RibRequest& r : expanded.calls()) {
-      if (r.name != "PointsGeneralPolygons") continue;
-      const rihost::RibParam* p = r.param("P");
-      if (p != nullptr) samples.emplace_back(p->value.floats.begin(), p->value.floats.end());
-    }
-    return samples;
+    return throngtest::ribDumpPoints(dump.string());
   }
 
   fs::path root_;
 };
-
-void expectSamePoints(const Points& got, const Points& want, const std::string& what) {
-  ASSERT_EQ(got.size(), want.size()) << what;
-  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-4) << what << " value " << i;
-}
 
 TEST_F(BlurredCrowdRender, ArnoldAndBothRenderManProceduralsSkinAsTheHost) {
   const std::string source = THRONG_SOURCE_DIR;
