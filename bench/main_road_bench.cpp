@@ -4,10 +4,12 @@
 //   simulate  one `currentTime` a frame over frames 2 to F + 1, as playing does
 //   cache     `HrdMakeCacheCmd` after each of those time changes (bone translations and scale on)
 //   assets    `HrdRMPPExportCmd` once: the procedurals' skeleton, weight and geometry files
-//   rib       `HrdRenderCmd` of the last frame with procPrim on: the beauty RIB file with one
-//             procedural request, carrying its pose, for each agent the camera sees (the render's
-//             tile dispatch leaves out the others); once asking for the run program HrdRunProgram,
-//             once for the library HrdRManDSO
+//   rib       `HrdRenderCmd` of the last frame with procPrim on and the script's render settings
+//             (crowdRenderSettings; the render camera aimed at the walkers by
+//             crowdFrameRenderCamera, timed apart): the beauty RIB file with one procedural
+//             request, carrying its pose, for each agent the camera sees (the render's tile
+//             dispatch leaves out any other); once asking for the run program HrdRunProgram, once
+//             for the library HrdRManDSO
 //   expand    each RIB file read and expanded in this process by the renderer harness's own
 //             expander, as throng-ri calls it on one thread: the run-program form through one
 //             HrdRunProgram kept running behind a pipe, the library form through HrdRManDSO's
@@ -68,10 +70,9 @@ std::string roadQuoted(const fs::path& path) {
   return "\"" + path.string() + "\"";
 }
 
-// The cache and render settings of the road under `folder`: the frames' agent files with the bone
-// translations and the walkers' scale, written (not played) by the brain; RIB files of the beauty
-// pass through the job's camera, 640 x 480, one tile, no shadows or blur, the agents as procedural
-// requests answered from the build's procedurals.
+// The road's settings under `folder`: the frames' agent files with the bone translations and the
+// walkers' scale, written (not played) by the brain, as crowdPlayAndCache sets them; the render
+// settings of crowdRenderSettings with the build's procedurals.
 std::string roadSettingsMel(const fs::path& folder) {
   return "setAttr -type \"string\" throngGlobal.cacheFolder " + roadQuoted(folder / "cache") +
          ";\n"
@@ -79,22 +80,8 @@ std::string roadSettingsMel(const fs::path& folder) {
          "setAttr throngGlobal.cacheTrans 1;\n"
          "setAttr throngGlobal.cacheScale 1;\n"
          "setAttr throngGlobal.enableCache 0;\n"
-         "string $roadCamera[] = `listRelatives -s crowdCamera`;\n"
-         "setAttr -type \"string\" throngGlobal.camera $roadCamera[0];\n"
-         "setAttr -type \"string\" throngGlobal.outputFolder " +
-         roadQuoted(folder / "render") +
-         ";\n"
-         "setAttr -type \"string\" throngGlobal.outputPics \"crowd\";\n"
-         "setAttr throngGlobal.renderMode 1;\n"
-         "setAttr throngGlobal.resolutionX 640;\n"
-         "setAttr throngGlobal.resolutionY 480;\n"
-         "setAttr throngGlobal.splitX 1;\n"
-         "setAttr throngGlobal.splitY 1;\n"
-         "setAttr throngGlobal.beauty 1;\n"
-         "setAttr throngGlobal.shadow 0;\n"
-         "setAttr throngGlobal.motionBlur 0;\n"
-         "setAttr throngGlobal.procPrim 1;\n"
-         "setAttr -type \"string\" throngGlobal.runProPath \"" THRONG_PROCEDURALS_DIR "\";\n";
+         "crowdRenderSettings " +
+         roadQuoted(folder) + " \"" THRONG_PROCEDURALS_DIR "\";\n";
 }
 
 // Every walker's path, found once after the build.
@@ -271,7 +258,8 @@ RoadRun roadRun(int agents, int frames) {
   run.bytesPerAgentFrame["fwrite_records"] =
       static_cast<double>(roadBytesUnder(kRoadFolder / "plain", "records.")) / agentFrames;
 
-  // Export: the assets once, then the last frame's RIB in both procedural forms, each expanded.
+  // Export: the assets once, the render camera aimed at the walkers as crowdExportRenders does,
+  // then the last frame's RIB in both procedural forms, each expanded.
   const RoadStopwatch exporting;
   if (!roadMel("HrdRMPPExportCmd")) {
     run.error = "HrdRMPPExportCmd failed";
@@ -279,6 +267,12 @@ RoadRun roadRun(int agents, int frames) {
   }
   exporting.add(&run, "assets");
   run.counts["assets_bytes"] = static_cast<double>(roadBytesUnder(kRoadFolder / "render" / "ProcPrimAssets"));
+  const RoadStopwatch framing;
+  if (!roadMel("crowdFrameRenderCamera")) {
+    run.error = "crowdFrameRenderCamera failed";
+    return run;
+  }
+  framing.add(&run, "frame_camera");
   for (const auto& [form, dynamicLoad] : {std::pair<std::string, int>{"runprogram", 0}, {"dso", 1}}) {
     const std::string ribName = "road_" + form;
     if (!roadMel("setAttr throngGlobal.boolMaster[8] " + std::to_string(dynamicLoad) +
@@ -322,7 +316,7 @@ void BM_MainRoad(benchmark::State& state) {
     for (const auto& [name, ms] : run.ms) {
       state.counters[name] = ms;
       if (name == "simulate" || name == "cache") road += frames * ms / 1e3;
-      else if (name != "build" && name.rfind("fwrite_", 0) != 0) road += ms / 1e3;
+      else if (name != "build" && name != "frame_camera" && name.rfind("fwrite_", 0) != 0) road += ms / 1e3;
     }
     state.SetIterationTime(road);
     gRoadRuns[agents].push_back(std::move(run));
