@@ -18,7 +18,6 @@
 #include <mayahost/Host.h>
 #include <mayahost/Messages.h>
 #include <mayahost/Scene.h>
-#include <mayahost/Script.h>
 #include <mayahost/Viewport.h>
 
 #include <benchmark/benchmark.h>
@@ -27,9 +26,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,27 +37,11 @@ int gBuiltAgents = 0;
 int gFrame = 1;
 std::map<std::string, double> gFramesPerSecond;
 
-bool loadOnce(std::string* error) {
-  static bool loaded = false;
-  static std::string failure;
-  if (!loaded) {
-    loaded = true;
-    // The plug-in's registration in this process, so that the step's profile is the one read here.
-    if (!benchplugin::loadThrongInProcess("mainJobBench", &failure)) {
-      // The reason is in `failure`.
-    } else {
-      std::ifstream in(std::string(THRONG_SOURCE_DIR) + "/examples/crowd/crowd.mel");
-      std::ostringstream script;
-      script << in.rdbuf();
-      if (!mhost::runMel(script.str(), false, nullptr)) failure = "the script did not run";
-    }
-  }
-  *error = failure;
-  return failure.empty();
-}
-
 bool buildCrowd(int agents, std::string* error) {
-  if (!loadOnce(error)) return false;
+  // The plug-in's registration in this process, so that the step's profile is the one read here.
+  if (!benchplugin::loadThrongWithScriptOnce("mainJobBench", std::string(THRONG_SOURCE_DIR) + "/examples/crowd/crowd.mel",
+                                             error))
+    return false;
   if (gBuiltAgents == agents) return true;
   mhost::resetView();
   if (!MGlobal::executeCommand(("crowdBuildScene " + std::to_string(agents)).c_str()) ||
