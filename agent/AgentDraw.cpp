@@ -309,25 +309,29 @@ struct CrowdBox {
   uint8_t flags;       // kCrowdPosed | kCrowdColliding | kCrowdTarget | kCrowdLit
 };
 
-// Consecutive vertices of one colour.
+// Consecutive indices of one colour.
 struct CrowdRun {
   uint32_t colour;
   size_t first;
   size_t count;
 };
 
-// One kind of primitive of a chunk: vertices, normals (lit triangles only) and colour runs.
+// One kind of primitive of a chunk: vertices, normals (lit triangles only), the indices that
+// make the primitives of them, and colour runs over the indices.
 struct CrowdStream {
   std::vector<float> vertices, normals;
+  std::vector<uint32_t> indices;
   std::vector<CrowdRun> runs;
   void clear() {
     vertices.clear();
     normals.clear();
+    indices.clear();
     runs.clear();
   }
-  // Counts `added` vertices just appended in colour `colour`.
+  uint32_t vertexCount() const { return static_cast<uint32_t>(vertices.size() / 3); }
+  // Counts the `added` indices just appended in colour `colour`.
   void extendRun(uint32_t colour, size_t added) {
-    if (runs.empty() || runs.back().colour != colour) runs.push_back(CrowdRun{colour, vertices.size() / 3 - added, 0});
+    if (runs.empty() || runs.back().colour != colour) runs.push_back(CrowdRun{colour, indices.size() - added, 0});
     runs.back().count += added;
   }
 };
@@ -357,42 +361,74 @@ void crowdVertex(CrowdStream* out, const CrowdBox& box, const float p[3]) {
   }
 }
 
-// One box as the immediate way draws it: lit, its faces as two triangles each (a fan from the
-// first corner, as OpenGL splits a quad); in wire, its edges, posed-bone point and the colliding
-// and target markers.
+// A corner of the unit cube by its signs: bit 0 x, bit 1 y, bit 2 z positive.
+uint32_t crowdCornerId(const float p[3]) {
+  return (p[0] > 0.0f ? 1u : 0u) | (p[1] > 0.0f ? 2u : 0u) | (p[2] > 0.0f ? 4u : 0u);
+}
+
+// The unit cube's corners in the order of their ids.
+struct CrowdCubeCorners {
+  float corners[8][3];
+  CrowdCubeCorners() {
+    for (uint32_t id = 0; id < 8; ++id) {
+      for (int axis = 0; axis < 3; ++axis) corners[id][axis] = (id >> axis & 1u) != 0 ? 0.5f : -0.5f;
+    }
+  }
+};
+
+// Appends the vertices of `segments` and the indices of their lines.
+void appendCrowdLines(CrowdStream* out, const CrowdBox& box, const float (*segments)[2][3], int count) {
+  for (int i = 0; i < count; ++i) {
+    for (int end = 0; end < 2; ++end) {
+      out->indices.push_back(out->vertexCount());
+      crowdVertex(out, box, segments[i][end]);
+    }
+  }
+}
+
+// One box as the immediate way draws it, each corner moved once and shared by indices: lit, its
+// faces as two triangles each (a fan from the first corner, as OpenGL splits a quad), a face's
+// four corners carrying its normal; in wire, its edges, posed-bone point and the colliding and
+// target markers.
 void expandCrowdBox(const CrowdBox& box, CrowdGather* crowd) {
+  static const CrowdCubeCorners cube;
   if ((box.flags & kCrowdLit) != 0) {
+    CrowdStream& out = crowd->triangles;
     double axes[3][3];
     for (int i = 0; i < 3; ++i) {
       for (int j = 0; j < 3; ++j) axes[i][j] = box.matrix[i][j];
     }
     for (const GlCubeFace& face : kGlUnitCubeFaces) {
-      for (const int corner : {0, 1, 2, 0, 2, 3}) {
-        crowdVertex(&crowd->triangles, box, face.corners[corner]);
-        appendCarriedNormal(&crowd->triangles.normals, axes, face.normal);
-      }
+      const uint32_t first = out.vertexCount();
+      for (const auto& corner : face.corners) crowdVertex(&out, box, corner);
+      appendCarriedNormal(&out.normals, axes, face.normal);
+      const float normal[3] = {out.normals.end()[-3], out.normals.end()[-2], out.normals.end()[-1]};
+      for (int copy = 0; copy < 3; ++copy) out.normals.insert(out.normals.end(), normal, normal + 3);
+      for (const uint32_t corner : {0u, 1u, 2u, 0u, 2u, 3u}) out.indices.push_back(first + corner);
     }
-    crowd->triangles.extendRun(box.colour, 36);
+    out.extendRun(box.colour, 36);
     return;
   }
-  const size_t before = crowd->lines.vertices.size() / 3;
-  const auto lines = [&](const float(*segments)[2][3], int count) {
-    for (int i = 0; i < count; ++i) {
-      crowdVertex(&crowd->lines, box, segments[i][0]);
-      crowdVertex(&crowd->lines, box, segments[i][1]);
-    }
-  };
-  lines(kGlUnitCubeEdges, 12);
-  if ((box.flags & kCrowdColliding) != 0) lines(kCollidingBoneAxes, 3);
-  if ((box.flags & kCrowdTarget) != 0) lines(kTargetBoneDiamond, 4);
-  crowd->lines.extendRun(box.colour, crowd->lines.vertices.size() / 3 - before);
+  CrowdStream& lines = crowd->lines;
+  const size_t before = lines.indices.size();
+  const uint32_t first = lines.vertexCount();
+  for (const auto& corner : cube.corners) crowdVertex(&lines, box, corner);
+  for (const auto& edge : kGlUnitCubeEdges) {
+    lines.indices.push_back(first + crowdCornerId(edge[0]));
+    lines.indices.push_back(first + crowdCornerId(edge[1]));
+  }
+  if ((box.flags & kCrowdColliding) != 0) appendCrowdLines(&lines, box, kCollidingBoneAxes, 3);
+  if ((box.flags & kCrowdTarget) != 0) appendCrowdLines(&lines, box, kTargetBoneDiamond, 4);
+  lines.extendRun(box.colour, lines.indices.size() - before);
   if ((box.flags & kCrowdPosed) != 0) {
+    crowd->points.indices.push_back(crowd->points.vertexCount());
     crowdVertex(&crowd->points, box, kPosedBonePoint);
     crowd->points.extendRun(box.colour, 1);
   }
 }
 
-// Draws a stream of the chunk from one buffer, a call a colour run, each counted.
+// Draws a stream of the chunk from one buffer (its indices from memory), a call a colour run,
+// each counted.
 void drawCrowdStream(GLenum mode, const CrowdStream& stream, bool lit, CrowdGather* crowd) {
   if (stream.vertices.empty()) return;
   const size_t count = stream.vertices.size() / 3;
@@ -411,7 +447,7 @@ void drawCrowdStream(GLenum mode, const CrowdStream& stream, bool lit, CrowdGath
     } else {
       glColor3fv(rgb);
     }
-    glDrawArrays(mode, static_cast<GLint>(run.first), static_cast<GLsizei>(run.count));
+    glDrawElements(mode, static_cast<GLsizei>(run.count), GL_UNSIGNED_INT, stream.indices.data() + run.first);
     ++crowd->last.drawCalls;
   }
   unbindStreamed();

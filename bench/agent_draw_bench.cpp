@@ -20,6 +20,7 @@
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnPlugin.h>
 #include <maya/MPlug.h>
+#include <maya/MUiMessage.h>
 #include <mayahost/GlContext.h>
 #include <mayahost/Host.h>
 #include <mayahost/Scene.h>
@@ -29,6 +30,7 @@
 
 #include <GL/freeglut.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -149,6 +151,30 @@ Crowd& crowd(int count) {
   return *made;
 }
 
+// Where a refresh's time goes: from its start to the end of the locators' draws (the agents'
+// own work, OpenGL finished), and the crowd's draw at its end (OpenGL finished). Callbacks run in
+// the order they were added: the first post-render one is added before the agents add theirs,
+// the second after.
+struct FrameSplit {
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point start, locatorsDone;
+  double locatorSeconds = 0.0, crowdSeconds = 0.0;
+  MCallbackId ids[3] = {0, 0, 0};
+
+  static void started(const MString&, void* self) { static_cast<FrameSplit*>(self)->start = Clock::now(); }
+  static void locatorsDrawn(const MString&, void* self) {
+    auto* split = static_cast<FrameSplit*>(self);
+    glFinish();
+    split->locatorsDone = Clock::now();
+    split->locatorSeconds += std::chrono::duration<double>(split->locatorsDone - split->start).count();
+  }
+  static void crowdDrawn(const MString&, void* self) {
+    auto* split = static_cast<FrameSplit*>(self);
+    glFinish();
+    split->crowdSeconds += std::chrono::duration<double>(Clock::now() - split->locatorsDone).count();
+  }
+};
+
 void drawAgents(benchmark::State& state, M3dView::DisplayStyle style, BoneBoxDrawing drawing) {
   Crowd& scene = crowd(static_cast<int>(state.range(0)));
   setBoneBoxDrawing(drawing);
@@ -158,14 +184,24 @@ void drawAgents(benchmark::State& state, M3dView::DisplayStyle style, BoneBoxDra
   }
   M3dView view = M3dView::active3dView();
   view.setDisplayStyle(style);
+  FrameSplit split;
+  detachCrowdDrawFromViews();
+  split.ids[0] = MUiMessage::add3dViewPreRenderMsgCallback(mhost::kViewPanelName, FrameSplit::started, &split);
+  split.ids[1] = MUiMessage::add3dViewPostRenderMsgCallback(mhost::kViewPanelName, FrameSplit::locatorsDrawn, &split);
   // One refresh first: the agents' first draw adds the view callbacks that gather the crowd.
   if (!mhost::drawView()) state.SkipWithError("the view did not draw");
+  split.ids[2] = MUiMessage::add3dViewPostRenderMsgCallback(mhost::kViewPanelName, FrameSplit::crowdDrawn, &split);
+  split.locatorSeconds = split.crowdSeconds = 0.0;
   for (auto _ : state) {
     if (!mhost::drawView()) state.SkipWithError("the view did not draw");
   }
+  for (const MCallbackId id : split.ids) MMessage::removeCallback(id);
+  const double frames = static_cast<double>(state.iterations());
   state.counters["agents"] = static_cast<double>(scene.agents.size());
   state.counters["gathered"] = lastCrowdDrawCounts().agents;
   state.counters["calls"] = lastCrowdDrawCounts().drawCalls;
+  state.counters["locators_ms"] = split.locatorSeconds * 1000.0 / frames;
+  state.counters["crowd_ms"] = split.crowdSeconds * 1000.0 / frames;
   setBoneBoxDrawing(BoneBoxDrawing::kCrowdBuffer);
 }
 
