@@ -19,11 +19,14 @@
 #include <maya/MPlug.h>
 #include <maya/MPoint.h>
 #include <maya/MTransformationMatrix.h>
+#include <maya/MUiMessage.h>
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -158,7 +161,7 @@ void glBufferData(GLenum target, ptrdiff_t size, const void* data, GLenum usage)
 constexpr GLenum kAgentDrawArrayBuffer = 0x8892;  // GL_ARRAY_BUFFER
 constexpr GLenum kAgentDrawStreamDraw = 0x88E0;   // GL_STREAM_DRAW
 
-bool gBoneBoxBuffersOn = true;
+BoneBoxDrawing gBoneBoxDrawing = BoneBoxDrawing::kCrowdBuffer;
 
 // One agent's boxes, gathered in the agent locator's space: the wire form's lines (edges and
 // markers) and posed-bone points, or the solid form's triangles and their normals.
@@ -178,8 +181,7 @@ void appendTransformed(std::vector<float>* out, const MMatrix& m, const float p[
 // A face normal carried by the shape matrix as OpenGL carries it (the inverse transpose, here its
 // cofactors signed by the determinant: the same direction, and finite for a flat box); the
 // drawing renormalises it.
-void appendNormal(std::vector<float>* out, const MMatrix& m, const float n[3]) {
-  const double a[3][3] = {{m(0, 0), m(0, 1), m(0, 2)}, {m(1, 0), m(1, 1), m(1, 2)}, {m(2, 0), m(2, 1), m(2, 2)}};
+void appendCarriedNormal(std::vector<float>* out, const double a[3][3], const float n[3]) {
   double cofactor[3][3];
   for (int i = 0; i < 3; ++i) {
     const double* u = a[(i + 1) % 3];
@@ -193,6 +195,11 @@ void appendNormal(std::vector<float>* out, const MMatrix& m, const float n[3]) {
   for (int j = 0; j < 3; ++j) {
     out->push_back(static_cast<float>(sign * (n[0] * cofactor[0][j] + n[1] * cofactor[1][j] + n[2] * cofactor[2][j])));
   }
+}
+
+void appendNormal(std::vector<float>* out, const MMatrix& m, const float n[3]) {
+  const double a[3][3] = {{m(0, 0), m(0, 1), m(0, 2)}, {m(1, 0), m(1, 1), m(1, 2)}, {m(2, 0), m(2, 1), m(2, 2)}};
+  appendCarriedNormal(out, a, n);
 }
 
 void gatherBoneBox(const BoneNode& bone, const MMatrix& shape, bool wire, BoneBoxGather* out) {
@@ -230,33 +237,283 @@ bool bufferObjectsInContext() {
   return known != 0;
 }
 
+// Streams `data` into the shared buffer and points the vertex arrays at it: `count` vertices
+// (three floats each), then, with `normals`, as many normals. unbindStreamed undoes it.
+void bindStreamed(const std::vector<float>& data, size_t count, bool normals) {
+  static GLuint buffer = 0;
+  if (buffer == 0) glGenBuffers(1, &buffer);
+  glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+  glBindBuffer(kAgentDrawArrayBuffer, buffer);
+  glBufferData(kAgentDrawArrayBuffer, static_cast<ptrdiff_t>(data.size() * sizeof(float)), data.data(),
+               kAgentDrawStreamDraw);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(3, GL_FLOAT, 0, nullptr);
+  if (normals) {
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glNormalPointer(GL_FLOAT, 0, reinterpret_cast<const void*>(count * 3 * sizeof(float)));
+  }
+}
+
+void unbindStreamed() {
+  glBindBuffer(kAgentDrawArrayBuffer, 0);
+  glPopClientAttrib();
+}
+
 // Streams `vertices` (and `normals`, when given, after them) into the shared buffer and draws
 // them in one call.
 void drawStreamed(GLenum mode, const std::vector<float>& vertices, const std::vector<float>* normals) {
   if (vertices.empty()) return;
-  static GLuint buffer = 0;
-  if (buffer == 0) glGenBuffers(1, &buffer);
-  const size_t vertexBytes = vertices.size() * sizeof(float);
-  const size_t normalBytes = normals != nullptr ? normals->size() * sizeof(float) : 0;
-  static std::vector<float> staging;
-  const float* data = vertices.data();
-  if (normals != nullptr) {
+  const size_t count = vertices.size() / 3;
+  if (normals == nullptr) {
+    bindStreamed(vertices, count, false);
+  } else {
+    static std::vector<float> staging;
     staging.assign(vertices.begin(), vertices.end());
     staging.insert(staging.end(), normals->begin(), normals->end());
-    data = staging.data();
+    bindStreamed(staging, count, true);
   }
-  glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-  glBindBuffer(kAgentDrawArrayBuffer, buffer);
-  glBufferData(kAgentDrawArrayBuffer, static_cast<ptrdiff_t>(vertexBytes + normalBytes), data, kAgentDrawStreamDraw);
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glVertexPointer(3, GL_FLOAT, 0, nullptr);
-  if (normals != nullptr) {
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glNormalPointer(GL_FLOAT, 0, reinterpret_cast<const void*>(vertexBytes));
+  glDrawArrays(mode, 0, static_cast<GLsizei>(count));
+  unbindStreamed();
+}
+
+// Whether an agent's boxes may go to OpenGL from a buffer now: the drawing asks for it, the
+// context has buffer objects, and OpenGL draws (picking draws in selection mode, where only the
+// immediate way names what was hit).
+bool buffersApply(BoneBoxDrawing atLeast) {
+  if (gBoneBoxDrawing < atLeast || !bufferObjectsInContext()) return false;
+  GLint renderMode = GL_RENDER;
+  glGetIntegerv(GL_RENDER_MODE, &renderMode);
+  return renderMode == GL_RENDER;
+}
+
+// ---- the crowd gathered through a refresh of the view ----
+//
+// Between the view's pre- and post-render messages each unselected agent leaves its boxes here
+// instead of drawing them: a box as its shape matrix in world space (the product of the shape and
+// the locator's world matrix, as OpenGL composes it in the immediate way), its agent's colour,
+// whether it is lit, and the markers of its bone. At the end of the refresh the post-render
+// callback expands them, in the order the agents drew, into lines and points (wire) or triangles
+// with normals (lit) and draws them through the view's world-to-camera model-view: a chunk of
+// boxes is one buffer, drawn a call for each run of agents of one colour. The colour is set
+// as the immediate way sets it (glColor, or the diffuse material when lit): a colour array would
+// carry the same values through the rasterizer's interpolation, which rounds some channels a
+// level lower. The crowd's vertices are never all held at once (100,000 agents of 31 boxes would
+// be 74 million).
+
+constexpr size_t kCrowdChunkBoxes = size_t{1} << 16;
+constexpr uint8_t kCrowdPosed = 1, kCrowdColliding = 2, kCrowdTarget = 4, kCrowdLit = 8;
+
+struct CrowdBox {
+  float matrix[4][3];  // the rows of the shape matrix in world space, without the last column
+  uint32_t colour;     // index into CrowdGather::colours
+  uint8_t flags;       // kCrowdPosed | kCrowdColliding | kCrowdTarget | kCrowdLit
+};
+
+// Consecutive indices of one colour.
+struct CrowdRun {
+  uint32_t colour;
+  size_t first;
+  size_t count;
+};
+
+// One kind of primitive of a chunk: vertices, normals (lit triangles only), the indices that
+// make the primitives of them, and colour runs over the indices.
+struct CrowdStream {
+  std::vector<float> vertices, normals;
+  std::vector<uint32_t> indices;
+  std::vector<CrowdRun> runs;
+  void clear() {
+    vertices.clear();
+    normals.clear();
+    indices.clear();
+    runs.clear();
   }
-  glDrawArrays(mode, 0, static_cast<GLsizei>(vertices.size() / 3));
-  glBindBuffer(kAgentDrawArrayBuffer, 0);
-  glPopClientAttrib();
+  uint32_t vertexCount() const { return static_cast<uint32_t>(vertices.size() / 3); }
+  // Counts the `added` indices just appended in colour `colour`.
+  void extendRun(uint32_t colour, size_t added) {
+    if (runs.empty() || runs.back().colour != colour) runs.push_back(CrowdRun{colour, indices.size() - added, 0});
+    runs.back().count += added;
+  }
+};
+
+struct CrowdGather {
+  bool open = false;  // inside a refresh of the view
+  int agents = 0;
+  std::vector<CrowdBox> boxes;
+  std::vector<float> colours;  // three floats a colour; consecutive agents of one colour share it
+  CrowdStream lines, points, triangles;
+  std::vector<float> staging;
+  CrowdDrawCounts last;
+  MCallbackId preRender = 0;
+  MCallbackId postRender = 0;
+};
+
+CrowdGather& crowdGather() {
+  static CrowdGather gather;
+  return gather;
+}
+
+void crowdVertex(CrowdStream* out, const CrowdBox& box, const float p[3]) {
+  for (int j = 0; j < 3; ++j) {
+    out->vertices.push_back(static_cast<float>(static_cast<double>(p[0]) * box.matrix[0][j] +
+                                               static_cast<double>(p[1]) * box.matrix[1][j] +
+                                               static_cast<double>(p[2]) * box.matrix[2][j] + box.matrix[3][j]));
+  }
+}
+
+// A corner of the unit cube by its signs: bit 0 x, bit 1 y, bit 2 z positive.
+uint32_t crowdCornerId(const float p[3]) {
+  return (p[0] > 0.0f ? 1u : 0u) | (p[1] > 0.0f ? 2u : 0u) | (p[2] > 0.0f ? 4u : 0u);
+}
+
+// The unit cube's corners in the order of their ids.
+struct CrowdCubeCorners {
+  float corners[8][3];
+  CrowdCubeCorners() {
+    for (uint32_t id = 0; id < 8; ++id) {
+      for (int axis = 0; axis < 3; ++axis) corners[id][axis] = (id >> axis & 1u) != 0 ? 0.5f : -0.5f;
+    }
+  }
+};
+
+// Appends the vertices of `segments` and the indices of their lines.
+void appendCrowdLines(CrowdStream* out, const CrowdBox& box, const float (*segments)[2][3], int count) {
+  for (int i = 0; i < count; ++i) {
+    for (int end = 0; end < 2; ++end) {
+      out->indices.push_back(out->vertexCount());
+      crowdVertex(out, box, segments[i][end]);
+    }
+  }
+}
+
+// One box as the immediate way draws it, each corner moved once and shared by indices: lit, its
+// faces as two triangles each (a fan from the first corner, as OpenGL splits a quad), a face's
+// four corners carrying its normal; in wire, its edges, posed-bone point and the colliding and
+// target markers.
+void expandCrowdBox(const CrowdBox& box, CrowdGather* crowd) {
+  static const CrowdCubeCorners cube;
+  if ((box.flags & kCrowdLit) != 0) {
+    CrowdStream& out = crowd->triangles;
+    double axes[3][3];
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) axes[i][j] = box.matrix[i][j];
+    }
+    for (const GlCubeFace& face : kGlUnitCubeFaces) {
+      const uint32_t first = out.vertexCount();
+      for (const auto& corner : face.corners) crowdVertex(&out, box, corner);
+      appendCarriedNormal(&out.normals, axes, face.normal);
+      const float normal[3] = {out.normals.end()[-3], out.normals.end()[-2], out.normals.end()[-1]};
+      for (int copy = 0; copy < 3; ++copy) out.normals.insert(out.normals.end(), normal, normal + 3);
+      for (const uint32_t corner : {0u, 1u, 2u, 0u, 2u, 3u}) out.indices.push_back(first + corner);
+    }
+    out.extendRun(box.colour, 36);
+    return;
+  }
+  CrowdStream& lines = crowd->lines;
+  const size_t before = lines.indices.size();
+  const uint32_t first = lines.vertexCount();
+  for (const auto& corner : cube.corners) crowdVertex(&lines, box, corner);
+  for (const auto& edge : kGlUnitCubeEdges) {
+    lines.indices.push_back(first + crowdCornerId(edge[0]));
+    lines.indices.push_back(first + crowdCornerId(edge[1]));
+  }
+  if ((box.flags & kCrowdColliding) != 0) appendCrowdLines(&lines, box, kCollidingBoneAxes, 3);
+  if ((box.flags & kCrowdTarget) != 0) appendCrowdLines(&lines, box, kTargetBoneDiamond, 4);
+  lines.extendRun(box.colour, lines.indices.size() - before);
+  if ((box.flags & kCrowdPosed) != 0) {
+    crowd->points.indices.push_back(crowd->points.vertexCount());
+    crowdVertex(&crowd->points, box, kPosedBonePoint);
+    crowd->points.extendRun(box.colour, 1);
+  }
+}
+
+// Draws a stream of the chunk from one buffer (its indices from memory), a call a colour run,
+// each counted.
+void drawCrowdStream(GLenum mode, const CrowdStream& stream, bool lit, CrowdGather* crowd) {
+  if (stream.vertices.empty()) return;
+  const size_t count = stream.vertices.size() / 3;
+  if (lit) {
+    crowd->staging.assign(stream.vertices.begin(), stream.vertices.end());
+    crowd->staging.insert(crowd->staging.end(), stream.normals.begin(), stream.normals.end());
+    bindStreamed(crowd->staging, count, true);
+  } else {
+    bindStreamed(stream.vertices, count, false);
+  }
+  for (const CrowdRun& run : stream.runs) {
+    const float* rgb = &crowd->colours[3 * size_t{run.colour}];
+    if (lit) {
+      const GLfloat diffuse[4] = {rgb[0], rgb[1], rgb[2], 1.0f};
+      glMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
+    } else {
+      glColor3fv(rgb);
+    }
+    glDrawElements(mode, static_cast<GLsizei>(run.count), GL_UNSIGNED_INT, stream.indices.data() + run.first);
+    ++crowd->last.drawCalls;
+  }
+  unbindStreamed();
+}
+
+void openCrowdGather(const MString& /*panel*/, void* /*clientData*/) {
+  CrowdGather& crowd = crowdGather();
+  crowd.boxes.clear();
+  crowd.colours.clear();
+  crowd.agents = 0;
+  crowd.open = true;
+}
+
+void drawCrowdGather(const MString& /*panel*/, void* /*clientData*/) {
+  CrowdGather& crowd = crowdGather();
+  if (!crowd.open) return;
+  crowd.open = false;
+  crowd.last = CrowdDrawCounts{crowd.agents, 0};
+  for (size_t first = 0; first < crowd.boxes.size(); first += kCrowdChunkBoxes) {
+    const size_t end = std::min(crowd.boxes.size(), first + kCrowdChunkBoxes);
+    crowd.lines.clear();
+    crowd.points.clear();
+    crowd.triangles.clear();
+    for (size_t b = first; b < end; ++b) expandCrowdBox(crowd.boxes[b], &crowd);
+    // The state the agents' boxes draw with in their locator draws: wire without lighting and
+    // with 3-pixel points; lit faces with the shaded set-up.
+    GlAttributeScope attributes(kGlPrimitiveAttributes | GL_POINT_BIT);
+    glDisable(GL_LIGHTING);
+    glPointSize(3.0f);
+    drawCrowdStream(GL_LINES, crowd.lines, false, &crowd);
+    drawCrowdStream(GL_POINTS, crowd.points, false, &crowd);
+    if (!crowd.triangles.vertices.empty()) {
+      beginShadedMaterial(&crowd.colours[3 * size_t{crowd.triangles.runs.front().colour}]);
+      drawCrowdStream(GL_TRIANGLES, crowd.triangles, true, &crowd);
+    }
+  }
+  crowd.boxes.clear();
+  crowd.colours.clear();
+  crowd.agents = 0;
+}
+
+// Leaves the agent's boxes, wire in colour `rgb` or (with `lit`) lit faces of diffuse colour
+// `rgb`, for the end of the refresh; false, leaving nothing, outside a refresh or where buffers
+// do not apply.
+bool gatherCrowdBoxes(const HrdAgent& agent, const MDagPath& path, const float rgb[3], bool lit) {
+  CrowdGather& crowd = crowdGather();
+  if (!crowd.open || !buffersApply(BoneBoxDrawing::kCrowdBuffer)) return false;
+  const MMatrix world = path.inclusiveMatrix();
+  if (crowd.colours.empty() || !std::equal(rgb, rgb + 3, crowd.colours.end() - 3)) {
+    crowd.colours.insert(crowd.colours.end(), rgb, rgb + 3);
+  }
+  const auto colour = static_cast<uint32_t>(crowd.colours.size() / 3 - 1);
+  forEachDrawnBone(agent, [&](const BoneNode& bone, const MMatrix& shape) {
+    const MMatrix m = shape * world;
+    CrowdBox box;
+    for (int i = 0; i < 4; ++i) {
+      for (int j = 0; j < 3; ++j) box.matrix[i][j] = static_cast<float>(m(i, j));
+    }
+    box.colour = colour;
+    box.flags = static_cast<uint8_t>((bone.physicsPosed != 0 ? kCrowdPosed : 0) |
+                                     (bone.collideFeel != 0 ? kCrowdColliding : 0) |
+                                     (bone.rigidBodyTarget != 0 ? kCrowdTarget : 0) | (lit ? kCrowdLit : 0));
+    crowd.boxes.push_back(box);
+  });
+  ++crowd.agents;
+  return true;
 }
 
 // ---- labels ----
@@ -355,19 +612,48 @@ void drawBoneBoxesShaded(const HrdAgent& agent) {
   drawBoneBoxes(agent, false);
 }
 
-void setBoneBoxBuffersEnabled(bool on) {
-  gBoneBoxBuffersOn = on;
+void setBoneBoxDrawing(BoneBoxDrawing drawing) {
+  gBoneBoxDrawing = drawing;
 }
 
-bool boneBoxBuffersEnabled() {
-  return gBoneBoxBuffersOn;
+BoneBoxDrawing boneBoxDrawing() {
+  return gBoneBoxDrawing;
+}
+
+bool attachCrowdDrawToViews() {
+  CrowdGather& crowd = crowdGather();
+  if (crowd.postRender != 0) return true;
+  MStatus status;
+  const MCallbackId pre = MUiMessage::add3dViewPreRenderMsgCallback(kCrowdDrawPanel, openCrowdGather, nullptr, &status);
+  if (!status) return false;
+  const MCallbackId post = MUiMessage::add3dViewPostRenderMsgCallback(kCrowdDrawPanel, drawCrowdGather, nullptr, &status);
+  if (!status) {
+    MMessage::removeCallback(pre);
+    return false;
+  }
+  crowd.preRender = pre;
+  crowd.postRender = post;
+  return true;
+}
+
+void detachCrowdDrawFromViews() {
+  CrowdGather& crowd = crowdGather();
+  // Either may already be gone with the plug-in that added it.
+  if (crowd.preRender != 0) MMessage::removeCallback(crowd.preRender);
+  if (crowd.postRender != 0) MMessage::removeCallback(crowd.postRender);
+  crowd.preRender = crowd.postRender = 0;
+  crowd.open = false;
+  crowd.boxes.clear();
+  crowd.colours.clear();
+  crowd.agents = 0;
+}
+
+CrowdDrawCounts lastCrowdDrawCounts() {
+  return crowdGather().last;
 }
 
 bool drawBoneBoxesBuffered(const HrdAgent& agent, const float rgb[3]) {
-  if (!gBoneBoxBuffersOn || !bufferObjectsInContext()) return false;
-  GLint renderMode = GL_RENDER;
-  glGetIntegerv(GL_RENDER_MODE, &renderMode);
-  if (renderMode != GL_RENDER) return false;
+  if (!buffersApply(BoneBoxDrawing::kAgentBuffers)) return false;
   const bool wire = rgb != nullptr;
   static BoneBoxGather gather;
   gather.lines.clear();
@@ -664,6 +950,7 @@ void drawLockedBoneMarkers(const HrdAgent& agent) {
 
 void HrdAgent::draw(M3dView& view, const MDagPath& path, M3dView::DisplayStyle style,
                     M3dView::DisplayStatus status) {
+  attachCrowdDrawToViews();
   setAgentColor(*this, agentPlug(*this, AgentSetting::kColorIndex).asShort());
   const bool selected = isSelectedStatus(status);
   const bool shaded = style == M3dView::kFlatShaded || style == M3dView::kGouraudShaded;
@@ -709,10 +996,9 @@ void HrdAgent::draw(M3dView& view, const MDagPath& path, M3dView::DisplayStyle s
     if (drawSwitches[kDrawActionName] != 0) drawActionLabel(*this);
   };
   if (shaded) {
-    // Lit faces stay on the immediate path: drawn from the buffer (points moved by the box
-    // matrix beforehand, not by OpenGL's model-view) a pixel on the edge between two faces now
-    // and then goes to the other face, and the picture would no longer be the same.
-    drawBoneBoxesShaded(*this);
+    if (selected || !gatherCrowdBoxes(*this, path, drawValues_.colour, true)) {
+      drawBoneBoxesShaded(*this);
+    }
     if (selected) {
       drawLabels();
       drawBoneBoxesWire(*this, kWhite);
@@ -720,7 +1006,7 @@ void HrdAgent::draw(M3dView& view, const MDagPath& path, M3dView::DisplayStyle s
   } else if (selected) {
     drawLabels();
     drawBoneBoxesWire(*this, kWhite);
-  } else if (!drawBoneBoxesBuffered(*this, drawValues_.colour)) {
+  } else if (!gatherCrowdBoxes(*this, path, drawValues_.colour, false) && !drawBoneBoxesBuffered(*this, drawValues_.colour)) {
     drawBoneBoxesWire(*this, drawValues_.colour);
   }
   glPointSize(1.0f);

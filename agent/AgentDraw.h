@@ -8,7 +8,9 @@
 /// restores the colour, enable, lighting, pixel-mode and current attribute groups around its own
 /// drawing. They draw in the agent locator's own space as the host sets it up, except the bound
 /// box, the physics bodies, the cloth and the connection lines, which draw in world space
-/// (loadWorldModelView, core/GlDraw.h) and leave the matrix as they found it. Main thread only.
+/// (loadWorldModelView, core/GlDraw.h) and leave the matrix as they found it. An unselected
+/// agent's skeleton boxes instead go from vertex buffers, by default gathered with the whole
+/// crowd's and drawn at the end of the view's refresh (BoneBoxDrawing). Main thread only.
 
 #include <maya/M3dView.h>
 
@@ -46,17 +48,46 @@ void drawBoneBoxesWire(const HrdAgent& agent, const float rgb[3]);
 /// The skeleton as lit solid boxes in the agent's colour.
 void drawBoneBoxesShaded(const HrdAgent& agent);
 
+/// How an unselected agent draws its boxes. Wire boxes give the same picture every way; lit
+/// faces from the crowd's buffer may round a pixel on a face edge to the other face.
+enum class BoneBoxDrawing {
+  kImmediate,     ///< a matrix and a cube a box, as a selected agent draws
+  kAgentBuffers,  ///< wire boxes from one vertex buffer an agent, in its own draw
+                  ///< (drawBoneBoxesBuffered); lit faces the immediate way
+  kCrowdBuffer,   ///< wire boxes and lit faces gathered through a refresh of the view and drawn
+                  ///< at its end in a few calls for the whole crowd (the default); an agent drawn
+                  ///< outside a refresh draws as with kAgentBuffers
+};
+void setBoneBoxDrawing(BoneBoxDrawing drawing);
+BoneBoxDrawing boneBoxDrawing();
+
 /// The same picture as drawBoneBoxesWire (with `rgb`), the agent's boxes gathered in its locator
 /// space into one vertex buffer and drawn in one call (the posed-bone points in a second). With
 /// `rgb` null it draws the lit boxes of drawBoneBoxesShaded, whose face edges can round a pixel
 /// differently: the agent's draw uses the wire form only. Answers false, drawing nothing, where it does not
-/// apply: switched off, a context before OpenGL 1.5, or a render mode other than drawing (picking);
-/// the caller then draws the immediate way.
+/// apply: the drawing is kImmediate, a context before OpenGL 1.5, or a render mode other than
+/// drawing (picking); the caller then draws the immediate way.
 bool drawBoneBoxesBuffered(const HrdAgent& agent, const float rgb[3]);
-/// Whether an unselected agent draws its boxes from a vertex buffer (on by default). Off, every
-/// agent draws them in immediate mode as a selected one does.
-void setBoneBoxBuffersEnabled(bool on);
-bool boneBoxBuffersEnabled();
+
+/// The panel whose refreshes gather the crowd: the host's perspective view.
+constexpr const char* kCrowdDrawPanel = "modelPanel4";
+/// Adds the view's pre- and post-render callbacks (MUiMessage) through which the unselected
+/// agents leave their boxes (wire, or lit faces in shaded views) at the start of a refresh and
+/// have them drawn at its end, in the agents' drawing order, from one vertex buffer a chunk of
+/// 65,536 boxes and a call for each run of agents of one colour (wire lines, then the posed-bone
+/// points, then lit triangles). Once added, answers true at once; false in a host without that
+/// view. Every agent's draw calls it; the plug-in's unload calls detachCrowdDrawFromViews.
+/// Picking and selected agents keep the immediate way in their own draw; so does everything but
+/// the skeleton's boxes.
+bool attachCrowdDrawToViews();
+void detachCrowdDrawFromViews();
+/// What the last refresh's crowd draw did: the agents that left their boxes and the OpenGL draw
+/// calls that drew them.
+struct CrowdDrawCounts {
+  int agents = 0;
+  int drawCalls = 0;
+};
+CrowdDrawCounts lastCrowdDrawCounts();
 
 /// The agent type's bound box around the agent, in world space; white when selected.
 void drawBoundBoxWire(const HrdAgent& agent, M3dView& view, const MDagPath& path, M3dView::DisplayStatus status);

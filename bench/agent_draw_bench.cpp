@@ -1,8 +1,9 @@
 // Drawing a crowd: one frame of the host's view with 1,000, 10,000, 30,000 and 100,000 agent
 // locators of 31 bones each (a box for every bone), wireframe and shaded, beside a plain OpenGL
-// loop that draws the same boxes from matrices worked out beforehand with freeglut's cubes. The
-// agents draw their boxes from vertex buffers (one call an agent), and again the immediate way
-// (one matrix and cube a box, as a selected agent draws) for comparison. Each size is built
+// loop that draws the same boxes from matrices worked out beforehand with freeglut's cubes. In
+// wireframe the agents leave their boxes for the end of the refresh, which draws the crowd from
+// vertex buffers in a few calls; for comparison they draw them again from a buffer an agent, and
+// the immediate way (one matrix and cube a box, as a selected agent draws). Each size is built
 // once and its runs follow one another; three repetitions give the spread.
 //
 // Budget: a wireframe frame within 2.5 times the plain loop (release build, llvmpipe);
@@ -19,6 +20,7 @@
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnPlugin.h>
 #include <maya/MPlug.h>
+#include <maya/MUiMessage.h>
 #include <mayahost/GlContext.h>
 #include <mayahost/Host.h>
 #include <mayahost/Scene.h>
@@ -28,6 +30,7 @@
 
 #include <GL/freeglut.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -148,20 +151,58 @@ Crowd& crowd(int count) {
   return *made;
 }
 
-void drawAgents(benchmark::State& state, M3dView::DisplayStyle style, bool buffers) {
+// Where a refresh's time goes: from its start to the end of the locators' draws (the agents'
+// own work, OpenGL finished), and the crowd's draw at its end (OpenGL finished). Callbacks run in
+// the order they were added: the first post-render one is added before the agents add theirs,
+// the second after.
+struct FrameSplit {
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point start, locatorsDone;
+  double locatorSeconds = 0.0, crowdSeconds = 0.0;
+  MCallbackId ids[3] = {0, 0, 0};
+
+  static void started(const MString&, void* self) { static_cast<FrameSplit*>(self)->start = Clock::now(); }
+  static void locatorsDrawn(const MString&, void* self) {
+    auto* split = static_cast<FrameSplit*>(self);
+    glFinish();
+    split->locatorsDone = Clock::now();
+    split->locatorSeconds += std::chrono::duration<double>(split->locatorsDone - split->start).count();
+  }
+  static void crowdDrawn(const MString&, void* self) {
+    auto* split = static_cast<FrameSplit*>(self);
+    glFinish();
+    split->crowdSeconds += std::chrono::duration<double>(Clock::now() - split->locatorsDone).count();
+  }
+};
+
+void drawAgents(benchmark::State& state, M3dView::DisplayStyle style, BoneBoxDrawing drawing) {
   Crowd& scene = crowd(static_cast<int>(state.range(0)));
-  setBoneBoxBuffersEnabled(buffers);
+  setBoneBoxDrawing(drawing);
   if (scene.agents.empty()) {
     state.SkipWithError("no OpenGL");
     return;
   }
   M3dView view = M3dView::active3dView();
   view.setDisplayStyle(style);
+  FrameSplit split;
+  detachCrowdDrawFromViews();
+  split.ids[0] = MUiMessage::add3dViewPreRenderMsgCallback(mhost::kViewPanelName, FrameSplit::started, &split);
+  split.ids[1] = MUiMessage::add3dViewPostRenderMsgCallback(mhost::kViewPanelName, FrameSplit::locatorsDrawn, &split);
+  // One refresh first: the agents' first draw adds the view callbacks that gather the crowd.
+  if (!mhost::drawView()) state.SkipWithError("the view did not draw");
+  split.ids[2] = MUiMessage::add3dViewPostRenderMsgCallback(mhost::kViewPanelName, FrameSplit::crowdDrawn, &split);
+  split.locatorSeconds = split.crowdSeconds = 0.0;
   for (auto _ : state) {
     if (!mhost::drawView()) state.SkipWithError("the view did not draw");
   }
-  setBoneBoxBuffersEnabled(true);
+  for (const MCallbackId id : split.ids) MMessage::removeCallback(id);
+  const double frames = static_cast<double>(state.iterations());
   state.counters["agents"] = static_cast<double>(scene.agents.size());
+  state.counters["gathered"] = lastCrowdDrawCounts().agents;
+  state.counters["calls"] = lastCrowdDrawCounts().drawCalls;
+  state.counters["locators_ms"] = split.locatorSeconds * 1000.0 / frames;
+  state.counters["crowd_ms"] = split.crowdSeconds * 1000.0 / frames;
+  setBoneBoxDrawing(BoneBoxDrawing::kCrowdBuffer);
 }
 
 // The same boxes by a plain loop: projection and camera as the host loads them, a clear, then per
@@ -210,8 +251,9 @@ void drawPlainLoop(benchmark::State& state, bool shaded) {
 
 }  // namespace
 
-// Per size, in this order: wireframe from buffers, the immediate way, the plain loop; then the
-// same shaded. Three repetitions each; fewer iterations for the larger crowds.
+// Per size, in this order: wireframe gathered into the crowd's buffer, a buffer an agent, the
+// immediate way, the plain loop; then the same shaded but for the buffer an agent (which draws
+// wire boxes only). Three repetitions each; fewer iterations for the larger crowds.
 int main(int argc, char** argv) {
   for (const int64_t count : {1000, 10000, 30000, 100000}) {
     const int64_t iterations = count <= 1000 ? 5 : count <= 10000 ? 2 : 1;
@@ -222,11 +264,17 @@ int main(int argc, char** argv) {
           ->Repetitions(3)
           ->Unit(benchmark::kMillisecond);
     };
-    add("BM_DrawCrowdWireframe", [](benchmark::State& s) { drawAgents(s, M3dView::kWireFrame, true); });
-    add("BM_ImmediateWireframe", [](benchmark::State& s) { drawAgents(s, M3dView::kWireFrame, false); });
+    add("BM_CrowdBufferWireframe",
+        [](benchmark::State& s) { drawAgents(s, M3dView::kWireFrame, BoneBoxDrawing::kCrowdBuffer); });
+    add("BM_AgentBuffersWireframe",
+        [](benchmark::State& s) { drawAgents(s, M3dView::kWireFrame, BoneBoxDrawing::kAgentBuffers); });
+    add("BM_ImmediateWireframe",
+        [](benchmark::State& s) { drawAgents(s, M3dView::kWireFrame, BoneBoxDrawing::kImmediate); });
     add("BM_PlainLoopWireframe", [](benchmark::State& s) { drawPlainLoop(s, false); });
-    add("BM_DrawCrowdShaded", [](benchmark::State& s) { drawAgents(s, M3dView::kGouraudShaded, true); });
-    add("BM_ImmediateShaded", [](benchmark::State& s) { drawAgents(s, M3dView::kGouraudShaded, false); });
+    add("BM_DrawCrowdShaded",
+        [](benchmark::State& s) { drawAgents(s, M3dView::kGouraudShaded, BoneBoxDrawing::kCrowdBuffer); });
+    add("BM_ImmediateShaded",
+        [](benchmark::State& s) { drawAgents(s, M3dView::kGouraudShaded, BoneBoxDrawing::kImmediate); });
     add("BM_PlainLoopShaded", [](benchmark::State& s) { drawPlainLoop(s, true); });
   }
   benchmark::Initialize(&argc, argv);

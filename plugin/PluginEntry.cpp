@@ -1,5 +1,6 @@
 #include "plugin/PluginEntry.h"
 
+#include "agent/AgentDraw.h"
 #include "core/AgentCreationTemplate.h"
 #include "core/Mailboxes.h"
 #include "core/ScriptPrint.h"
@@ -290,6 +291,8 @@ MStatus PluginLoader::unload(MObject& plugin) {
     }
     forget(i);
   }
+  // The agents' drawing added view callbacks of its own at their first draw.
+  detachCrowdDrawFromViews();
   resetAgentCreationTemplate();
   return result;
 }

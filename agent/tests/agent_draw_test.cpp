@@ -170,6 +170,7 @@ class AgentDraw : public ::testing::Test {
     makeAgent();
   }
   void TearDown() override {
+    throng::detachCrowdDrawFromViews();
     MGlobal::clearSelectionList();
     mhost::Scene::current().newScene();
     mhost::resetView();
@@ -732,16 +733,16 @@ TEST_F(AgentDraw, DummiesAndBoundBoxesDrawTheirWireBoxes) {
 // ---- the skeleton from vertex buffers ----
 
 // A crowd of unselected agents (and one selected, which keeps the immediate path) seen at an
-// angle through the perspective camera, drawn with the boxes from vertex buffers and the
-// immediate way: the two pictures are the same, pixel for pixel.
+// angle through the perspective camera, drawn with the boxes from vertex buffers (one an agent,
+// and the crowd's at the end of the refresh) and the immediate way.
 class AgentDrawBuffers : public AgentDraw, public ::testing::WithParamInterface<M3dView::DisplayStyle> {
  protected:
   void TearDown() override {
-    throng::setBoneBoxBuffersEnabled(true);
+    throng::setBoneBoxDrawing(throng::BoneBoxDrawing::kCrowdBuffer);
     AgentDraw::TearDown();
   }
 
-  // Agents on a 6 x 5 grid, each turned, scaled and coloured its own way, with boxes of every
+  // Agents on a 6 x 5 grid, each turned and scaled its own way, coloured two by two, with boxes of every
   // shape setting and the wire form's markers on some bones.
   void addCrowd() {
     int n = 0;
@@ -753,7 +754,7 @@ class AgentDrawBuffers : public AgentDraw, public ::testing::WithParamInterface<
         set(transform, "rotateY", 0.37 * n);
         set(transform, "rotateX", 0.05 * (n % 3));
         const MObject shape = MFnDagNode(transform).child(0);
-        set(shape, "colorIndex", n % 17 - 1);
+        set(shape, "colorIndex", n / 2 - 1);  // two by two
         set(shape, "agentScale", 0.25 + 0.01 * n);
         auto* agent = static_cast<HrdAgent*>(MFnDependencyNode(shape).userNode());
         AgentSkeleton& skeleton = agent->skeleton();
@@ -773,8 +774,8 @@ class AgentDrawBuffers : public AgentDraw, public ::testing::WithParamInterface<
       }
     }
   }
-  static mhost::Picture grab(bool buffers) {
-    throng::setBoneBoxBuffersEnabled(buffers);
+  static mhost::Picture grab(throng::BoneBoxDrawing drawing) {
+    throng::setBoneBoxDrawing(drawing);
     mhost::Picture picture;
     std::string error;
     EXPECT_TRUE(mhost::grabView(&picture, &error)) << error;
@@ -794,10 +795,10 @@ TEST_P(AgentDrawBuffers, TheCrowdLooksTheSameDrawnFromVertexBuffers) {
   select(true);  // the fixture agent, among the crowd
   mhost::setViewCamera(mhost::defaultPerspectiveCamera());
   setStyle(GetParam());
-  const mhost::Picture immediate = grab(false);
-  const mhost::Picture buffered = grab(true);
+  const bool wire = GetParam() == M3dView::kWireFrame;
+  using throng::BoneBoxDrawing;
+  const mhost::Picture immediate = grab(BoneBoxDrawing::kImmediate);
   ASSERT_FALSE(immediate.empty());
-  ASSERT_EQ(buffered.rgba.size(), immediate.rgba.size());
 
   const auto rgbAt = [](const mhost::Picture& picture, int x, int y) -> Rgb {
     if (x < 0 || y < 0 || x >= static_cast<int>(picture.width) || y >= static_cast<int>(picture.height))
@@ -805,18 +806,46 @@ TEST_P(AgentDrawBuffers, TheCrowdLooksTheSameDrawnFromVertexBuffers) {
     const unsigned char* c = picture.at(static_cast<unsigned>(x), static_cast<unsigned>(y));
     return {c[0], c[1], c[2]};
   };
-  size_t drawn = 0, differing = 0;
-  for (int y = 0; y < static_cast<int>(immediate.height); ++y) {
-    for (int x = 0; x < static_cast<int>(immediate.width); ++x) {
-      const Rgb a = rgbAt(immediate, x, y);
-      drawn += !close(a, kBackground, 0);
-      differing += !(a == rgbAt(buffered, x, y));
+  // Whether (x, y) of the picture lies on an edge: a pixel next to it shows another colour.
+  const auto onEdge = [&](const mhost::Picture& picture, int x, int y) {
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        if (!(rgbAt(picture, x + dx, y + dy) == rgbAt(picture, x, y))) return true;
+      }
     }
-  }
-  EXPECT_GT(drawn, 5000u) << "the crowd shows";
-  // Wire boxes come from the buffer, lit faces keep the immediate path: the same picture, pixel
-  // for pixel, in every style.
-  EXPECT_EQ(differing, 0u) << "pixels that differ out of " << drawn << " drawn";
+    return false;
+  };
+  // Wire boxes from the buffers give the same picture, pixel for pixel. Lit faces from the
+  // crowd's buffer (their corners moved into world space beforehand, not by OpenGL's
+  // model-view) may differ only on an edge of today's picture: now and then a pixel where two
+  // faces meet takes the other face's shade (at an outline, the shade of a face seen edge on).
+  const auto compare = [&](const mhost::Picture& other, const char* what, bool facesMayRound) {
+    ASSERT_EQ(other.rgba.size(), immediate.rgba.size()) << what;
+    size_t drawn = 0, differing = 0, unexplained = 0;
+    for (int y = 0; y < static_cast<int>(immediate.height); ++y) {
+      for (int x = 0; x < static_cast<int>(immediate.width); ++x) {
+        const Rgb a = rgbAt(immediate, x, y);
+        drawn += !close(a, kBackground, 0);
+        if (a == rgbAt(other, x, y)) continue;
+        ++differing;
+        unexplained += !onEdge(immediate, x, y);
+      }
+    }
+    EXPECT_GT(drawn, 5000u) << "the crowd shows";
+    if (!facesMayRound) {
+      EXPECT_EQ(differing, 0u) << what << ": pixels that differ out of " << drawn << " drawn";
+      return;
+    }
+    EXPECT_LE(differing * 2000, drawn) << what << ": " << differing << " pixels differ out of " << drawn;
+    EXPECT_EQ(unexplained, 0u) << what << ": pixels that differ off the edges of the immediate picture";
+  };
+  compare(grab(BoneBoxDrawing::kAgentBuffers), "a buffer an agent", false);
+  // The crowd is gathered and drawn at the end of the refresh, a call for each run of one
+  // colour: 15 pairs of agents, and in wire 10 runs of posed-bone points (agents 0, 3, 6 ...
+  // each of another pair).
+  compare(grab(BoneBoxDrawing::kCrowdBuffer), "the crowd's buffer", !wire);
+  EXPECT_EQ(throng::lastCrowdDrawCounts().agents, 30);
+  EXPECT_EQ(throng::lastCrowdDrawCounts().drawCalls, wire ? 25 : 15);
 }
 
 INSTANTIATE_TEST_SUITE_P(WireAndShaded, AgentDrawBuffers,
@@ -833,9 +862,54 @@ TEST_F(AgentDraw, TheBufferedBoxesStandAsideWhileOpenGLPicks) {
   glRenderMode(GL_SELECT);
   EXPECT_FALSE(throng::drawBoneBoxesBuffered(*agent_, colour));
   glRenderMode(GL_RENDER);
-  throng::setBoneBoxBuffersEnabled(false);
+  throng::setBoneBoxDrawing(throng::BoneBoxDrawing::kImmediate);
   EXPECT_FALSE(throng::drawBoneBoxesBuffered(*agent_, colour));
-  throng::setBoneBoxBuffersEnabled(true);
+  throng::setBoneBoxDrawing(throng::BoneBoxDrawing::kCrowdBuffer);
+}
+
+// The crowd is gathered only inside a refresh of the view: an agent drawn outside one draws its
+// boxes at once, and what a refresh gathered is drawn at its end, not carried into the next.
+TEST_F(AgentDraw, OnlyARefreshGathersTheCrowd) {
+  ASSERT_TRUE(throng::attachCrowdDrawToViews());
+  ASSERT_TRUE(throng::attachCrowdDrawToViews()) << "a second call keeps the callbacks in place";
+  Snapshot shot = snapshot();
+  expectSkeleton(shot, kPaletteZero, "gathered");
+  EXPECT_EQ(throng::lastCrowdDrawCounts().agents, 1);
+  EXPECT_EQ(throng::lastCrowdDrawCounts().drawCalls, 1);
+
+  // Drawn by hand outside a refresh: the boxes are in the picture at once, nothing waits.
+  M3dView view = M3dView::active3dView();
+  MDagPath path;
+  ASSERT_TRUE(MDagPath::getAPathTo(shape_, path));
+  ASSERT_TRUE(mhost::bindOffscreenTarget(640, 480));
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glScalef(0.05f, 0.05f, 0.05f);
+  glTranslatef(0.0f, -10.0f, 0.0f);
+  agent_->draw(view, path, M3dView::kWireFrame, M3dView::kDormant);
+  std::vector<unsigned char> rgba;
+  ASSERT_TRUE(mhost::readOffscreenPixels(640, 480, &rgba));
+  size_t lit = 0;
+  for (size_t i = 0; i < rgba.size(); i += 4) lit += rgba[i] != 0 || rgba[i + 1] != 0 || rgba[i + 2] != 0;
+  EXPECT_GT(lit, 100u) << "the boxes drawn in the agent's own draw";
+
+  // The next refresh draws only what it gathered itself: once hidden, the agent is gone.
+  set(transform_, "visibility", 0.0);
+  shot = snapshot();
+  expectNoSkeleton(shot, "hidden");
+  EXPECT_EQ(throng::lastCrowdDrawCounts().agents, 0);
+  EXPECT_EQ(throng::lastCrowdDrawCounts().drawCalls, 0);
+
+  // Removed, the callbacks no longer gather; the agent's draw adds them again.
+  throng::detachCrowdDrawFromViews();
+  set(transform_, "visibility", 1.0);
+  expectSkeleton(snapshot(), kPaletteZero, "after the callbacks were removed");
+  expectSkeleton(snapshot(), kPaletteZero, "gathered again");
+  EXPECT_EQ(throng::lastCrowdDrawCounts().agents, 1);
 }
 
 }  // namespace

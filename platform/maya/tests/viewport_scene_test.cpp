@@ -9,6 +9,7 @@
 #include <maya/MGlobal.h>
 #include <maya/MPxLocatorNode.h>
 #include <maya/MSelectionList.h>
+#include <maya/MUiMessage.h>
 #include <mayahost/Dag.h>
 
 #include <GL/freeglut.h>
@@ -316,6 +317,119 @@ TEST_F(ViewSceneTest, HiddenAndIntermediateLocatorsDoNotDraw) {
   EXPECT_EQ(pixel(picture, 150, 200), kBackground);
   ASSERT_EQ(BoxLocator::calls.size(), 1u);
   EXPECT_EQ(BoxLocator::calls[0].path, "|" + std::string(MFnDependencyNode(shown).name().asChar()) + "|shownShape");
+}
+
+// ---- view messages ----
+
+// What the view callbacks saw: the panel, the client data, how many locators had drawn, and the
+// matrices that were loaded.
+struct ViewMessageSeen {
+  std::string what;
+  std::string panel;
+  void* clientData;
+  size_t locatorsDrawn;
+  GLdouble modelView[16];
+  GLdouble projection[16];
+};
+std::vector<ViewMessageSeen> viewMessagesSeen;
+
+void recordViewMessage(const char* what, const MString& panel, void* clientData) {
+  ViewMessageSeen seen{what, panel.asChar(), clientData, BoxLocator::calls.size(), {}, {}};
+  glGetDoublev(GL_MODELVIEW_MATRIX, seen.modelView);
+  glGetDoublev(GL_PROJECTION_MATRIX, seen.projection);
+  viewMessagesSeen.push_back(seen);
+}
+void preRenderSeen(const MString& panel, void* clientData) { recordViewMessage("pre", panel, clientData); }
+// Records, then leaves a yellow square round the origin, 2 cm a side, in world space, and a
+// matrix that the host must not keep.
+void postRenderDraws(const MString& panel, void* clientData) {
+  recordViewMessage("post", panel, clientData);
+  glDisable(GL_DEPTH_TEST);
+  glColor3f(1, 1, 0);
+  glBegin(GL_QUADS);
+  glVertex3f(-1, 0, -1);
+  glVertex3f(-1, 0, 1);
+  glVertex3f(1, 0, 1);
+  glVertex3f(1, 0, -1);
+  glEnd();
+  glLoadIdentity();
+}
+
+TEST_F(ViewSceneTest, ViewCallbacksAreRefusedWithoutTheirViewOrFunction) {
+  struct Case {
+    const char* panel;
+    MMessage::MStringFunction function;
+    int views;
+    MStatus::MStatusCode expected;
+  } cases[] = {
+      {"modelPanel4", nullptr, 1, MStatus::kInvalidParameter},
+      {"modelPanel1", preRenderSeen, 1, MStatus::kFailure},
+      {"", preRenderSeen, 1, MStatus::kFailure},
+      {"modelPanel4", preRenderSeen, 0, MStatus::kFailure},
+  };
+  for (const Case& c : cases) {
+    mhost::setNumberOf3dViews(c.views);
+    for (const auto add : {&MUiMessage::add3dViewPreRenderMsgCallback, &MUiMessage::add3dViewPostRenderMsgCallback}) {
+      MStatus status;
+      EXPECT_EQ(add(c.panel, c.function, nullptr, &status), 0u) << c.panel;
+      EXPECT_TRUE(status == c.expected) << c.panel << " with " << c.views << " views";
+    }
+  }
+  EXPECT_TRUE(mhost::CallbackRegistry::instance().all().empty());
+}
+
+// Each refresh runs the pre-render callbacks before any locator draws and the post-render ones
+// once after all of them, with the view's matrices loaded; what the post-render callback draws
+// shows in the picture over the locators, and what it changes stays in the refresh.
+TEST_F(ViewSceneTest, TheViewCallbacksFrameEachRefresh) {
+  requireGl();
+  makeBox("leftShape", -3.0, 0.0, 1.0);
+  makeBox("rightShape", 3.0, 0.0, 1.0);
+  makeBox("middleShape", 0.0, 0.0, 1.0);  // under the square
+  lookFromTop();
+  viewMessagesSeen.clear();
+  int data = 0;
+  MStatus status;
+  const MCallbackId pre = MUiMessage::add3dViewPreRenderMsgCallback("modelPanel4", preRenderSeen, &data, &status);
+  ASSERT_TRUE(status);
+  const MCallbackId post = MUiMessage::add3dViewPostRenderMsgCallback("modelPanel4", postRenderDraws, &data, &status);
+  ASSERT_TRUE(status);
+
+  const mhost::Picture picture = grab();
+  ASSERT_EQ(viewMessagesSeen.size(), 2u);
+  EXPECT_EQ(viewMessagesSeen[0].what, "pre");
+  EXPECT_EQ(viewMessagesSeen[0].locatorsDrawn, 0u);
+  EXPECT_EQ(viewMessagesSeen[1].what, "post");
+  EXPECT_EQ(viewMessagesSeen[1].locatorsDrawn, 3u);
+  const mhost::ViewCamera camera = mhost::viewCamera();
+  const MMatrix worldToCamera = camera.worldMatrix.inverse();
+  const MMatrix projection = mhost::cameraProjection(camera, 300, 300);
+  // OpenGL keeps its matrices in single precision.
+  for (const ViewMessageSeen& seen : viewMessagesSeen) {
+    EXPECT_EQ(seen.panel, "modelPanel4");
+    EXPECT_EQ(seen.clientData, &data);
+    for (int i = 0; i < 16; ++i) {
+      EXPECT_EQ(seen.modelView[i], static_cast<float>(worldToCamera.matrix[i / 4][i % 4])) << seen.what << " " << i;
+      EXPECT_EQ(seen.projection[i], static_cast<float>(projection.matrix[i / 4][i % 4])) << seen.what << " " << i;
+    }
+  }
+  EXPECT_EQ(pixel(picture, 150, 150), kYellow) << "the square over the middle box";
+  EXPECT_EQ(pixel(picture, 120, 150), kBlue) << "the left box";
+  EXPECT_EQ(pixel(picture, 180, 150), kBlue) << "the right box";
+  EXPECT_EQ(pixel(picture, 150, 100), kBackground);
+
+  // The next refresh starts from the host's own state, and M3dView::refresh sends the messages too.
+  viewMessagesSeen.clear();
+  ASSERT_TRUE(view().refresh());
+  ASSERT_EQ(viewMessagesSeen.size(), 2u);
+  EXPECT_EQ(viewMessagesSeen[0].modelView[14], static_cast<float>(worldToCamera.matrix[3][2]));
+
+  // Removed, they run no more.
+  ASSERT_TRUE(MMessage::removeCallback(pre));
+  ASSERT_TRUE(MMessage::removeCallback(post));
+  viewMessagesSeen.clear();
+  EXPECT_EQ(pixel(grab(), 150, 150), kBlue);
+  EXPECT_TRUE(viewMessagesSeen.empty());
 }
 
 }  // namespace

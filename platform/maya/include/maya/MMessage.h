@@ -9,6 +9,7 @@
 
 class MDagPath;
 class MObject;
+class MString;
 class MTime;
 
 class MMessage {
@@ -24,6 +25,8 @@ class MMessage {
   typedef void (*MNodeFunction)(MObject& node, void* clientData);
   /// `child` and `parent` are paths to the two nodes of a parenting change.
   typedef void (*MParentChildFunction)(MDagPath& child, MDagPath& parent, void* clientData);
+  /// `str` is the text the message is about, e.g. the name of a view's panel.
+  typedef void (*MStringFunction)(const MString& str, void* clientData);
 
   /// Fails with kFailure for an id that is not registered (already removed, or never given).
   static MStatus removeCallback(MCallbackId id);

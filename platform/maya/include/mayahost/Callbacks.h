@@ -34,6 +34,8 @@ enum CallbackKind : int {
   ParentAdded = 15,           ///< MDagMessage: void (*)(MDagPath& child, MDagPath& parent, void* clientData)
   ParentRemoved = 16,         ///< the same
   AllDagChanges = 17,         ///< MDagMessage: void (*)(DagMessage, MDagPath& child, MDagPath& parent, void*)
+  ViewPreRender = 18,         ///< MUiMessage: void (*)(const MString& panelName, void*); name = panel
+  ViewPostRender = 19,        ///< the same
 };
 
 struct CallbackEntry {

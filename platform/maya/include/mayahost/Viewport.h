@@ -30,6 +30,9 @@ struct ViewCamera {
   double farClipPlane = 10000.0;          ///< centimetres
 };
 
+/// The panel name of the host's one 3-D view (modelEditor, MUiMessage).
+constexpr const char* kViewPanelName = "modelPanel4";
+
 /// The host condition that is true while the playblast command draws its frames.
 extern const char* const kPlayblastingCondition;
 
@@ -65,9 +68,11 @@ ViewCamera viewCamera();
 MStatus setViewRenderer(const std::string& rendererName);
 std::string viewRenderer();
 
-/// Draws the view into its offscreen target: the camera's projection and model-view, then either
-/// the chosen renderer or the host's drawing (cleared to kViewBackground, then every visible
-/// locator's draw). Fails with the reason when there is no view or no OpenGL.
+/// Draws the view into its offscreen target: the camera's projection and model-view, the view's
+/// pre-render callbacks (MUiMessage), then either the chosen renderer or the host's drawing
+/// (cleared to kViewBackground, then every visible locator's draw), then, with the projection
+/// and model-view loaded again, the post-render callbacks. Fails with the reason when there is
+/// no view or no OpenGL (and no callback runs).
 MStatus drawView(std::string* error = nullptr);
 /// Draws the view and reads it back, opaque, rows bottom-up.
 MStatus grabView(Picture* out, std::string* error = nullptr);

@@ -14,7 +14,6 @@ namespace mhost {
 namespace {
 
 const char* const kHostRenderer = "base_OpenGL_Renderer";
-const char* const kPanel = "modelPanel4";
 
 MSyntax modelEditorSyntax() {
   MSyntax s;
@@ -28,7 +27,7 @@ MSyntax modelEditorSyntax() {
 void modelEditorCommand(const MArgDatabase& db, ScriptResult* out) {
   MStringArray panels;
   db.getObjects(panels);
-  if (panels.length() > 0 && mhost::str(panels[0]) != kPanel)
+  if (panels.length() > 0 && mhost::str(panels[0]) != kViewPanelName)
     throw CommandError("modelEditor: Object '" + mhost::str(panels[0]) + "' not found.");
   if (numberOf3dViewsSetting() < 1) throw CommandError("modelEditor: the host runs without 3-D views.");
   if (!db.isFlagSet("-rnm")) throw CommandError("modelEditor: only -rendererName is offered here.");

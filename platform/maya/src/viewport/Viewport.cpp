@@ -279,8 +279,14 @@ MStatus drawView(std::string* error) {
   glDisable(GL_LIGHTING);
   glEnable(GL_DEPTH_TEST);
   glColor4f(1, 1, 1, 1);
-  loadMatrix(GL_PROJECTION, t.projection);
-  loadMatrix(GL_MODELVIEW, t.worldToCamera);
+  // The view's matrices: loaded first and again after each round of callbacks, which may change them.
+  const auto loadViewMatrices = [&t] {
+    loadMatrix(GL_PROJECTION, t.projection);
+    loadMatrix(GL_MODELVIEW, t.worldToCamera);
+  };
+  loadViewMatrices();
+  fireViewMessage(ViewPreRender);
+  loadViewMatrices();
 
   MViewportRenderer* renderer = usableRenderer(v);
   if (renderer) {
@@ -293,6 +299,8 @@ MStatus drawView(std::string* error) {
   } else {
     drawHostContent(v, view);
   }
+  loadViewMatrices();
+  fireViewMessage(ViewPostRender);
   glPopClientAttrib();
   glPopAttrib();
   glFinish();

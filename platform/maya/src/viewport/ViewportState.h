@@ -2,6 +2,7 @@
 // Shared between the viewport's sources: the registered renderers and the one host view.
 
 #include <maya/M3dView.h>
+#include <mayahost/Callbacks.h>
 #include <mayahost/Viewport.h>
 
 #include <memory>
@@ -44,6 +45,10 @@ Node* viewCameraNode();
 /// drawing. With `uninitialize` the renderer's uninitialize() runs first when the view had
 /// initialised it (never from its destructor or for a plug-in being unloaded).
 void forgetRendererInViews(MViewportRenderer* renderer, bool uninitialize);
+
+/// Runs the view's pre- or post-render callbacks (ViewPreRender, ViewPostRender) with its panel
+/// name.
+void fireViewMessage(CallbackKind kind);
 
 /// The host's drawing of the scene's locators into the bound view (the camera is loaded).
 void drawSceneLocators(M3dView& view, M3dView::DisplayStyle style);
