@@ -33,6 +33,7 @@
 #include "solver/BrainNode.h"
 #include "solver/EnvironmentGathering.h"
 #include "solver/FrameHooks.h"
+#include "solver/OutputTargets.h"
 #include "solver/OutputWords.h"
 #include "solver/SceneDecisionPass.h"
 #include "solver/StepSceneCache.h"
@@ -49,6 +50,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 
@@ -567,7 +569,7 @@ void avoidNeighbours(SimulationContext* c, const MObject& global, bool inSpace, 
   std::vector<float> scales;
   SpaceFinder spaces;
   for (unsigned int i = 0; i < c->agentNodes.length(); ++i) {
-    const MObject agent = c->agentNodes[i];
+    const MObject& agent = c->agentNodes[i];
     if (agent.isNull()) {
       // Deleted by a scene script of the outputs: a range of 0 leaves it out of every list.
       c->agentSoundRanges[i] = 0.0f;
@@ -583,7 +585,9 @@ void avoidNeighbours(SimulationContext* c, const MObject& global, bool inSpace, 
     c->agentPositions[i] =
         MFloatPoint(static_cast<float>(m[3][0]), static_cast<float>(m[3][1]), static_cast<float>(m[3][2]), 1.0f);
     c->agentSoundRanges[i] *= agentPlug(agent, AgentSetting::kSmRRatio).asFloat();
-    scales.push_back(agentPlug(agent, AgentSetting::kAgentScale).asFloat());
+    // The scale the agent keeps while its plug is not dirtied, as the poses read it.
+    HrdAgent* const known = stepAgentObject(*c, i);
+    scales.push_back(known != nullptr ? known->keptScale() : agentPlug(agent, AgentSetting::kAgentScale).asFloat());
   }
   buildNeighbourLists(c, inSpace, parallel);
   pushApartNeighbours(c, strength, scales, !inSpace);
@@ -665,6 +669,18 @@ void prefetchDecisionResults(const AgentSenseCache& cache, const AgentActionStat
                              const std::vector<float>& memory, bool arrays) {
   prefetchDecisionRecords(cache, state, arrays);
   prefetchLine(arrays ? static_cast<const void*>(memory.data()) : static_cast<const void*>(&memory));
+}
+
+// Runs `plan` over agents [0, count) in runs of its own: in tasks of the host's pool with the
+// pass on and a crowd large enough to gain by it, else in one loop.
+void planOutputs(size_t count, bool parallel, const std::function<void(size_t, size_t)>& plan) {
+  constexpr size_t kRuns = 16, kLeast = 2048;
+  if (!parallel || count < kLeast) {
+    plan(0, count);
+    return;
+  }
+  const size_t step = (count + kRuns - 1) / kRuns;
+  runOnHostPool(kRuns, [&](size_t run) { plan(std::min(count, run * step), std::min(count, (run + 1) * step)); });
 }
 
 }  // namespace
@@ -831,6 +847,29 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
     context.sceneChanges = brain->sceneCache.changeCount();
     context.sceneChangesSeen = *context.sceneChanges;
   }
+  // With no word of the step running a script, no agent goes during the phase: what each agent's
+  // outputs come to is worked out first, in the host's pool with the pass on, and only the effects
+  // run here in agent order.
+  const auto outputsDue = [&](size_t j, size_t* type) {
+    const unsigned int a = static_cast<unsigned int>(j);
+    const int32_t t = types.typeIndexOf(context.agentTypeIds[a]);
+    if (!isAgentDue(startGates[j], context.frameOffset) || t < 0) return false;
+    *type = static_cast<size_t>(t);
+    return context.typeDecisions[*type].length() != 0 || context.defaultOutputNames[*type].length() != 0;
+  };
+  std::vector<AgentOutputPlan> plans;
+  if (queued) {
+    plans.resize(agentCount);
+    const auto plan = [&](size_t first, size_t end) {
+      for (size_t j = first; j < end; ++j) {
+        size_t type = 0;
+        if (context.agentNodes[static_cast<unsigned int>(j)].isNull() || !outputsDue(j, &type)) continue;
+        smoothFiredStrengths(&senseCaches[j].fired, &records.filterMemory[j]);
+        planAgentOutputs(context, j, type, senseCaches[j], &actionStates[j], &plans[j]);
+      }
+    };
+    planOutputs(agentCount, parallel, plan);
+  }
   constexpr size_t kRecordsAhead = 8;
   std::vector<float>* const memories = records.filterMemory.data();
   // What the brain keeps goes with it: once a scene script ran, the kept objects are not read.
@@ -852,18 +891,20 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
     }
     // Only the brain feedback asks for the marked agent.
     if (feedbackWanted && stepSettingsOf(agent).fMark) marked = agent;
-    const int32_t t = types.typeIndexOf(context.agentTypeIds[a]);
-    if (!isAgentDue(startGates[j], context.frameOffset) || t < 0) continue;
-    const size_t type = static_cast<size_t>(t);
-    const bool muteDynamics = context.agentMuteDynamic[a] == 1;
     // A type without decisions gets its default outputs once, as the leftovers of its outputs
     // below: applied beforehand as well, a "tx" or "hp" would count twice.
-    if (context.typeDecisions[type].length() == 0 && context.defaultOutputNames[type].length() == 0) continue;
+    size_t type = 0;
+    if (!outputsDue(j, &type)) continue;
+    const bool muteDynamics = context.agentMuteDynamic[a] == 1;
     if (!senseCaches[j].fired.empty()) ++gProfile.fired;
-    smoothFiredStrengths(&senseCaches[j].fired, &records.filterMemory[j]);
     FollowChoice follow;
     const unsigned int scriptsBefore = context.scriptsRun;
-    applyAgentOutputs(&context, j, type, &senseCaches[j], &actionStates[j], true, muteDynamics, &follow);
+    if (!plans.empty()) {
+      applyOutputPlan(&context, j, type, &actionStates[j], plans[j], &follow);
+    } else {
+      smoothFiredStrengths(&senseCaches[j].fired, &records.filterMemory[j]);
+      applyAgentOutputs(&context, j, type, &senseCaches[j], &actionStates[j], true, muteDynamics, &follow);
+    }
     ++gProfile.steered;
     if (context.scriptsRun != scriptsBefore) {
       // The step ends with its brain; an agent the script deleted is done with.
