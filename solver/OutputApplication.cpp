@@ -147,8 +147,22 @@ T typeValue(const Array& values, size_t type, T fallback) {
   return type < values.length() ? static_cast<T>(values[static_cast<unsigned int>(type)]) : fallback;
 }
 
-}  // namespace
+// What an agent's outputs come to before anything reaches the scene: each fired word that is no
+// action word merged with its later firings and its default output (in the order of the first
+// firings), the action and story candidates, and the default outputs that no fired word took.
+struct AgentOutputPlan {
+  struct Routed {
+    const std::string* word;  // in the agent's fired outputs
+    float value, strongest;
+    int addSwitch;
+  };
+  std::vector<Routed> routed;
+  ActionCandidates candidates;
+  std::vector<int> leftoverDefaults;  // positions in the type's default outputs
+};
 
+// The part that touches nothing of the scene: the action words into `state` and the candidates,
+// every other word merged into the plan.
 void planAgentOutputs(const SimulationContext& context, size_t agent, size_t type, const AgentSenseCache& cache,
                       AgentActionState* state, AgentOutputPlan* plan) {
   const FiredOutputs& fired = cache.fired;
@@ -201,6 +215,8 @@ void planAgentOutputs(const SimulationContext& context, size_t agent, size_t typ
     if (defaults.taken[k] == 0) plan->leftoverDefaults.push_back(static_cast<int>(k));
 }
 
+// The effects, in the order applying word by word gives them: a word's effect never reads what the
+// action words wrote, nor they the scene.
 void applyOutputPlan(SimulationContext* context, size_t agent, size_t type, AgentActionState* state,
                      const AgentOutputPlan& plan, FollowChoice* follow) {
   const bool direct = context->simpleTransitions != 0;
@@ -230,6 +246,8 @@ void applyOutputPlan(SimulationContext* context, size_t agent, size_t type, Agen
   runCollected(context, agent, collected);
   chooseMaster(collected.masters, follow);
 }
+
+}  // namespace
 
 void applyAgentOutputs(SimulationContext* context, size_t agent, size_t type, AgentSenseCache* cache,
                        AgentActionState* state, bool apply, bool, FollowChoice* follow, BrainTraceRecord* trace) {

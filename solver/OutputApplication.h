@@ -10,13 +10,10 @@
 /// Main thread only: every applier pulls the agent's messages.
 
 #include "agent/AgentRecords.h"
-#include "solver/ActionOutputs.h"
 
 #include <maya/MString.h>
 
 #include <cstddef>
-#include <string>
-#include <vector>
 
 namespace throng {
 
@@ -40,32 +37,6 @@ struct FollowChoice {
 void applyAgentOutputs(SimulationContext* context, size_t agent, size_t type, AgentSenseCache* cache,
                        AgentActionState* state, bool apply, bool muteDynamics, FollowChoice* follow,
                        BrainTraceRecord* trace = nullptr);
-
-/// What an agent's outputs come to before anything reaches the scene: each fired word that is no
-/// action word merged with its later firings and its default output (in the order of the first
-/// firings), the action and story candidates, and the default outputs that no fired word took.
-struct AgentOutputPlan {
-  struct Routed {
-    const std::string* word;  ///< in the agent's fired outputs
-    float value, strongest;
-    int addSwitch;
-  };
-  std::vector<Routed> routed;
-  ActionCandidates candidates;
-  std::vector<int> leftoverDefaults;  ///< positions in the type's default outputs
-};
-
-/// The part of applyAgentOutputs that reads only the step's tables and the agent's own records:
-/// the action words into `state` and the plan's candidates, every other word merged into `plan`.
-/// Touches nothing of the scene, so plans of different agents may be made at once.
-void planAgentOutputs(const SimulationContext& context, size_t agent, size_t type, const AgentSenseCache& cache,
-                      AgentActionState* state, AgentOutputPlan* plan);
-/// The rest, on the main thread: the plan's words to their appliers in order, the action choice,
-/// the leftover default outputs, the collected lists and the master choice. A word's effect never
-/// reads what the action words wrote, nor they the scene, so the plan made beforehand comes to what
-/// applying word by word would.
-void applyOutputPlan(SimulationContext* context, size_t agent, size_t type, AgentActionState* state,
-                     const AgentOutputPlan& plan, FollowChoice* follow);
 
 /// For a type without decisions: each default output of `type` applied to agent `agent` with its
 /// own value and the strength -1 (with `apply`), and listed in the trace's output lists. The solver

@@ -50,7 +50,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <unordered_map>
 
@@ -671,18 +670,6 @@ void prefetchDecisionResults(const AgentSenseCache& cache, const AgentActionStat
   prefetchLine(arrays ? static_cast<const void*>(memory.data()) : static_cast<const void*>(&memory));
 }
 
-// Runs `plan` over agents [0, count) in runs of its own: in tasks of the host's pool with the
-// pass on and a crowd large enough to gain by it, else in one loop.
-void planOutputs(size_t count, bool parallel, const std::function<void(size_t, size_t)>& plan) {
-  constexpr size_t kRuns = 16, kLeast = 2048;
-  if (!parallel || count < kLeast) {
-    plan(0, count);
-    return;
-  }
-  const size_t step = (count + kRuns - 1) / kRuns;
-  runOnHostPool(kRuns, [&](size_t run) { plan(std::min(count, run * step), std::min(count, (run + 1) * step)); });
-}
-
 }  // namespace
 
 SolverStepProfile& solverStepProfile() {
@@ -847,9 +834,7 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
     context.sceneChanges = brain->sceneCache.changeCount();
     context.sceneChangesSeen = *context.sceneChanges;
   }
-  // With no word of the step running a script, no agent goes during the phase: what each agent's
-  // outputs come to is worked out first, in the host's pool with the pass on, and only the effects
-  // run here in agent order.
+  // Whether an agent's outputs run this step, and its type index.
   const auto outputsDue = [&](size_t j, size_t* type) {
     const unsigned int a = static_cast<unsigned int>(j);
     const int32_t t = types.typeIndexOf(context.agentTypeIds[a]);
@@ -857,19 +842,6 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
     *type = static_cast<size_t>(t);
     return context.typeDecisions[*type].length() != 0 || context.defaultOutputNames[*type].length() != 0;
   };
-  std::vector<AgentOutputPlan> plans;
-  if (queued) {
-    plans.resize(agentCount);
-    const auto plan = [&](size_t first, size_t end) {
-      for (size_t j = first; j < end; ++j) {
-        size_t type = 0;
-        if (context.agentNodes[static_cast<unsigned int>(j)].isNull() || !outputsDue(j, &type)) continue;
-        smoothFiredStrengths(&senseCaches[j].fired, &records.filterMemory[j]);
-        planAgentOutputs(context, j, type, senseCaches[j], &actionStates[j], &plans[j]);
-      }
-    };
-    planOutputs(agentCount, parallel, plan);
-  }
   constexpr size_t kRecordsAhead = 8;
   std::vector<float>* const memories = records.filterMemory.data();
   // What the brain keeps goes with it: once a scene script ran, the kept objects are not read.
@@ -899,12 +871,8 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
     if (!senseCaches[j].fired.empty()) ++gProfile.fired;
     FollowChoice follow;
     const unsigned int scriptsBefore = context.scriptsRun;
-    if (!plans.empty()) {
-      applyOutputPlan(&context, j, type, &actionStates[j], plans[j], &follow);
-    } else {
-      smoothFiredStrengths(&senseCaches[j].fired, &records.filterMemory[j]);
-      applyAgentOutputs(&context, j, type, &senseCaches[j], &actionStates[j], true, muteDynamics, &follow);
-    }
+    smoothFiredStrengths(&senseCaches[j].fired, &records.filterMemory[j]);
+    applyAgentOutputs(&context, j, type, &senseCaches[j], &actionStates[j], true, muteDynamics, &follow);
     ++gProfile.steered;
     if (context.scriptsRun != scriptsBefore) {
       // The step ends with its brain; an agent the script deleted is done with.
