@@ -121,7 +121,8 @@ unsigned FieldSet::add(int kind, const MMatrix& matrix, const MObject& node) {
 
 void FieldSet::gather() {
   // The emitters' bombs are asked for by a pull, which makes and deletes no node.
-  for (const PluginNodeEntry& entry : scenePluginNodesOf({kHrdWindTypeId, kHrdSpotTypeId, kHrdRBDEmitterTypeId})) {
+  for (const PluginNodeEntry& entry :
+       scenePluginNodesOf({kHrdWindTypeId, kHrdSpotTypeId, kHrdRBDEmitterTypeId})) {
     const MObject& node = entry.node;
     if (entry.typeId == kHrdWindTypeId) {
       const unsigned j = add(kFieldWind, unitScaleWorldMatrix(node), node);

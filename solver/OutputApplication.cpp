@@ -29,7 +29,8 @@ struct DefaultOutputs {
   size_t size() const { return taken.size(); }
   int find(const std::string& word) const {
     for (size_t k = 0; k < taken.size(); ++k)
-      if (taken[k] == 0 && word == (*names)[static_cast<unsigned int>(k)].asChar()) return static_cast<int>(k);
+      if (taken[k] == 0 && word == (*names)[static_cast<unsigned int>(k)].asChar())
+        return static_cast<int>(k);
     return -1;
   }
 };
@@ -163,8 +164,8 @@ struct AgentOutputPlan {
 
 // The part that touches nothing of the scene: the action words into `state` and the candidates,
 // every other word merged into the plan.
-void planAgentOutputs(const SimulationContext& context, size_t agent, size_t type, const AgentSenseCache& cache,
-                      AgentActionState* state, AgentOutputPlan* plan) {
+void planAgentOutputs(const SimulationContext& context, size_t agent, size_t type,
+                      const AgentSenseCache& cache, AgentActionState* state, AgentOutputPlan* plan) {
   const FiredOutputs& fired = cache.fired;
   const bool direct = context.simpleTransitions != 0;
   DefaultOutputs defaults(context, type);
@@ -239,8 +240,8 @@ void applyOutputPlan(SimulationContext* context, size_t agent, size_t type, Agen
     if (wordInside(word, ":aim"))
       collected.aims.add(word, defaultValue(*context, type, k));
     else
-      applyOutputCommand(context, agent, word, defaultValue(*context, type, k), defaultAddSwitch(*context, type, k),
-                         type, -1.0f);
+      applyOutputCommand(context, agent, word, defaultValue(*context, type, k),
+                         defaultAddSwitch(*context, type, k), type, -1.0f);
   }
 
   runCollected(context, agent, collected);
@@ -250,7 +251,8 @@ void applyOutputPlan(SimulationContext* context, size_t agent, size_t type, Agen
 }  // namespace
 
 void applyAgentOutputs(SimulationContext* context, size_t agent, size_t type, AgentSenseCache* cache,
-                       AgentActionState* state, bool apply, bool, FollowChoice* follow, BrainTraceRecord* trace) {
+                       AgentActionState* state, bool apply, bool, FollowChoice* follow,
+                       BrainTraceRecord* trace) {
   AgentOutputPlan plan;
   planAgentOutputs(*context, agent, type, *cache, state, &plan);
   if (trace != nullptr) {
@@ -268,7 +270,8 @@ void applyDefaultOutputs(SimulationContext* context, size_t agent, size_t type, 
   for (size_t k = 0; k < defaults.size(); ++k) {
     const std::string word = defaultWord(*context, type, k);
     const float value = defaultValue(*context, type, k);
-    if (apply) applyOutputCommand(context, agent, word, value, defaultAddSwitch(*context, type, k), type, -1.0f);
+    if (apply)
+      applyOutputCommand(context, agent, word, value, defaultAddSwitch(*context, type, k), type, -1.0f);
     if (trace != nullptr) {
       trace->outputNames.push_back(word);
       trace->outputValues.push_back(value);

@@ -158,8 +158,8 @@ void visitPostNode(const MObject& node, unsigned id, bool cacheOn, PostWalk* wal
 // nodes already visited (which, alive, come in the same order), so that every node is visited
 // once as one walk of the scene would.
 void visitPostNodes(bool cacheOn, PostWalk* walk) {
-  const std::vector<PluginNodeEntry> listed =
-      scenePluginNodesOf({kHrdAgentTypeId, kHrdClothTypeId, kHrdRBDEmitterTypeId, kHrdAgentParticleEmitterTypeId});
+  const std::vector<PluginNodeEntry> listed = scenePluginNodesOf(
+      {kHrdAgentTypeId, kHrdClothTypeId, kHrdRBDEmitterTypeId, kHrdAgentParticleEmitterTypeId});
   const uint64_t changes = pluginNodeChanges();
   size_t visited = 0;
   for (; visited < listed.size() && pluginNodeChanges() == changes; ++visited) {

@@ -3,13 +3,13 @@
 #include "agent/AgentNode.h"
 #include "agent/AgentRecords.h"
 #include "agent/SimulationContext.h"
+#include "core/GlobalNode.h"
 #include "core/HostPoolRun.h"
 #include "core/Mailboxes.h"
 #include "core/Messages.h"
 #include "core/NodeMatrices.h"
 #include "core/NodeTypeIds.h"
 #include "core/Numeric.h"
-#include "core/GlobalNode.h"
 #include "core/PlugValues.h"
 #include "core/Prefetch.h"
 #include "core/SceneGraph.h"
@@ -28,13 +28,13 @@
 #include "perception/SensorGathering.h"
 #include "perception/SensorScans.h"
 #include "solver/AgentBookkeeping.h"
-#include "solver/OutputApplication.h"
-#include "solver/PositionCorrections.h"
 #include "solver/BrainNode.h"
 #include "solver/EnvironmentGathering.h"
 #include "solver/FrameHooks.h"
+#include "solver/OutputApplication.h"
 #include "solver/OutputTargets.h"
 #include "solver/OutputWords.h"
+#include "solver/PositionCorrections.h"
 #include "solver/SceneDecisionPass.h"
 #include "solver/StepSceneCache.h"
 #include "solver/StepWorld.h"
@@ -586,7 +586,8 @@ void avoidNeighbours(SimulationContext* c, const MObject& global, bool inSpace, 
     c->agentSoundRanges[i] *= agentPlug(agent, AgentSetting::kSmRRatio).asFloat();
     // The scale the agent keeps while its plug is not dirtied, as the poses read it.
     HrdAgent* const known = stepAgentObject(*c, i);
-    scales.push_back(known != nullptr ? known->keptScale() : agentPlug(agent, AgentSetting::kAgentScale).asFloat());
+    scales.push_back(known != nullptr ? known->keptScale()
+                                      : agentPlug(agent, AgentSetting::kAgentScale).asFloat());
   }
   buildNeighbourLists(c, inSpace, parallel);
   pushApartNeighbours(c, strength, scales, !inSpace);
