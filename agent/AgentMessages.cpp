@@ -466,6 +466,10 @@ void jointTest(HrdAgent& agent) {
 
 }  // namespace
 
+void answerKinematicDynamics(HrdAgent& agent) {
+  kinematicDynamics(agent);
+}
+
 void answerAgentRequest(HrdAgent& agent, AgentMessage message, MDataBlock& block) {
   const AgentPhysicsServices& physics = agentPhysicsServices();
   switch (message) {

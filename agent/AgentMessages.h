@@ -16,6 +16,8 @@ namespace throng {
 /// elsewhere (the pose, the channel requests, the draw switches, `_InitPMsg`, `_PlaceInitMsg`) and
 /// the entry message do nothing here.
 void answerAgentRequest(HrdAgent& agent, AgentMessage message, MDataBlock& block);
+/// `_KinematicDynMsg`'s answer, which reads nothing of the data block.
+void answerKinematicDynamics(HrdAgent& agent);
 
 /// The warning of a mesh drive whose source and target lists differ in length.
 extern const char* const kNeedPairingWarning;

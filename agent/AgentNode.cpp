@@ -296,11 +296,16 @@ MStatus HrdAgent::compute(const MPlug& plug, MDataBlock& block) {
 }
 
 bool HrdAgent::answerWithoutPull(AgentMessage message) {
-  if (message != AgentMessage::kSetPose && message != AgentMessage::kChannelData) return false;
+  if (message != AgentMessage::kSetPose && message != AgentMessage::kChannelData &&
+      message != AgentMessage::kKinematicDyn)
+    return false;
   if (pullsOnly_ || typeid(*this) != typeid(HrdAgent)) return false;
   const AnswerUnderWay underWay(this, message);
   if (!underWay.entered()) return true;
-  answerMotionMessage(message, keptScale());
+  if (message == AgentMessage::kKinematicDyn)
+    answerKinematicDynamics(*this);
+  else
+    answerMotionMessage(message, keptScale());
   return true;
 }
 

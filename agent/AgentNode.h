@@ -315,8 +315,9 @@ class HrdAgent : public MPxLocatorNode {
   /// `agentScale` as the data block gives it, read through its plug when it was dirtied since the
   /// last read (as stepSettings()), else the value of that read. Main thread.
   float keptScale();
-  /// Answers `_SetPoseMsg` or `_ChannelDataMsg` as a pull of its plug would, without the pull:
-  /// neither answer reads anything of the data block but `agentScale` (keptScale()). Inside its
+  /// Answers `_SetPoseMsg`, `_ChannelDataMsg` or `_KinematicDynMsg` as a pull of its plug would,
+  /// without the pull: no answer of these reads anything of the data block but `agentScale`
+  /// (keptScale()). Inside its
   /// own answer it returns at once, as the host does for a pull of the plug it is computing. False,
   /// with nothing done, wherever the pull could differ: another message, a node type derived from
   /// the agent (it may answer otherwise), or a message plug that a connection fed or a value was

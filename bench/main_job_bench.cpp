@@ -30,12 +30,24 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
-// The crowd of the last build, kept while the benchmarks of one size run.
+// The crowd of the last build, kept while the benchmarks of one size run, and the process's
+// resident memory when it was built (before its first step).
 int gBuiltAgents = 0;
 int gFrame = 1;
+double gBuiltResidentBytes = 0;
 std::map<std::string, double> gFramesPerSecond;
+
+// The process's resident memory now, in bytes.
+double residentBytes() {
+  std::ifstream in("/proc/self/statm");
+  double size = 0, resident = 0;
+  in >> size >> resident;
+  return resident * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
 
 bool buildCrowd(int agents, std::string* error) {
   // The plug-in's registration in this process, so that the step's profile is the one read here.
@@ -51,6 +63,7 @@ bool buildCrowd(int agents, std::string* error) {
   }
   gBuiltAgents = agents;
   gFrame = 1;
+  gBuiltResidentBytes = residentBytes();
   return true;
 }
 
@@ -96,6 +109,10 @@ void playFrames(benchmark::State& state, bool draw) {
   state.counters["finish_ms"] = finish / n;
   state.counters["step_ms"] = step / n;
   state.counters["timechange_ms"] = frame / n;
+  // The time change beyond the brain's step: mostly the post node's step.
+  state.counters["post_ms"] = (frame - step) / n;
+  // What the steps so far added to the resident memory since the crowd was built, per walker.
+  state.counters["step_kb_per_walker"] = (residentBytes() - gBuiltResidentBytes) / 1024.0 / agents;
 }
 
 void BM_PlayMainJob(benchmark::State& state) {

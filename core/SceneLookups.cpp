@@ -2,6 +2,7 @@
 
 #include "core/NodeTypeIds.h"
 #include "core/PlugValues.h"
+#include "core/PluginNodeIndex.h"
 #include "core/SceneGraph.h"
 #include "core/Text.h"
 
@@ -69,9 +70,8 @@ Array typeTable(Read read) {
 }
 
 void collectTerrains(MObjectArray* meshes, MObjectArray* terrains) {
-  for (MItDependencyNodes it(MFn::kDependencyNode); !it.isDone(); it.next()) {
-    MObject terrain = it.item();
-    if (!hasTypeId(terrain, kHrdTerrainTypeId)) continue;
+  for (const PluginNodeEntry& entry : scenePluginNodesOf({kHrdTerrainTypeId})) {
+    MObject terrain = entry.node;
     MItDependencyGraph walk(terrain, MFn::kMesh, MItDependencyGraph::kUpstream,
                             MItDependencyGraph::kDepthFirst, MItDependencyGraph::kNodeLevel);
     if (walk.isDone()) continue;

@@ -4,6 +4,7 @@
 #include "core/Messages.h"
 #include "core/NodeTypeIds.h"
 #include "core/PlugValues.h"
+#include "core/PluginNodeIndex.h"
 #include "core/SceneGraph.h"
 #include "core/SceneLookups.h"
 #include "physics/ActorTag.h"
@@ -69,8 +70,7 @@ void sendFieldForcesToAgents() {
     request.maxSpeed = plugFloat(global, "maxSpeed", kDefaultFieldMaxSpeed);
   }
   MObjectArray agents;
-  for (MItDependencyNodes it; !it.isDone(); it.next())
-    if (hasTypeId(it.item(), kHrdAgentTypeId)) agents.append(it.item());
+  for (const PluginNodeEntry& entry : scenePluginNodesOf({kHrdAgentTypeId})) agents.append(entry.node);
   MailboxScope<FieldForceRequest> scope(fieldForceRequest, &request);
   for (unsigned i = 0; i < agents.length(); ++i) pullPlug(agents[i], "_AddForceMsg");
 }

@@ -4,6 +4,7 @@
 #include "core/Messages.h"
 #include "core/NodeTypeIds.h"
 #include "core/PlugValues.h"
+#include "core/PluginNodeIndex.h"
 #include "core/SceneGraph.h"
 #include "core/SceneLookups.h"
 #include "physics/ActorTag.h"
@@ -119,16 +120,18 @@ unsigned FieldSet::add(int kind, const MMatrix& matrix, const MObject& node) {
 }
 
 void FieldSet::gather() {
-  for (MItDependencyNodes it(MFn::kLocator); !it.isDone(); it.next()) {
-    const MObject node = it.item();
-    if (hasTypeId(node, kHrdWindTypeId)) {
+  // The emitters' bombs are asked for by a pull, which makes and deletes no node.
+  for (const PluginNodeEntry& entry :
+       scenePluginNodesOf({kHrdWindTypeId, kHrdSpotTypeId, kHrdRBDEmitterTypeId})) {
+    const MObject& node = entry.node;
+    if (entry.typeId == kHrdWindTypeId) {
       const unsigned j = add(kFieldWind, unitScaleWorldMatrix(node), node);
       magnitudes[j] = plugFloat(node, "windMag");
       noises[j] = plugFloat(node, "windNoise");
       frequencies[j] = plugFloat(node, "windFreq");
       phases[j] = plugFloat(node, "noiseResult");
       jitters[j] = plugFloat(node, "jitterMag");
-    } else if (hasTypeId(node, kHrdSpotTypeId)) {
+    } else if (entry.typeId == kHrdSpotTypeId) {
       const int kind = plugShort(node, "fieldType");
       if (kind < kFieldPush || kind > kFieldVortex) continue;
       const unsigned j = add(kind, unitScaleWorldMatrix(node), node);
@@ -138,7 +141,7 @@ void FieldSet::gather() {
         heights[j] = plugFloat(node, "boundHeight");
         factors[j] = plugFloat(node, "factor");
       }
-    } else if (hasTypeId(node, kHrdRBDEmitterTypeId)) {
+    } else {
       MDoubleArray bombs;
       {
         MailboxScope<MDoubleArray> scope(emitterDoubleArray, &bombs);

@@ -1,6 +1,7 @@
 #include "physics/KinePrimSet.h"
 
 #include "core/PlugValues.h"
+#include "core/PluginNodeIndex.h"
 #include "core/SceneGraph.h"
 #include "physics/ActorTag.h"
 #include "physics/KinePrimNode.h"
@@ -93,9 +94,8 @@ void buildMesh(const KinePrimSet& set, unsigned i, BuiltPrim* prim) {
 
 void KinePrimSet::gather() {
   *this = KinePrimSet();
-  for (MItDependencyNodes it(MFn::kLocator); !it.isDone(); it.next()) {
-    const MObject node = it.item();
-    if (!hasTypeId(node, HrdKinePrim::kTypeIdValue)) continue;
+  for (const PluginNodeEntry& entry : scenePluginNodesOf({HrdKinePrim::kTypeIdValue})) {
+    const MObject& node = entry.node;
     const int kind = plugShort(node, "kpt");
     MObject source = node;
     if (kind == kKinePrimMesh) {

@@ -6,6 +6,7 @@
 #include "plugin/PluginEntry.h"
 #include "render/ProceduralRequest.h"
 
+#include "core/PluginNodeIndex.h"
 #include "core/SlotPool.h"
 
 #include <maya/MFnPlugin.h>
@@ -51,6 +52,8 @@ THRONG_EXPORT MStatus uninitializePlugin(MObject object) {
     // The record pools live in this library's static storage: the empty slabs they keep for the
     // next records go back before the host unloads it.
     throng::SlotPool::trimAllPools();
+    // The index of the plug-in's nodes listens to the host through this library's functions.
+    throng::stopPluginNodeIndex();
     return status;
   } catch (...) {
     return MS::kFailure;

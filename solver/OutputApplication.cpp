@@ -16,38 +16,40 @@
 namespace throng {
 namespace {
 
-// The type's default outputs, each usable by one word: an entry a fired word takes is removed.
+// The type's default outputs, each usable by one word: an entry a fired word takes is marked taken.
 struct DefaultOutputs {
-  std::vector<std::string> words;
-  std::vector<float> values;
-  std::vector<int> addSwitches;
-  std::vector<int> rules;
+  const MStringArray* names = nullptr;
+  std::vector<char> taken;
 
   DefaultOutputs(const SimulationContext& context, size_t type) {
     if (type >= context.defaultOutputNames.size()) return;
-    const MStringArray& names = context.defaultOutputNames[type];
-    for (unsigned int i = 0; i < names.length(); ++i) {
-      words.push_back(names[i].asChar());
-      values.push_back(at(context.defaultOutputValues, type, i, 0.0f));
-      addSwitches.push_back(at(context.defaultOutputTypes, type, i, 0));
-      rules.push_back(at(context.defaultDefuzzTypes, type, i, 0));
-    }
+    names = &context.defaultOutputNames[type];
+    taken.assign(names->length(), 0);
   }
-  template <class Array, class T>
-  static T at(const std::vector<Array>& lists, size_t type, unsigned int i, T fallback) {
-    return type < lists.size() && i < lists[type].length() ? static_cast<T>(lists[type][i]) : fallback;
-  }
+  size_t size() const { return taken.size(); }
   int find(const std::string& word) const {
-    const auto it = std::find(words.begin(), words.end(), word);
-    return it == words.end() ? -1 : static_cast<int>(it - words.begin());
-  }
-  void erase(int k) {
-    words.erase(words.begin() + k);
-    values.erase(values.begin() + k);
-    addSwitches.erase(addSwitches.begin() + k);
-    rules.erase(rules.begin() + k);
+    for (size_t k = 0; k < taken.size(); ++k)
+      if (taken[k] == 0 && word == (*names)[static_cast<unsigned int>(k)].asChar())
+        return static_cast<int>(k);
+    return -1;
   }
 };
+
+template <class Array, class T>
+T defaultAt(const std::vector<Array>& lists, size_t type, size_t i, T fallback) {
+  const unsigned int k = static_cast<unsigned int>(i);
+  return type < lists.size() && k < lists[type].length() ? static_cast<T>(lists[type][k]) : fallback;
+}
+
+std::string defaultWord(const SimulationContext& context, size_t type, size_t k) {
+  return context.defaultOutputNames[type][static_cast<unsigned int>(k)].asChar();
+}
+float defaultValue(const SimulationContext& context, size_t type, size_t k) {
+  return defaultAt(context.defaultOutputValues, type, k, 0.0f);
+}
+int defaultAddSwitch(const SimulationContext& context, size_t type, size_t k) {
+  return defaultAt(context.defaultOutputTypes, type, k, 0);
+}
 
 struct WordValues {
   std::vector<std::string> words;
@@ -146,29 +148,44 @@ T typeValue(const Array& values, size_t type, T fallback) {
   return type < values.length() ? static_cast<T>(values[static_cast<unsigned int>(type)]) : fallback;
 }
 
-}  // namespace
-
-void applyAgentOutputs(SimulationContext* context, size_t agent, size_t type, AgentSenseCache* cache,
-                       AgentActionState* state, bool apply, bool, FollowChoice* follow, BrainTraceRecord* trace) {
-  const FiredOutputs& fired = cache->fired;
-  const bool direct = context->simpleTransitions != 0;
-  const bool proxy = type < context->actionTypes.size() && context->actionTypes[type].proxyEnabled == 1;
-  DefaultOutputs defaults(*context, type);
-  std::vector<char> merged(fired.size(), 0);
+// What an agent's outputs come to before anything reaches the scene: each fired word that is no
+// action word merged with its later firings and its default output (in the order of the first
+// firings), the action and story candidates, and the default outputs that no fired word took.
+struct AgentOutputPlan {
+  struct Routed {
+    const std::string* word;  // in the agent's fired outputs
+    float value, strongest;
+    int addSwitch;
+  };
+  std::vector<Routed> routed;
   ActionCandidates candidates;
-  Collected collected;
+  std::vector<int> leftoverDefaults;  // positions in the type's default outputs
+};
+
+// The part that touches nothing of the scene: the action words into `state` and the candidates,
+// every other word merged into the plan.
+void planAgentOutputs(const SimulationContext& context, size_t agent, size_t type,
+                      const AgentSenseCache& cache, AgentActionState* state, AgentOutputPlan* plan) {
+  const FiredOutputs& fired = cache.fired;
+  const bool direct = context.simpleTransitions != 0;
+  DefaultOutputs defaults(context, type);
+  std::vector<char> merged(fired.size(), 0);
+  std::vector<float> values, strengths;
+  plan->routed.clear();
+  plan->candidates = ActionCandidates();
+  plan->leftoverDefaults.clear();
 
   for (size_t i = 0; i < fired.size(); ++i) {
     if (merged[i] != 0) continue;
     const std::string& word = fired.words[i];
-    const bool actionWord = direct ? applyDirectActionOutput(word, *context, agent, type, fired.values[i],
-                                                             fired.strengths[i], &candidates, state)
-                                   : applyActionOutput(word, *context, agent, type, fired.values[i],
-                                                       fired.strengths[i], &candidates, state);
+    const bool actionWord = direct ? applyDirectActionOutput(word, context, agent, type, fired.values[i],
+                                                             fired.strengths[i], &plan->candidates, state)
+                                   : applyActionOutput(word, context, agent, type, fired.values[i],
+                                                       fired.strengths[i], &plan->candidates, state);
     if (actionWord) continue;
 
-    std::vector<float> values{fired.values[i]};
-    std::vector<float> strengths{fired.strengths[i]};
+    values.assign(1, fired.values[i]);
+    strengths.assign(1, fired.strengths[i]);
     for (size_t j = i + 1; j < fired.size(); ++j) {
       if (merged[j] == 0 && fired.words[j] == word) {
         values.push_back(fired.values[j]);
@@ -176,61 +193,88 @@ void applyAgentOutputs(SimulationContext* context, size_t agent, size_t type, Ag
         merged[j] = 1;
       }
     }
-    float defaultValue = 0.0f;
+    float fallback = 0.0f;
     int rule = kDefuzzWeighted;
     int addSwitch = 0;
     const int k = defaults.find(word);
     if (k >= 0) {
-      defaultValue = defaults.values[static_cast<size_t>(k)];
-      rule = defaults.rules[static_cast<size_t>(k)];
-      addSwitch = defaults.addSwitches[static_cast<size_t>(k)];
-      defaults.erase(k);
+      const size_t d = static_cast<size_t>(k);
+      fallback = defaultValue(context, type, d);
+      rule = defaultAt(context.defaultDefuzzTypes, type, d, 0);
+      addSwitch = defaultAddSwitch(context, type, d);
+      defaults.taken[d] = 1;
     } else {
-      defaultValue = builtInOutputDefault(word, typeValue(context->typeSoundRanges, type, 0.0f),
-                                          typeValue(context->typeColorIds, type, 0),
-                                          typeValue(context->typeSoundFreqs, type, 0));
+      fallback = builtInOutputDefault(word, typeValue(context.typeSoundRanges, type, 0.0f),
+                                      typeValue(context.typeColorIds, type, 0),
+                                      typeValue(context.typeSoundFreqs, type, 0));
     }
     float strongest = -1.0f;
-    const float mergedValue = defuzzifyOutput(values, strengths, defaultValue, rule, &strongest);
-    if (apply) routeWord(context, agent, type, word, mergedValue, strongest, addSwitch, proxy, &collected);
-    traceResult(trace, word, mergedValue);
+    const float mergedValue = defuzzifyOutput(values, strengths, fallback, rule, &strongest);
+    plan->routed.push_back(AgentOutputPlan::Routed{&word, mergedValue, strongest, addSwitch});
   }
+  for (size_t k = 0; k < defaults.size(); ++k)
+    if (defaults.taken[k] == 0) plan->leftoverDefaults.push_back(static_cast<int>(k));
+}
 
-  if (apply) {
-    MObjectArray rateActions;
-    MFloatArray rateValues, rateStrengths;
-    state->computeActionRate(rateActions, rateValues, rateStrengths);
-    if (direct)
-      sendDirectActionChoice(*context, agent, type, candidates, state);
+// The effects, in the order applying word by word gives them: a word's effect never reads what the
+// action words wrote, nor they the scene.
+void applyOutputPlan(SimulationContext* context, size_t agent, size_t type, AgentActionState* state,
+                     const AgentOutputPlan& plan, FollowChoice* follow) {
+  const bool direct = context->simpleTransitions != 0;
+  const bool proxy = type < context->actionTypes.size() && context->actionTypes[type].proxyEnabled == 1;
+  Collected collected;
+  for (const AgentOutputPlan::Routed& r : plan.routed)
+    routeWord(context, agent, type, *r.word, r.value, r.strongest, r.addSwitch, proxy, &collected);
+
+  MObjectArray rateActions;
+  MFloatArray rateValues, rateStrengths;
+  state->computeActionRate(rateActions, rateValues, rateStrengths);
+  if (direct)
+    sendDirectActionChoice(*context, agent, type, plan.candidates, state);
+  else
+    sendActionChoice(*context, agent, type, plan.candidates, state);
+
+  for (int d : plan.leftoverDefaults) {
+    const size_t k = static_cast<size_t>(d);
+    const std::string word = defaultWord(*context, type, k);
+    if (wordInside(word, ":aim"))
+      collected.aims.add(word, defaultValue(*context, type, k));
     else
-      sendActionChoice(*context, agent, type, candidates, state);
+      applyOutputCommand(context, agent, word, defaultValue(*context, type, k),
+                         defaultAddSwitch(*context, type, k), type, -1.0f);
   }
 
-  for (size_t k = 0; k < defaults.words.size(); ++k) {
-    const std::string& word = defaults.words[k];
-    if (apply) {
-      if (wordInside(word, ":aim"))
-        collected.aims.add(word, defaults.values[k]);
-      else
-        applyOutputCommand(context, agent, word, defaults.values[k], defaults.addSwitches[k], type, -1.0f);
-    }
-    traceResult(trace, word, defaults.values[k]);
-  }
-
-  if (apply) runCollected(context, agent, collected);
+  runCollected(context, agent, collected);
   chooseMaster(collected.masters, follow);
+}
+
+}  // namespace
+
+void applyAgentOutputs(SimulationContext* context, size_t agent, size_t type, AgentSenseCache* cache,
+                       AgentActionState* state, bool apply, bool, FollowChoice* follow,
+                       BrainTraceRecord* trace) {
+  AgentOutputPlan plan;
+  planAgentOutputs(*context, agent, type, *cache, state, &plan);
+  if (trace != nullptr) {
+    for (const AgentOutputPlan::Routed& r : plan.routed) traceResult(trace, *r.word, r.value);
+    for (int d : plan.leftoverDefaults)
+      traceResult(trace, defaultWord(*context, type, static_cast<size_t>(d)),
+                  defaultValue(*context, type, static_cast<size_t>(d)));
+  }
+  if (apply) applyOutputPlan(context, agent, type, state, plan, follow);
 }
 
 void applyDefaultOutputs(SimulationContext* context, size_t agent, size_t type, bool apply, bool,
                          BrainTraceRecord* trace) {
   const DefaultOutputs defaults(*context, type);
-  for (size_t k = 0; k < defaults.words.size(); ++k) {
+  for (size_t k = 0; k < defaults.size(); ++k) {
+    const std::string word = defaultWord(*context, type, k);
+    const float value = defaultValue(*context, type, k);
     if (apply)
-      applyOutputCommand(context, agent, defaults.words[k], defaults.values[k], defaults.addSwitches[k], type,
-                         -1.0f);
+      applyOutputCommand(context, agent, word, value, defaultAddSwitch(*context, type, k), type, -1.0f);
     if (trace != nullptr) {
-      trace->outputNames.push_back(defaults.words[k]);
-      trace->outputValues.push_back(defaults.values[k]);
+      trace->outputNames.push_back(word);
+      trace->outputValues.push_back(value);
     }
   }
 }

@@ -1,9 +1,11 @@
 #include "solver/PostStep.h"
 
+#include "agent/AgentNode.h"
 #include "agent/AgentRequests.h"
 #include "core/Messages.h"
 #include "core/NodeTypeIds.h"
 #include "core/PlugValues.h"
+#include "core/PluginNodeIndex.h"
 #include "core/SceneGraph.h"
 #include "core/SceneLookups.h"
 #include "physics/PhysicsManager.h"
@@ -128,26 +130,74 @@ void runStartFrameReset() {
   resetWindsAndEmitters();
 }
 
-void runPostFrameStep() {
-  const MObject global = findGlobalNode();
-  const bool cacheOn = plugBool(global, "enableCache");
+namespace {
+
+// What the post step's walk gathers: the agents and particle emitters in the scene's order, and
+// whether the scene has cloth.
+struct PostWalk {
   MObjectArray agents, particleEmitters;
   bool hasCloth = false;
+};
+
+void visitPostNode(const MObject& node, unsigned id, bool cacheOn, PostWalk* walk) {
+  if (id == kHrdAgentTypeId) {
+    pullPlug(node, "_KinematicDynMsg");
+    walk->agents.append(node);
+  } else if (id == kHrdClothTypeId) {
+    walk->hasCloth = true;
+  } else if (id == kHrdRBDEmitterTypeId) {
+    // A cached run replays the emitters' bodies instead of emitting them.
+    if (!cacheOn) pullPlug(node, "_EmitMsg");
+  } else if (id == kHrdAgentParticleEmitterTypeId) {
+    walk->particleEmitters.append(node);
+  }
+}
+
+// Visits the post step's nodes in the scene's order, from the index of the plug-in's nodes. A pull
+// that adds or deletes nodes ends the use of the list: the rest is walked in the scene, past the
+// nodes already visited (which, alive, come in the same order), so that every node is visited
+// once as one walk of the scene would.
+void visitPostNodes(bool cacheOn, PostWalk* walk) {
+  const std::vector<PluginNodeEntry> listed = scenePluginNodesOf(
+      {kHrdAgentTypeId, kHrdClothTypeId, kHrdRBDEmitterTypeId, kHrdAgentParticleEmitterTypeId});
+  const uint64_t changes = pluginNodeChanges();
+  size_t visited = 0;
+  for (; visited < listed.size() && pluginNodeChanges() == changes; ++visited) {
+    const PluginNodeEntry& entry = listed[visited];
+    // Agents are nearly the whole list: their pull is answered without the host's evaluation.
+    if (entry.typeId == kHrdAgentTypeId) {
+      if (!answerAgentMessageWithoutPull(entry.node, AgentMessage::kKinematicDyn))
+        pullPlug(entry.node, "_KinematicDynMsg");
+      walk->agents.append(entry.node);
+      continue;
+    }
+    visitPostNode(entry.node, entry.typeId, cacheOn, walk);
+  }
+  if (visited == listed.size() && pluginNodeChanges() == changes) return;
+  size_t next = 0;
   for (MItDependencyNodes it; !it.isDone(); it.next()) {
     const MObject node = it.item();
     const unsigned id = MFnDependencyNode(node).typeId().id();
-    if (id == kHrdAgentTypeId) {
-      pullPlug(node, "_KinematicDynMsg");
-      agents.append(node);
-    } else if (id == kHrdClothTypeId) {
-      hasCloth = true;
-    } else if (id == kHrdRBDEmitterTypeId) {
-      // A cached run replays the emitters' bodies instead of emitting them.
-      if (!cacheOn) pullPlug(node, "_EmitMsg");
-    } else if (id == kHrdAgentParticleEmitterTypeId) {
-      particleEmitters.append(node);
+    if (id != kHrdAgentTypeId && id != kHrdClothTypeId && id != kHrdRBDEmitterTypeId &&
+        id != kHrdAgentParticleEmitterTypeId)
+      continue;
+    while (next < visited && listed[next].node.isNull()) ++next;
+    if (next < visited && listed[next].node == node) {
+      ++next;
+      continue;
     }
+    visitPostNode(node, id, cacheOn, walk);
   }
+}
+
+}  // namespace
+
+void runPostFrameStep() {
+  const MObject global = findGlobalNode();
+  const bool cacheOn = plugBool(global, "enableCache");
+  PostWalk walk;
+  visitPostNodes(cacheOn, &walk);
+  const MObjectArray& agents = walk.agents;
 
   const PostStepPhysics& physics = postStepPhysics();
   callPhysics(physics.updateTerrain);
@@ -155,8 +205,8 @@ void runPostFrameStep() {
   callPhysics(physics.updateKinematicPrimitives, plugBool(global, "updKPShape"));
   callPhysics(physics.sendFieldForcesToAgents);
   stepPhysicsWorld(global);
-  callPhysics(physics.emitAgentParticles, agents, particleEmitters);
-  if (hasCloth)
+  callPhysics(physics.emitAgentParticles, agents, walk.particleEmitters);
+  if (walk.hasCloth)
     for (unsigned i = 0; i < agents.length(); ++i) pullPlug(agents[i], "_FillClothInfo");
   applyTexturePins(agents);
   if (plugBool(global, "enableMeshDrv")) driveAgentMeshes(global, agents);

@@ -3,7 +3,8 @@
 // brain has stepped the crowd. Everything reaches the agents, emitters and other nodes through
 // their message attributes, and the physics layer through the world (physics/PhysicsManager.h)
 // and its post-step functions (physics/PostStepPhysics.h). Every pass walks the scene anew in the
-// host's node order. Main thread only.
+// host's node order, but the frame step's own visit of its nodes, which takes them from the index of
+// the plug-in's nodes (core/PluginNodeIndex.h) as one walk would meet them. Main thread only.
 
 #include <maya/MObject.h>
 #include <maya/MObjectArray.h>

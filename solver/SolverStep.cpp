@@ -3,13 +3,13 @@
 #include "agent/AgentNode.h"
 #include "agent/AgentRecords.h"
 #include "agent/SimulationContext.h"
+#include "core/GlobalNode.h"
 #include "core/HostPoolRun.h"
 #include "core/Mailboxes.h"
 #include "core/Messages.h"
 #include "core/NodeMatrices.h"
 #include "core/NodeTypeIds.h"
 #include "core/Numeric.h"
-#include "core/GlobalNode.h"
 #include "core/PlugValues.h"
 #include "core/Prefetch.h"
 #include "core/SceneGraph.h"
@@ -28,12 +28,13 @@
 #include "perception/SensorGathering.h"
 #include "perception/SensorScans.h"
 #include "solver/AgentBookkeeping.h"
-#include "solver/OutputApplication.h"
-#include "solver/PositionCorrections.h"
 #include "solver/BrainNode.h"
 #include "solver/EnvironmentGathering.h"
 #include "solver/FrameHooks.h"
+#include "solver/OutputApplication.h"
+#include "solver/OutputTargets.h"
 #include "solver/OutputWords.h"
+#include "solver/PositionCorrections.h"
 #include "solver/SceneDecisionPass.h"
 #include "solver/StepSceneCache.h"
 #include "solver/StepWorld.h"
@@ -567,7 +568,7 @@ void avoidNeighbours(SimulationContext* c, const MObject& global, bool inSpace, 
   std::vector<float> scales;
   SpaceFinder spaces;
   for (unsigned int i = 0; i < c->agentNodes.length(); ++i) {
-    const MObject agent = c->agentNodes[i];
+    const MObject& agent = c->agentNodes[i];
     if (agent.isNull()) {
       // Deleted by a scene script of the outputs: a range of 0 leaves it out of every list.
       c->agentSoundRanges[i] = 0.0f;
@@ -583,7 +584,10 @@ void avoidNeighbours(SimulationContext* c, const MObject& global, bool inSpace, 
     c->agentPositions[i] =
         MFloatPoint(static_cast<float>(m[3][0]), static_cast<float>(m[3][1]), static_cast<float>(m[3][2]), 1.0f);
     c->agentSoundRanges[i] *= agentPlug(agent, AgentSetting::kSmRRatio).asFloat();
-    scales.push_back(agentPlug(agent, AgentSetting::kAgentScale).asFloat());
+    // The scale the agent keeps while its plug is not dirtied, as the poses read it.
+    HrdAgent* const known = stepAgentObject(*c, i);
+    scales.push_back(known != nullptr ? known->keptScale()
+                                      : agentPlug(agent, AgentSetting::kAgentScale).asFloat());
   }
   buildNeighbourLists(c, inSpace, parallel);
   pushApartNeighbours(c, strength, scales, !inSpace);
@@ -831,6 +835,14 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
     context.sceneChanges = brain->sceneCache.changeCount();
     context.sceneChangesSeen = *context.sceneChanges;
   }
+  // Whether an agent's outputs run this step, and its type index.
+  const auto outputsDue = [&](size_t j, size_t* type) {
+    const unsigned int a = static_cast<unsigned int>(j);
+    const int32_t t = types.typeIndexOf(context.agentTypeIds[a]);
+    if (!isAgentDue(startGates[j], context.frameOffset) || t < 0) return false;
+    *type = static_cast<size_t>(t);
+    return context.typeDecisions[*type].length() != 0 || context.defaultOutputNames[*type].length() != 0;
+  };
   constexpr size_t kRecordsAhead = 8;
   std::vector<float>* const memories = records.filterMemory.data();
   // What the brain keeps goes with it: once a scene script ran, the kept objects are not read.
@@ -852,17 +864,15 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
     }
     // Only the brain feedback asks for the marked agent.
     if (feedbackWanted && stepSettingsOf(agent).fMark) marked = agent;
-    const int32_t t = types.typeIndexOf(context.agentTypeIds[a]);
-    if (!isAgentDue(startGates[j], context.frameOffset) || t < 0) continue;
-    const size_t type = static_cast<size_t>(t);
-    const bool muteDynamics = context.agentMuteDynamic[a] == 1;
     // A type without decisions gets its default outputs once, as the leftovers of its outputs
     // below: applied beforehand as well, a "tx" or "hp" would count twice.
-    if (context.typeDecisions[type].length() == 0 && context.defaultOutputNames[type].length() == 0) continue;
+    size_t type = 0;
+    if (!outputsDue(j, &type)) continue;
+    const bool muteDynamics = context.agentMuteDynamic[a] == 1;
     if (!senseCaches[j].fired.empty()) ++gProfile.fired;
-    smoothFiredStrengths(&senseCaches[j].fired, &records.filterMemory[j]);
     FollowChoice follow;
     const unsigned int scriptsBefore = context.scriptsRun;
+    smoothFiredStrengths(&senseCaches[j].fired, &records.filterMemory[j]);
     applyAgentOutputs(&context, j, type, &senseCaches[j], &actionStates[j], true, muteDynamics, &follow);
     ++gProfile.steered;
     if (context.scriptsRun != scriptsBefore) {

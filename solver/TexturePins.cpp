@@ -1,5 +1,6 @@
 #include "solver/TexturePins.h"
 
+#include "agent/AgentNode.h"
 #include "agent/AgentRecords.h"
 #include "core/Messages.h"
 #include "core/NodeMatrices.h"
@@ -37,7 +38,8 @@ bool askPin(const MObject& agent, TexturePin* pin) {
   request.code = kChannelGetUvPin;
   {
     MailboxScope<ChannelData> scope(channelDataMailbox, &request);
-    pullPlug(agent, "_ChannelDataMsg");
+    // Every agent is asked every frame: answered without the host's evaluation where it can be.
+    if (!answerAgentMessageWithoutPull(agent, AgentMessage::kChannelData)) pullPlug(agent, "_ChannelDataMsg");
   }
   if (request.found == 0 || request.objectA.isNull() || !request.objectA.hasFn(MFn::kMesh)) return false;
   pin->mesh = request.objectA;

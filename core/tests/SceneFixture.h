@@ -6,6 +6,7 @@
 #include "core/AttributeTable.h"
 #include "core/GlobalNode.h"
 #include "core/NodeTypeIds.h"
+#include "core/PluginNodeIndex.h"
 
 #include <maya/MBoundingBox.h>
 #include <maya/MFnDagNode.h>
@@ -147,6 +148,8 @@ class SceneTest : public SceneHelpers {
     ASSERT_TRUE(fn.registerNode("Shaded", MTypeId(0x00072301), Shaded::creator, Shaded::initialize));
   }
   void TearDown() override {
+    // The index holds the nodes it met: they go before the fixture's types.
+    throng::stopPluginNodeIndex();
     mhost::Scene::current().clear();
     mhost::retireInProcessPlugin(plugin_);
     mhost::resetTimeState();

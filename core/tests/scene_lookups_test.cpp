@@ -1,4 +1,5 @@
 #include "core/SceneLookups.h"
+#include "core/PluginNodeIndex.h"
 
 #include "SceneFixture.h"
 
@@ -279,3 +280,42 @@ TEST_F(SceneTest, TerrainMeshesPairWithTheirTerrains) {
 }
 
 }  // namespace
+
+// The index of the plug-in's nodes: the scene's order, kept while nothing is made or deleted and
+// walked again after, so that a pass reading it never meets a node that is gone nor misses a new
+// one; nodes of other types are not in it.
+TEST_F(SceneTest, PluginNodeIndexFollowsTheNodesMadeAndDeleted) {
+  const auto listed = [] {
+    Names names;
+    for (const throng::PluginNodeEntry& entry : throng::scenePluginNodes()) names.push_back(nameOf(entry.node));
+    return names;
+  };
+  const MObject first = dag("HrdTerrain", "terrainFirst", dag("transform", "t1"));
+  node("Shaded", "notOurs");
+  node("HrdBrain", "brain");
+  EXPECT_EQ(listed(), (Names{"terrainFirst", "brain"}));
+  const uint64_t changes = throng::pluginNodeChanges();
+  EXPECT_EQ(listed(), (Names{"terrainFirst", "brain"})) << "kept";
+  EXPECT_EQ(throng::pluginNodeChanges(), changes);
+
+  dag("HrdTerrain", "terrainLast", dag("transform", "t2"));
+  EXPECT_NE(throng::pluginNodeChanges(), changes);
+  EXPECT_EQ(listed(), (Names{"terrainFirst", "brain", "terrainLast"}));
+  EXPECT_EQ(lookupNamesOf(throng::collectTerrainNodesWithMesh()), Names{}) << "neither has a mesh";
+
+  MDGModifier modifier;
+  modifier.deleteNode(first);
+  ASSERT_TRUE(modifier.doIt());
+  EXPECT_EQ(listed(), (Names{"brain", "terrainLast"}));
+  std::vector<std::string> terrains;
+  for (const throng::PluginNodeEntry& entry : throng::scenePluginNodesOf({throng::kHrdTerrainTypeId}))
+    terrains.push_back(nameOf(entry.node));
+  EXPECT_EQ(terrains, Names{"terrainLast"});
+
+  mhost::Scene::current().newScene();
+  EXPECT_EQ(listed(), Names{});
+  throng::stopPluginNodeIndex();
+  node("HrdBrain", "afterStop");
+  EXPECT_EQ(listed(), Names{"afterStop"}) << "walked again once listening stopped";
+  throng::stopPluginNodeIndex();
+}

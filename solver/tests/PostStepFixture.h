@@ -21,6 +21,7 @@
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnPlugin.h>
+#include <maya/MGlobal.h>
 #include <maya/MPlug.h>
 #include <maya/MPxLocatorNode.h>
 #include <maya/MPxNode.h>
@@ -57,11 +58,13 @@ const throng::AttrRow kEmitterRows[] = {
 };
 
 /// The rigid-body emitter: records its messages; its cache record is one float, 100 + its number
-/// in the scene's order of emitters at the time of writing, which a read records back.
+/// in the scene's order of emitters at the time of writing, which a read records back. The first
+/// `_EmitMsg` after `scriptOnEmit` was set runs it as MEL (once), as a scene's script may.
 class Emitter : public MPxLocatorNode {
  public:
   static MObject attrs[5];
   static int written;
+  static std::string scriptOnEmit;
   static void* creator() { return new Emitter; }
   static MStatus initialize() {
     MStatus s = throng::createAttributes(kEmitterRows, attrs);
@@ -69,7 +72,12 @@ class Emitter : public MPxLocatorNode {
   }
   MStatus compute(const MPlug& plug, MDataBlock&) override {
     const std::string name = nameOf(thisMObject());
-    if (plug == attrs[1]) trace().push_back(name + "._EmitMsg");
+    if (plug == attrs[1]) {
+      trace().push_back(name + "._EmitMsg");
+      std::string script;
+      script.swap(scriptOnEmit);
+      if (!script.empty() && !MGlobal::executeCommand(script.c_str())) trace().push_back("script failed");
+    }
     if (plug == attrs[2]) trace().push_back(name + "._ResetMsg");
     throng::EmitterCacheStream* stream = throng::emitterCacheStream.get();
     if (plug == attrs[3] && stream != nullptr) throng::writeCacheFloat(stream->file, 100.0f + written++);
@@ -83,6 +91,7 @@ class Emitter : public MPxLocatorNode {
 };
 inline MObject Emitter::attrs[5];
 inline int Emitter::written = 0;
+inline std::string Emitter::scriptOnEmit;
 
 class PostStepTest : public placementtest::PlacementTest {
  protected:
@@ -90,6 +99,7 @@ class PostStepTest : public placementtest::PlacementTest {
     PlacementTest::SetUp();
     trace().clear();
     Emitter::written = 0;
+    Emitter::scriptOnEmit.clear();
     doubles_ = mhost::makeInProcessPlugin("postStepDoubles");
     MFnPlugin fn(doubles_);
     ASSERT_TRUE(solvertest::setAsideRigidBodyEmitter(plugin_));

@@ -254,6 +254,35 @@ TEST_F(PostStepTest, AFrameStepRunsThePhysicsLayerInOrderAndThenPinsAndMeshDrive
   EXPECT_FALSE(holds(trace(), "meshDrive HrdAgent1"));
 }
 
+// A pull of the frame step may delete and make nodes (an emitter's script here): every node is
+// still visited as one walk of the scene would visit it, once, in the scene's order, the deleted
+// one not and the new one last.
+TEST_F(PostStepTest, NodesMadeAndDeletedByAPullAreVisitedAsOneWalkWould) {
+  buildCrowd(3, 0);
+  mel("createNode HrdRBDEmitter -n first;\n"
+      "createNode HrdRBDEmitter -n doomed;\n"
+      "createNode HrdAgentParticleEmitter -n particles;\n"
+      "createNode HrdRBDEmitter -n second;\n");
+  message("_UnBreakMsg");
+  pull(12);
+  trace().clear();
+  Emitter::scriptOnEmit = "delete doomed; delete HrdAgent1; createNode HrdRBDEmitter -n made;";
+  pull(13);
+  EXPECT_EQ(named("HrdAgent1").isNull(), true);
+  // ("reset ": the deleted agent lets its ragdoll go.)
+  EXPECT_EQ(trace(), Lines({"first._EmitMsg", "reset ", "second._EmitMsg", "made._EmitMsg", "updateTerrain",
+                            "applyFieldForces", "updateKinematicPrimitives", "sendFieldForcesToAgents",
+                            "interpolate 0.333", "interpolate 0.666", "interpolate 1.000",
+                            "clearKinematicBodies", "emitAgentParticles 3 agents 1 emitters"}));
+  // The kept index serves the next frame again, the deleted nodes gone from it.
+  trace().clear();
+  pull(14);
+  EXPECT_EQ(trace().front(), "first._EmitMsg");
+  EXPECT_EQ(trace()[1], "second._EmitMsg");
+  EXPECT_EQ(trace()[2], "made._EmitMsg");
+  EXPECT_EQ(trace()[11], "emitAgentParticles 2 agents 1 emitters");
+}
+
 TEST_F(PostStepTest, AFrameWithoutClothAgentsOrSettingsStillStepsThePhysics) {
   buildTypes({});
   post_ = MFnDependencyNode().create("HrdBrainPost", "post");
