@@ -222,6 +222,8 @@ BENCHMARK(BM_SolverStep)
     ->Args({1000, 0})
     ->Args({10000, 1})
     ->Args({10000, 0})
+    ->Args({30000, 1})
+    ->Args({100000, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -296,7 +298,7 @@ void BM_PlainCrowdStep(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_PlainCrowdStep)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainCrowdStep)->Arg(1000)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
