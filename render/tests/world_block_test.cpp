@@ -214,6 +214,23 @@ TEST_F(WorldBlock, DeformedMeshGetsTwoSamplesOrMotionVectors) {
   const RibRequest& mesh = *std::find_if(calls.begin(), calls.end(), [](const RibRequest& r) { return r.name == "PointsGeneralPolygons"; });
   EXPECT_NE(mesh.param("motion_vector"), nullptr);
 
+  // With procedural agents on, the deformed scene mesh too is written once, from its second sample,
+  // without a motion block, whatever the motion-vector switches.
+  state_.settings.procPrim = true;
+  for (bool vectors : {false, true}) {
+    state_.settings.rmAttr[4] = state_.settings.rmAttr[6] = vectors;
+    calls = world(throng::kPassBeauty);
+    EXPECT_EQ(worldCount(calls, "MotionBegin"), 0) << vectors;
+    ASSERT_EQ(worldCount(calls, "PointsGeneralPolygons"), 1) << vectors;
+    const RibRequest& second = *std::find_if(
+        calls.begin(), calls.end(), [](const RibRequest& r) { return r.name == "PointsGeneralPolygons"; });
+    ASSERT_NE(second.param("P"), nullptr);
+    const std::vector<float>& points = second.param("P")->value.floats;
+    EXPECT_EQ(std::vector<float>(points.begin(), points.begin() + 3), (std::vector<float>{-2.0f, -2.0f, -2.0f}))
+        << vectors;
+  }
+  state_.settings.procPrim = false;
+
   // The shadow-map pass ignores the deformation.
   calls = world(throng::kPassShadowMap);
   EXPECT_EQ(worldCount(calls, "PointsGeneralPolygons"), 1);

@@ -10,18 +10,15 @@
 // the agent.
 
 #include "render/ProceduralRequest.h"
+#include "render/tests/CachedWalkers.h"
 #include "render/tests/RenderFixture.h"
 
 #include <maya/MDagPath.h>
-#include <maya/MFnMesh.h>
-#include <maya/MPointArray.h>
 
 #include <ProgramRuns.h>
 #include <gtest/gtest.h>
 #include <rihost/RibReader.h>
 
-#include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -32,29 +29,8 @@
 namespace blurred_crowd_render {
 
 namespace fs = std::filesystem;
-using Points = std::vector<double>;  // x, y, z of each vertex
-
-void writeCacheFloat(std::ofstream& out, float value) {
-  uint32_t bits = 0;
-  std::memcpy(&bits, &value, 4);
-  for (int k = 0; k < 4; ++k) out.put(static_cast<char>((bits >> (8 * k)) & 0xff));
-}
-
-// The agent file of frame f for the two walkers (hips, spine, head), no bone translations, agent
-// scale or scale channels: no cloth, the transform (agent i at x = 4 i), the root (hips at 9 high,
-// turned 10 f + 30 i degrees about y), spine bent 5 f + 20 i about x, head still.
-void writeAgentCacheFrame(const fs::path& folder, int f) {
-  std::ofstream out(folder / ("crowd." + std::to_string(f) + ".mmc"), std::ios::binary);
-  writeCacheFloat(out, 2);
-  for (int i = 0; i < 2; ++i) {
-    const std::vector<float> record{0,                                         // cloth meshes
-                                    4.0f * i, 0, 0, 0, 0, 0,                   // transform
-                                    0, 9, 0, 0, 10.0f * f + 30.0f * i, 0, 0,  // root: t, r, no custom
-                                    5.0f * f + 20.0f * i, 0, 0, 0,            // spine: r, no custom
-                                    0, 0, 0, 0};                              // head
-    for (float v : record) writeCacheFloat(out, v);
-  }
-}
+using cachedwalkers::Points;
+using cachedwalkers::expectSamePoints;
 
 // The numbers of "x y z, x y z, ..." (a key of a harness dump).
 Points numbersOf(std::string text) {
@@ -97,7 +73,7 @@ class BlurredCrowdRender : public rendertest::RenderTest {
     fs::remove_all(root_);
     fs::create_directories(root_ / "cache");
     fs::create_directories(root_ / "ar/shot");
-    for (int f = 1; f <= 7; ++f) writeAgentCacheFrame(root_ / "cache", f);
+    for (int f = 1; f <= 7; ++f) cachedwalkers::writeWalkerCacheFrame(root_ / "cache", f);
   }
   void TearDown() override {
     fs::remove_all(root_);
@@ -153,20 +129,13 @@ class BlurredCrowdRender : public rendertest::RenderTest {
   fs::path root_;
 };
 
-void expectSamePoints(const Points& got, const Points& want, const std::string& what) {
-  ASSERT_EQ(got.size(), want.size()) << what;
-  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-4) << what << " value " << i;
-}
-
 TEST_F(BlurredCrowdRender, ArnoldAndBothRenderManProceduralsSkinAsTheHost) {
   const std::string source = THRONG_SOURCE_DIR;
   const std::string procedurals = THRONG_PROCEDURALS_DIR;
   mel(throngtest::readFile(source + "/examples/tests/scenes/small_crowd.mel"));
   mel(throngtest::readFile(source + "/render/tests/fixtures/arnold_crowd.mel"));
   mel("arnoldCrowd({\"tx 1\"});");
-  mel("setAttr -type \"string\" throngGlobal.cacheFolder \"" + (root_ / "cache").string() +
-      "\"; setAttr -type \"string\" throngGlobal.cacheName crowd; setAttr throngGlobal.enableCache 1; "
-      "setAttr throngGlobal.cacheVersion 155; "
+  mel(cachedwalkers::walkerCacheSettings(root_ / "cache") +
       "setAttr -type \"string\" throngGlobal.outARFd \"" + (root_ / "ar").string() + "\"; "
       "setAttr -type \"string\" throngGlobal.arProc \"" + procedurals + "\"; "
       "setAttr -type \"string\" throngGlobal.outputFolder \"" + (root_ / "rman").string() + "\"; "
@@ -182,11 +151,7 @@ TEST_F(BlurredCrowdRender, ArnoldAndBothRenderManProceduralsSkinAsTheHost) {
     mel("currentTime " + std::to_string(6 + sample) + ";");
     for (int agent = 0; agent < 2; ++agent) {
       mel("select -r HrdAgent" + std::to_string(agent + 1) + "; HrdAgentMatchCmd -mm 1;");
-      MPointArray points;
-      MFnMesh(rendertest::pathOf("bodyShape")).getPoints(points);  // object space, as the procedurals emit
-      Points flat;
-      for (unsigned v = 0; v < points.length(); ++v) flat.insert(flat.end(), {points[v].x, points[v].y, points[v].z});
-      host[agent].push_back(flat);
+      host[agent].push_back(cachedwalkers::meshPoints("bodyShape"));
     }
   }
   // The two agents stand apart and move between the samples.

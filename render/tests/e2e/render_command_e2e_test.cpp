@@ -1,7 +1,8 @@
-// HrdRenderCmd run by the host program with the deliverable on the export crowd (three walkers)
-// with a camera, a depth-mapped spot light, a mesh and a NURBS surface, 2 x 3 tiles, the beauty and
-// shadow passes and motion blur: the RIB files, named and printed in pass, column and row order,
-// equal the golden files and read back; the shadow maps render in process once per tile.
+// HrdRenderCmd run by the host program with the deliverable on the export crowd of two agent types
+// (three walkers, two runners) with a camera, a depth-mapped spot light, a mesh and a NURBS surface,
+// 2 x 3 tiles, the beauty and shadow passes and motion blur: the RIB files, named and printed in
+// pass, column and row order, equal the golden files and read back; the shadow maps render in
+// process once per tile.
 
 #include <ProgramRuns.h>
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ using Lines = std::vector<std::string>;
 const std::string kRenderGolden = std::string(THRONG_SOURCE_DIR) + "/render/tests/e2e/golden-renderman";
 const std::string kRenderCrowd = std::string(THRONG_SOURCE_DIR) + "/render/tests/fixtures/export_crowd.mel";
 const char* const kRenderSetup =
-    "exportCrowd 3; setAttr Agent_walker.visibility 0;"
+    "exportCrowdTypes 3 2; setAttr Agent_walker.visibility 0; setAttr Agent_runner.visibility 0;"
     "createNode transform -n cam; createNode camera -n camShape -p cam; setAttr cam.translate 0 10 60;"
     "createNode transform -n key_t; createNode spotLight -n key -p key_t; setAttr key.useDepthMapShadows 1;"
     "setAttr key_t.translate 0 30 30; setAttr key_t.rotateX -45;"
