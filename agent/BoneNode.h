@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,65 @@ enum AimLimitKind : int {
   kAimLimitRight = 1,  ///< `horizontalR` with `hrValue`
   kAimLimitUp = 2,     ///< `verticalU` with `vuValue`
   kAimLimitDown = 3,   ///< `verticalD` with `vdValue`
+};
+
+/// A list that most bones leave empty (custom value names, borrowed keys, aim limits): the size
+/// of a pointer while empty, a vector of its own once filled. Reads of an empty one give an empty
+/// vector; it compares equal to a vector of the same items.
+template <typename T>
+class RareList {
+ public:
+  RareList() = default;
+  RareList(std::initializer_list<T> items) { assign(std::vector<T>(items)); }
+  RareList(const RareList& other) { assign(other.items()); }
+  RareList& operator=(const RareList& other) {
+    if (this != &other) assign(other.items());
+    return *this;
+  }
+  RareList& operator=(const std::vector<T>& items) {
+    assign(items);
+    return *this;
+  }
+  RareList& operator=(std::initializer_list<T> items) {
+    assign(std::vector<T>(items));
+    return *this;
+  }
+
+  /// The items; an empty vector shared by every empty list.
+  const std::vector<T>& items() const { return items_ ? *items_ : none(); }
+  bool empty() const { return !items_ || items_->empty(); }
+  size_t size() const { return items_ ? items_->size() : 0; }
+  const T& operator[](size_t i) const { return (*items_)[i]; }
+  T& operator[](size_t i) { return (*items_)[i]; }
+  typename std::vector<T>::const_iterator begin() const { return items().begin(); }
+  typename std::vector<T>::const_iterator end() const { return items().end(); }
+  void push_back(const T& item) { filled().push_back(item); }
+  /// Empties the list and gives its storage back.
+  void clear() { items_.reset(); }
+
+  friend bool operator==(const RareList& a, const RareList& b) { return a.items() == b.items(); }
+  friend bool operator==(const RareList& a, const std::vector<T>& b) { return a.items() == b; }
+  friend bool operator==(const std::vector<T>& a, const RareList& b) { return a == b.items(); }
+  friend bool operator!=(const RareList& a, const RareList& b) { return !(a == b); }
+
+ private:
+  static const std::vector<T>& none() {
+    static const std::vector<T> empty;
+    return empty;
+  }
+  std::vector<T>& filled() {
+    if (!items_) items_ = std::make_unique<std::vector<T>>();
+    return *items_;
+  }
+  void assign(const std::vector<T>& items) {
+    if (items.empty()) {
+      items_.reset();
+    } else {
+      filled() = items;
+    }
+  }
+
+  std::unique_ptr<std::vector<T>> items_;
 };
 
 /// The values of a bone that every pose reads and writes, kept apart from the rest of the bone in
@@ -70,10 +130,23 @@ struct BoneNode {
   BoneNode* firstChild = nullptr;
   BoneNode* nextSibling = nullptr;
 
+  // Members are ordered by size so that the record has no holes: it is made for every bone of a
+  // crowd.
+  std::string name;  ///< unique within a skeleton
+  double jointLocalRotation[3] = {0.0, 0.0, 0.0};  ///< of `jointLocalMatrix`, XYZ, radians
+
+  /// Key owner: customDataNames name the custom values (channel code 39).
+  RareList<std::string> customDataNames;
+  /// The keys borrowed from the same bone of another agent of the type (channel code 41), copied,
+  /// so that they outlive that agent.
+  RareList<std::string> keySourceNames;
+  /// Pairs (kind, value in degrees) of the limits that are switched on (AimLimitKind). Empty
+  /// unless the agent type uses limits.
+  RareList<float> aimLimits;
+
   float restTranslate[3] = {0.0f, 0.0f, 0.0f};  ///< from `orgTranslate`
   float restRotate[3] = {0.0f, 0.0f, 0.0f};     ///< from `orgRotate`
   float restScale[3] = {1.0f, 1.0f, 1.0f};      ///< `orgScale` times the bone scale factor
-  int16_t rotateOrder = 0;                      ///< from `orgRotateOrder`
 
   float inverseScale[3] = {1.0f, 1.0f, 1.0f};  ///< reciprocal of the parent bone's scale
   float density = 1.0f;                        ///< from `density`
@@ -85,23 +158,19 @@ struct BoneNode {
   float shapeRotate[3] = {0.0f, 0.0f, 0.0f};
   float shapeScaleFactor[3] = {1.0f, 1.0f, 1.0f};  ///< applied after the shape scale
 
-  std::string name;  ///< unique within a skeleton
-
-  /// Key owner: customDataNames name the custom values (channel code 39).
-  unsigned char customNamesAttached = 0;
-  std::vector<std::string> customDataNames;
-  /// The keys borrowed from the same bone of another agent of the type (channel code 41), copied,
-  /// so that they outlive that agent.
-  unsigned char hasKeySource = 0;
-  std::vector<std::string> keySourceNames;
-
-  int16_t physicsJointType = 0;                    ///< from `phyJointType`
-  double jointLocalRotation[3] = {0.0, 0.0, 0.0};  ///< of `jointLocalMatrix`, XYZ, radians
-  float swingUp = 0.0f;                            ///< physics joint limits
+  float swingUp = 0.0f;  ///< physics joint limits
   float swingDown = 0.0f;
   float twistUp = 0.0f;
   float twistDown = 0.0f;
 
+  /// 0 none; +-1, +-2, +-3 for x, y, z; negative when a positive rotation about that axis folds
+  /// the limb. Preset from `ikAxis` (4, 5, 6 give -1, -2, -3); the IK fills in the rest.
+  int32_t bendAxis = 0;
+  int16_t rotateOrder = 0;       ///< from `orgRotateOrder`
+  int16_t physicsJointType = 0;  ///< from `phyJointType`
+
+  unsigned char customNamesAttached = 0;  ///< customDataNames are the bone's own
+  unsigned char hasKeySource = 0;         ///< keySourceNames hold borrowed keys
   unsigned char fieldFeel = 0;
   unsigned char collideFeel = 0;  ///< always on for the root
   unsigned char collideCloth = 0;
@@ -112,13 +181,6 @@ struct BoneNode {
   unsigned char rigidBodyTarget = 0;
   unsigned char compoundRigidBody = 0;
   unsigned char endBoneDraw = 0;
-
-  /// 0 none; +-1, +-2, +-3 for x, y, z; negative when a positive rotation about that axis folds
-  /// the limb. Preset from `ikAxis` (4, 5, 6 give -1, -2, -3); the IK fills in the rest.
-  int32_t bendAxis = 0;
-  /// Pairs (kind, value in degrees) of the limits that are switched on (AimLimitKind). Empty
-  /// unless the agent type uses limits.
-  std::vector<float> aimLimits;
 };
 
 /// An agent's bones and the lists the motion code keeps with them.

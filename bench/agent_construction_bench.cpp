@@ -1,8 +1,9 @@
 // The price of a new agent: placement makes one agent node per placement point, and each builds
 // its skeleton from the original agent's joints (one attribute look-up per bone setting). The rig
-// here is a 40-joint biped-sized tree whose joints carry the set-up's bone attributes. A round of
-// 1,000 agents reports the time and the memory per agent: the heap, and the slabs the record pools
-// mapped for the agents and their bones (core/SlotPool.h), which the heap's count leaves out.
+// here is a 40-joint biped-sized tree whose joints carry the set-up's bone attributes (or one of 30
+// joints). A round of 1,000 agents reports the time and the memory per agent: the heap, and the
+// large-page slabs the record pools mapped for the agents and their bones (core/SlotPool.h), which
+// the heap's count leaves out.
 
 #include "FortyJointRig.h"
 #include "agent/AgentNode.h"
@@ -45,25 +46,26 @@ void addAttributes(const MObject& joint) {
   for (const char* axis : {"orgScaleX", "orgScaleY", "orgScaleZ"}) node.findPlug(axis, false).setValue(1.0f);
 }
 
-MObject buildRig() {
+MObject buildRig(int joints) {
   int count = 0;
-  return benchrig::buildFortyJointRig(MObject(), [&count](const MObject& parent) {
+  const auto joint = [&count](const MObject& parent) {
     const MObject made =
         MFnDagNode().create("joint", MString(("j" + std::to_string(count++) + "_ogb_a").c_str()), parent);
     addAttributes(made);
     return made;
-  });
+  };
+  return joints == 30 ? benchrig::buildThirtyJointRig(MObject(), joint) : benchrig::buildFortyJointRig(MObject(), joint);
 }
 
 class Scene {
  public:
-  Scene() {
+  explicit Scene(int joints = 40) {
     mhost::Scene::current().newScene();
     plugin_ = mhost::makeInProcessPlugin("agentConstructionBench");
     MFnPlugin(plugin_).registerNode(throng::HrdAgent::kTypeName, throng::HrdAgent::kTypeId,
                                     throng::HrdAgent::creator, throng::HrdAgent::initialize,
                                     MPxNode::kLocatorNode);
-    root_ = buildRig();
+    root_ = buildRig(joints);
   }
   ~Scene() {
     mhost::Scene::current().clear();
@@ -109,19 +111,20 @@ BENCHMARK(BM_BuildSkeletonFromRig);
 // Whole agent nodes as placement makes them, 1,000 per round, deleted between rounds: the template
 // filled for the type before each (fillTemplateAgentType), then the node made. Argument 1: the rig
 // read once per round and every skeleton built from it (placement today); 0: the baseline, each
-// agent reading the rig's joints itself (the template's rig dropped before each node). Besides the
-// time, the memory the round leaves in use, per agent (node, transform, plugs, skeleton): the heap
-// and the record pools' slabs.
+// agent reading the rig's joints itself (the template's rig dropped before each node). The second
+// argument is the rig's joints (40 or 30). Besides the time, the memory the round leaves in use,
+// per agent (node, transform, plugs, skeleton): the heap (the pools' slabs that come from it
+// included) and the large-page slabs the pools mapped apart from it.
 void BM_PlaceAgents(benchmark::State& state) {
   constexpr unsigned kAgents = 1000;
   const bool rigOnce = state.range(0) != 0;
-  Scene scene;
+  Scene scene(static_cast<int>(state.range(1)));
   throng::AgentCreationTemplate& tmpl = throng::agentCreationTemplate;
   std::vector<MObject> made;
   made.reserve(kAgents);
   double bytesPerAgent = 0.0;
   for (auto _ : state) {
-    const size_t before = mallinfo2().uordblks + throng::SlotPool::mappedBytesOfAllPools();
+    const size_t before = mallinfo2().uordblks + throng::SlotPool::largePageBytesOfAllPools();
     {
       throng::AgentCreationArming arming;
       for (unsigned i = 1; i <= kAgents; ++i) {
@@ -132,7 +135,7 @@ void BM_PlaceAgents(benchmark::State& state) {
       }
     }
     state.PauseTiming();
-    const size_t after = mallinfo2().uordblks + throng::SlotPool::mappedBytesOfAllPools();
+    const size_t after = mallinfo2().uordblks + throng::SlotPool::largePageBytesOfAllPools();
     bytesPerAgent = (static_cast<double>(after) - static_cast<double>(before)) / kAgents;
     MDGModifier modifier;
     for (const MObject& transform : made) modifier.deleteNode(transform);
@@ -146,7 +149,12 @@ void BM_PlaceAgents(benchmark::State& state) {
   state.counters["us/agent"] = benchmark::Counter(static_cast<double>(state.iterations() * kAgents),
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_PlaceAgents)->ArgName("rig read once")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlaceAgents)
+    ->ArgNames({"rig read once", "joints"})
+    ->Args({0, 40})
+    ->Args({1, 40})
+    ->Args({1, 30})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

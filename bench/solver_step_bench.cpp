@@ -8,7 +8,8 @@
 // time went (milliseconds per step): scene (hooks, agent walk, type tables), environment, sensors
 // (the per-frame gathering), decisions (the pass), outputs (the output phase without the poses),
 // pose (the agents' `_SetPoseMsg`, with the bone writes that the pass on leaves to the host's pool
-// after the outputs, also given alone as bones), finish.
+// after the outputs, also given alone as bones), finish; and the pages a step touched first
+// (minor faults).
 //
 // Beside it, in the same program, the plain loop: the same crowd as plain arrays, one step doing
 // per agent what the step does with no host in between: copy the agent's placement, evaluate the
@@ -36,6 +37,7 @@
 #include <mayahost/TimeControl.h>
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <array>
 #include <cmath>
@@ -182,13 +184,21 @@ class Crowd {
   HrdBrain* brain_ = nullptr;
 };
 
+long minorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
 void BM_SolverStep(benchmark::State& state) {
   const int agents = static_cast<int>(state.range(0));
   Crowd crowd(agents, state.range(1) != 0);
   SolverStepProfile sum;
-  double walks = 0, settingsReads = 0;
+  double walks = 0, settingsReads = 0, faults = 0;
   for (auto _ : state) {
+    const long faultsBefore = minorFaults();
     crowd.step();
+    faults += static_cast<double>(minorFaults() - faultsBefore);
     const SolverStepProfile& p = solverStepProfile();
     sum.sceneSeconds += p.sceneSeconds;
     sum.environmentSeconds += p.environmentSeconds;
@@ -214,6 +224,8 @@ void BM_SolverStep(benchmark::State& state) {
   // The share of steps that walked the scene or read every agent's settings again.
   state.counters["walks"] = walks / static_cast<double>(state.iterations());
   state.counters["settings_reads"] = settingsReads / static_cast<double>(state.iterations());
+  // Pages the step touched for the first time (the process's minor faults, a step's average).
+  state.counters["faults"] = faults / static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_SolverStep)
@@ -222,6 +234,8 @@ BENCHMARK(BM_SolverStep)
     ->Args({1000, 0})
     ->Args({10000, 1})
     ->Args({10000, 0})
+    ->Args({30000, 1})
+    ->Args({100000, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -296,7 +310,7 @@ void BM_PlainCrowdStep(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_PlainCrowdStep)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainCrowdStep)->Arg(1000)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -104,19 +104,53 @@ SlotPool::~SlotPool() {
     SlotPool** end = slotPoolRegistry + slotPoolRegistryCount;
     slotPoolRegistryCount = static_cast<size_t>(std::remove(slotPoolRegistry, end, this) - slotPoolRegistry);
   }
-  for (auto& entry : slabs_) {
-    THRONG_UNPOISON(entry.second.begin, slabBytes_);
-    releaseSlab(entry.second.begin, slabBytes_, slabAlignment_);
-  }
+  for (auto& entry : slabs_) freeSlab(entry.second.begin, entry.second.slots);
   trim();
 }
 
+size_t SlotPool::bytesOf(size_t slots) const {
+  return slots == slotsPerSlab_ ? slabBytes_ : slotSize_ * slots;
+}
+
+size_t SlotPool::alignmentOf(size_t slots) const {
+  return slots == slotsPerSlab_ ? slabAlignment_ : alignment_;
+}
+
+void SlotPool::freeSlab(char* begin, size_t slots) {
+  const size_t bytes = bytesOf(slots);
+  THRONG_UNPOISON(begin, bytes);
+  releaseSlab(begin, bytes, alignmentOf(slots));
+  mapped_ -= bytes;
+  if (slots == slotsPerSlab_ && slabAlignment_ == kLargePage) largePageBytes_ -= bytes;
+}
+
 SlotPool::Slab& SlotPool::newSlab() {
-  char* begin = spare_ ? spare_ : allocateSlab(slabBytes_, slabAlignment_);
+  // A pool of large-page slabs starts small: slabs of a 32nd of the full one, then each as large
+  // as all the pool holds, while that keeps the pool within a full slab's worth.
+  size_t slots = slotsPerSlab_;
+  if (slabAlignment_ == kLargePage) {
+    size_t held = 0;
+    for (const auto& entry : slabs_) held += entry.second.slots;
+    const size_t small = std::max(std::max<size_t>(slotsPerSlab_ / 32, 1), held);
+    if (held + small <= slotsPerSlab_) slots = small;
+  }
+  char* begin = nullptr;
+  if (spare_ != nullptr && spareSlots_ >= slots) {
+    begin = spare_;
+    slots = spareSlots_;
+  } else {
+    if (spare_ != nullptr) freeSlab(spare_, spareSlots_);
+    const size_t bytes = bytesOf(slots);
+    begin = allocateSlab(bytes, alignmentOf(slots));
+    mapped_ += bytes;
+    if (slots == slotsPerSlab_ && slabAlignment_ == kLargePage) largePageBytes_ += bytes;
+  }
   spare_ = nullptr;
-  THRONG_POISON(begin, slabBytes_);
+  spareSlots_ = 0;
+  THRONG_POISON(begin, bytesOf(slots));
   Slab& slab = slabs_[begin];
   slab.begin = begin;
+  slab.slots = slots;
   slab.open = true;
   open_.push_back(&slab);
   return slab;
@@ -125,33 +159,50 @@ SlotPool::Slab& SlotPool::newSlab() {
 void SlotPool::dropSlab(std::map<const char*, Slab>::iterator slab) {
   open_.erase(std::remove(open_.begin(), open_.end(), &slab->second), open_.end());
   char* begin = slab->second.begin;
+  const size_t slots = slab->second.slots;
   slabs_.erase(slab);
   if (spare_ == nullptr) {
     spare_ = begin;
-    THRONG_POISON(begin, slabBytes_);
+    spareSlots_ = slots;
+    THRONG_POISON(begin, bytesOf(slots));
     return;
   }
-  THRONG_UNPOISON(begin, slabBytes_);
-  releaseSlab(begin, slabBytes_, slabAlignment_);
+  freeSlab(begin, slots);
 }
 
 void SlotPool::trim() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (spare_ == nullptr) return;
-  THRONG_UNPOISON(spare_, slabBytes_);
-  releaseSlab(spare_, slabBytes_, slabAlignment_);
+  freeSlab(spare_, spareSlots_);
   spare_ = nullptr;
+  spareSlots_ = 0;
 }
 
 size_t SlotPool::mappedBytes() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return (slabs_.size() + (spare_ ? 1 : 0)) * slabBytes_;
+  return mapped_;
+}
+
+size_t SlotPool::largePageBytes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+#if defined(THRONG_POOL_MAPS_LARGE_SLABS)
+  return largePageBytes_;
+#else
+  return 0;
+#endif
 }
 
 size_t SlotPool::mappedBytesOfAllPools() {
   std::lock_guard<std::mutex> lock(slotPoolRegistryLock);
   size_t bytes = 0;
   for (size_t i = 0; i < slotPoolRegistryCount; ++i) bytes += slotPoolRegistry[i]->mappedBytes();
+  return bytes;
+}
+
+size_t SlotPool::largePageBytesOfAllPools() {
+  std::lock_guard<std::mutex> lock(slotPoolRegistryLock);
+  size_t bytes = 0;
+  for (size_t i = 0; i < slotPoolRegistryCount; ++i) bytes += slotPoolRegistry[i]->largePageBytes();
   return bytes;
 }
 
@@ -168,7 +219,7 @@ void* SlotPool::allocate() {
   }
   Slab& slab = open_.empty() ? newSlab() : *open_.back();
   void* slot;
-  if (slab.fresh < slotsPerSlab_) {
+  if (slab.fresh < slab.slots) {
     slot = slab.begin + slotSize_ * slab.fresh++;
     THRONG_UNPOISON(slot, slotSize_);
   } else {
@@ -189,7 +240,7 @@ bool SlotPool::release(void* slot) {
   if (found == slabs_.begin()) return false;
   --found;
   Slab& slab = found->second;
-  if (static_cast<char*>(slot) >= slab.begin + slotSize_ * slotsPerSlab_) return false;
+  if (static_cast<char*>(slot) >= slab.begin + slotSize_ * slab.slots) return false;
   --live_;
   if (--slab.live == 0) {
     dropSlab(found);

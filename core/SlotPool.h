@@ -7,11 +7,14 @@
 /// Slots are handed out from the slab last used while it has room (a new slab's in address order),
 /// and a slab goes back to the system once its last slot is released, but for one emptied slab the
 /// pool keeps for its next new slab: a crowd built one agent at a time (each agent's records made
-/// and released in turn) then maps no slab per agent. trim() gives that one back too. A slab that fills whole large pages but for less than a slot
-/// (slotsPerLargePage() slots, say) is mapped as those pages, on a large page's boundary, and asks
-/// the system for large pages: a crowd's records, read every step, then take few of the
-/// processor's address translations. Thread-safe. Under the address sanitizer a released slot is
-/// poisoned until it is handed out again.
+/// and released in turn) then maps no slab per agent. trim() gives that one back too. A slab that
+/// fills whole large pages but for less than a slot (slotsPerLargePage() slots, say) is mapped as
+/// those pages, on a large page's boundary, and asks the system for large pages: a crowd's
+/// records, read every step, then take few of the processor's address translations. Such a pool
+/// starts small, so that a few records do not hold a large page: its first slabs come from the
+/// heap, a 32nd of the full slab and then each as large as all the pool holds, as long as the pool
+/// then holds no more than a full slab's worth; from then on every new slab is a full one. Thread-safe. Under the address
+/// sanitizer a released slot is poisoned until it is handed out again.
 
 #include <cstddef>
 #include <map>
@@ -56,25 +59,35 @@ class SlotPool {
   size_t liveSlots() const;
   /// The bytes of the slabs held, the kept empty one included.
   size_t mappedBytes() const;
+  /// The part of mappedBytes() mapped as large pages apart from the heap (a count of the heap's
+  /// use leaves it out; the rest of the slabs are in it).
+  size_t largePageBytes() const;
   /// Gives the kept empty slab back to the system.
   void trim();
   /// mappedBytes() summed over every pool alive in the process (the first 256 made).
   static size_t mappedBytesOfAllPools();
+  /// largePageBytes() summed over every pool alive in the process.
+  static size_t largePageBytesOfAllPools();
   /// trim() on every pool alive in the process.
   static void trimAllPools();
 
  private:
   struct Slab {
     char* begin = nullptr;
+    size_t slots = 0;          ///< slotsPerSlab_, or fewer for a first small slab
     size_t live = 0;           ///< slots handed out
     size_t fresh = 0;          ///< slots never handed out start at this index
     void* freeList = nullptr;  ///< released slots, each holding the next one's address
     bool open = false;         ///< in open_
   };
 
-  bool hasRoom(const Slab& slab) const { return slab.freeList != nullptr || slab.fresh < slotsPerSlab_; }
+  bool hasRoom(const Slab& slab) const { return slab.freeList != nullptr || slab.fresh < slab.slots; }
+  /// The bytes and the alignment of a slab of `slots` slots.
+  size_t bytesOf(size_t slots) const;
+  size_t alignmentOf(size_t slots) const;
   Slab& newSlab();
   void dropSlab(std::map<const char*, Slab>::iterator slab);
+  void freeSlab(char* begin, size_t slots);
 
   const size_t slotSize_;
   const size_t alignment_;
@@ -85,7 +98,10 @@ class SlotPool {
   std::map<const char*, Slab> slabs_;  ///< by their first byte
   std::vector<Slab*> open_;            ///< slabs that may have room, the one to use last
   char* spare_ = nullptr;              ///< an emptied slab kept for the next new one
+  size_t spareSlots_ = 0;
   size_t live_ = 0;
+  size_t mapped_ = 0;          ///< bytes of the slabs held, the spare included
+  size_t largePageBytes_ = 0;  ///< of which full slabs of large pages
 };
 
 /// The pool of T's records, `Slots` to a slab: made once, in static storage, and never destroyed

@@ -49,8 +49,8 @@ bool validChannel(int index) {
 
 // The keys that name a bone's custom values: its own, or those it borrowed; null for neither.
 const std::vector<std::string>* keysOf(const BoneNode& bone) {
-  if (bone.customNamesAttached != 0) return &bone.customDataNames;
-  if (bone.hasKeySource != 0) return &bone.keySourceNames;
+  if (bone.customNamesAttached != 0) return &bone.customDataNames.items();
+  if (bone.hasKeySource != 0) return &bone.keySourceNames.items();
   return nullptr;
 }
 

@@ -95,7 +95,20 @@ TEST(SlotPool, ASlabThatFillsALargePageStartsOnOne) {
   for (const Case& c : cases) {
     SlotPool pool(c.size, c.alignment, c.slots);
     EXPECT_EQ(pool.slabAlignment(), c.large ? kPage : c.alignment) << c.size << " x " << c.slots;
-    void* first = pool.allocate();
+    // A pool of large pages maps a full slab once its small first slabs are full.
+    std::vector<void*> before;
+    void* first = nullptr;
+    while (first == nullptr) {
+      const size_t mapped = pool.mappedBytes();
+      void* slot = pool.allocate();
+      if (!c.large || pool.mappedBytes() - mapped == kPage) {
+        first = slot;
+      } else {
+        before.push_back(slot);
+      }
+    }
+    EXPECT_LE(pool.mappedBytes(), 2 * kPage) << "small slabs of no more than a large page, then one";
+    const size_t slabs = pool.slabCount();
     void* second = pool.allocate();
     EXPECT_EQ(address(first) % pool.slabAlignment(), 0u) << c.size << " x " << c.slots;
     EXPECT_EQ(address(second), address(first) + pool.slotSize());
@@ -103,12 +116,49 @@ TEST(SlotPool, ASlabThatFillsALargePageStartsOnOne) {
     std::vector<void*> rest;
     for (size_t i = 2; i < c.slots; ++i) rest.push_back(pool.allocate());
     std::memset(rest.back(), 0x5a, pool.slotSize());
-    EXPECT_EQ(pool.slabCount(), 1u);
+    EXPECT_EQ(pool.slabCount(), slabs);
+    EXPECT_EQ(address(rest.back()), address(first) + (c.slots - 1) * pool.slotSize());
     pool.release(first);
     pool.release(second);
     for (void* slot : rest) pool.release(slot);
+    for (void* slot : before) pool.release(slot);
     EXPECT_EQ(pool.slabCount(), 0u);
   }
+}
+
+TEST(SlotPool, ALargePagePoolStartsWithSmallSlabsGrowingToAFullOne) {
+  constexpr size_t kPage = size_t{2} << 20;
+  // 64-byte slots, 32,768 to a full slab: first slabs of 1,024 slots (64 KB), then each as large
+  // as all the pool holds, until it holds 32,768.
+  SlotPool pool(64, 64, 32768);
+  const size_t slabSlots[] = {1024, 1024, 2048, 4096, 8192, 16384};
+  std::vector<void*> slots;
+  size_t held = 0;
+  for (size_t k = 0; k < sizeof(slabSlots) / sizeof(slabSlots[0]); ++k) {
+    slots.push_back(pool.allocate());
+    EXPECT_EQ(address(slots.back()) % 64, 0u);
+    held += slabSlots[k];
+    EXPECT_EQ(pool.slabCount(), k + 1);
+    EXPECT_EQ(pool.mappedBytes(), held * 64) << "slab " << k;
+    for (size_t i = 1; i < slabSlots[k]; ++i) slots.push_back(pool.allocate());
+    EXPECT_EQ(address(slots.back()), address(slots[slots.size() - slabSlots[k]]) + (slabSlots[k] - 1) * 64);
+  }
+  EXPECT_EQ(pool.largePageBytes(), 0u) << "the small slabs are the heap's";
+  slots.push_back(pool.allocate());
+  EXPECT_EQ(pool.mappedBytes(), 2 * kPage);
+  EXPECT_EQ(address(slots.back()) % kPage, 0u);
+  // Emptied, the pool keeps one slab; built one record at a time again, it maps nothing more.
+  for (void* slot : slots) pool.release(slot);
+  EXPECT_EQ(pool.slabCount(), 0u);
+  const size_t kept = pool.mappedBytes();
+  EXPECT_GE(kept, 1024u * 64);
+  for (int i = 0; i < 3; ++i) {
+    pool.release(pool.allocate());
+    EXPECT_EQ(pool.mappedBytes(), kept);
+  }
+  pool.trim();
+  EXPECT_EQ(pool.mappedBytes(), 0u);
+  EXPECT_EQ(pool.largePageBytes(), 0u);
 }
 
 TEST(SlotPool, ChurnAtAFullSlabNeitherLosesNorRepeatsSlots) {

@@ -532,6 +532,73 @@ TEST_F(DgTest, NamesClashByTheHostRule) {
   EXPECT_EQ(MFnDependencyNode(a).setName("probe8"), "probe9");
 }
 
+// Whether the node keeps a store for the plug's top-level attribute.
+bool keepsStore(const MPlug& p) {
+  const mhost::PlugRef& ref = mhost::Access::ref(p);
+  return ref.node->topStore(ref.attr->path.front()) != nullptr;
+}
+
+TEST_F(DgTest, ANodeKeepsNoStoreForAPlugUntilItIsSetConnectedOrComputed) {
+  MObject k = create("KindsNode", "k");
+  MObject chain = create("ChainNode", "c");
+  MObject feed = create("ChainNode", "f");
+  MObject fed = create("ChainNode", "d");
+  struct Case {
+    MObject node;
+    const char* plug;
+  };
+  const Case plugs[] = {{k, "count"}, {k, "offset"}, {k, "samples"}, {k, "records"}, {chain, "out"}, {chain, "in"}};
+  for (const Case& c : plugs) EXPECT_FALSE(keepsStore(plug(c.node, c.plug))) << c.plug << " of a new node";
+  // Reads give the defaults and make nothing.
+  EXPECT_EQ(plug(k, "count").asInt(), 7);
+  EXPECT_EQ(plug(k, "offsetY").asFloat(), 2.0f);
+  EXPECT_EQ(plug(k, "samples").numElements(), 0u);
+  EXPECT_EQ(plug(chain, "in").asDouble(), 0.0);
+  for (const Case& c : plugs) EXPECT_FALSE(keepsStore(plug(c.node, c.plug))) << c.plug << " read";
+  // A set value, a set child, a set element, a computed output, a connected input.
+  plug(k, "count").setInt(9);
+  plug(k, "offsetY").setFloat(5.0f);
+  plug(k, "samples").elementByLogicalIndex(3).setDouble(0.5);
+  EXPECT_EQ(plug(chain, "out").asDouble(), 10.0);
+  MDGModifier connect;
+  ASSERT_TRUE(connect.connect(plug(feed, "out"), plug(fed, "in")));
+  ASSERT_TRUE(connect.doIt());
+  for (const char* name : {"count", "offset", "samples"}) EXPECT_TRUE(keepsStore(plug(k, name))) << name;
+  for (const Case& c : {Case{k, "records"}, Case{fed, "out"}}) EXPECT_FALSE(keepsStore(plug(c.node, c.plug))) << c.plug;
+  // The computed output with the input it read, and both ends of the connection.
+  for (const Case& c : {Case{chain, "out"}, Case{chain, "in"}, Case{feed, "out"}, Case{fed, "in"}})
+    EXPECT_TRUE(keepsStore(plug(c.node, c.plug))) << MFnDependencyNode(c.node).name().asChar() << "." << c.plug;
+  EXPECT_EQ(plug(k, "count").asInt(), 9);
+  EXPECT_EQ(plug(k, "offsetX").asFloat(), 1.0f) << "the set child's siblings keep their defaults";
+  EXPECT_EQ(plug(k, "offsetY").asFloat(), 5.0f);
+  EXPECT_EQ(plug(k, "samples").elementByLogicalIndex(3).asDouble(), 0.5);
+
+  // A dynamic attribute the same way.
+  MFnNumericAttribute n;
+  MObject extra = n.create("extraValue", "ev", MFnNumericData::kDouble, 4.0);
+  ASSERT_TRUE(MFnDependencyNode(k).addAttribute(extra));
+  EXPECT_FALSE(keepsStore(plug(k, "extraValue")));
+  EXPECT_EQ(plug(k, "extraValue").asDouble(), 4.0);
+  plug(k, "extraValue").setDouble(6.0);
+  EXPECT_TRUE(keepsStore(plug(k, "extraValue")));
+  EXPECT_EQ(plug(k, "extraValue").asDouble(), 6.0);
+  EXPECT_EQ(plug(k, "count").asInt(), 9);
+}
+
+TEST_F(DgTest, ThreadsMakingTheSameStoreAtOnceGetOne) {
+  MObject node = create("KindsNode");
+  const MPlug amount = plug(node, "amount");
+  const mhost::PlugRef& ref = mhost::Access::ref(amount);
+  std::vector<mhost::PlugStore*> made(16, nullptr);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < made.size(); ++t)
+    threads.emplace_back([&ref, &made, t] { made[t] = ref.node->store(ref.attr, ref.indices, true); });
+  for (auto& thread : threads) thread.join();
+  ASSERT_NE(made[0], nullptr);
+  for (mhost::PlugStore* store : made) EXPECT_EQ(store, made[0]);
+  EXPECT_EQ(ref.node->topStore(ref.attr), made[0]);
+}
+
 TEST_F(DgTest, ConcurrentReadsOfCleanPlugsAgree) {
   std::vector<MObject> nodes;
   for (int i = 0; i < 64; ++i) {

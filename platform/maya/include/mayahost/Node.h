@@ -11,7 +11,6 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -40,6 +39,38 @@ struct PlugStore {
   void markDirtyTree();
   void markCleanTree();
   bool anyDirty() const;
+};
+
+/// The stores of a node's top-level attributes, by attribute index. As the host does, a node keeps
+/// no storage for a plug that was never set, connected or computed: a store is made on its first
+/// write (Node::store with `create`), and until then a read finds none and gives the attribute's
+/// default, as a new store would (no value, dirty). Each store is made alone and never moved,
+/// so a store found stays where it is while the node lives. Stores may be made by several threads
+/// at once; the table grows (dynamic attributes) only while no other thread uses the node.
+class StoreTable {
+ public:
+  StoreTable() = default;
+  explicit StoreTable(size_t count) { grow(count); }
+  ~StoreTable();
+  StoreTable(const StoreTable&) = delete;
+  StoreTable& operator=(const StoreTable&) = delete;
+
+  size_t size() const { return size_; }
+  /// The store at `i` (< size()), or null while none was made.
+  PlugStore* find(size_t i) const { return slots_[i].load(std::memory_order_acquire); }
+  /// The store at `i` (< size()), made when there is none.
+  PlugStore* make(size_t i) {
+    PlugStore* made = find(i);
+    return made ? made : makeSlow(i);
+  }
+  /// Room for `count` stores, those held kept.
+  void grow(size_t count);
+
+ private:
+  PlugStore* makeSlow(size_t i);
+
+  std::unique_ptr<std::atomic<PlugStore*>[]> slots_;
+  size_t size_ = 0;
 };
 
 /// A plain transform's component values (translate, rotate, scale, shear, rotate axis, the four
@@ -92,7 +123,7 @@ class Node final : public Object {
   Attribute* findAttribute(std::string_view name) const;
   int attributeCount() const;
   Attribute* attributeAt(int i) const;
-  const std::vector<AttributePtr>& dynamicAttributes() const { return dynamic_; }
+  const std::vector<AttributePtr>& dynamicAttributes() const;
   MStatus addDynamicAttribute(const AttributePtr& attribute);
   /// Takes the attribute off the node. Its record lives on with the node's, so that plugs still
   /// naming it stay safe to ask.
@@ -117,21 +148,29 @@ class Node final : public Object {
   /// Store of a plug; null when it does not exist and `create` is false.
   PlugStore* store(const Attribute* attr, const Indices& indices, bool create) {
     // A top-level attribute that is no array is its own store: the common case, kept in line.
-    if (attr && !attr->parent && !attr->array) return topStore(attr);
+    if (attr && !attr->parent && !attr->array) return topStore(attr, create);
     return storeOnPath(attr, indices, create);
   }
-  /// Store of a top-level attribute of this node; null when the attribute is not the node's.
-  PlugStore* topStore(const Attribute* attr) {
+  /// Store of a top-level attribute of this node; null when the attribute is not the node's, or
+  /// when its store was never made and `create` is false.
+  PlugStore* topStore(const Attribute* attr, bool create = false) {
     if (!attr || attr->index < 0) return nullptr;
     // Every reader and writer of a store comes here first: one that holds a component written
     // only to the kept block is brought up to date before it is seen, and one that a component
     // dirties may be cleaned by whoever asked.
     if ((storeWatch_.load(std::memory_order_acquire) & attr->storeWatch) != 0) noticeStoreUse(attr);
-    if (attr->dynamicOwner ? attr->dynamicOwner != this : attr->index >= cls_->attributeCount()) return nullptr;
-    size_t i = static_cast<size_t>(attr->index);
-    if (i < typeStoreCount_) return &typeStores_[i];
-    i -= typeStoreCount_;
-    return i < dynamicStores_.size() ? &dynamicStores_[i] : nullptr;
+    const size_t i = static_cast<size_t>(attr->index);
+    size_t slot;
+    if (attr->dynamicOwner) {
+      // Dynamic attributes take the slots after the type's, by index.
+      if (attr->dynamicOwner != this) return nullptr;
+      slot = cls_->storeCount + (i - cls_->attributes.size());
+      if (slot >= stores_.size()) return nullptr;
+    } else {
+      if (i >= cls_->storeSlots.size() || cls_->storeSlots[i] < 0) return nullptr;
+      slot = static_cast<size_t>(cls_->storeSlots[i]);
+    }
+    return create ? stores_.make(slot) : stores_.find(slot);
   }
   /// Calls fn for every existing store that the plug pattern names (-1 before the last array
   /// level stands for every element).
@@ -218,14 +257,16 @@ class Node final : public Object {
   /// a lock, and clears the bit after it.
   std::atomic<unsigned char> storeWatch_{0};
   const std::vector<Attribute*>* componentTargetsDirty_ = nullptr;
-  /// By attribute index (top-level attributes only): the type's in one block made with the node,
-  /// never moved; dynamic ones after them in a deque, so that adding one moves no store.
-  std::unique_ptr<PlugStore[]> typeStores_;
-  size_t typeStoreCount_ = 0;
-  std::deque<PlugStore> dynamicStores_;
-  std::vector<AttributePtr> dynamic_;
-  NameTable dynamicNames_;
-  std::vector<AttributePtr> removed_;  ///< dynamic attributes taken off, kept for plugs naming them
+  /// The type's top-level attributes' stores (NodeClass::storeSlots), then the dynamic
+  /// attributes' by index.
+  StoreTable stores_;
+  /// The node's own attributes, made with the first: most nodes have none.
+  struct DynamicAttributes {
+    std::vector<AttributePtr> present;
+    NameTable names;
+    std::vector<AttributePtr> removed;  ///< taken off, kept for plugs naming them
+  };
+  std::unique_ptr<DynamicAttributes> dynamic_;
   std::vector<Connection*> incoming_;
   std::vector<Connection*> outgoing_;
   std::vector<Node*> parents_;

@@ -72,6 +72,10 @@ class NodeClass : public std::enable_shared_from_this<NodeClass> {
   // Derived when the type is finished (finalize()).
   std::vector<std::vector<Attribute*>> dirtyTargets;  ///< what a change of attribute i dirties
   std::vector<char> isOutput;                         ///< something affects the attribute
+  /// storeSlots[i]: where a node keeps the store of attribute i (top-level attributes only, in
+  /// order); -1 for a child, whose value lives in its top-level ancestor's store.
+  std::vector<std::int32_t> storeSlots;
+  std::size_t storeCount = 0;  ///< the type's top-level attributes
 
   Attribute* find(std::string_view name) const { return lookup.find(name); }
   /// As find(name), with `hash` = nameHash(name).

@@ -6,6 +6,7 @@
 #include <maya/MPxNode.h>
 
 #include <algorithm>
+#include <cassert>
 
 namespace mhost {
 
@@ -70,10 +71,30 @@ bool PlugRef::fullyIndexed() const {
   return true;
 }
 
+StoreTable::~StoreTable() {
+  for (size_t i = 0; i < size_; ++i) delete slots_[i].load(std::memory_order_relaxed);
+}
+
+void StoreTable::grow(size_t count) {
+  if (count <= size_) return;
+  std::unique_ptr<std::atomic<PlugStore*>[]> slots(new std::atomic<PlugStore*>[count]);
+  for (size_t i = 0; i < count; ++i)
+    slots[i].store(i < size_ ? slots_[i].load(std::memory_order_relaxed) : nullptr, std::memory_order_relaxed);
+  slots_ = std::move(slots);
+  size_ = count;
+}
+
+PlugStore* StoreTable::makeSlow(size_t i) {
+  auto made = std::make_unique<PlugStore>();
+  PlugStore* expected = nullptr;
+  // Another thread may have made it meanwhile: its store is the one.
+  if (!slots_[i].compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) return expected;
+  return made.release();
+}
+
 Node::Node(NodeClass* cls, std::string name)
-    : cls_(cls), keepClass_(cls->weak_from_this().lock()), name_(std::move(name)) {
-  typeStoreCount_ = cls_->attributes.size();
-  typeStores_.reset(new PlugStore[typeStoreCount_]);
+    : cls_(cls), keepClass_(cls->weak_from_this().lock()), name_(std::move(name)), stores_(cls->storeCount) {
+  assert(cls_->storeSlots.size() == cls_->attributes.size() && "a node of a type not finalized");
   fnKinds_ = true;
   for (const NodeClass* c = cls_; c && fnKinds_; c = c->base) {
     std::uint64_t bits = 0;
@@ -160,16 +181,22 @@ bool Node::hasFn(MFn::Type type) const {
 Attribute* Node::findAttribute(std::string_view name) const {
   const std::uint64_t hash = nameHash(name);
   if (Attribute* a = cls_->find(name, hash)) return a;
-  return dynamicNames_.find(name, hash);
+  return dynamic_ ? dynamic_->names.find(name, hash) : nullptr;
 }
 
-int Node::attributeCount() const { return cls_->attributeCount() + static_cast<int>(dynamic_.size()); }
+const std::vector<AttributePtr>& Node::dynamicAttributes() const {
+  static const std::vector<AttributePtr> none;
+  return dynamic_ ? dynamic_->present : none;
+}
+
+int Node::attributeCount() const { return cls_->attributeCount() + static_cast<int>(dynamicAttributes().size()); }
 
 Attribute* Node::attributeAt(int i) const {
   if (i < 0) return nullptr;
   if (i < cls_->attributeCount()) return cls_->attributes[static_cast<size_t>(i)].get();
   size_t d = static_cast<size_t>(i - cls_->attributeCount());
-  return d < dynamic_.size() ? dynamic_[d].get() : nullptr;
+  const std::vector<AttributePtr>& present = dynamicAttributes();
+  return d < present.size() ? present[d].get() : nullptr;
 }
 
 MStatus Node::addDynamicAttribute(const AttributePtr& attribute) {
@@ -181,8 +208,10 @@ MStatus Node::addDynamicAttribute(const AttributePtr& attribute) {
   for (Attribute* a : all) {
     if (findAttribute(a->longName) || (!a->shortName.empty() && findAttribute(a->shortName))) return MS::kFailure;
   }
-  // Dynamic attributes get indices past every index used so far, never reused.
-  int next = static_cast<int>(typeStoreCount_ + dynamicStores_.size());
+  // Dynamic attributes get indices past every index used so far, never reused; their stores
+  // follow the type's in the same order.
+  if (!dynamic_) dynamic_ = std::make_unique<DynamicAttributes>();
+  int next = static_cast<int>(cls_->attributes.size() + (stores_.size() - cls_->storeCount));
   std::vector<Attribute*> added;
   std::vector<AttributePtr> owned{attribute};
   for (size_t i = 0; i < owned.size(); ++i) {
@@ -191,13 +220,13 @@ MStatus Node::addDynamicAttribute(const AttributePtr& attribute) {
   for (const AttributePtr& a : owned) {
     a->dynamicOwner = this;
     a->index = next++;
-    dynamic_.push_back(a);
+    dynamic_->present.push_back(a);
     // The first attribute to take a name keeps it, as a search in adding order would find.
-    dynamicNames_.set(a->longName, a.get(), false);
-    if (!a->shortName.empty()) dynamicNames_.set(a->shortName, a.get(), false);
+    dynamic_->names.set(a->longName, a.get(), false);
+    if (!a->shortName.empty()) dynamic_->names.set(a->shortName, a.get(), false);
   }
   attribute->rebuildPath();
-  dynamicStores_.resize(static_cast<size_t>(next) - typeStoreCount_);
+  stores_.grow(cls_->storeCount + (static_cast<size_t>(next) - cls_->attributes.size()));
   return MS::kSuccess;
 }
 
@@ -208,12 +237,13 @@ MStatus Node::removeDynamicAttribute(Attribute* attribute) {
     for (auto& c : doomed[i]->children) doomed.push_back(c.get());
   }
   if (PlugStore* store = topStore(attribute)) *store = PlugStore();
-  auto kept = std::stable_partition(dynamic_.begin(), dynamic_.end(), [&](const AttributePtr& a) {
+  std::vector<AttributePtr>& present = dynamic_->present;
+  auto kept = std::stable_partition(present.begin(), present.end(), [&](const AttributePtr& a) {
     return std::find(doomed.begin(), doomed.end(), a.get()) == doomed.end();
   });
-  removed_.insert(removed_.end(), kept, dynamic_.end());
-  dynamic_.erase(kept, dynamic_.end());
-  dynamicNames_.eraseAttributes(doomed);
+  dynamic_->removed.insert(dynamic_->removed.end(), kept, present.end());
+  present.erase(kept, present.end());
+  dynamic_->names.eraseAttributes(doomed);
   for (Attribute* a : doomed) {
     a->dynamicOwner = nullptr;
     a->index = -1;
@@ -222,7 +252,8 @@ MStatus Node::removeDynamicAttribute(Attribute* attribute) {
 }
 
 bool Node::ownsRemoved(const Attribute* attribute) const {
-  for (const AttributePtr& a : removed_) {
+  if (!dynamic_) return false;
+  for (const AttributePtr& a : dynamic_->removed) {
     if (a.get() == attribute) return true;
   }
   return false;
@@ -237,7 +268,7 @@ const std::vector<Attribute*>& Node::dirtyTargets(const Attribute* attribute) co
 
 PlugStore* Node::storeOnPath(const Attribute* attr, const Indices& indices, bool create) {
   if (!attr || attr->path.empty()) return nullptr;
-  PlugStore* s = topStore(attr->path.front());
+  PlugStore* s = topStore(attr->path.front(), create);
   if (!s) return nullptr;
   int arrayLevel = 0;
   for (size_t level = 0; level < attr->path.size(); ++level) {

@@ -59,6 +59,11 @@ void NodeClass::finalize() {
   for (auto& a : attributes) {
     if (!a->parent) a->rebuildPath();
   }
+  storeSlots.assign(n, -1);
+  storeCount = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (!attributes[i]->parent) storeSlots[i] = static_cast<std::int32_t>(storeCount++);
+  }
   isOutput.assign(n, 0);
   for (size_t i = 0; i < n; ++i) {
     for (Attribute* target : affects[i]) {

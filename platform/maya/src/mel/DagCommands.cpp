@@ -201,10 +201,12 @@ void copyStore(Node* from, const Attribute* fromAttr, Node* to, const Attribute*
   Indices none;
   none.resize(fromAttr->arrayDepth, -1);
   PlugStore* source = from->store(fromAttr, none, false);
-  PlugStore* target = source ? to->store(toAttr, none, true) : nullptr;
-  if (!target) return;
-  *target = source->deepCopy();
-  target->markDirtyTree();
+  // A plug the source never stored reads its default: so does the copy's.
+  PlugStore* target = to->store(toAttr, none, source != nullptr);
+  if (target) {
+    *target = source ? source->deepCopy() : PlugStore();
+    target->markDirtyTree();
+  }
   to->dropComponents();
 }
 
