@@ -5,6 +5,8 @@
 #include <maya/MFnNurbsCurveData.h>
 #include <maya/MPointArray.h>
 
+#include <utility>
+
 namespace throng {
 
 Mailbox<SimulationContext> currentSimulationContext;
@@ -61,6 +63,30 @@ void copyCurves(const MObjectArray& curves, size_t taskCount,
 }
 
 }  // namespace
+
+void SimulationContext::lendAgentArrays(AgentStepArrays* kept) {
+  std::swap(agentSpaces, kept->spaces);
+  std::swap(agentTypeIds, kept->typeIds);
+  std::swap(agentMatrices, kept->matrices);
+  std::swap(agentInverseMatrices, kept->inverseMatrices);
+  std::swap(agentDirections, kept->directions);
+  std::swap(agentPositions, kept->positions);
+  std::swap(agentSoundRanges, kept->soundRanges);
+  std::swap(agentSoundFreqs, kept->soundFreqs);
+  std::swap(agentVisionX, kept->visionX);
+  std::swap(agentVisionY, kept->visionY);
+  std::swap(agentColorIndices, kept->colorIndices);
+  std::swap(agentRoadProbes, kept->roadProbes);
+  std::swap(agentDynamic, kept->dynamic);
+  std::swap(agentMuteDynamic, kept->muteDynamic);
+  std::swap(agentMuteVision, kept->muteVision);
+  std::swap(agentMuteSound, kept->muteSound);
+}
+
+void SimulationContext::returnAgentArrays(AgentStepArrays* kept) {
+  lendAgentArrays(kept);
+  kept->spaces.clear();
+}
 
 void SimulationContext::copyCurvesForTasks(size_t taskCount) {
   copyCurves(roadCurves, taskCount, &roadTaskCurves);

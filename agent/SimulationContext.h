@@ -1,9 +1,11 @@
 #pragma once
 /// SimulationContext: the world of one solver step, what the decision evaluation, the sensors, the
 /// output application and the agents' pose choice read during one frame. The solver step makes it
-/// on its stack at the start of the step, fills it from the scene and the settings, allocates its
-/// per-agent-type tables with allocateTypeTables, publishes it in currentSimulationContext for the
-/// agents' `_SetPoseMsg`, and lets it go at the end of the step: nothing of it outlives the step.
+/// on its stack at the start of the step, takes the per-agent arrays' storage its brain kept
+/// (AgentStepArrays), fills it from the scene and the settings, allocates its per-agent-type tables
+/// with allocateTypeTables, publishes it in currentSimulationContext for the agents' `_SetPoseMsg`,
+/// gives the per-agent arrays back and lets the rest go at the end of the step: nothing else of it
+/// outlives the step.
 ///
 /// Per-agent arrays hold one entry per agent node in the order of the solver's scene walk (the
 /// step's agent and transform lists are the brain's kept walk's, lent for the step and given back);
@@ -50,6 +52,25 @@ class SceneActionGraph;
 class NeighbourLists;
 class NeighbourTree;
 
+/// The storage of a step's per-agent values (the agents' spaces, matrices and their rows, the
+/// settings copied for the step), kept by the brain from one step to the next: a step of a crowd
+/// then fills the memory the last one filled instead of pages the system hands out fresh, and sets
+/// no element it is about to overwrite. Between steps it holds the last step's numbers and no node
+/// handle (the spaces are emptied, their storage kept); it is freed with the brain that keeps it.
+struct AgentStepArrays {
+  MObjectArray spaces;
+  MIntArray typeIds;
+  MMatrixArray matrices, inverseMatrices;
+  MFloatVectorArray directions;
+  MFloatPointArray positions;
+  MFloatArray soundRanges;
+  MIntArray soundFreqs;
+  MFloatArray visionX, visionY;
+  MIntArray colorIndices;
+  MFloatArray roadProbes;
+  MIntArray dynamic, muteDynamic, muteVision, muteSound;
+};
+
 struct SimulationContext {
   /// Every array empty, every table unallocated, numbers 0; reads nothing from the scene.
   SimulationContext();
@@ -79,6 +100,12 @@ struct SimulationContext {
 
   /// The number of agent types the tables were made for.
   unsigned int typeCount() const;
+
+  /// Trades the per-agent arrays below (agentSpaces to agentMuteSound) with `kept`, storage and
+  /// values: the step takes the brain's kept arrays before it fills them and gives them back at
+  /// its end (then `kept` lets go of its spaces' handles, keeping their storage).
+  void lendAgentArrays(AgentStepArrays* kept);
+  void returnAgentArrays(AgentStepArrays* kept);
 
  private:
   /// The storage of the four tables that the references below name (made first, freed last).

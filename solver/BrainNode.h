@@ -20,6 +20,7 @@
 /// playback run. It owns them and frees them when they are replaced and when it is destroyed.
 
 #include "agent/AgentRecords.h"
+#include "agent/SimulationContext.h"
 #include "core/AttributeTable.h"
 #include "perception/DecisionScene.h"
 #include "motion/ActionTables.h"
@@ -115,6 +116,10 @@ class HrdBrain : public MPxNode {
   /// phase asks for the records of the agents ahead through them.
   std::vector<MObject> keptAgentNodes;
   std::vector<HrdAgent*> keptAgents;
+  /// The storage of the step's per-agent arrays (matrices, rows, settings), lent to each step's
+  /// context and given back at its end, so that a crowd's steps after its first touch no fresh
+  /// pages for them.
+  AgentStepArrays stepArrays;
 };
 
 /// Empties the brain's output smoothing memory and sends "_ResetMsg" to every HrdBrainPost.

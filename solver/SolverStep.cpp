@@ -385,6 +385,26 @@ class AgentLoan {
   StepSceneCache::Loan loan_;
 };
 
+// The brain's per-agent arrays, lent to the step's context and given back however the step ends,
+// unless a scene script deleted the brain (`node`): the context then frees them.
+class AgentArraysLoan {
+ public:
+  AgentArraysLoan(HrdBrain* brain, const MObject& node, SimulationContext* context)
+      : brain_(brain), node_(node), context_(context) {
+    context->lendAgentArrays(&brain->stepArrays);
+  }
+  ~AgentArraysLoan() {
+    if (!node_.isNull()) context_->returnAgentArrays(&brain_->stepArrays);
+  }
+  AgentArraysLoan(const AgentArraysLoan&) = delete;
+  AgentArraysLoan& operator=(const AgentArraysLoan&) = delete;
+
+ private:
+  HrdBrain* brain_;
+  MObject node_;
+  SimulationContext* context_;
+};
+
 // The per-agent records the brain keeps from step to step (its sense caches, action states and
 // output-filter memory), held by the step while it runs and given back at its end: a scene script
 // that an output runs may delete the brain, which must not take the records being read with it.
@@ -731,6 +751,7 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   StepSceneCache& kept = brain->sceneCache;
   gProfile.settingsRead = settingsStale(kept.settings);
   AgentLoan loan(&kept, brainNode, &context);
+  const AgentArraysLoan arrays(brain, brainNode, &context);
   fillAgents(&context, kept.scene.agents, kept.places, &kept.settings, &startGates, parallel);
   const size_t agentCount = context.agentNodes.length();
   gProfile.agents = agentCount;

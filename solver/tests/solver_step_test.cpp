@@ -222,34 +222,39 @@ TEST_F(SteppedCrowd, TheParallelAndTheSequentialPassGiveTheSameCrowd) {
 
 // What a fresh walk gives: every per-agent array of the context and the walk's lists, matrices bit
 // for bit.
+// Agent i's numbers of a context (matrices, rows, settings), bit for bit.
+std::string agentValueBits(const SimulationContext& c, unsigned int i) {
+  auto bits = [](const void* data, size_t size) {
+    std::string out;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t k = 0; k < size; ++k) {
+      char hex[3];
+      std::snprintf(hex, sizeof hex, "%02x", bytes[k]);
+      out += hex;
+    }
+    return out;
+  };
+  double m[4][4], inverse[4][4];
+  c.agentMatrices[i].get(m);
+  c.agentInverseMatrices[i].get(inverse);
+  const float place[7] = {c.agentDirections[i].x, c.agentDirections[i].y, c.agentDirections[i].z,
+                          c.agentPositions[i].x,  c.agentPositions[i].y,  c.agentPositions[i].z,
+                          c.agentPositions[i].w};
+  const float numbers[5] = {c.agentSoundRanges[i], c.agentVisionX[i], c.agentVisionY[i], c.agentRoadProbes[i], 0.0f};
+  const int switches[7] = {c.agentTypeIds[i], c.agentSoundFreqs[i], c.agentColorIndices[i], c.agentDynamic[i],
+                           c.agentMuteDynamic[i], c.agentMuteVision[i], c.agentMuteSound[i]};
+  return bits(m, sizeof m) + " " + bits(inverse, sizeof inverse) + " " + bits(place, sizeof place) + " " +
+         bits(numbers, sizeof numbers) + " " + bits(switches, sizeof switches);
+}
+
 std::string agentArrays(const SimulationContext& c, const StepWorld& world) {
   std::string text;
   auto name = [](const MObject& node) {
     return node.isNull() ? std::string("-") : std::string(MFnDependencyNode(node).name().asChar());
   };
-  auto bits = [](const void* data, size_t size) {
-    std::string out;
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < size; ++i) {
-      char hex[3];
-      std::snprintf(hex, sizeof hex, "%02x", bytes[i]);
-      out += hex;
-    }
-    return out;
-  };
   for (unsigned int i = 0; i < c.agentNodes.length(); ++i) {
-    double m[4][4], inverse[4][4];
-    c.agentMatrices[i].get(m);
-    c.agentInverseMatrices[i].get(inverse);
-    const float place[7] = {c.agentDirections[i].x, c.agentDirections[i].y, c.agentDirections[i].z,
-                            c.agentPositions[i].x,  c.agentPositions[i].y,  c.agentPositions[i].z,
-                            c.agentPositions[i].w};
-    const float numbers[5] = {c.agentSoundRanges[i], c.agentVisionX[i], c.agentVisionY[i], c.agentRoadProbes[i], 0.0f};
-    const int switches[8] = {c.agentTypeIds[i], c.agentSoundFreqs[i], c.agentColorIndices[i], c.agentDynamic[i],
-                              c.agentMuteDynamic[i], c.agentMuteVision[i], c.agentMuteSound[i], world.startGates[i]};
     text += name(c.agentNodes[i]) + " " + name(c.agentTransforms[i]) + " " + name(c.agentSpaces[i]) + " " +
-            bits(m, sizeof m) + " " + bits(inverse, sizeof inverse) + " " + bits(place, sizeof place) + " " +
-            bits(numbers, sizeof numbers) + " " + bits(switches, sizeof switches) + "\n";
+            agentValueBits(c, i) + " " + std::to_string(world.startGates[i]) + "\n";
   }
   for (const MObjectArray* list : {&world.decisions, &world.environment}) {
     for (unsigned int i = 0; i < list->length(); ++i) text += name((*list)[i]) + " ";
@@ -294,6 +299,21 @@ TEST_F(SteppedCrowd, TheKeptSceneWalkReadsWhatAFreshWalkReads) {
     EXPECT_EQ(agentArrays(kept, keptWorld), agentArrays(fresh, freshWorld));
     goTo(++frame);
     EXPECT_EQ(solverStepProfile().agents, fresh.agentNodes.length());
+    // The step's per-agent arrays stay with the brain: as long as the crowd, holding what the step
+    // read (what a fresh context reads), and no node handle.
+    AgentStepArrays stepped = brain()->stepArrays;
+    EXPECT_EQ(stepped.spaces.length(), 0u);
+    SimulationContext seen;
+    seen.lendAgentArrays(&stepped);
+    const unsigned int count = fresh.agentNodes.length();
+    for (const unsigned int length :
+         {seen.agentTypeIds.length(), seen.agentMatrices.length(), seen.agentInverseMatrices.length(),
+          seen.agentDirections.length(), seen.agentPositions.length(), seen.agentSoundRanges.length(),
+          seen.agentSoundFreqs.length(), seen.agentVisionX.length(), seen.agentVisionY.length(),
+          seen.agentColorIndices.length(), seen.agentRoadProbes.length(), seen.agentDynamic.length(),
+          seen.agentMuteDynamic.length(), seen.agentMuteVision.length(), seen.agentMuteSound.length()})
+      ASSERT_EQ(length, count);
+    for (unsigned int i = 0; i < count; ++i) EXPECT_EQ(agentValueBits(seen, i), agentValueBits(fresh, i)) << i;
   }
 }
 
@@ -493,6 +513,23 @@ TEST_F(ChangedMidStep, AShapeUnderAnotherTransformMovesThatTransform) {
                         MVector(before_[3][0], before_[3][1], before_[3][2]);
   EXPECT_NEAR((moved * before_.inverse()).z, 0.0, 1e-9);
   expectTheNextStepToWalkTheChangedScene();
+}
+
+// A script word that deletes the brain ends the step; the step's arrays, lent by the brain, go
+// with the step instead of back to the freed brain.
+TEST_F(ChangedMidStep, ABrainDeletedMidStepTakesNoArraysBack) {
+  goTo(1);
+  goTo(2);
+  ASSERT_EQ(brain()->stepArrays.matrices.length(), agents_.size());
+  mel("setAttr step_decision_walker.outputActive[1] 1; setAttr step_decision_walker.outputValue[1] 1;\n"
+      "setAttr -type \"string\" step_decision_walker.output[1] \"maya.mel:if (`objExists brain`) delete brain;\";\n");
+  goTo(3);
+  EXPECT_TRUE(named("brain").isNull());
+  // A new brain's first step makes the arrays anew.
+  mel("setAttr -type \"string\" step_decision_walker.output[1] \"\"; createNode HrdBrain -n brain;");
+  goTo(1);
+  goTo(2);
+  EXPECT_EQ(brain()->stepArrays.matrices.length(), agents_.size());
 }
 
 // The scene's agent info node and its lists up to their terminators.
