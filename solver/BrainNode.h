@@ -23,6 +23,7 @@
 #include "agent/SimulationContext.h"
 #include "core/AttributeTable.h"
 #include "perception/DecisionScene.h"
+#include "motion/ActionPlayback.h"
 #include "motion/ActionTables.h"
 #include "solver/StepSceneCache.h"
 
@@ -120,6 +121,9 @@ class HrdBrain : public MPxNode {
   /// context and given back at its end, so that a crowd's steps after its first touch no fresh
   /// pages for them.
   AgentStepArrays stepArrays;
+  /// The storage of the output phase's pose queue, lent to each step and empty between steps (a
+  /// step runs every pose it queued before it gives the queue back).
+  PoseQueue stepPoses;
 };
 
 /// Empties the brain's output smoothing memory and sends "_ResetMsg" to every HrdBrainPost.

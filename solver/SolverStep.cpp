@@ -52,6 +52,7 @@
 #include <chrono>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 namespace throng {
 namespace {
@@ -406,19 +407,22 @@ class AgentArraysLoan {
 };
 
 // The per-agent records the brain keeps from step to step (its sense caches, action states and
-// output-filter memory), held by the step while it runs and given back at its end: a scene script
-// that an output runs may delete the brain, which must not take the records being read with it.
+// output-filter memory, and the storage of the pose queue, empty between steps), held by the step
+// while it runs and given back at its end: a scene script that an output runs may delete the
+// brain, which must not take the records being read with it.
 struct BorrowedRecords {
   BorrowedRecords(HrdBrain* brain, const MObject& node) : brain_(brain), node_(node) {
     senseCaches.swap(brain->senseCaches);
     actionStates.swap(brain->actionStates);
     filterMemory.swap(brain->outputFilterMemory);
+    std::swap(poses, brain->stepPoses);
   }
   ~BorrowedRecords() {
     if (node_.isNull()) return;
     senseCaches.swap(brain_->senseCaches);
     actionStates.swap(brain_->actionStates);
     filterMemory.swap(brain_->outputFilterMemory);
+    std::swap(poses, brain_->stepPoses);
   }
   BorrowedRecords(const BorrowedRecords&) = delete;
   BorrowedRecords& operator=(const BorrowedRecords&) = delete;
@@ -426,6 +430,7 @@ struct BorrowedRecords {
   std::vector<AgentSenseCache> senseCaches;
   std::vector<AgentActionState> actionStates;
   std::vector<std::vector<float>> filterMemory;
+  PoseQueue poses;
 
  private:
   HrdBrain* brain_;
@@ -840,7 +845,7 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   // poses' bone writes wait for its end: then they run with each agent's bones asked for ahead, in
   // the host's pool with the pass on.
   stage = Clock::now();
-  PoseQueue poses;
+  PoseQueue& poses = records.poses;
   std::optional<MailboxScope<PoseQueue>> queued;
   if (posesMayWait(context, senseCaches, terrain, environment.zoneRepel)) {
     poses.reserve(agentCount);
