@@ -300,7 +300,8 @@ TEST_F(SteppedCrowd, TheKeptSceneWalkReadsWhatAFreshWalkReads) {
     goTo(++frame);
     EXPECT_EQ(solverStepProfile().agents, fresh.agentNodes.length());
     // The step's per-agent arrays stay with the brain: as long as the crowd, holding what the step
-    // read (what a fresh context reads), and no node handle.
+    // read (what a fresh context reads), and no node handle; its pose queue stays empty.
+    EXPECT_EQ(brain()->stepPoses.size(), 0u);
     AgentStepArrays stepped = brain()->stepArrays;
     EXPECT_EQ(stepped.spaces.length(), 0u);
     SimulationContext seen;
