@@ -5,10 +5,10 @@
 #include "core/Messages.h"
 #include "core/NodeTypeIds.h"
 #include "core/PlugValues.h"
+#include "core/PluginNodeIndex.h"
 #include "core/SceneGraph.h"
 
 #include <maya/MFn.h>
-#include <maya/MFnDependencyNode.h>
 #include <maya/MItDependencyNodes.h>
 #include <maya/MPlug.h>
 #include <maya/MTime.h>
@@ -24,9 +24,10 @@ void setTimePlug(const MObject& node, const char* name, const MTime& time) {
   if (!plug.isNull()) plug.setValue(value);
 }
 
-// The first node of each kind the driver reaches, in the scene's node order. One walk finds them
-// all: the order is the same under every iterator filter, so these are the nodes that separate
-// look-ups would find, at the price of one walk instead of four per frame.
+// The first node of each kind the driver reaches, in the scene's node order. The plug-in's node
+// index lists them in that order, so these are the nodes a walk of the scene (or separate look-ups)
+// would find, without walking the crowd's tens of thousands of host nodes twice a frame. They are
+// read before the driver pulls anything, as a walk would.
 struct DriverNodes {
   MObject meshDrive, global, brain, post;
 };
@@ -34,10 +35,10 @@ struct DriverNodes {
 DriverNodes findDriverNodes() {
   DriverNodes found;
   int missing = 4;
-  for (MItDependencyNodes it; missing > 0 && !it.isDone(); it.next()) {
-    const MObject node = it.item();
+  for (const PluginNodeEntry& entry : scenePluginNodes()) {
+    if (missing == 0) break;
     MObject* slot = nullptr;
-    switch (MFnDependencyNode(node).typeId().id()) {
+    switch (entry.typeId) {
       case kHrdMeshDriveTypeId:
         slot = &found.meshDrive;
         break;
@@ -54,7 +55,7 @@ DriverNodes findDriverNodes() {
         break;
     }
     if (slot != nullptr && slot->isNull()) {
-      *slot = node;
+      *slot = entry.node;
       --missing;
     }
   }

@@ -142,6 +142,23 @@ const SwitchCase kSwitchCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, FrameDriverSwitches, ::testing::ValuesIn(kSwitchCases),
                          [](const ::testing::TestParamInfo<SwitchCase>& info) { return info.param.name; });
 
+// The driver's nodes are those of the scene at each time change: one deleted or added since the
+// last frame is followed, the first of each kind still winning.
+TEST_F(FrameDriverTest, NodesDeletedOrAddedBetweenFramesAreFollowed) {
+  buildScene();
+  changeTo(1);
+  remove("brain");
+  remove("meshDrive");
+  node("HrdBrain", "newBrain");
+  node("HrdBrain", "laterBrain");
+  trace().clear();
+  changeTo(2);
+  node("HrdMeshDrive", "newMeshDrive");
+  changeTo(3);
+  EXPECT_EQ(trace(), (Lines{"newBrain.outTime 2", "post.output 2",  //
+                            "newMeshDrive._DriveMsg", "newBrain.outTime 3", "post.output 3"}));
+}
+
 TEST_F(FrameDriverTest, PauseKeepsTheTimesTheSolverAndPostStepLastSaw) {
   buildScene();
   changeTo(3);
