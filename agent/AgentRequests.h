@@ -15,6 +15,7 @@
 #include <maya/MObjectArray.h>
 #include <maya/MStringArray.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -62,6 +63,11 @@ struct AgentCacheStream {
   unsigned char cacheScale = 0;   ///< the settings node's `cacheScale` when the file was made
   /// Set by an agent whose record could not be written, or that the file does not hold whole.
   unsigned char failed = 0;
+  /// When reading: the file's records already read into memory (playback checks the frame whole
+  /// first), or null to read from `file`. Each agent reads its record at `floatsRead` and moves it on.
+  const float* floats = nullptr;
+  size_t floatCount = 0;
+  size_t floatsRead = 0;
 };
 
 extern Mailbox<MeshDriveRequest> meshDriveRequest;

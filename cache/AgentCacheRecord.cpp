@@ -197,9 +197,18 @@ void writeRecord(HrdAgent& agent, AgentCacheStream* stream) {
 void readRecord(HrdAgent& agent, AgentCacheStream* stream) {
   const CacheRecordSwitches switches = cacheRecordSwitches(*stream);
   const std::vector<BoneNode*> bones = bonesInRecordOrder(agent.skeleton());
-  FileFloatReader reader(stream->file);
   AgentCacheImage image;
-  if (!readCacheRecord(&reader, bones.size(), switches, &image)) {
+  bool whole;
+  if (stream->floats != nullptr) {
+    const size_t at = std::min(stream->floatsRead, stream->floatCount);
+    MemoryFloatReader reader(stream->floats + at, stream->floatCount - at);
+    whole = readCacheRecord(&reader, bones.size(), switches, &image);
+    stream->floatsRead = at + reader.consumed();
+  } else {
+    FileFloatReader reader(stream->file);
+    whole = readCacheRecord(&reader, bones.size(), switches, &image);
+  }
+  if (!whole) {
     stream->failed = 1;
     return;
   }

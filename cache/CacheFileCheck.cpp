@@ -16,7 +16,8 @@ constexpr bool kCacheCheckLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN
 
 }  // namespace
 
-bool agentFileHoldsRecords(std::FILE* file, const MObjectArray& agents, const CacheRecordSwitches& switches) {
+bool agentFileHoldsRecords(std::FILE* file, const MObjectArray& agents, const CacheRecordSwitches& switches,
+                           CheckedCacheFloats* floatsRead) {
   const long start = std::ftell(file);
   if (start < 0 || std::fseek(file, 0, SEEK_END) != 0) return false;
   const long end = std::ftell(file);
@@ -42,7 +43,9 @@ bool agentFileHoldsRecords(std::FILE* file, const MObjectArray& agents, const Ca
     const auto* agent = static_cast<const HrdAgent*>(MFnDependencyNode(agents[i]).userNode());
     whole = agent != nullptr && readCacheRecord(&reader, bonesInRecordOrder(agent->skeleton()).size(), switches, &image);
   }
-  return std::fseek(file, start, SEEK_SET) == 0 && whole;
+  floatsRead->data = floats.data();
+  floatsRead->count = read;
+  return whole;
 }
 
 }  // namespace throng

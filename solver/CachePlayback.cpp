@@ -85,11 +85,15 @@ CachePlayback playAgentCache() {
     stream.readMode = 1;
     stream.cacheTrans = settings.boneTranslates ? 1 : 0;
     stream.cacheScale = settings.agentScale ? 1 : 0;
-    // A file cut short is refused before any agent reads from it: the crowd stays as it was.
-    if (!agentFileHoldsRecords(file.get(), agents, cacheRecordSwitches(stream))) {
+    // A file cut short is refused before any agent reads from it: the crowd stays as it was. The
+    // agents then read their records from the checked floats, not from the file again.
+    CheckedCacheFloats checked;
+    if (!agentFileHoldsRecords(file.get(), agents, cacheRecordSwitches(stream), &checked)) {
       MGlobal::displayError((kFileTooShort + agentPath).c_str());
       return result;
     }
+    stream.floats = checked.data;
+    stream.floatCount = checked.count;
     {
       MailboxScope<AgentCacheStream> published(agentCacheStream, &stream);
       for (unsigned i = 0; i < agents.length(); ++i) pullPlug(agents[i], "_MatchADMsg");

@@ -231,8 +231,11 @@ TEST_F(CachePlaybackTest, FramesThatCannotBePlayedSayWhyAndTellTheBrainWhenToBre
     mel("setAttr throngGlobal.enableCache 1; setAttr throngGlobal.cacheVersion 155;");
     mel(c.settings);
     goTo(c.frame);
+    resetAgents();
+    const auto before = records();
     mhost::clearLog();
     const throng::CachePlayback result = throng::playAgentCache();
+    if (!c.played) EXPECT_EQ(records(), before) << "a frame not played changes no agent";
     EXPECT_EQ(result.played, c.played);
     EXPECT_EQ(result.enterBreak, c.enterBreak);
     EXPECT_EQ(errors(), c.errors);
