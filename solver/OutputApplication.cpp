@@ -1,11 +1,13 @@
 #include "solver/OutputApplication.h"
 
 #include "agent/SimulationContext.h"
+#include "motion/AgentTransformEdit.h"
 #include "motion/SceneActionTables.h"
 #include "perception/BrainTrace.h"
 #include "solver/ActionOutputs.h"
 #include "solver/Defuzzify.h"
 #include "solver/OutputInterpreter.h"
+#include "solver/OutputTargets.h"
 #include "solver/OutputWords.h"
 #include "solver/PinFollowOutputs.h"
 #include "solver/ScriptOutputs.h"
@@ -220,6 +222,10 @@ void planAgentOutputs(const SimulationContext& context, size_t agent, size_t typ
 // action words wrote, nor they the scene.
 void applyOutputPlan(SimulationContext* context, size_t agent, size_t type, AgentActionState* state,
                      const AgentOutputPlan& plan, FollowChoice* follow) {
+  // The transform words and the pose's root motion move a copy of the agent's transform, written
+  // before anything else acts on the agent and when the agent's outputs end.
+  AgentTransformEdit edit(&stepAgentTransform(*context, agent));
+  const MailboxScope<AgentTransformEdit> editing(agentTransformEditMailbox, &edit);
   const bool direct = context->simpleTransitions != 0;
   const bool proxy = type < context->actionTypes.size() && context->actionTypes[type].proxyEnabled == 1;
   Collected collected;
@@ -244,6 +250,7 @@ void applyOutputPlan(SimulationContext* context, size_t agent, size_t type, Agen
                          defaultAddSwitch(*context, type, k), type, -1.0f);
   }
 
+  edit.flush();
   runCollected(context, agent, collected);
   chooseMaster(collected.masters, follow);
 }
