@@ -96,6 +96,7 @@ struct StepScratch {
   std::vector<MObject> fullActions;
   std::vector<MObject> partialActions;
   std::vector<PlannedPose> poses;
+  std::vector<std::string> candidateNames;  ///< the exit choice's candidates' base names
 
   void clear() {
     blends.requested = false;
@@ -437,6 +438,35 @@ class AgentPoser : public PlaybackPoser {
       reads->settingsRead = true;
     }
     return reads->settings;
+  }
+
+  /// chooseActionExit with the exit choices and the candidates' names read once in the step.
+  void chooseExit(const MObject& current, MObjectArray* candidates, float frame, unsigned char* exitFlag,
+                  MObject* exit) {
+    AgentTypeActions::PlaybackReads* reads = readsOf(current);
+    if (reads == nullptr) {
+      chooseActionExit(current, candidates, frame, exitFlag, exit);
+      return;
+    }
+    if (!reads->exitsRead) {
+      reads->exits = readExitChoices(current);
+      reads->exitsRead = true;
+    }
+    const auto baseNameOf = [](const MObject& node) {
+      return actionNodeBaseName(MFnDependencyNode(node).name().asChar());
+    };
+    std::vector<std::string>& names = stepScratch().candidateNames;
+    names.resize(candidates->length());
+    for (unsigned int i = 0; i < candidates->length(); ++i) {
+      const MObject& candidate = (*candidates)[i];
+      AgentTypeActions::PlaybackReads* named = candidate.isNull() ? nullptr : readsOf(candidate);
+      if (named != nullptr && !named->baseNameRead) {
+        named->baseName = baseNameOf(candidate);
+        named->baseNameRead = true;
+      }
+      names[i] = named != nullptr ? named->baseName : candidate.isNull() ? std::string() : baseNameOf(candidate);
+    }
+    chooseActionExit(reads->exits, names, candidates, frame, exitFlag, exit);
   }
 
   SimulationContext* context() const { return context_; }
@@ -912,7 +942,7 @@ void answerSetPose(HrdAgent* agent, float agentScale) {
   }
   unsigned char exitFlag = 0;
   MObject exit;
-  chooseActionExit(current, &path, playback.actionFrame, &exitFlag, &exit);
+  poser.chooseExit(current, &path, playback.actionFrame, &exitFlag, &exit);
   // An exit choice's transition and its "stay" end the pose as the path's own choices do.
   if (!exit.isNull()) {
     transitionTo(exit);
