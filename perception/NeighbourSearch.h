@@ -6,10 +6,12 @@
 // the larger coordinates to the left and ceil(n/2) to the right, read left to right. Equal
 // coordinates are ordered by agent index, so the lists are a function of positions and ranges.
 //
-// That tree cuts flat crowds into slivers (a crowd a kilometre wide and ten metres high is split
-// on height as often as on x), which makes box queries slow. So the tree order is only computed,
-// as a rank per agent, and the boxes are searched in a second tree that always splits its widest
-// side; each list found there is put back into tree order by rank.
+// On the ground plane the boxes are searched in that tree itself, cut into buckets: its nodes are
+// runs of the tree order, so a query that visits them left to right finds its list in order. In
+// space that tree cuts flat crowds into slivers (a crowd a kilometre wide and ten metres high is
+// split on height as often as on x), which makes box queries slow; there the boxes are searched
+// in a second tree that always splits its widest side, and each list found there is put back
+// into tree order by rank.
 
 #include <cstddef>
 #include <cstdint>
@@ -81,14 +83,14 @@ class NeighbourLists {
   std::vector<int32_t> indices_;  // used_ entries in use, the rest is spare capacity
   size_t used_ = 0;
   std::vector<float> boxes_;  // working storage of a fill: the query boxes in tree order
+  std::vector<std::vector<int32_t>> runStores_;  // and the lists of each run filled side by side
 };
 
 /// Answers axis-aligned box queries over agent positions, in tree order (see above).
 ///
 /// Only agents whose range exceeds kMinimumHearableRange can be found; the others still take
-/// their place in the tree order. Building runs on one thread; a built tree may be queried from
-/// several threads at once as long as nobody rebuilds or clears it. Rebuilt from scratch for
-/// every build, never updated.
+/// their place in the tree order. A built tree may be queried from several threads at once as
+/// long as nobody rebuilds or clears it. Rebuilt from scratch for every build, never updated.
 class NeighbourTree {
  public:
   NeighbourTree();
@@ -98,9 +100,11 @@ class NeighbourTree {
 
   /// Builds over `positions` (agent index = position in the vector); `ranges` gives every agent's
   /// range and must be as long. Replaces the previous tree. Returns false, with the tree left
-  /// empty, when memory runs out; an empty input gives an empty tree and returns true.
+  /// empty, when memory runs out; an empty input gives an empty tree and returns true. With
+  /// `run`, crowds of kLeastParallelLists agents or more presort their axes side by side and
+  /// place the subtrees below the tree's top levels side by side: the same tree.
   bool build(const std::vector<AgentPosition>& positions, const std::vector<float>& ranges,
-             NeighbourAxes axes);
+             NeighbourAxes axes, const NeighbourParallelRun& run = NeighbourParallelRun());
 
   /// Releases the tree (the lists built from it stay valid). Clearing an empty tree does nothing.
   /// The storage stays with the object for the next build; destroying the object frees it.
@@ -139,9 +143,13 @@ class NeighbourTree {
   class Builder;
 
   template <int D>
-  bool buildAxes(const std::vector<AgentPosition>& positions, const std::vector<float>& ranges);
-  template <int D>
+  bool buildAxes(const std::vector<AgentPosition>& positions, const std::vector<float>& ranges,
+                 const NeighbourParallelRun& run);
+  template <int D, bool kOrdered>
   void query(const float* low, const float* high, Appender* out) const;
+  template <int D, bool kOrdered>
+  void queryRun(const std::vector<AgentPosition>& positions, const std::vector<float>& ranges, float* boxes,
+                size_t begin, size_t end, Appender* out, NeighbourLists* lists) const;
   template <int D>
   void fill(const std::vector<AgentPosition>& positions, const std::vector<float>& ranges, NeighbourLists* lists,
             const NeighbourParallelRun& run) const;
@@ -150,7 +158,8 @@ class NeighbourTree {
   std::vector<int32_t> treeOrder_;  // every agent, in tree order
   std::vector<Node> nodes_;         // search tree, depth first, the left child right after its parent
   std::vector<float> coords_;       // hearable points in search order, D floats each
-  std::vector<uint32_t> ranks_;     // their places in treeOrder_
+  std::vector<uint32_t> items_;     // their agent indices when ordered_, else their places in treeOrder_
+  bool ordered_ = false;            // the search tree is the tree order's own: queries need no sort
   std::unique_ptr<Scratch> scratch_;
 };
 
