@@ -144,7 +144,7 @@ size_t throngLists(const Crowd& c, bool space, throng::NeighbourTree* tree, thro
   return lists->totalEntries();
 }
 
-// The lists filled in runs on the host's pool must be the lists of one loop, stored alike.
+// The lists filled in runs on the host's pool must be the lists of one loop.
 void checkSameLists(size_t n, bool space) {
   const Crowd& c = crowdOf(n, space);
   throng::NeighbourTree tree;

@@ -438,7 +438,9 @@ class NeighbourTree::Builder {
 
 NeighbourLists::List NeighbourLists::list(size_t agent) const {
   assert(agent < agentCount());
-  return List{indices_.data() + spans_[agent].first, indices_.data() + spans_[agent].last};
+  const Span& span = spans_[agent];
+  const int32_t* first = blocks_[span.block].data() + span.first;
+  return List{first, first + span.size};
 }
 
 void NeighbourLists::clear() {
@@ -467,9 +469,15 @@ bool NeighbourTree::build(const std::vector<AgentPosition>& positions, const std
                           NeighbourAxes axes, const NeighbourParallelRun& run) {
   assert(positions.size() == ranges.size());
   assert(positions.size() < static_cast<size_t>(std::numeric_limits<int32_t>::max()));
-  clear();
   axes_ = axes;
-  if (positions.empty()) return true;
+  if (positions.empty()) {
+    clear();
+    return true;
+  }
+  // The arrays keep their sizes: a crowd of the same size overwrites them without clearing them
+  // first.
+  nodes_.clear();
+  ordered_ = false;
   return axes == NeighbourAxes::kSpace ? buildAxes<3>(positions, ranges, run) : buildAxes<2>(positions, ranges, run);
 }
 
@@ -550,13 +558,14 @@ void NeighbourTree::queryBox(const AgentPosition& low, const AgentPosition& high
   out->resize(appender.used);
 }
 
-// Queries the boxes of the places [begin, end) of the tree order into `out`, each agent's span
-// counted from the start of `out`. Agents queried in tree order ask about neighbouring boxes one
+// Queries the boxes of the places [begin, end) of the tree order into `out`, block `block` of
+// the lists. Agents queried in tree order ask about neighbouring boxes one
 // after the other, so the nodes they visit are still in the cache. Their boxes are gathered first
 // (into `boxes`, 2 * D floats a place), in one pass whose reads do not wait for one another.
 template <int D, bool kOrdered>
 void NeighbourTree::queryRun(const std::vector<AgentPosition>& positions, const std::vector<float>& ranges,
-                             float* boxes, size_t begin, size_t end, Appender* out, NeighbourLists* lists) const {
+                             float* boxes, size_t begin, size_t end, uint32_t block, Appender* out,
+                             NeighbourLists* lists) const {
   for (size_t p = begin; p < end; ++p) {
     const int32_t j = treeOrder_[p];
     const float r = ranges[j];
@@ -569,7 +578,7 @@ void NeighbourTree::queryRun(const std::vector<AgentPosition>& positions, const 
   for (size_t p = begin; p < end; ++p) {
     const size_t first = out->used;
     query<D, kOrdered>(boxes + p * 2 * D, boxes + p * 2 * D + D, out);
-    lists->spans_[treeOrder_[p]] = NeighbourLists::Span{first, out->used};
+    lists->spans_[treeOrder_[p]] = NeighbourLists::Span{first, static_cast<uint32_t>(out->used - first), block};
   }
 }
 
@@ -579,33 +588,34 @@ void NeighbourTree::fill(const std::vector<AgentPosition>& positions, const std:
   const size_t n = positions.size();
   lists->used_ = 0;
   if (nodes_.empty()) {
-    lists->spans_.assign(n, NeighbourLists::Span{0, 0});
+    lists->spans_.assign(n, NeighbourLists::Span{0, 0, 0});
     return;
   }
   lists->spans_.resize(n);
   lists->boxes_.resize(n * 2 * D);
   float* boxes = lists->boxes_.data();
   const auto queryRunOf = ordered_ ? &NeighbourTree::queryRun<D, true> : &NeighbourTree::queryRun<D, false>;
+  std::vector<std::vector<int32_t>>& blocks = lists->blocks_;
   if (!run || n < kLeastParallelLists) {
-    Appender appender{&lists->indices_, 0};
-    (this->*queryRunOf)(positions, ranges, boxes, 0, n, &appender, lists);
+    if (blocks.empty()) blocks.resize(1);
+    Appender appender{&blocks[0], 0};
+    (this->*queryRunOf)(positions, ranges, boxes, 0, n, 0, &appender, lists);
     lists->used_ = appender.used;
     return;
   }
-  // Runs of the tree order, each filling storage of its own with spans counted from its start;
-  // joined in run order they lie as one loop over the whole order would have laid them.
+  // Runs of the tree order side by side, each filling a block of its own: the lists of one loop
+  // over the whole order, cut where the runs meet.
   const size_t runLength = (n + kParallelListRuns - 1) / kParallelListRuns;
   const size_t runs = (n + runLength - 1) / runLength;
-  std::vector<std::vector<int32_t>>& stores = lists->runStores_;
-  if (stores.size() < runs) stores.resize(runs);
+  if (blocks.size() < runs) blocks.resize(runs);
   size_t used[kParallelListRuns] = {};
   // A run that runs out of memory says so here, on the calling thread.
   std::atomic<bool> outOfMemory{false};
   run(runs, [&](size_t r) {
     try {
-      Appender appender{&stores[r], 0};
-      (this->*queryRunOf)(positions, ranges, boxes, r * runLength, std::min(n, (r + 1) * runLength), &appender,
-                          lists);
+      Appender appender{&blocks[r], 0};
+      (this->*queryRunOf)(positions, ranges, boxes, r * runLength, std::min(n, (r + 1) * runLength),
+                          static_cast<uint32_t>(r), &appender, lists);
       used[r] = appender.used;
     } catch (const std::bad_alloc&) {
       outOfMemory = true;
@@ -614,20 +624,6 @@ void NeighbourTree::fill(const std::vector<AgentPosition>& positions, const std:
   if (outOfMemory) throw std::bad_alloc();
   size_t total = 0;
   for (size_t r = 0; r < runs; ++r) total += used[r];
-  if (lists->indices_.size() < total) lists->indices_.resize(total);
-  size_t offset = 0;
-  for (size_t r = 0; r < runs; ++r) {
-    if (used[r] != 0) std::memcpy(lists->indices_.data() + offset, stores[r].data(), used[r] * sizeof(int32_t));
-    if (offset != 0) {
-      const size_t last = std::min(n, (r + 1) * runLength);
-      for (size_t p = r * runLength; p < last; ++p) {
-        NeighbourLists::Span& span = lists->spans_[treeOrder_[p]];
-        span.first += offset;
-        span.last += offset;
-      }
-    }
-    offset += used[r];
-  }
   lists->used_ = total;
 }
 

@@ -48,8 +48,10 @@ struct KdTreeNode {
 /// threads; returns when every one has run. An empty function runs nothing in parallel.
 using NeighbourParallelRun = std::function<void(size_t count, const std::function<void(size_t)>& body)>;
 
-/// One list of agent indices per agent, stored back to back. Owned by whoever holds the solver
-/// step's context; a build replaces all lists at once and keeps the storage for the next build.
+/// One list of agent indices per agent, stored back to back in tree order: in one block, or in
+/// one block per run when runs of the tree order were filled side by side. Owned by whoever holds
+/// the solver step's context; a build replaces all lists at once and keeps the storage for the
+/// next build.
 class NeighbourLists {
  public:
   /// The agent indices of one list, in the order the tree query found them.
@@ -74,16 +76,17 @@ class NeighbourLists {
 
  private:
   friend class NeighbourTree;
-  // Lists are filled in tree order, not agent order, so each agent keeps where its list lies.
+  // Lists are filled in tree order, not agent order, so each agent keeps where its list lies:
+  // its block and its first entry there.
   struct Span {
     size_t first;
-    size_t last;
+    uint32_t size;
+    uint32_t block;
   };
   std::vector<Span> spans_;
-  std::vector<int32_t> indices_;  // used_ entries in use, the rest is spare capacity
+  std::vector<std::vector<int32_t>> blocks_;  // entries in use, then spare capacity
   size_t used_ = 0;
   std::vector<float> boxes_;  // working storage of a fill: the query boxes in tree order
-  std::vector<std::vector<int32_t>> runStores_;  // and the lists of each run filled side by side
 };
 
 /// Answers axis-aligned box queries over agent positions, in tree order (see above).
@@ -122,7 +125,7 @@ class NeighbourTree {
   /// Fills `lists` with the list of every agent: the hearable agents inside its box of half-width
   /// range around its position. `positions` and `ranges` must be those of the last build. With
   /// `run`, crowds of kLeastParallelLists agents or more are queried in runs of the tree order side
-  /// by side, each into storage of its own, then joined in order: the same lists, stored the same.
+  /// by side, each into a block of its own: the same lists.
   void fillLists(const std::vector<AgentPosition>& positions, const std::vector<float>& ranges,
                  NeighbourLists* lists, const NeighbourParallelRun& run = NeighbourParallelRun()) const;
 
@@ -149,7 +152,7 @@ class NeighbourTree {
   void query(const float* low, const float* high, Appender* out) const;
   template <int D, bool kOrdered>
   void queryRun(const std::vector<AgentPosition>& positions, const std::vector<float>& ranges, float* boxes,
-                size_t begin, size_t end, Appender* out, NeighbourLists* lists) const;
+                size_t begin, size_t end, uint32_t block, Appender* out, NeighbourLists* lists) const;
   template <int D>
   void fill(const std::vector<AgentPosition>& positions, const std::vector<float>& ranges, NeighbourLists* lists,
             const NeighbourParallelRun& run) const;

@@ -337,8 +337,7 @@ TEST(NeighbourSearch, ASecondBuildReplacesTheListsAndClearingKeepsThem) {
 }
 
 // A tree built and lists filled on other threads, started in reverse and all at once, give the
-// tree order and the lists of one loop, stored at the same places; a run that cannot be done
-// fails the whole build.
+// tree order and the lists of one loop; a run that cannot be done fails the whole build.
 TEST(NeighbourSearch, ListsFilledInParallelRunsAreTheListsOfOneLoop) {
   const NeighbourParallelRun threads = [](size_t count, const std::function<void(size_t)>& body) {
     std::vector<std::thread> started;
@@ -360,12 +359,7 @@ TEST(NeighbourSearch, ListsFilledInParallelRunsAreTheListsOfOneLoop) {
     EXPECT_EQ(tree.treeOrder(), loopOrder);
     ASSERT_EQ(runs.agentCount(), loop.agentCount());
     ASSERT_EQ(runs.totalEntries(), loop.totalEntries());
-    const int32_t* loopBase = loop.list(static_cast<size_t>(tree.treeOrder().front())).first;
-    const int32_t* runsBase = runs.list(static_cast<size_t>(tree.treeOrder().front())).first;
-    for (size_t j = 0; j < p.size(); ++j) {
-      ASSERT_EQ(listOf(runs, j), listOf(loop, j)) << "agent " << j;
-      ASSERT_EQ(runs.list(j).first - runsBase, loop.list(j).first - loopBase) << "agent " << j;
-    }
+    for (size_t j = 0; j < p.size(); ++j) ASSERT_EQ(listOf(runs, j), listOf(loop, j)) << "agent " << j;
   }
   // Work on other threads that runs out of memory, in the tree's build or in the lists' fill:
   // the build reports it and leaves no lists. Each call of the runner fails in turn.
