@@ -411,7 +411,7 @@ void crowdSizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK_CAPTURE(BM_ThrongLists, ground, false, false)->Apply(crowdSizes);
 BENCHMARK_CAPTURE(BM_ThrongLists, ground_pooled, false, true)->Apply(crowdSizes);
-BENCHMARK_CAPTURE(BM_NanoflannLists, ground, false)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NanoflannLists, ground, false)->Apply(crowdSizes);
 BENCHMARK_CAPTURE(BM_ThrongLists, space, true, false)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ThrongLists, space_pooled, true, true)
     ->Arg(10000)
@@ -419,7 +419,7 @@ BENCHMARK_CAPTURE(BM_ThrongLists, space_pooled, true, true)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_NanoflannLists, space, true)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_NanoflannRadius, ground, false)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NanoflannRadius, ground, false)->Apply(crowdSizes);
 BENCHMARK_CAPTURE(BM_NanoflannRadius, space, true)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ThrongBuildOnly, ground, false, false)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ThrongBuildOnly, ground_pooled, false, true)
