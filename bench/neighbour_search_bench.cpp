@@ -232,8 +232,8 @@ void BM_ThrongBuildOnly(benchmark::State& state, bool space, bool pooled) {
   const throng::NeighbourParallelRun run = pooled ? throng::runOnHostPool : throng::NeighbourParallelRun();
   throng::NeighbourTree tree;
   for (auto _ : state) {
-    tree.build(c.positions, c.ranges, space ? throng::NeighbourAxes::kSpace : throng::NeighbourAxes::kGroundPlane,
-               run);
+    tree.build(c.positions, c.ranges,
+               space ? throng::NeighbourAxes::kSpace : throng::NeighbourAxes::kGroundPlane, run);
     benchmark::ClobberMemory();
   }
 }
@@ -244,7 +244,8 @@ void BM_ThrongFillOnly(benchmark::State& state, bool space, bool pooled) {
   const Crowd& c = crowdOf(n, space);
   const throng::NeighbourParallelRun run = pooled ? throng::runOnHostPool : throng::NeighbourParallelRun();
   throng::NeighbourTree tree;
-  tree.build(c.positions, c.ranges, space ? throng::NeighbourAxes::kSpace : throng::NeighbourAxes::kGroundPlane);
+  tree.build(c.positions, c.ranges,
+             space ? throng::NeighbourAxes::kSpace : throng::NeighbourAxes::kGroundPlane);
   throng::NeighbourLists lists;
   for (auto _ : state) {
     tree.fillLists(c.positions, c.ranges, &lists, run);
@@ -384,7 +385,8 @@ void BM_ThrongListsOnFreeCores(benchmark::State& state) {
 // The pool's own cost: one region of as many empty tasks as a fill has runs.
 void BM_PoolEmptyRegion(benchmark::State& state) {
   for (auto _ : state) {
-    throng::runOnHostPool(throng::NeighbourTree::kParallelListRuns, [](size_t i) { benchmark::DoNotOptimize(i); });
+    throng::runOnHostPool(throng::NeighbourTree::kParallelListRuns,
+                          [](size_t i) { benchmark::DoNotOptimize(i); });
   }
 }
 
@@ -421,13 +423,19 @@ BENCHMARK_CAPTURE(BM_ThrongLists, space_pooled, true, true)
 BENCHMARK_CAPTURE(BM_NanoflannLists, space, true)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_NanoflannRadius, ground, false)->Apply(crowdSizes);
 BENCHMARK_CAPTURE(BM_NanoflannRadius, space, true)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ThrongBuildOnly, ground, false, false)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ThrongBuildOnly, ground, false, false)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ThrongBuildOnly, ground_pooled, false, true)
     ->Arg(10000)
     ->Arg(100000)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ThrongFillOnly, ground, false, false)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ThrongFillOnly, ground, false, false)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ThrongFillOnly, ground_pooled, false, true)
     ->Arg(10000)
     ->Arg(100000)
@@ -445,7 +453,10 @@ BENCHMARK_CAPTURE(BM_NanoflannBuildOnly, ground, false)
     ->Arg(10000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ThrongBuildOnly, space, true, false)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ThrongBuildOnly, space, true, false)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_NanoflannBuildOnly, space, true)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

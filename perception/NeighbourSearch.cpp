@@ -56,17 +56,17 @@ inline uint32_t pickSlot(uint32_t isLeft, uint32_t left, uint32_t right) {
 // Working storage of a build, kept from one build to the next: the solver builds every frame,
 // and fresh blocks of this size would be paid for in page faults each time.
 struct NeighbourTree::Scratch {
-  std::vector<float> coords[3];        // by agent index, per axis
-  std::vector<uint32_t> rank[3];       // place of each agent in the presorted order of an axis
-  std::vector<uint32_t> order[3];      // agent indices presorted on each axis
+  std::vector<float> coords[3];    // by agent index, per axis
+  std::vector<uint32_t> rank[3];   // place of each agent in the presorted order of an axis
+  std::vector<uint32_t> order[3];  // agent indices presorted on each axis
   // Runs of the tree-order build, two buffers per axis: agents with their presort ranks.
   struct Ranked {
     uint32_t id;
     uint32_t rank[3];
   };
   std::vector<Ranked> ranked[3][2];
-  std::vector<uint32_t> search[3][2];  // runs of the search tree build (findable agents only)
-  std::vector<uint32_t> place;         // place of each agent in the tree order
+  std::vector<uint32_t> search[3][2];    // runs of the search tree build (findable agents only)
+  std::vector<uint32_t> place;           // place of each agent in the tree order
   std::vector<uint32_t> findableBefore;  // findable agents before each place of the tree order
   std::vector<uint8_t> findable;
   // The radix sort's buffers, one set per axis so that the axes are sorted side by side.
@@ -98,7 +98,8 @@ void sortDescending(const std::vector<float>& values, uint32_t* order, uint32_t*
   }
   std::fill(counts, counts + kRadixPasses * kRadixDigits, 0u);
   for (size_t i = 0; i < n; ++i) {
-    for (int p = 0; p < kRadixPasses; ++p) ++counts[p * kRadixDigits + ((keys[i] >> kRadixShift[p]) & (kRadixDigits - 1))];
+    for (int p = 0; p < kRadixPasses; ++p)
+      ++counts[p * kRadixDigits + ((keys[i] >> kRadixShift[p]) & (kRadixDigits - 1))];
   }
   uint32_t* srcKey = keys;
   uint32_t* srcId = order;
@@ -150,7 +151,10 @@ class NeighbourTree::Builder {
  public:
   Builder(NeighbourTree* tree, Scratch* scratch, const std::vector<AgentPosition>& positions,
           const std::vector<float>& ranges, const NeighbourParallelRun& parallel)
-      : tree_(tree), s_(*scratch), ranges_(ranges), n_(positions.size()),
+      : tree_(tree),
+        s_(*scratch),
+        ranges_(ranges),
+        n_(positions.size()),
         parallel_(n_ >= kLeastParallelLists ? parallel : NeighbourParallelRun()) {
     for (int a = 0; a < D; ++a) {
       s_.coords[a].resize(n_);
@@ -162,7 +166,8 @@ class NeighbourTree::Builder {
   void run() {
     for (int a = 0; a < D; ++a) {
       Scratch::SortBuffers& b = s_.sorting[a];
-      for (std::vector<uint32_t>* v : {&s_.order[a], &s_.rank[a], &b.keys, &b.keysSpare, &b.idsSpare}) v->resize(n_);
+      for (std::vector<uint32_t>* v : {&s_.order[a], &s_.rank[a], &b.keys, &b.keysSpare, &b.idsSpare})
+        v->resize(n_);
       s_.ranked[a][0].resize(n_);
       s_.ranked[a][1].resize(n_);
       b.counts.resize(kRadixPasses * kRadixDigits);
@@ -171,7 +176,8 @@ class NeighbourTree::Builder {
     runEach(D, [this](size_t a) {
       Scratch::SortBuffers& b = s_.sorting[a];
       uint32_t* order = s_.order[a].data();
-      sortDescending(s_.coords[a], order, b.keys.data(), b.keysSpare.data(), b.idsSpare.data(), b.counts.data());
+      sortDescending(s_.coords[a], order, b.keys.data(), b.keysSpare.data(), b.idsSpare.data(),
+                     b.counts.data());
       uint32_t* rank = s_.rank[a].data();
       for (size_t p = 0; p < n_; ++p) rank[order[p]] = static_cast<uint32_t>(p);
     });
@@ -478,7 +484,8 @@ bool NeighbourTree::build(const std::vector<AgentPosition>& positions, const std
   // first.
   nodes_.clear();
   ordered_ = false;
-  return axes == NeighbourAxes::kSpace ? buildAxes<3>(positions, ranges, run) : buildAxes<2>(positions, ranges, run);
+  return axes == NeighbourAxes::kSpace ? buildAxes<3>(positions, ranges, run)
+                                       : buildAxes<2>(positions, ranges, run);
 }
 
 void NeighbourTree::clear() {
@@ -578,7 +585,8 @@ void NeighbourTree::queryRun(const std::vector<AgentPosition>& positions, const 
   for (size_t p = begin; p < end; ++p) {
     const size_t first = out->used;
     query<D, kOrdered>(boxes + p * 2 * D, boxes + p * 2 * D + D, out);
-    lists->spans_[treeOrder_[p]] = NeighbourLists::Span{first, static_cast<uint32_t>(out->used - first), block};
+    lists->spans_[treeOrder_[p]] =
+        NeighbourLists::Span{first, static_cast<uint32_t>(out->used - first), block};
   }
 }
 
@@ -645,7 +653,8 @@ void NeighbourTree::fillLists(const std::vector<AgentPosition>& positions, const
 namespace {
 
 bool buildLists(const std::vector<AgentPosition>& positions, const std::vector<float>& ranges,
-                NeighbourAxes axes, NeighbourTree* tree, NeighbourLists* lists, const NeighbourParallelRun& run) {
+                NeighbourAxes axes, NeighbourTree* tree, NeighbourLists* lists,
+                const NeighbourParallelRun& run) {
   if (!tree->build(positions, ranges, axes, run)) {
     lists->clear();
     return false;

@@ -154,8 +154,8 @@ class NeighbourTree {
   void queryRun(const std::vector<AgentPosition>& positions, const std::vector<float>& ranges, float* boxes,
                 size_t begin, size_t end, uint32_t block, Appender* out, NeighbourLists* lists) const;
   template <int D>
-  void fill(const std::vector<AgentPosition>& positions, const std::vector<float>& ranges, NeighbourLists* lists,
-            const NeighbourParallelRun& run) const;
+  void fill(const std::vector<AgentPosition>& positions, const std::vector<float>& ranges,
+            NeighbourLists* lists, const NeighbourParallelRun& run) const;
 
   NeighbourAxes axes_ = NeighbourAxes::kSpace;
   std::vector<int32_t> treeOrder_;  // every agent, in tree order
