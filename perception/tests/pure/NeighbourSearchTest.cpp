@@ -350,6 +350,9 @@ TEST(NeighbourSearch, ListsFilledInParallelRunsAreTheListsOfOneLoop) {
     Ranges r;
     for (unsigned seed = 3; seed < 6; ++seed) makeCrowd(seed, &p, &r);  // 6,000 agents
     ASSERT_GE(p.size(), NeighbourTree::kLeastParallelLists);
+    // A few agents nobody can find, wherever they fall in the tree order.
+    for (size_t j : {17u, 2500u, 5999u}) p[j].x = NAN;
+    p[4000].z = NAN;
     NeighbourTree tree;
     NeighbourLists loop, runs;
     ASSERT_TRUE(build(p, r, space, &tree, &loop));
