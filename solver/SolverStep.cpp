@@ -587,7 +587,9 @@ void buildNeighbourLists(SimulationContext* c, bool inSpace, bool parallel) {
     buildNeighbourLists2D(positions, ranges, &c->neighbourTree, &c->agentNeighbours, run);
 }
 
-// The avoidance pass: positions and ranges of this moment, then every agent pushed apart.
+// The avoidance pass: positions and ranges of this moment, then every agent pushed apart. The
+// matrices are read from the host in agent order; their inverses and positions are worked out
+// afterwards (in the host's pool for a large crowd with the pass on).
 void avoidNeighbours(SimulationContext* c, const MObject& global, bool inSpace, bool parallel) {
   const float strength = plugFloat(global, "avdSpd");
   std::vector<float> scales;
@@ -603,17 +605,17 @@ void avoidNeighbours(SimulationContext* c, const MObject& global, bool inSpace, 
     const MObject transform = c->agentTransforms[i];
     bool joined = false;
     spaces.spaceOf(transform, &joined);
-    const MMatrix m = agentMatrixOf(agent, joined);
-    c->agentMatrices[i] = m;
-    c->agentInverseMatrices[i] = m.inverse();
-    c->agentPositions[i] =
-        MFloatPoint(static_cast<float>(m[3][0]), static_cast<float>(m[3][1]), static_cast<float>(m[3][2]), 1.0f);
-    c->agentSoundRanges[i] *= agentPlug(agent, AgentSetting::kSmRRatio).asFloat();
-    // The scale the agent keeps while its plug is not dirtied, as the poses read it.
+    c->agentMatrices[i] = agentMatrixOf(agent, joined);
+    // The ratio and the scale as the agent keeps them while their plugs are not dirtied (the
+    // poses read the same scale).
     HrdAgent* const known = stepAgentObject(*c, i);
+    c->agentSoundRanges[i] *= known != nullptr ? known->stepSettings().smRRatio
+                                               : agentPlug(agent, AgentSetting::kSmRRatio).asFloat();
     scales.push_back(known != nullptr ? known->keptScale()
                                       : agentPlug(agent, AgentSetting::kAgentScale).asFloat());
   }
+  // An agent gone keeps the matrix it was read with: out of every list, its rows say nothing.
+  deriveMatrixRows(c, parallel);
   buildNeighbourLists(c, inSpace, parallel);
   pushApartNeighbours(c, strength, scales, !inSpace);
   c->neighbourTree.clear();
