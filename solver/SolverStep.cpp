@@ -590,10 +590,14 @@ void buildNeighbourLists(SimulationContext* c, bool inSpace, bool parallel) {
 // The avoidance pass: positions and ranges of this moment, then every agent pushed apart. The
 // matrices are read from the host in agent order; their inverses and positions are worked out
 // afterwards (in the host's pool for a large crowd with the pass on).
-void avoidNeighbours(SimulationContext* c, const MObject& global, bool inSpace, bool parallel) {
+void avoidNeighbours(SimulationContext* c, const MObject& global, const KeptAgentPlaces& places, bool inSpace,
+                     bool parallel) {
   const float strength = plugFloat(global, "avdSpd");
   std::vector<float> scales;
   SpaceFinder spaces;
+  // Each kept space is asked once whether it joins the world now.
+  std::vector<uint8_t> joins(places.spaces.length());
+  for (unsigned int s = 0; s < places.spaces.length(); ++s) joins[s] = plugBool(places.spaces[s], "joinWorld") ? 1 : 0;
   for (unsigned int i = 0; i < c->agentNodes.length(); ++i) {
     const MObject& agent = c->agentNodes[i];
     if (agent.isNull()) {
@@ -602,13 +606,23 @@ void avoidNeighbours(SimulationContext* c, const MObject& global, bool inSpace, 
       scales.push_back(1.0f);
       continue;
     }
-    const MObject transform = c->agentTransforms[i];
-    bool joined = false;
-    spaces.spaceOf(transform, &joined);
-    c->agentMatrices[i] = agentMatrixOf(agent, joined);
+    // While the scene holds the walk's nodes and parents, the agent's place is the kept one.
+    HrdAgent* const known = i < places.spaceIndices.size() ? stepAgentObject(*c, i) : nullptr;
+    if (known != nullptr) {
+      const int32_t space = places.spaceIndices[i];
+      if (space >= 0 && joins[static_cast<size_t>(space)] != 0)
+        inclusiveMatrixOf(agent, &c->agentMatrices[i]);
+      else
+        c->agentMatrices[i] = places.composes[i] != 0
+                                  ? MFnTransform(c->agentTransforms[i]).transformation().asMatrix()
+                                  : MMatrix();
+    } else {
+      bool joined = false;
+      spaces.spaceOf(c->agentTransforms[i], &joined);
+      c->agentMatrices[i] = agentMatrixOf(agent, joined);
+    }
     // The ratio and the scale as the agent keeps them while their plugs are not dirtied (the
     // poses read the same scale).
-    HrdAgent* const known = stepAgentObject(*c, i);
     c->agentSoundRanges[i] *= known != nullptr ? known->stepSettings().smRRatio
                                                : agentPlug(agent, AgentSetting::kSmRRatio).asFloat();
     scales.push_back(known != nullptr ? known->keptScale()
@@ -941,7 +955,7 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   }
   updateGeoVisibility(environment.geoVisInfoNodes, context);
   if (listens) context.neighbourTree.clear();
-  if (globalElement(global, "boolMaster", kBoolMasterExtraPass)) avoidNeighbours(&context, global, inSpace, parallel);
+  if (globalElement(global, "boolMaster", kBoolMasterExtraPass)) avoidNeighbours(&context, global, kept.places, inSpace, parallel);
   // The scene author's scripts may delete the brain: the lists go back before they run.
   loan.end();
   if (!global.isNull()) runHooksAfterFrame(global);
