@@ -631,7 +631,10 @@ void avoidNeighbours(SimulationContext* c, const MObject& global, const KeptAgen
   // An agent gone keeps the matrix it was read with: out of every list, its rows say nothing.
   deriveMatrixRows(c, parallel);
   buildNeighbourLists(c, inSpace, parallel);
-  pushApartNeighbours(c, strength, scales, !inSpace);
+  // Below a few thousand agents the tasks cost more than they save.
+  constexpr unsigned int kPooledPushes = 2048;
+  const bool pooled = parallel && c->agentNodes.length() >= kPooledPushes;
+  pushApartNeighbours(c, strength, scales, !inSpace, pooled ? NeighbourParallelRun(runOnHostPool) : NeighbourParallelRun());
   c->neighbourTree.clear();
 }
 
