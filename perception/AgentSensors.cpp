@@ -44,8 +44,7 @@ void applyMask(MIntArray* mask, bool* ready, float lower, float upper, SensorRea
   if (!*ready) {
     // A fresh mask in the storage of the last one.
     mask->clear();
-    mask->setLength(static_cast<unsigned int>(values.size()));
-    for (unsigned int k = 0; k < mask->length(); ++k) (*mask)[k] = 0;
+    for (size_t i = 0; i < values.size(); ++i) mask->append(0);
     *ready = true;
   }
   size_t kept = 0;
@@ -85,7 +84,8 @@ bool gatherHeard(const SimulationContext& context, const SensorGatherBuffers& ga
                  size_t agent) {
   if (cache->nothingHeard) return false;
   if (cache->heardPositions.length() > 0) return true;
-  const std::vector<int32_t> heard = heardNeighbours(context, agent);
+  thread_local std::vector<int32_t> heard;
+  heardNeighbours(context, agent, &heard);
   if (heard.empty()) {
     cache->nothingHeard = true;
     return false;
@@ -500,7 +500,8 @@ void gatherNearSeen(const SeeingAgent& seeing, const SimulationContext& context,
   index.candidatesWithin(seeing.field(), centre, bound, &scratch, &candidates, &inside);
   SeenLists lists = SeenLists::nearby(cache);
   lists.clearValues();
-  sizeSeenLists(candidates.size(), &lists);
+  // Emptied in their storage: each agent seen is appended.
+  sizeSeenLists(0, &lists);
   unsigned int seen = 0;
   for (size_t k = 0; k < candidates.size(); ++k) {
     seeing.look(static_cast<size_t>(candidates[k]), inside[k] != 0, &lists, &seen);
