@@ -82,12 +82,12 @@ void hodograph(const std::vector<H>& P, const std::vector<double>& U, int p, std
 }
 
 // The point divided through by its weight, as MPoint::cartesianize leaves it.
-MPoint cartesian(MPoint p) {
+MPoint curveCartesian(MPoint p) {
   return p.cartesianize();
 }
 
 // MPoint::distanceTo of two points already cartesian.
-double cartesianDistance(const MPoint& a, const MPoint& b) {
+double curvePointDistance(const MPoint& a, const MPoint& b) {
   return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
 }
 
@@ -276,7 +276,7 @@ MPoint CurveGeometry::closestPoint(const MPoint& query, double* param) const {
   }
   const Evaluation& e = *evaluation_;
   const double a = domainStart(), b = domainEnd();
-  const MPoint target = cartesian(query);
+  const MPoint target = curveCartesian(query);
   // Samples in every span of the domain, ranked by distance and then parameter; Newton's method on
   // (C - q) . C' = 0 from the best three. Spans are sampled nearest box first, and a span whose
   // box lies beyond the third best sample (with room for rounding) holds none of the best three,
@@ -287,7 +287,7 @@ MPoint CurveGeometry::closestPoint(const MPoint& query, double* param) const {
   const auto rank = [&](double t) {
     MPoint c;
     e.eval(t, &c, nullptr, nullptr);
-    const Ranked sample(cartesianDistance(c, target), t);
+    const Ranked sample(curvePointDistance(c, target), t);
     if (starts == 3 && !(sample < best[2])) return;
     size_t k = starts < 3 ? starts++ : 2;
     for (; k > 0 && sample < best[k - 1]; --k) best[k] = best[k - 1];
@@ -326,7 +326,7 @@ MPoint CurveGeometry::closestPoint(const MPoint& query, double* param) const {
     }
     MPoint c;
     e.eval(t, &c, nullptr, nullptr);
-    double d = cartesianDistance(c, target);
+    double d = curvePointDistance(c, target);
     if (d < bestD) {
       bestD = d;
       bestT = t;
