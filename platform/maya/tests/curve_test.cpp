@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -119,20 +120,22 @@ TEST_F(CurveTest, ClosestPointsOfAWindingCurveAreTheNearestOfADenseWalk) {
   std::string error;
   ASSERT_TRUE(curve.set(cvs, knots, 3, mhost::CurveGeometry::kOpen, &error)) << error;
   std::vector<MPoint> walk;
-  const int steps = 40000;
+  const int steps = 8000;
   for (int k = 0; k <= steps; ++k) walk.push_back(curve.pointAt(curve.domainEnd() * k / steps));
-  for (int qx = -12; qx <= 12; qx += 2) {
-    for (int qz = -12; qz <= 12; qz += 3) {
-      const MPoint query(qx + 0.37, 0.5 * (qx % 3), qz - 0.21);
-      double nearest = 1e300;
-      for (const MPoint& p : walk) nearest = std::min(nearest, p.distanceTo(query));
-      double param = -1.0;
-      const MPoint found = curve.closestPoint(query, &param);
-      SCOPED_TRACE(testing::Message() << qx << ", " << qz);
-      EXPECT_LE(found.distanceTo(query), nearest + 1e-9);
-      expectXyz(curve.pointAt(param), found.x, found.y, found.z, 0.0);
-    }
+  // Queries all over the spiral, many about as far from two of its arms.
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> across(-11.0, 11.0), up(-0.6, 0.6);
+  int farther = 0;
+  for (int q = 0; q < 1500; ++q) {
+    const MPoint query(across(random), up(random), across(random));
+    double nearest = 1e300;
+    for (const MPoint& p : walk) nearest = std::min(nearest, p.distanceTo(query));
+    double param = -1.0;
+    const MPoint found = curve.closestPoint(query, &param);
+    if (!(found.distanceTo(query) <= nearest + 1e-9)) ++farther;
+    ASSERT_EQ(curve.pointAt(param).distanceTo(found), 0.0) << q;
   }
+  EXPECT_EQ(farther, 0) << "queries answered with a point farther than the walk's nearest";
 }
 
 // Moving the CVs moves every answer: nothing of the old curve is kept, and a copy made before keeps
