@@ -123,8 +123,8 @@ CompiledDecisionData visionDecision(const std::vector<std::pair<std::string, std
 // The membership of each input of each decision for the watcher, the decisions read one after
 // the other with the agent's one record of the step, as the decision pass reads them.
 std::vector<float> visionMemberships(const SimulationContext& c, const StepVisionIndex& index, size_t watcher,
-                                     const std::vector<CompiledDecisionData>& decisions) {
-  AgentSenseCache cache;
+                                     const std::vector<CompiledDecisionData>& decisions, AgentSenseCache* record) {
+  AgentSenseCache& cache = *record;
   std::vector<float> out;
   for (const CompiledDecisionData& d : decisions) {
     cache.clearNeighbourMasks();
@@ -143,8 +143,25 @@ std::vector<float> visionMemberships(const SimulationContext& c, const StepVisio
 }
 
 std::vector<float> visionMemberships(const SimulationContext& c, const StepVisionIndex& index, size_t watcher,
+                                     const std::vector<CompiledDecisionData>& decisions) {
+  AgentSenseCache cache;
+  return visionMemberships(c, index, watcher, decisions, &cache);
+}
+
+std::vector<float> visionMemberships(const SimulationContext& c, const StepVisionIndex& index, size_t watcher,
                                      const CompiledDecisionData& d) {
   return visionMemberships(c, index, watcher, std::vector<CompiledDecisionData>{d});
+}
+
+// The same decisions read in a second step, the agent's record renewed in between (what the first
+// step kept for the next: the largest near bound it asked for).
+std::vector<float> visionMembershipsAStepLater(const SimulationContext& c, const StepVisionIndex& index,
+                                               size_t watcher, const std::vector<CompiledDecisionData>& decisions) {
+  AgentSenseCache cache;
+  visionMemberships(c, index, watcher, decisions, &cache);
+  cache.sensed = true;
+  cache.renew();
+  return visionMemberships(c, index, watcher, decisions, &cache);
 }
 
 // `d` with its input b taking the mean over its values.
@@ -272,8 +289,9 @@ TEST_P(VisionIndexCrowds, SeenListsMatchAPlainWalkOverEveryAgent) {
     for (const CompiledDecisionData& d : bounded) {
       ASSERT_EQ(visionMemberships(context, index, a, d), visionMemberships(context, whole, a, d)) << k.name << ", agent " << a;
     }
-    ASSERT_EQ(visionMemberships(context, index, a, oneAfterAnother), visionMemberships(context, whole, a, oneAfterAnother))
-        << k.name << ", agent " << a;
+    const std::vector<float> fromWholeLists = visionMemberships(context, whole, a, oneAfterAnother);
+    ASSERT_EQ(visionMemberships(context, index, a, oneAfterAnother), fromWholeLists) << k.name << ", agent " << a;
+    ASSERT_EQ(visionMembershipsAStepLater(context, index, a, oneAfterAnother), fromWholeLists) << k.name << ", agent " << a;
   }
   EXPECT_GT(seenInAll, n);  // the crowd sees
 }
