@@ -50,6 +50,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -63,6 +64,13 @@ SolverStepProfile gProfile;
 
 double secondsSince(Clock::time_point began) {
   return std::chrono::duration<double>(Clock::now() - began).count();
+}
+
+// The CPU time every thread of the process has used.
+double processCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
 // ---- The brain's own attributes, read by name (the brain is one node) ----
@@ -841,6 +849,7 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   actionStates.resize(agentCount);
 
   stage = Clock::now();
+  const double decisionCpu = processCpuSeconds();
   {
     const CompiledDecisionTable<MObject> none;
     const CompiledDecisionTable<MObject>& compiled = brain->compiledDecisions ? *brain->compiledDecisions : none;
@@ -859,6 +868,7 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
                          ahead);
   }
   gProfile.decisionSeconds = secondsSince(stage);
+  gProfile.decisionCpuSeconds = processCpuSeconds() - decisionCpu;
 
   // The output phase, agent by agent in index order. When nothing in it reads the bones, the
   // poses' bone writes wait for its end: then they run with each agent's bones asked for ahead, in
