@@ -93,7 +93,7 @@ bool neighbourPushOf(const SimulationContext& context, size_t i, float strength,
 }  // namespace
 
 void pushApartNeighbours(SimulationContext* context, float strength, const std::vector<float>& agentScales,
-                         bool onGround, const NeighbourParallelRun& run) {
+                         bool onGround, const NeighbourParallelRun& run, const ReadTranslations& read) {
   const size_t count =
       std::min<size_t>(context->agentNeighbours.agentCount(), context->agentPositions.length());
   std::vector<MFloatVector> pushes(count);
@@ -109,12 +109,23 @@ void pushApartNeighbours(SimulationContext* context, float strength, const std::
   } else {
     pushesOf(0, count);
   }
+  const auto wasRead = [&read, context](size_t i) {
+    return read.values != nullptr && read.read != nullptr && i < read.read->size() && i < read.values->size() &&
+           i < context->agentMatrices.length() && (*read.read)[i] != 0;
+  };
   for (size_t i = 0; i < count; ++i) {
     if (pushed[i] == 0) continue;
     const MObject transform = stepAgentTransform(*context, i);
     if (transform.isNull()) continue;
-    const MFloatVector& push = pushes[i];
-    MFnTransform(transform).translateBy(MVector(push.x, push.y, push.z), MSpace::kObject);
+    const MVector push(pushes[i].x, pushes[i].y, pushes[i].z);
+    if (wasRead(i)) {
+      // translateBy's arithmetic: the translation plus the move through the linear part, which is
+      // the local matrix's upper rows.
+      const MVector moved = (*read.values)[i] + push * context->agentMatrices[static_cast<unsigned int>(i)];
+      MFnTransform(transform).setTranslation(moved, MSpace::kTransform);
+    } else {
+      MFnTransform(transform).translateBy(push, MSpace::kObject);
+    }
   }
 }
 

@@ -7,7 +7,10 @@
 
 #include "perception/NeighbourSearch.h"
 
+#include <maya/MVector.h>
+
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace throng {
@@ -20,6 +23,13 @@ struct SimulationContext;
 /// `dynamic` on, or standing within 0.005 of the mesh, is not moved.
 void repelFromZones(SimulationContext* context, size_t agent);
 
+/// The agents' translations (transform space) read together with their local matrices
+/// (`agentMatrices`): for agent i with (*read)[i] 1, (*values)[i]. Null or short: none read.
+struct ReadTranslations {
+  const std::vector<MVector>* values = nullptr;
+  const std::vector<uint8_t>* read = nullptr;
+};
+
 /// Moves every agent i away from each neighbour j closer than r = its sound range x `agentScales`[i],
 /// by r - |v| along v = p_j - p_i, all sums times `strength`, turned into the agent's own frame; a
 /// push backwards along the agent's z axis loses that part. Every agent is pushed from the
@@ -28,8 +38,13 @@ void repelFromZones(SimulationContext* context, size_t agent);
 /// are left out: agents of a flat crowd are pushed across the ground, never up or down, so that
 /// small height differences are not blown up frame after frame. Given `run`, the pushes (arithmetic
 /// on the context's arrays alone) are worked out in its tasks, runs of agents each; the transforms
-/// are moved afterwards on this thread, in agent order, either way.
+/// are moved afterwards on this thread, in agent order, either way: where `read` holds the
+/// transform's translation read with its local matrix (the transform unmoved since, and no other
+/// agent's), the new translation is worked out from them as the host's object-space move
+/// (`MFnTransform::translateBy`) works it out and written, so that the transform is not read
+/// again; else by the host's move.
 void pushApartNeighbours(SimulationContext* context, float strength, const std::vector<float>& agentScales,
-                         bool onGround = false, const NeighbourParallelRun& run = NeighbourParallelRun());
+                         bool onGround = false, const NeighbourParallelRun& run = NeighbourParallelRun(),
+                         const ReadTranslations& read = ReadTranslations());
 
 }  // namespace throng

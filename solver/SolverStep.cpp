@@ -31,6 +31,7 @@
 #include "solver/BrainNode.h"
 #include "solver/EnvironmentGathering.h"
 #include "solver/FrameHooks.h"
+#include "solver/LocalMatrixReads.h"
 #include "solver/OutputApplication.h"
 #include "solver/OutputTargets.h"
 #include "solver/OutputWords.h"
@@ -213,6 +214,7 @@ void findAgentPlaces(const MObjectArray& agents, KeptAgentPlaces* places) {
   places->transforms.setLength(count);
   places->composes.assign(count, 0);
   places->spaceIndices.assign(count, -1);
+  places->pooled.assign(count, 0);
   // Agents mostly share the group they stand in: each parent above a transform is searched once.
   std::unordered_map<unsigned int, std::vector<std::pair<MObject, int32_t>>> searched;
   const auto indexOfSpace = [places](const MObject& space) {
@@ -226,6 +228,7 @@ void findAgentPlaces(const MObjectArray& agents, KeptAgentPlaces* places) {
     const MObject transform = parentOf(agents[i]);
     places->transforms[i] = transform;
     places->composes[i] = !transform.isNull() && transform.hasFn(MFn::kTransform) ? 1 : 0;
+    places->pooled[i] = places->composes[i] != 0 && isPoolReadableTransform(transform) ? 1 : 0;
     if (SpaceFinder::isSpace(transform)) {
       places->spaceIndices[i] = indexOfSpace(transform);
       continue;
@@ -242,6 +245,10 @@ void findAgentPlaces(const MObjectArray& agents, KeptAgentPlaces* places) {
     bucket.emplace_back(above, index);
     places->spaceIndices[i] = index;
   }
+  // Two agents under one transform: its reads stay on the main thread.
+  std::vector<uint8_t> once;
+  markTransformsNamedOnce(places->transforms, &once);
+  for (unsigned int i = 0; i < count; ++i) places->pooled[i] &= once[i];
 }
 
 // The context's settings arrays of every agent (half the field of view in radians, worked out
@@ -346,6 +353,28 @@ MMatrix keptPlaceMatrix(const MObject& agent, const MObject& transform, const Ke
   return m;
 }
 
+// The matrices of this moment of the agents of the kept places (`agents`, the context holding their
+// transforms), into the context's agentMatrices: the local matrices that are plain reads first, in
+// the host's pool with the pass on (`translations` then given theirs, and `read` 1), then every
+// other agent's in agent order on this thread (`read` 0), as keptPlaceMatrix reads it.
+template <class Agents>
+void readKeptPlaceMatrices(SimulationContext* c, const Agents& agents, const KeptAgentPlaces& places,
+                           const std::vector<uint8_t>& joins, bool parallel, std::vector<MVector>* translations,
+                           std::vector<uint8_t>* read) {
+  const unsigned int count = agents.length();
+  std::vector<uint8_t> wanted(count, 0);
+  if (c->agentTransforms.length() == count && places.pooled.size() == count) {
+    for (unsigned int i = 0; i < count; ++i) {
+      const int32_t space = places.spaceIndices[i];
+      wanted[i] = places.pooled[i] != 0 && !(space >= 0 && joins[static_cast<size_t>(space)] != 0) ? 1 : 0;
+    }
+  }
+  readLocalMatricesInPool(c->agentTransforms, wanted, &c->agentMatrices, translations, read, parallel);
+  for (unsigned int i = 0; i < count; ++i) {
+    if ((*read)[i] == 0) c->agentMatrices[i] = keptPlaceMatrix(agents[i], places.transforms[i], places, joins, i);
+  }
+}
+
 // Fills the context's per-agent arrays for the walk's agents (the context holds their nodes and
 // transforms already), their places and settings (read first when stale), with this moment's
 // matrices.
@@ -365,8 +394,9 @@ void fillAgents(SimulationContext* c, const MObjectArray& agents, const KeptAgen
     const int32_t space = places.spaceIndices[i];
     if (space >= 0 && joins[static_cast<size_t>(space)] == 0)
       c->agentSpaces[i] = places.spaces[static_cast<unsigned int>(space)];
-    c->agentMatrices[i] = keptPlaceMatrix(agents[i], places.transforms[i], places, joins, i);
   }
+  std::vector<uint8_t> read;
+  readKeptPlaceMatrices(c, agents, places, joins, parallel, nullptr, &read);
   deriveMatrixRows(c, parallel);
   c->agentTypeIds = settings.typeIds;
   c->agentSoundRanges = settings.soundRanges;
@@ -610,38 +640,49 @@ void buildNeighbourLists(SimulationContext* c, bool inSpace, bool parallel) {
     buildNeighbourLists2D(positions, ranges, &c->neighbourTree, &c->agentNeighbours, run);
 }
 
-// The avoidance pass: positions and ranges of this moment, then every agent pushed apart. The
-// matrices are read from the host in agent order; their inverses and positions are worked out
-// afterwards (in the host's pool for a large crowd with the pass on).
+// The avoidance pass: positions and ranges of this moment, then every agent pushed apart. While
+// the scene holds the walk's nodes and parents (no node made, deleted or moved under another since
+// the step's walk), every agent lives, its place is the kept one and its matrix is read as the scene
+// stage reads it (the plain reads in the host's pool); else each agent's in agent order. The
+// inverses and positions are worked out afterwards (in the host's pool for a large crowd with the
+// pass on).
 void avoidNeighbours(SimulationContext* c, const MObject& global, const KeptAgentPlaces& places, bool inSpace,
                      bool parallel) {
   const float strength = plugFloat(global, "avdSpd");
-  std::vector<float> scales;
-  SpaceFinder spaces;
+  const unsigned int count = c->agentNodes.length();
+  std::vector<float> scales(count, 1.0f);
   const std::vector<uint8_t> joins = spacesJoiningWorld(places);
-  for (unsigned int i = 0; i < c->agentNodes.length(); ++i) {
+  // The ratio and the scale as the agent keeps them while their plugs are not dirtied (the poses
+  // read the same scale).
+  const auto readRatioAndScale = [c, &scales](unsigned int i, HrdAgent* known) {
     const MObject& agent = c->agentNodes[i];
-    if (agent.isNull()) {
-      // Deleted by a scene script of the outputs: a range of 0 leaves it out of every list.
-      c->agentSoundRanges[i] = 0.0f;
-      scales.push_back(1.0f);
-      continue;
-    }
-    // While the scene holds the walk's nodes and parents, the agent's place is the kept one.
-    HrdAgent* const known = i < places.spaceIndices.size() ? stepAgentObject(*c, i) : nullptr;
-    if (known != nullptr) {
-      c->agentMatrices[i] = keptPlaceMatrix(agent, c->agentTransforms[i], places, joins, i);
-    } else {
+    c->agentSoundRanges[i] *= known != nullptr ? known->stepSettings().smRRatio
+                                               : agentPlug(agent, AgentSetting::kSmRRatio).asFloat();
+    scales[i] = known != nullptr ? known->keptScale() : agentPlug(agent, AgentSetting::kAgentScale).asFloat();
+  };
+  // stepAgentObject answers only while no node was made or deleted and no parent changed since the walk.
+  const bool keptPlaces = count > 0 && places.spaceIndices.size() == count && stepAgentObject(*c, 0) != nullptr;
+  // The translations read with the local matrices in the pool, for the pushes.
+  std::vector<MVector> translations;
+  std::vector<uint8_t> read;
+  if (keptPlaces) {
+    translations.resize(count);
+    readKeptPlaceMatrices(c, c->agentNodes, places, joins, parallel, &translations, &read);
+    for (unsigned int i = 0; i < count; ++i) readRatioAndScale(i, stepAgentObject(*c, i));
+  } else {
+    SpaceFinder spaces;
+    for (unsigned int i = 0; i < count; ++i) {
+      const MObject& agent = c->agentNodes[i];
+      if (agent.isNull()) {
+        // Deleted by a scene script of the outputs: a range of 0 leaves it out of every list.
+        c->agentSoundRanges[i] = 0.0f;
+        continue;
+      }
       bool joined = false;
       spaces.spaceOf(c->agentTransforms[i], &joined);
       c->agentMatrices[i] = agentMatrixOf(agent, joined);
+      readRatioAndScale(i, nullptr);
     }
-    // The ratio and the scale as the agent keeps them while their plugs are not dirtied (the
-    // poses read the same scale).
-    c->agentSoundRanges[i] *= known != nullptr ? known->stepSettings().smRRatio
-                                               : agentPlug(agent, AgentSetting::kSmRRatio).asFloat();
-    scales.push_back(known != nullptr ? known->keptScale()
-                                      : agentPlug(agent, AgentSetting::kAgentScale).asFloat());
   }
   // An agent gone keeps the matrix it was read with: out of every list, its rows say nothing.
   deriveMatrixRows(c, parallel);
@@ -649,7 +690,8 @@ void avoidNeighbours(SimulationContext* c, const MObject& global, const KeptAgen
   // Below a few thousand agents the tasks cost more than they save.
   constexpr unsigned int kPooledPushes = 2048;
   const bool pooled = parallel && c->agentNodes.length() >= kPooledPushes;
-  pushApartNeighbours(c, strength, scales, !inSpace, pooled ? NeighbourParallelRun(runOnHostPool) : NeighbourParallelRun());
+  pushApartNeighbours(c, strength, scales, !inSpace, pooled ? NeighbourParallelRun(runOnHostPool) : NeighbourParallelRun(),
+                      ReadTranslations{&translations, &read});
   c->neighbourTree.clear();
 }
 

@@ -39,6 +39,9 @@ struct KeptAgentPlaces {
   MObjectArray transforms;  ///< the agent's first DAG parent
   /// 1 when the transform is a transform node (its local matrix is the agent's), else 0.
   std::vector<uint8_t> composes;
+  /// 1 when the transform is a plain transform node that no other agent of the walk stands under:
+  /// its local matrix may be read in the host's pool (solver/LocalMatrixReads.h), else 0.
+  std::vector<uint8_t> pooled;
   /// The agent's enclosing space (the transform itself or its nearest ancestor of the space
   /// type), as an index into `spaces`; -1 when there is none.
   std::vector<int32_t> spaceIndices;

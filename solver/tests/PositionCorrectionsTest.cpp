@@ -2,6 +2,8 @@
 
 #include "solver/PositionCorrections.h"
 
+#include "solver/LocalMatrixReads.h"
+#include "solver/StepWorld.h"
 #include "solver/tests/OutputFixture.h"
 
 #include <cmath>
@@ -156,6 +158,54 @@ TEST_F(NeighbourSeparation, PushesWorkedOutInTasksMoveTheAgentsAsOneLoopDoes) {
     EXPECT_EQ(std::memcmp(&inTasks[k], &inOneLoop[k], sizeof(MVector)), 0) << k;
     EXPECT_FALSE(inOneLoop[k].isEquivalent(starts[k])) << k << " was pushed";
   }
+}
+
+// A push worked out from the translation and local matrix read with the agent's transform moves it
+// as the host's object-space move does, bit for bit, whatever its rotation order, scale, shear,
+// rotate axis and pivots.
+TEST_F(NeighbourSeparation, PushesFromTheReadTranslationsMoveTheAgentsAsTheHostsMoveDoes) {
+  constexpr int kCount = 12;
+  std::vector<size_t> crowd;
+  for (int k = 0; k < kCount; ++k) {
+    const size_t j = addAgent("a" + std::to_string(k), MVector(0.6 * k, 0.01 * k, 0.3 * (k % 3)), 29.0 * k);
+    const MFnDependencyNode fn(transform(j));
+    fn.findPlug("rotateOrder", false).setValue(k % 6);
+    fn.findPlug("rotateX", false).setValue(0.1 * k);
+    if (k % 2 == 1) fn.findPlug("scaleX", false).setValue(1.5);
+    if (k % 3 == 1) fn.findPlug("shearXZ", false).setValue(0.25);
+    if (k % 4 == 1) fn.findPlug("rotateAxisZ", false).setValue(0.4);
+    if (k % 5 == 1) fn.findPlug("rotatePivotX", false).setValue(3.0);
+    crowd.push_back(j);
+  }
+  std::vector<MVector> starts;
+  for (size_t j : crowd) starts.push_back(translation(j));
+  const auto push = [&](bool fromReads) {
+    for (size_t k = 0; k < crowd.size(); ++k)
+      MFnTransform(transform(crowd[k])).setTranslation(starts[k], MSpace::kTransform);
+    std::vector<MVector> translations(crowd.size());
+    std::vector<uint8_t> read;
+    readLocalMatricesInPool(context.agentTransforms, std::vector<uint8_t>(crowd.size(), 1), &context.agentMatrices,
+                            &translations, &read, false);
+    ASSERT_EQ(read, std::vector<uint8_t>(crowd.size(), 1));
+    deriveMatrixRows(&context, false);
+    for (unsigned i = 0; i < context.agentSoundRanges.length(); ++i) context.agentSoundRanges[i] = 1.5f;
+    ASSERT_TRUE(sensorfixture::buildNeighbourLists(&context, 4.5));
+    const std::vector<float> scales(crowd.size(), 1.0f);
+    pushApartNeighbours(&context, 0.5f, scales, false, NeighbourParallelRun(),
+                        fromReads ? ReadTranslations{&translations, &read} : ReadTranslations());
+  };
+  push(false);
+  std::vector<MVector> byTheHost;
+  for (size_t j : crowd) byTheHost.push_back(translation(j));
+  push(true);
+  size_t moved = 0;
+  for (size_t k = 0; k < crowd.size(); ++k) {
+    const MVector t = translation(crowd[k]);
+    EXPECT_EQ(std::memcmp(&t, &byTheHost[k], sizeof(MVector)), 0) << k;
+    if (!t.isEquivalent(starts[k])) ++moved;
+  }
+  // The pivot moves three agents beyond reach of the others.
+  EXPECT_GE(moved, 8u);
 }
 
 }  // namespace
