@@ -31,7 +31,8 @@ bool isPoolReadableTransform(const MObject& transform) {
 }
 
 void readLocalMatricesInPool(const StepNodes& transforms, const std::vector<uint8_t>& wanted, MMatrixArray* matrices,
-                             std::vector<MVector>* translations, std::vector<uint8_t>* read, bool parallel) {
+                             std::vector<MVector>* translations, std::vector<uint8_t>* read, bool parallel,
+                             const std::function<void(size_t)>& then) {
   const size_t count = std::min<size_t>(transforms.length(), wanted.size());
   read->assign(wanted.size(), 0);
   const auto readRun = [&](size_t first, size_t end) {
@@ -44,6 +45,7 @@ void readLocalMatricesInPool(const StepNodes& transforms, const std::vector<uint
       (*matrices)[static_cast<unsigned int>(i)] = tm.asMatrix();
       if (translations != nullptr) (*translations)[i] = tm.getTranslation(MSpace::kTransform);
       (*read)[i] = 1;
+      if (then) then(i);
     }
   };
   // Below a few thousand agents the tasks cost more than they save.

@@ -14,7 +14,9 @@
 #include <maya/MObject.h>
 #include <maya/MVector.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace throng {
@@ -23,14 +25,16 @@ namespace throng {
 bool isPoolReadableTransform(const MObject& transform);
 
 /// For every i with `wanted[i]` 1, transforms[i] being a pool-readable transform that appears only
-/// once among the wanted: when no connection touches it, its local matrix
+/// once among the wanted: when no connection feeds it, its local matrix
 /// (MFnTransform::transformation().asMatrix()) goes to (*matrices)[i], its translation (transform
 /// space) to (*translations)[i] when `translations` is given, and (*read)[i] becomes 1; else
 /// (*read)[i] is 0 and nothing else of i is written. `read` takes the size of `wanted`; the other
-/// arrays hold an element for each wanted transform. With `parallel`, in tasks of the host's pool for a large
-/// crowd; the values are the same either way.
+/// arrays hold an element for each wanted transform. `then`, when given, runs for each i read right
+/// after its read, in the same task (work on i's values alone). With `parallel`, in tasks of the
+/// host's pool for a large crowd; the values are the same either way.
 void readLocalMatricesInPool(const StepNodes& transforms, const std::vector<uint8_t>& wanted, MMatrixArray* matrices,
-                             std::vector<MVector>* translations, std::vector<uint8_t>* read, bool parallel);
+                             std::vector<MVector>* translations, std::vector<uint8_t>* read, bool parallel,
+                             const std::function<void(size_t)>& then = std::function<void(size_t)>());
 
 /// Marks with 1 in (*once)[i] each transform of `transforms` that no other entry names (sized here).
 void markTransformsNamedOnce(const MObjectArray& transforms, std::vector<uint8_t>* once);

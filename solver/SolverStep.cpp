@@ -354,9 +354,10 @@ MMatrix keptPlaceMatrix(const MObject& agent, const MObject& transform, const Ke
 }
 
 // The matrices of this moment of the agents of the kept places (`agents`, the context holding their
-// transforms), into the context's agentMatrices: the local matrices that are plain reads first, in
-// the host's pool with the pass on (`translations` then given theirs, and `read` 1), then every
-// other agent's in agent order on this thread (`read` 0), as keptPlaceMatrix reads it.
+// transforms), into the context's agentMatrices, with the rows deriveMatrixRows derives from them:
+// the local matrices that are plain reads first, in the host's pool with the pass on, each one's
+// rows worked out in the task that read it (`translations` then given theirs, and `read` 1), then
+// every other agent's in agent order on this thread (`read` 0), as keptPlaceMatrix reads it.
 template <class Agents>
 void readKeptPlaceMatrices(SimulationContext* c, const Agents& agents, const KeptAgentPlaces& places,
                            const std::vector<uint8_t>& joins, bool parallel, std::vector<MVector>* translations,
@@ -369,9 +370,15 @@ void readKeptPlaceMatrices(SimulationContext* c, const Agents& agents, const Kep
       wanted[i] = places.pooled[i] != 0 && !(space >= 0 && joins[static_cast<size_t>(space)] != 0) ? 1 : 0;
     }
   }
-  readLocalMatricesInPool(c->agentTransforms, wanted, &c->agentMatrices, translations, read, parallel);
+  const auto deriveRows = [c](size_t i) {
+    const unsigned int a = static_cast<unsigned int>(i);
+    deriveRowsOf(MatrixRows{c, a, a + 1});
+  };
+  readLocalMatricesInPool(c->agentTransforms, wanted, &c->agentMatrices, translations, read, parallel, deriveRows);
   for (unsigned int i = 0; i < count; ++i) {
-    if ((*read)[i] == 0) c->agentMatrices[i] = keptPlaceMatrix(agents[i], places.transforms[i], places, joins, i);
+    if ((*read)[i] != 0) continue;
+    c->agentMatrices[i] = keptPlaceMatrix(agents[i], places.transforms[i], places, joins, i);
+    deriveRows(i);
   }
 }
 
@@ -397,7 +404,6 @@ void fillAgents(SimulationContext* c, const MObjectArray& agents, const KeptAgen
   }
   std::vector<uint8_t> read;
   readKeptPlaceMatrices(c, agents, places, joins, parallel, nullptr, &read);
-  deriveMatrixRows(c, parallel);
   c->agentTypeIds = settings.typeIds;
   c->agentSoundRanges = settings.soundRanges;
   c->agentSoundFreqs = settings.soundFreqs;
@@ -643,9 +649,9 @@ void buildNeighbourLists(SimulationContext* c, bool inSpace, bool parallel) {
 // The avoidance pass: positions and ranges of this moment, then every agent pushed apart. While
 // the scene holds the walk's nodes and parents (no node made, deleted or moved under another since
 // the step's walk), every agent lives, its place is the kept one and its matrix is read as the scene
-// stage reads it (the plain reads in the host's pool); else each agent's in agent order. The
-// inverses and positions are worked out afterwards (in the host's pool for a large crowd with the
-// pass on).
+// stage reads it (the plain reads in the host's pool, with their inverses and positions); else each
+// agent's in agent order, the inverses and positions worked out afterwards (in the host's pool for
+// a large crowd with the pass on).
 void avoidNeighbours(SimulationContext* c, const MObject& global, const KeptAgentPlaces& places, bool inSpace,
                      bool parallel) {
   const float strength = plugFloat(global, "avdSpd");
@@ -683,9 +689,9 @@ void avoidNeighbours(SimulationContext* c, const MObject& global, const KeptAgen
       c->agentMatrices[i] = agentMatrixOf(agent, joined);
       readRatioAndScale(i, nullptr);
     }
+    // An agent gone keeps the matrix it was read with: out of every list, its rows say nothing.
+    deriveMatrixRows(c, parallel);
   }
-  // An agent gone keeps the matrix it was read with: out of every list, its rows say nothing.
-  deriveMatrixRows(c, parallel);
   buildNeighbourLists(c, inSpace, parallel);
   // Below a few thousand agents the tasks cost more than they save.
   constexpr unsigned int kPooledPushes = 2048;

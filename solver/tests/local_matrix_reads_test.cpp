@@ -1,7 +1,8 @@
 // The local matrices of a crowd's transforms read in the host's pool: the same matrices and
 // translations, bit for bit, as the host's read on the main thread, for transforms read for the
 // first time there, moved since their last read, rotated in every order, sheared, with a rotate
-// axis or pivots; transforms a connection feeds, and those not asked for, are left to the caller.
+// axis or pivots; transforms a connection feeds, and those not asked for, are left to the caller,
+// and the work that follows a read runs for the read ones alone.
 // Also built on its own under ThreadSanitizer (solver_reads_tsan_tests).
 
 #include "solver/LocalMatrixReads.h"
@@ -93,9 +94,11 @@ TEST_F(LocalMatrixReads, ReadsInThePoolAreTheHostsReadsAndLeaveFedAndUnaskedTran
     matrices.setLength(kCount);
     for (unsigned int i = 0; i < kCount; ++i) matrices[i](3, 3) = -7.0;  // marks a matrix not written
     std::vector<MVector> translations(kCount, MVector(-7, -7, -7));
-    std::vector<uint8_t> read;
-    throng::readLocalMatricesInPool(transforms, wanted, &matrices, &translations, &read, parallel);
+    std::vector<uint8_t> read, followed(kCount, 0);
+    throng::readLocalMatricesInPool(transforms, wanted, &matrices, &translations, &read, parallel,
+                                    [&followed](size_t i) { ++followed[i]; });
     ASSERT_EQ(read.size(), static_cast<size_t>(kCount));
+    EXPECT_EQ(followed, read);  // once after each read, and for no other
     for (int k = 0; k < kCount; ++k) {
       const size_t i = static_cast<size_t>(k);
       const bool expected = wanted[i] != 0 && !fed[i];
