@@ -347,11 +347,14 @@ std::string poseBits(const Lines& agents) {
 
 // The avoidance pass takes each agent's transform and space from the kept walk while the scene
 // holds the walk's nodes and parents, and looks them up anew once a script made a node: agents in
-// the world, in a space and in a space that joins the world are pushed apart alike either way.
+// the world, in a space and in a space that joins the world, an agent whose transform a connection
+// feeds and two agents under one transform are pushed apart alike either way.
 TEST_F(SteppedCrowd, TheAvoidancePassPushesAgentsFromKeptPlacesAsFromPlacesLookedUpAnew) {
   mel("createNode HrdSpace -n hall; setAttr hall.translateX 2; setAttr hall.rotateY 25;"
       "createNode HrdSpace -n yard; setAttr yard.joinWorld 1; setAttr yard.translateZ -3; setAttr yard.rotateY -40;"
-      "setAttr throngGlobal.boolMaster[7] 1; setAttr throngGlobal.avdSpd 0.05;");
+      "setAttr throngGlobal.boolMaster[7] 1; setAttr throngGlobal.avdSpd 0.05;"
+      "createNode transform -n lift; setAttr lift.translateY 0.25; connectAttr lift.translateY " + agents_[6] +
+      ".translateY; parent -s -r " + agents_[8] + "Shape " + agents_[7] + ";");
   // The start frame's reset takes every agent home: the spaces are entered after it.
   std::string enter;
   for (size_t k = 0; k < agents_.size(); ++k) {
