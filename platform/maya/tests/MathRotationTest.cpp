@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 
 using namespace mathtest;
 
@@ -51,6 +53,31 @@ TEST_P(EulerOrderTest, MatrixIsTheProductOfAxisRotationsInOrder) {
   const MEulerRotation e(angles[0], angles[1], angles[2], c.order);
   EXPECT_MATRIX_NEAR(e.asMatrix(), handComposed(c, angles), 1e-15);
   EXPECT_MATRIX_NEAR(e.asQuaternion().asMatrix(), handComposed(c, angles), 1e-15);
+}
+
+// No turn (every angle +0.0) and turns of -0.0 give the product of the axis quaternions in the
+// order's sequence, bit for bit: the sign of a zero angle carries into the quaternion.
+TEST_P(EulerOrderTest, QuaternionsOfZeroAnglesAreTheProductOfTheAxisTurns) {
+  const OrderCase& c = GetParam();
+  const auto axisTurn = [](int axis, double angle) {
+    MQuaternion q;
+    if (axis == 0) q.setToXAxis(angle);
+    if (axis == 1) q.setToYAxis(angle);
+    if (axis == 2) q.setToZAxis(angle);
+    return q;
+  };
+  const std::array<std::array<double, 3>, 3> cases = {{{0.0, 0.0, 0.0}, {-0.0, 0.0, 0.0}, {0.0, -0.0, -0.0}}};
+  for (const std::array<double, 3>& angles : cases) {
+    const MQuaternion expected = MQuaternion() * axisTurn(c.first, angles[static_cast<size_t>(c.first)]) *
+                                 axisTurn(c.middle, angles[static_cast<size_t>(c.middle)]) *
+                                 axisTurn(c.last, angles[static_cast<size_t>(c.last)]);
+    for (int read = 0; read < 2; ++read) {
+      const MQuaternion q = MEulerRotation(angles[0], angles[1], angles[2], c.order).asQuaternion();
+      const double got[4] = {q.x, q.y, q.z, q.w}, want[4] = {expected.x, expected.y, expected.z, expected.w};
+      EXPECT_EQ(std::memcmp(got, want, sizeof got), 0)
+          << c.name << " " << angles[0] << " " << angles[1] << " " << angles[2] << " read " << read;
+    }
+  }
 }
 
 TEST_P(EulerOrderTest, EulerQuaternionMatrixEulerRoundTrip) {

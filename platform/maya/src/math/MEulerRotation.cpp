@@ -6,6 +6,7 @@
 
 #include "RotationMath.h"
 
+#include <array>
 #include <cassert>
 #include <cmath>
 #include <ostream>
@@ -60,11 +61,11 @@ MMatrix MEulerRotation::asMatrix() const {
   return mhost::math::toMatrix(mhost::math::eulerToMatrix(x, y, z, static_cast<int>(order)));
 }
 
-MQuaternion MEulerRotation::asQuaternion() const {
-  // Product of the three axis rotations in the order's sequence: exact, no matrix round trip.
+namespace {
+
+// Product of the three axis rotations in the sequence of order `o`: exact, no matrix round trip.
+MQuaternion eulerAxisProduct(const double (&angles)[3], int o) {
   static constexpr int kAxes[6][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}, {0, 2, 1}, {1, 0, 2}, {2, 1, 0}};
-  const int o = (order >= kXYZ && order <= kZYX) ? static_cast<int>(order) : 0;
-  const double angles[3] = {x, y, z};
   MQuaternion result;
   for (int k = 0; k < 3; ++k) {
     const int axis = kAxes[o][k];
@@ -75,6 +76,27 @@ MQuaternion MEulerRotation::asQuaternion() const {
     result = result * step;
   }
   return result;
+}
+
+bool isPlusZeroAngle(double v) {
+  return v == 0.0 && !std::signbit(v);
+}
+
+}  // namespace
+
+MQuaternion MEulerRotation::asQuaternion() const {
+  const int o = (order >= kXYZ && order <= kZYX) ? static_cast<int>(order) : 0;
+  // No turn at all, as nearly every transform's rotate axis: the same product, worked out once per
+  // order instead of six sines and cosines a read.
+  if (isPlusZeroAngle(x) && isPlusZeroAngle(y) && isPlusZeroAngle(z)) {
+    static const std::array<MQuaternion, 6> kNoTurn = [] {
+      std::array<MQuaternion, 6> made;
+      for (int k = 0; k < 6; ++k) made[static_cast<size_t>(k)] = eulerAxisProduct({0.0, 0.0, 0.0}, k);
+      return made;
+    }();
+    return kNoTurn[static_cast<size_t>(o)];
+  }
+  return eulerAxisProduct({x, y, z}, o);
 }
 
 MVector MEulerRotation::asVector() const {
