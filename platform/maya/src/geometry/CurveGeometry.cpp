@@ -246,15 +246,21 @@ struct CurveGeometry::Evaluation {
     }
     const H& a = h[0];
     double w = a.v[3];
-    MVector pos(a.v[0] / w, a.v[1] / w, a.v[2] / w);
+    // A weight of exactly 1 (most points of a curve that is not rational) divides nothing: x / 1
+    // is x, so the divisions are left out with the same values.
+    const bool unit = w == 1.0;
+    MVector pos = unit ? MVector(a.v[0], a.v[1], a.v[2]) : MVector(a.v[0] / w, a.v[1] / w, a.v[2] / w);
     if (c) *c = MPoint(pos.x, pos.y, pos.z);
     if (!d1 && !d2) return;
     const H& a1 = h[1];
-    MVector first = (MVector(a1.v[0], a1.v[1], a1.v[2]) - pos * a1.v[3]) / w;
+    const MVector firstTimesW = MVector(a1.v[0], a1.v[1], a1.v[2]) - pos * a1.v[3];
+    MVector first = unit ? firstTimesW : firstTimesW / w;
     if (d1) *d1 = first;
     if (d2) {
       const H& a2 = h[2];
-      *d2 = (MVector(a2.v[0], a2.v[1], a2.v[2]) - first * (2.0 * a1.v[3]) - pos * a2.v[3]) / w;
+      const MVector secondTimesW =
+          MVector(a2.v[0], a2.v[1], a2.v[2]) - first * (2.0 * a1.v[3]) - pos * a2.v[3];
+      *d2 = unit ? secondTimesW : secondTimesW / w;
     }
   }
   // Arc length of [a, b] in `pieces` equal pieces, 8-point Gauss-Legendre on each.
