@@ -131,7 +131,9 @@ MFloatArray& soundList(SoundMember member, AgentSenseCache* cache) {
 }
 
 void computeSoundList(SoundMember member, const SimulationContext& context, AgentSenseCache* cache, size_t agent) {
-  const MFloatMatrix inverse = agentInverseFloatMatrix(context, agent);
+  // Distances and frequencies need no frame.
+  const bool framed = member != SoundMember::kDistance && member != SoundMember::kFrequency;
+  const MFloatMatrix inverse = framed ? agentInverseFloatMatrix(context, agent) : MFloatMatrix();
   const MFloatPoint here = positionOf(context, agent);
   for (unsigned int k = 0; k < cache->heardPositions.length(); ++k) {
     const MFloatPoint there = cache->heardPositions[k];
