@@ -13,6 +13,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HostTestSupport.h"
@@ -136,6 +137,34 @@ TEST_F(CurveTest, ClosestPointsOfAWindingCurveAreTheNearestOfADenseWalk) {
     ASSERT_EQ(curve.pointAt(param).distanceTo(found), 0.0) << q;
   }
   EXPECT_EQ(farther, 0) << "queries answered with a point farther than the walk's nearest";
+}
+
+// Threads asking a fresh curve at once (the first asks make the closest point's samples) get the
+// answers one thread gets from the same curve set apart.
+TEST_F(CurveTest, ClosestPointsAskedFromManyThreadsAtOnceAreTheSameAsFromOne) {
+  std::vector<MPoint> cvs;
+  for (int i = 0; i < 30; ++i) cvs.push_back(MPoint(3.0 * i, std::sin(0.7 * i), 4.0 * std::cos(0.4 * i)));
+  std::vector<double> knots;
+  for (int i = 0; i < 32; ++i) knots.push_back(std::clamp(i - 2, 0, 27) * 1.0);
+  mhost::CurveGeometry curve;
+  ASSERT_TRUE(curve.set(cvs, knots, 3, mhost::CurveGeometry::kOpen, nullptr));
+  constexpr int kThreads = 4, kQueries = 300;
+  std::vector<std::vector<double>> params(kThreads, std::vector<double>(kQueries));
+  const auto query = [](int q) { return MPoint(0.3 * q - 5.0, 1.0 + 0.01 * q, 2.0 * std::sin(0.1 * q)); };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int q = 0; q < kQueries; ++q) curve.closestPoint(query(q), &params[t][q]);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  mhost::CurveGeometry apart;
+  ASSERT_TRUE(apart.set(cvs, knots, 3, mhost::CurveGeometry::kOpen, nullptr));
+  for (int q = 0; q < kQueries; ++q) {
+    double param = -1.0;
+    apart.closestPoint(query(q), &param);
+    for (int t = 0; t < kThreads; ++t) ASSERT_EQ(params[t][q], param) << t << " " << q;
+  }
 }
 
 // Moving the CVs moves every answer: nothing of the old curve is kept, and a copy made before keeps

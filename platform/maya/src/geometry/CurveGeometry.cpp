@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <mutex>
 #include <utility>
 
 namespace mhost {
@@ -195,10 +196,24 @@ struct CurveGeometry::Evaluation {
   std::vector<Span> spans;
   double largest = 0.0;  // the largest coordinate of a CV, in magnitude
   int perSpan;           // closestPoint's samples in a span
-  // Span n's samples are samples[n * perSpan ...]; the domain's end follows the last span's.
-  std::vector<Sample> samples;
+  double end;            // the domain's end
 
-  explicit Evaluation(const CurveGeometry& c) : p(c.degree()), perSpan(std::max(8, 4 * c.degree())) {
+  // Span n's samples are samples()[n * perSpan ...]; the domain's end follows the last span's.
+  // Worked out on the first closest point asked of the curve (a curve nobody searches, such as a
+  // copy made for a step, costs nothing), once, whichever thread asks first.
+  const std::vector<Sample>& samples() const {
+    std::call_once(samplesMade_, [this] {
+      samples_.reserve(spans.size() * static_cast<size_t>(perSpan) + 1);
+      for (const Span& span : spans) {
+        for (int s = 0; s < perSpan; ++s) addSample(span.lo + (span.hi - span.lo) * s / perSpan);
+      }
+      addSample(end);
+    });
+    return samples_;
+  }
+
+  explicit Evaluation(const CurveGeometry& c)
+      : p(c.degree()), perSpan(std::max(8, 4 * c.degree())), end(c.domainEnd()) {
     P.reserve(c.cvs().size());
     U.reserve(c.knots().size() + 2);
     for (const MPoint& cv : c.cvs()) P.push_back({{cv.x * cv.w, cv.y * cv.w, cv.z * cv.w, cv.w}});
@@ -222,16 +237,11 @@ struct CurveGeometry::Evaluation {
       }
       spans.push_back(span);
     }
-    samples.reserve(spans.size() * static_cast<size_t>(perSpan) + 1);
-    for (const Span& span : spans) {
-      for (int s = 0; s < perSpan; ++s) addSample(span.lo + (span.hi - span.lo) * s / perSpan);
-    }
-    addSample(c.domainEnd());
   }
-  void addSample(double t) {
+  void addSample(double t) const {
     MPoint at;
     eval(t, &at, nullptr, nullptr);
-    samples.push_back({t, at.x, at.y, at.z});
+    samples_.push_back({t, at.x, at.y, at.z});
   }
   // Position and the first two derivatives of the (rational) curve.
   void eval(double t, MPoint* c, MVector* d1, MVector* d2) const {
@@ -276,6 +286,10 @@ struct CurveGeometry::Evaluation {
     }
     return sum;
   }
+
+ private:
+  mutable std::once_flag samplesMade_;
+  mutable std::vector<Sample> samples_;
 };
 
 void CurveGeometry::prepare() {
@@ -391,6 +405,7 @@ MPoint CurveGeometry::closestPoint(const MPoint& query, double* param) const {
     best[k] = sample;
     bestSample[k] = &at;
   };
+  const std::vector<Evaluation::Sample>& samples = e.samples();
   const size_t perSpan = static_cast<size_t>(e.perSpan);
   const size_t spanCount = e.spans.size();
   const bool ordered = spanCount <= Evaluation::kOrderedSpans && std::isfinite(target.x) && std::isfinite(target.y) &&
@@ -402,7 +417,7 @@ MPoint CurveGeometry::closestPoint(const MPoint& query, double* param) const {
   for (size_t n = 0; n < spanCount; ++n) {
     if (ordered && starts == 3 && order[n].first > best[2].first * (1.0 + 1e-9) + room) break;
     const size_t which = ordered ? order[n].second : n;
-    const Evaluation::Sample* first = e.samples.data() + which * perSpan;
+    const Evaluation::Sample* first = samples.data() + which * perSpan;
     // The end of the domain lies on the last span.
     const size_t count = which + 1 == spanCount ? perSpan + 1 : perSpan;
     for (size_t s = 0; s < count; ++s) rank(first[s]);
