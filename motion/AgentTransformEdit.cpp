@@ -46,7 +46,10 @@ TransformComponents* AgentTransformEdit::components() {
   read_ = true;
   kept_.reset();
   const MObject& node = *transform_;
-  if (node.isNull() || !node.hasFn(MFn::kTransform) || node.hasFn(MFn::kJoint)) return nullptr;
+  if (node.isNull()) return nullptr;
+  // A plain transform (an agent's, nearly always) is told by its type alone; any other kind by the
+  // kinds it is a case of.
+  if (node.apiType() != MFn::kTransform && (!node.hasFn(MFn::kTransform) || node.hasFn(MFn::kJoint))) return nullptr;
   const MFnTransform& transform = fn();
   TransformComponents c;
   MEulerRotation rotation;
