@@ -716,7 +716,10 @@ void prefetchDecisionRecords(const AgentSenseCache& cache, const AgentActionStat
     prefetchSpan(&state, sizeof state);
     return;
   }
-  prefetchLine(fired.words.data());
+  // Every word, not only the first: the output phase compares each with the others. Short words
+  // lie within their strings, so that the vector's storage holds them.
+  constexpr size_t kWordsAhead = 8;
+  prefetchSpan(fired.words.data(), std::min(fired.words.size(), kWordsAhead) * sizeof(std::string));
   prefetchLine(fired.values.data());
   prefetchLine(fired.strengths.data());
   prefetchLine(fired.filters.data());
