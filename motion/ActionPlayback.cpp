@@ -27,7 +27,6 @@
 #include <maya/MItDependencyGraph.h>
 #include <maya/MObjectHandle.h>
 #include <maya/MPlug.h>
-#include <maya/MPxTransform.h>
 #include <maya/MQuaternion.h>
 #include <maya/MThreadPool.h>
 #include <maya/MTime.h>
@@ -246,7 +245,7 @@ class AgentMover {
     if (edit_ != nullptr) {
       const TransformComponents* c = edit_->components();
       if (c != nullptr && c->rotateOrder == static_cast<int>(MEulerRotation::kXYZ)) {
-        start(c->translation, c->rotation, c->scale, c->shear, c->rotateAxis);
+        moves_.emplace(c->translation, c->rotation, c->scale, c->shear, c->rotateAxis);
         return true;
       }
       // Moved by the host: what the edit holds goes there first.
@@ -265,18 +264,10 @@ class AgentMover {
     double shear[3];
     fn.getScale(scale);
     fn.getShear(shear);
-    const double axis[3] = {MPlug(transform_, MPxTransform::rotateAxisX).asDouble(),
-                            MPlug(transform_, MPxTransform::rotateAxisY).asDouble(),
-                            MPlug(transform_, MPxTransform::rotateAxisZ).asDouble()};
-    start(translation, angles, scale, shear, axis);
-    return true;
-  }
-
-  void start(const double translation[3], const double angles[3], const double scale[3], const double shear[3],
-             const double axisAngles[3]) {
-    const MQuaternion axis = MEulerRotation(axisAngles[0], axisAngles[1], axisAngles[2]).asQuaternion();
+    const MQuaternion axis = fn.rotateOrientation(MSpace::kTransform);
     const double rotateAxis[4] = {axis.x, axis.y, axis.z, axis.w};
     moves_.emplace(translation, angles, scale, shear, rotateAxis);
+    return true;
   }
 
   // One function set for the pull's reads and writes: each one made copies the node object, which

@@ -177,9 +177,15 @@ bool hasDefaultAction(const SimulationContext& context, size_t type) {
 
 bool applyActionOutput(const std::string& word, const SimulationContext& context, size_t agent, size_t type,
                        float value, float strength, ActionCandidates* candidates, AgentActionState* state) {
+  return applyActionOutput(parseActionWord(word, false), word, context, agent, type, value, strength, candidates,
+                           state);
+}
+
+bool applyActionOutput(const ActionWord& parsed, const std::string& word, const SimulationContext& context,
+                       size_t agent, size_t type, float value, float strength, ActionCandidates* candidates,
+                       AgentActionState* state) {
   const AgentTypeActions& actions = actionsOrNone(context, type);
   const ActionTables& tables = actions.tables;
-  const ActionWord parsed = parseActionWord(word, false);
   switch (parsed.kind) {
     case ActionWordKind::kAim:
       return false;
@@ -231,8 +237,14 @@ bool applyActionOutput(const std::string& word, const SimulationContext& context
 bool applyDirectActionOutput(const std::string& word, const SimulationContext& context, size_t, size_t type,
                              float value, float strength, ActionCandidates* candidates,
                              AgentActionState* state) {
+  return applyDirectActionOutput(parseActionWord(word, true), word, context, type, value, strength, candidates,
+                                 state);
+}
+
+bool applyDirectActionOutput(const ActionWord& parsed, const std::string& word, const SimulationContext& context,
+                             size_t type, float value, float strength, ActionCandidates* candidates,
+                             AgentActionState* state) {
   const AgentTypeActions& actions = actionsOrNone(context, type);
-  const ActionWord parsed = parseActionWord(word, true);
   if (parsed.kind == ActionWordKind::kGlobalRate || parsed.kind == ActionWordKind::kActionRate) {
     applyRateWord(parsed, actions, true, value, strength, state);
     return true;
