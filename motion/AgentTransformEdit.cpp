@@ -21,8 +21,7 @@ MTransformationMatrix linearTransformation(const TransformComponents& c) {
   MTransformationMatrix tm;
   tm.setRotation(c.rotation, matrixOrder(c.rotateOrder));
   tm.setShear(c.shear, MSpace::kTransform);
-  tm.setRotationOrientation(
-      MEulerRotation(c.rotateAxis[0], c.rotateAxis[1], c.rotateAxis[2], MEulerRotation::kXYZ).asQuaternion(), false);
+  tm.setRotationOrientation(MQuaternion(c.rotateAxisQuaternion), false);
   tm.setScale(c.scale, MSpace::kTransform);
   tm.setTranslation(MVector(c.translation[0], c.translation[1], c.translation[2]), MSpace::kTransform);
   return tm;
@@ -64,6 +63,12 @@ TransformComponents* AgentTransformEdit::components() {
   c.rotateAxis[0] = MPlug(node, MPxTransform::rotateAxisX).asDouble();
   c.rotateAxis[1] = MPlug(node, MPxTransform::rotateAxisY).asDouble();
   c.rotateAxis[2] = MPlug(node, MPxTransform::rotateAxisZ).asDouble();
+  const MQuaternion axis =
+      MEulerRotation(c.rotateAxis[0], c.rotateAxis[1], c.rotateAxis[2], MEulerRotation::kXYZ).asQuaternion();
+  c.rotateAxisQuaternion[0] = axis.x;
+  c.rotateAxisQuaternion[1] = axis.y;
+  c.rotateAxisQuaternion[2] = axis.z;
+  c.rotateAxisQuaternion[3] = axis.w;
   kept_ = c;
   return &*kept_;
 }

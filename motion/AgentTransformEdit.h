@@ -31,6 +31,8 @@ struct TransformComponents {
   double scale[3] = {1.0, 1.0, 1.0};
   double shear[3] = {0.0, 0.0, 0.0};
   double rotateAxis[3] = {0.0, 0.0, 0.0};
+  /// The rotate axis as the host's quaternion (x, y, z, w), worked out once at the read.
+  double rotateAxisQuaternion[4] = {0.0, 0.0, 0.0, 1.0};
 };
 
 class AgentTransformEdit {
