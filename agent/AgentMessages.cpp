@@ -130,8 +130,8 @@ void addForce(HrdAgent& agent) {
 void trackRootMotion(HrdAgent& agent) {
   MMatrix world;
   const KnownAgentParent* known = knownAgentParentMailbox.get();
-  if (known != nullptr && known->agent == &agent)
-    composedWorldMatrixOf(agent.thisMObject(), known->parent, &world);
+  if (known != nullptr && known->agent == &agent && known->parent != nullptr)
+    composedWorldMatrixOf(agent.thisMObject(), *known->parent, &world);
   else
     composedWorldMatrixOf(agent.thisMObject(), &world);
   const float translation[3] = {static_cast<float>(world(3, 0)), static_cast<float>(world(3, 1)),

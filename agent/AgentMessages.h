@@ -24,10 +24,11 @@ void answerKinematicDynamics(HrdAgent& agent);
 
 /// What the sender of `_KinematicDynMsg` knows of the agent it asks: the agent's first DAG parent
 /// as the step's walk found it, while the scene still holds it, so that the answer's tracking of
-/// the root motion need not ask the host for the agent's parent. Read only by the answer of `agent`.
+/// the root motion need not ask the host for the agent's parent. Read only by the answer of `agent`
+/// made without a pull (nothing of the host runs before it).
 struct KnownAgentParent {
   const HrdAgent* agent = nullptr;
-  MObject parent;
+  const MObject* parent = nullptr;
 };
 extern Mailbox<const KnownAgentParent> knownAgentParentMailbox;
 

@@ -172,7 +172,7 @@ class PostStepKeptAgents {
 
   /// The kept agent object (null where the step knew none) and transform of `node` when it is the
   /// walk's next agent; otherwise nothing, and the host is asked. A match moves on to the next.
-  bool next(const MObject& node, HrdAgent** agent, MObject* parent) {
+  bool next(const MObject& node, HrdAgent** agent, const MObject** parent) {
     if (brain_ == nullptr || !brain_->sceneCache.current()) return false;
     const StepSceneCache& cache = brain_->sceneCache;
     const unsigned int k = static_cast<unsigned int>(at_);
@@ -180,7 +180,7 @@ class PostStepKeptAgents {
       return false;
     ++at_;
     *agent = k < brain_->keptAgents.size() && brain_->keptAgentNodes[k] == node ? brain_->keptAgents[k] : nullptr;
-    *parent = cache.places.transforms[k];
+    *parent = &cache.places.transforms[k];
     return true;
   }
 
@@ -207,9 +207,13 @@ void visitPostNodes(bool cacheOn, PostWalk* walk) {
       HrdAgent* agent = nullptr;
       KnownAgentParent known;
       if (kept.next(entry.node, &agent, &known.parent)) known.agent = agent;
-      const MailboxScope<const KnownAgentParent> told(knownAgentParentMailbox, &known);
-      if (!answerAgentMessageWithoutPull(agent, entry.node, AgentMessage::kKinematicDyn))
-        pullPlug(entry.node, "_KinematicDynMsg");
+      bool answered = false;
+      {
+        // Told only to the answer without a pull: a pull may run what deletes the brain's walk.
+        const MailboxScope<const KnownAgentParent> told(knownAgentParentMailbox, &known);
+        answered = answerAgentMessageWithoutPull(agent, entry.node, AgentMessage::kKinematicDyn);
+      }
+      if (!answered) pullPlug(entry.node, "_KinematicDynMsg");
       walk->agents.append(entry.node);
       continue;
     }

@@ -274,12 +274,13 @@ TEST_F(AgentMessages, KinematicTrackingTakesTheSendersTransformOnlyForItsAgent) 
   for (const Case& c : {Case{"told for the agent", agent, 7.0f}, Case{"told for another", other, 1.0f}}) {
     SCOPED_TRACE(c.name);
     agent->motionTrack() = throng::AgentMotionTrack();
+    const MObject told = named("agent2T");
     throng::KnownAgentParent known;
     known.agent = c.toldFor;
-    known.parent = named("agent2T");
+    known.parent = &told;
     {
-      const throng::MailboxScope<const throng::KnownAgentParent> told(throng::knownAgentParentMailbox, &known);
-      pull(agent, "_KinematicDynMsg");
+      const throng::MailboxScope<const throng::KnownAgentParent> scope(throng::knownAgentParentMailbox, &known);
+      ASSERT_TRUE(throng::answerAgentMessageWithoutPull(agent->thisMObject(), throng::AgentMessage::kKinematicDyn));
     }
     EXPECT_EQ(agent->motionTrack().lastWorldTranslation[0], c.wantX);
   }
