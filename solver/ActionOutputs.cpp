@@ -18,7 +18,6 @@
 #include "solver/SolverStep.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace throng {
 namespace {
@@ -123,7 +122,7 @@ void sendPose(const SimulationContext& context, size_t agent, AgentActionState* 
   // whose records of the agent's node the step then leaves alone.
   HrdAgent* const known = stepAgentObject(context, agent);
   if (known == nullptr && node.isNull()) return;
-  const auto began = std::chrono::steady_clock::now();
+  const uint64_t began = profileTicks();
   {
     MailboxScope<AgentActionState> request(actionStateMailbox, state);
     const KnownAgentTransform place{known, &stepAgentTransform(context, agent), agentTransformEditMailbox.get()};
@@ -134,7 +133,7 @@ void sendPose(const SimulationContext& context, size_t agent, AgentActionState* 
       pullPlug(node, HrdAgent::attribute(AgentMessage::kSetPose));
     }
   }
-  solverStepProfile().poseSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  solverStepProfile().poseTicks += profileTicks() - began;
 }
 
 // Fills the state's story fields and target from the candidates and sends it; `actionOf` turns a

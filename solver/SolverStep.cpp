@@ -884,6 +884,7 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   // poses' bone writes wait for its end: then they run with each agent's bones asked for ahead, in
   // the host's pool with the pass on.
   stage = Clock::now();
+  const uint64_t outputTicks = profileTicks();
   PoseQueue& poses = records.poses;
   std::optional<MailboxScope<PoseQueue>> queued;
   if (posesMayWait(context, senseCaches, terrain, environment.zoneRepel)) {
@@ -968,6 +969,9 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   poses.run(parallel);
   gProfile.boneSeconds = secondsSince(bones);
   gProfile.outputSeconds = secondsSince(stage);
+  const uint64_t phaseTicks = profileTicks() - outputTicks;
+  if (phaseTicks > 0)
+    gProfile.poseSeconds = gProfile.outputSeconds * static_cast<double>(gProfile.poseTicks) / static_cast<double>(phaseTicks);
 
   stage = Clock::now();
   if (context.scriptsRun != 0) dropGoneFollowers(&followers);
