@@ -188,7 +188,9 @@ void drawAgents(benchmark::State& state, M3dView::DisplayStyle style, BoneBoxDra
   detachCrowdDrawFromViews();
   split.ids[0] = MUiMessage::add3dViewPreRenderMsgCallback(mhost::kViewPanelName, FrameSplit::started, &split);
   split.ids[1] = MUiMessage::add3dViewPostRenderMsgCallback(mhost::kViewPanelName, FrameSplit::locatorsDrawn, &split);
-  // One refresh first: the agents' first draw adds the view callbacks that gather the crowd.
+  // The crowd's callbacks after the first split (the agents' creation added them before); one refresh
+  // before the timed ones.
+  attachCrowdDrawToViews();
   if (!mhost::drawView()) state.SkipWithError("the view did not draw");
   split.ids[2] = MUiMessage::add3dViewPostRenderMsgCallback(mhost::kViewPanelName, FrameSplit::crowdDrawn, &split);
   split.locatorSeconds = split.crowdSeconds = 0.0;
@@ -200,6 +202,8 @@ void drawAgents(benchmark::State& state, M3dView::DisplayStyle style, BoneBoxDra
   state.counters["agents"] = static_cast<double>(scene.agents.size());
   state.counters["gathered"] = lastCrowdDrawCounts().agents;
   state.counters["calls"] = lastCrowdDrawCounts().drawCalls;
+  state.counters["boxes"] = lastCrowdDrawCounts().boxes;
+  state.counters["outside"] = lastCrowdDrawCounts().boxesOutside;
   state.counters["locators_ms"] = split.locatorSeconds * 1000.0 / frames;
   state.counters["crowd_ms"] = split.crowdSeconds * 1000.0 / frames;
   setBoneBoxDrawing(BoneBoxDrawing::kCrowdBuffer);
