@@ -1,10 +1,12 @@
 // Drawing a crowd: one frame of the host's view with 1,000, 10,000, 30,000 and 100,000 agent
 // locators of 31 bones each (a box for every bone), wireframe and shaded, beside a plain OpenGL
-// loop that draws the same boxes from matrices worked out beforehand with freeglut's cubes. In
-// wireframe the agents leave their boxes for the end of the refresh, which draws the crowd from
-// vertex buffers in a few calls; for comparison they draw them again from a buffer an agent, and
-// the immediate way (one matrix and cube a box, as a selected agent draws). Each size is built
-// once and its runs follow one another; three repetitions give the spread.
+// loop that draws the same boxes from matrices worked out beforehand with freeglut's cubes. The
+// agents leave themselves for the end of the refresh, which works out their boxes in the host's
+// pool and draws the crowd from vertex buffers in a few calls, leaving out the boxes outside the
+// view (the square crowd fills the view's width, so its first and last rows lie above and below
+// the view: about a sixth of the boxes); for comparison they draw them again from a buffer an agent,
+// and the immediate way (one matrix and cube a box, as a selected agent draws). Each size is
+// built once and its runs follow one another; three repetitions give the spread.
 //
 // Budget: a wireframe frame within 2.5 times the plain loop (release build, llvmpipe);
 // docs/benchmarks.md records the figures.
@@ -73,8 +75,8 @@ void buildCrowdSkeleton(AgentSkeleton* skeleton) {
   }
 }
 
-// The crowd on a grid as square as the count allows, seen whole from above by an orthographic
-// camera.
+// The crowd on a grid as square as the count allows, seen from above by an orthographic camera
+// whose view spans the grid's width (the 4:3 view cuts off its first and last rows).
 struct Crowd {
   int count = 0;
   std::vector<MDagPath> agents;
