@@ -55,21 +55,21 @@ MPlug agentPlug(const HrdAgent& agent, AgentSetting setting) {
 
 // ---- skeleton ----
 
-bool allZero(const float v[3]) {
+bool drawnAllZero(const float v[3]) {
   return v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f;
 }
 
-bool allOne(const float v[3]) {
+bool drawnAllOne(const float v[3]) {
   return v[0] == 1.0f && v[1] == 1.0f && v[2] == 1.0f;
 }
 
-void addDegrees(MTransformationMatrix* transform, const float degrees[3]) {
+void addDrawnDegrees(MTransformationMatrix* transform, const float degrees[3]) {
   const double angles[3] = {degrees[0] * kDegreesToRadians, degrees[1] * kDegreesToRadians,
                             degrees[2] * kDegreesToRadians};
   transform->addRotation(angles, MTransformationMatrix::kXYZ, MSpace::kPreTransform);
 }
 
-void addScales(MTransformationMatrix* transform, const float scale[3]) {
+void addDrawnScales(MTransformationMatrix* transform, const float scale[3]) {
   const double values[3] = {scale[0], scale[1], scale[2]};
   transform->addScale(values, MSpace::kPreTransform);
 }
@@ -81,24 +81,26 @@ void composeDrawnBone(const BoneNode& bone, const MTransformationMatrix& parent,
   *frame = parent;
   const float* add = bone.additive;
   const float translate[3] = {bone.translate[0] + add[0], bone.translate[1] + add[1], bone.translate[2] + add[2]};
-  if (!allZero(translate)) frame->addTranslation(MVector(translate[0], translate[1], translate[2]), MSpace::kPreTransform);
-  if (!allOne(bone.inverseScale)) addScales(frame, bone.inverseScale);
-  if (!allZero(bone.rotate)) addDegrees(frame, bone.rotate);
-  if (!allZero(add + 3)) addDegrees(frame, add + 3);
-  if (!allOne(bone.scale)) addScales(frame, bone.scale);
+  if (!drawnAllZero(translate)) {
+    frame->addTranslation(MVector(translate[0], translate[1], translate[2]), MSpace::kPreTransform);
+  }
+  if (!drawnAllOne(bone.inverseScale)) addDrawnScales(frame, bone.inverseScale);
+  if (!drawnAllZero(bone.rotate)) addDrawnDegrees(frame, bone.rotate);
+  if (!drawnAllZero(add + 3)) addDrawnDegrees(frame, add + 3);
+  if (!drawnAllOne(bone.scale)) addDrawnScales(frame, bone.scale);
 }
 
 // A bone's shape applies, after its frame, the shape translate, rotate (xyz), scale and scale
 // factor, each in the shape's own space (those that change nothing left out).
 MMatrix shapeMatrix(const BoneNode& bone, const MTransformationMatrix& frame) {
   MTransformationMatrix shape(frame);
-  if (!allZero(bone.shapeTranslate)) {
+  if (!drawnAllZero(bone.shapeTranslate)) {
     shape.addTranslation(MVector(bone.shapeTranslate[0], bone.shapeTranslate[1], bone.shapeTranslate[2]),
                          MSpace::kPreTransform);
   }
-  if (!allZero(bone.shapeRotate)) addDegrees(&shape, bone.shapeRotate);
-  if (!allOne(bone.shapeScale)) addScales(&shape, bone.shapeScale);
-  if (!allOne(bone.shapeScaleFactor)) addScales(&shape, bone.shapeScaleFactor);
+  if (!drawnAllZero(bone.shapeRotate)) addDrawnDegrees(&shape, bone.shapeRotate);
+  if (!drawnAllOne(bone.shapeScale)) addDrawnScales(&shape, bone.shapeScale);
+  if (!drawnAllOne(bone.shapeScaleFactor)) addDrawnScales(&shape, bone.shapeScaleFactor);
   return shape.asMatrix();
 }
 
