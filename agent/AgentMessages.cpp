@@ -123,10 +123,11 @@ void addForce(HrdAgent& agent) {
 }
 
 // The agent's world translation and its change since the last step (the ragdoll's start velocity
-// and the speed sensor read it).
+// and the speed sensor read it). The step has just moved the agent's transform: its world matrix is
+// composed from the transform rather than evaluated by the host.
 void trackRootMotion(HrdAgent& agent) {
   MMatrix world;
-  worldMatrixOf(agent.thisMObject(), &world);
+  composedWorldMatrixOf(agent.thisMObject(), &world);
   const float translation[3] = {static_cast<float>(world(3, 0)), static_cast<float>(world(3, 1)),
                                 static_cast<float>(world(3, 2))};
   agent.motionTrack().recordWorldTranslation(translation);

@@ -186,6 +186,7 @@ struct AgentStepSettings {
   int16_t colorIndex = 0;
   float soundRange = 0.0f;
   float roadProbe = 0.0f;
+  float smRRatio = 0.0f;  ///< the share of the sound range the avoidance pass keeps clear
   bool dynamic = false;
   bool muteDynamic = false;
   bool muteVision = false;

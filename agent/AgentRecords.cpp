@@ -97,15 +97,25 @@ void AgentSenseCache::clearNeighbourMasks() {
 }
 
 void AgentSenseCache::renew() {
-  if (sensed) {
-    FiredOutputs kept = std::move(fired);
-    kept.clear();
-    *this = AgentSenseCache();
-    fired = std::move(kept);
+  fired.clear();
+  nearBoundBefore = nearBoundAsked;
+  nearBoundAsked = -1.0;
+  if (!sensed) {
+    clearNeighbourMasks();
     return;
   }
-  fired.clear();
-  clearNeighbourMasks();
+  forEachList([](auto& list) { list.clear(); });
+  static const AgentSenseCache fresh;
+  sensed = fresh.sensed;
+  soundMaskReady = fresh.soundMaskReady;
+  visionMaskReady = fresh.visionMaskReady;
+  nothingHeard = fresh.nothingHeard;
+  nothingSeen = fresh.nothingSeen;
+  nearBound = fresh.nearBound;
+  representativeCount = fresh.representativeCount;
+  noVisibleRoad = fresh.noVisibleRoad;
+  noFlowRoad = fresh.noFlowRoad;
+  noPath = fresh.noPath;
 }
 
 }  // namespace throng

@@ -149,9 +149,21 @@ struct alignas(64) AgentSenseCache {
   // agents that may lie within `nearBound` (a squared distance; below 0 while not built), in agent
   // order, with their lists.
   double nearBound = -1.0;
+  /// The largest bound the agent's decisions asked for in this step, and in the step before (which
+  /// renew keeps): the first gathering of a step takes that one, as lists of a larger bound serve
+  /// the smaller ones.
+  double nearBoundAsked = -1.0;
+  double nearBoundBefore = -1.0;
   MFloatPointArray nearSeenPositions;
   MIntArray nearSeenColorIndices;
   MFloatArray nearX, nearY, nearZ, nearH;
+  // The values that told the membership of the last angle input read first in its decision: its
+  // member and breakpoints, and at most two values (`representativeCount`; -1 while none is kept).
+  // Another decision whose first input is the same angle reads them again.
+  int representativeCount = -1;
+  bool representativeAzimuth = false;
+  float representativeBreakpoints[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  float representativeValues[2] = {0.0f, 0.0f};
   // Roads, reverse roads and paths.
   bool noVisibleRoad = false;
   bool noFlowRoad = false;
@@ -172,9 +184,30 @@ struct alignas(64) AgentSenseCache {
   /// Empties both neighbour masks and clears their ready flags, before the inputs of each
   /// decision; everything else lives for the whole step.
   void clearNeighbourMasks();
-  /// Makes the record as new for the next step. The fired outputs and the masks keep their
-  /// storage; the rest is only touched when a sensor read the agent.
+  /// Makes the record as new for the next step. Every list keeps its storage (the next step's
+  /// lists are mostly as long as this one's); the rest is only touched when a sensor read the agent.
   void renew();
+
+ private:
+  /// Every list of the record but the fired outputs: what renew empties. A list added above is
+  /// added here.
+  template <class Visit>
+  void forEachList(Visit visit) {
+    visit(soundMask), visit(visionMask);
+    visit(heardPositions), visit(heardFacings), visit(heardVelocities), visit(heardFrequencies);
+    visit(heardInverseMatrices);
+    visit(soundD), visit(soundX), visit(soundY), visit(soundOx), visit(soundOy), visit(soundF), visit(soundSpx);
+    visit(soundSpy), visit(soundSpz);
+    visit(seenPositions), visit(seenColorIndices), visit(visionX), visit(visionY), visit(visionZ), visit(visionH);
+    visit(nearSeenPositions), visit(nearSeenColorIndices), visit(nearX), visit(nearY), visit(nearZ), visit(nearH);
+    visit(roadFlow), visit(roadX), visit(roadOx), visit(reverseRoadFlow), visit(reverseRoadX), visit(reverseRoadOx);
+    visit(ground), visit(groundDx), visit(groundDz), visit(pathOx), visit(pathOy), visit(boundIn);
+    visit(spotX), visit(spotY), visit(spotD);
+    visit(zoneClosestPoints), visit(zoneHitPoints), visit(zoneHitMarks), visit(zoneX), visit(zoneY), visit(zoneIn);
+    visit(zoneD2D), visit(zoneD3D), visit(zoneHi);
+    visit(windOx), visit(windOy), visit(windA), visit(fieldOx), visit(fieldOy), visit(fieldA), visit(fluidOx);
+    visit(fluidOy), visit(fluidA);
+  }
 };
 
 /// The rigid-body emitter's record of the body that hit an agent, set just before it sends channel

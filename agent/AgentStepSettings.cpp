@@ -1,5 +1,5 @@
 // The settings the solver step reads of every agent every frame, kept on the agent between steps.
-// A crowd's agents are large nodes: reading thirteen plugs of each one every frame touches as many
+// A crowd's agents are large nodes: reading fourteen plugs of each one every frame touches as many
 // scattered stores, while the settings themselves change rarely (placement, resets, a few output
 // words). Every way a setting changes through the host (a set value, a connection, a time change
 // reaching a keyed setting) dirties its plug, and the host tells the node so through
@@ -19,11 +19,11 @@ namespace {
 // of a whole crowd knows without visiting each agent whether they still hold.
 uint64_t gSettingsGeneration = 1;
 
-constexpr std::array<AgentSetting, 13> kStepSettings = {
+constexpr std::array<AgentSetting, 14> kStepSettings = {
     AgentSetting::kStartGate,  AgentSetting::kTempTypeId,  AgentSetting::kSoundRange, AgentSetting::kSoundFreq,
     AgentSetting::kVisionX,    AgentSetting::kVisionY,     AgentSetting::kColorIndex, AgentSetting::kRoadProbe,
-    AgentSetting::kDynamic,    AgentSetting::kMuteDynamic, AgentSetting::kMuteVision, AgentSetting::kMuteSound,
-    AgentSetting::kFMark,
+    AgentSetting::kSmRRatio,   AgentSetting::kDynamic,     AgentSetting::kMuteDynamic, AgentSetting::kMuteVision,
+    AgentSetting::kMuteSound,  AgentSetting::kFMark,
 };
 
 }  // namespace
@@ -39,6 +39,7 @@ AgentStepSettings readStepSettings(const MObject& agent) {
   s.visionY = plug(AgentSetting::kVisionY).asShort();
   s.colorIndex = plug(AgentSetting::kColorIndex).asShort();
   s.roadProbe = plug(AgentSetting::kRoadProbe).asFloat();
+  s.smRRatio = plug(AgentSetting::kSmRRatio).asFloat();
   s.dynamic = plug(AgentSetting::kDynamic).asBool();
   s.muteDynamic = plug(AgentSetting::kMuteDynamic).asBool();
   s.muteVision = plug(AgentSetting::kMuteVision).asBool();

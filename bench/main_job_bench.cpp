@@ -76,7 +76,7 @@ void playFrames(benchmark::State& state, bool draw) {
     return;
   }
   // Where the step's time goes, milliseconds a frame.
-  double scene = 0, sensors = 0, decisions = 0, outputs = 0, poses = 0, finish = 0, step = 0, frame = 0;
+  double scene = 0, sensors = 0, decisions = 0, decisionCpu = 0, outputs = 0, poses = 0, finish = 0, step = 0, frame = 0;
   for (auto _ : state) {
     ++gFrame;
     const auto began = std::chrono::steady_clock::now();
@@ -88,6 +88,7 @@ void playFrames(benchmark::State& state, bool draw) {
     scene += p.sceneSeconds + p.environmentSeconds;
     sensors += p.sensorSeconds;
     decisions += p.decisionSeconds;
+    decisionCpu += p.decisionCpuSeconds;
     outputs += p.outputSeconds - p.poseSeconds;
     poses += p.poseSeconds;
     finish += p.finishSeconds;
@@ -104,6 +105,9 @@ void playFrames(benchmark::State& state, bool draw) {
   state.counters["scene_ms"] = scene / n;
   state.counters["sensor_ms"] = sensors / n;
   state.counters["decide_ms"] = decisions / n;
+  // The decision pass's CPU time on all threads, microseconds a walker: what the load of the
+  // machine changes least.
+  state.counters["decide_cpu_us"] = decisionCpu / n / agents * 1000.0;
   state.counters["output_ms"] = outputs / n;
   state.counters["pose_ms"] = poses / n;
   state.counters["finish_ms"] = finish / n;

@@ -11,10 +11,17 @@
 #include <benchmark/benchmark.h>
 #include <nanoflann.hpp>
 
+#include <time.h>
+
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -137,7 +144,7 @@ size_t throngLists(const Crowd& c, bool space, throng::NeighbourTree* tree, thro
   return lists->totalEntries();
 }
 
-// The lists filled in runs on the host's pool must be the lists of one loop, stored alike.
+// The lists filled in runs on the host's pool must be the lists of one loop.
 void checkSameLists(size_t n, bool space) {
   const Crowd& c = crowdOf(n, space);
   throng::NeighbourTree tree;
@@ -219,14 +226,167 @@ void BM_NanoflannRadius(benchmark::State& state, bool space) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 
-void BM_ThrongBuildOnly(benchmark::State& state, bool space) {
+void BM_ThrongBuildOnly(benchmark::State& state, bool space, bool pooled) {
   const size_t n = static_cast<size_t>(state.range(0));
   const Crowd& c = crowdOf(n, space);
+  const throng::NeighbourParallelRun run = pooled ? throng::runOnHostPool : throng::NeighbourParallelRun();
   throng::NeighbourTree tree;
   for (auto _ : state) {
     tree.build(c.positions, c.ranges,
-               space ? throng::NeighbourAxes::kSpace : throng::NeighbourAxes::kGroundPlane);
+               space ? throng::NeighbourAxes::kSpace : throng::NeighbourAxes::kGroundPlane, run);
     benchmark::ClobberMemory();
+  }
+}
+
+// The tree built once, the lists filled over and over: the queries' share of a build.
+void BM_ThrongFillOnly(benchmark::State& state, bool space, bool pooled) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  const Crowd& c = crowdOf(n, space);
+  const throng::NeighbourParallelRun run = pooled ? throng::runOnHostPool : throng::NeighbourParallelRun();
+  throng::NeighbourTree tree;
+  tree.build(c.positions, c.ranges,
+             space ? throng::NeighbourAxes::kSpace : throng::NeighbourAxes::kGroundPlane);
+  throng::NeighbourLists lists;
+  for (auto _ : state) {
+    tree.fillLists(c.positions, c.ranges, &lists, run);
+    benchmark::DoNotOptimize(lists.totalEntries());
+  }
+}
+
+// A given number of threads (the caller and count - 1 workers) taking the runs in turn: how the
+// pooled work scales with the threads it gets, where the host's pool takes every core there is.
+class FixedThreads {
+ public:
+  explicit FixedThreads(unsigned count) {
+    for (unsigned i = 1; i < count; ++i) workers_.emplace_back([this] { serve(); });
+  }
+  ~FixedThreads() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : workers_) t.join();
+  }
+
+  void run(size_t count, const std::function<void(size_t)>& body) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      body_ = &body;
+      count_ = count;
+      next_ = 0;
+      busy_ = workers_.size();
+      ++generation_;
+    }
+    wake_.notify_all();
+    work();
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return busy_ == 0; });
+  }
+
+ private:
+  void work() {
+    for (size_t i = next_.fetch_add(1); i < count_; i = next_.fetch_add(1)) (*body_)(i);
+  }
+  void serve() {
+    uint64_t seen = 0;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+        if (stopping_) return;
+        seen = generation_;
+      }
+      work();
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (--busy_ == 0) done_.notify_all();
+    }
+  }
+
+  std::vector<std::thread> workers_;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  const std::function<void(size_t)>* body_ = nullptr;
+  size_t count_ = 0;
+  std::atomic<size_t> next_{0};
+  size_t busy_ = 0;
+  uint64_t generation_ = 0;
+  bool stopping_ = false;
+};
+
+// The whole build on 1, 2, 4 … threads (the second argument): the scaling the pool's figure
+// hides on a loaded machine.
+void BM_ThrongListsOnThreads(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  const Crowd& c = crowdOf(n, false);
+  FixedThreads threads(static_cast<unsigned>(state.range(1)));
+  const throng::NeighbourParallelRun run = [&threads](size_t count, const std::function<void(size_t)>& body) {
+    threads.run(count, body);
+  };
+  throng::NeighbourTree tree;
+  throng::NeighbourLists lists;
+  for (auto _ : state) {
+    throng::buildNeighbourLists2D(c.positions, c.ranges, &tree, &lists, run);
+    benchmark::DoNotOptimize(lists.totalEntries());
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+// CPU time of the calling thread: what a step costs on a loaded machine, whoever else runs.
+double threadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The build on `lanes` free cores, worked out from one thread's CPU time: the work outside the
+// parallel regions as measured, each region as long as the busiest lane when its tasks go in turn
+// to whichever lane is free first (as the pool deals them out). It leaves out what waking the
+// pool's threads costs (BM_PoolEmptyRegion), once per region, and the memory bandwidth the cores
+// share; it shows how far the work itself divides, which a machine with fewer free cores than
+// threads cannot.
+void BM_ThrongListsOnFreeCores(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  const size_t lanes = static_cast<size_t>(state.range(1));
+  const Crowd& c = crowdOf(n, false);
+  double inRegions = 0, regionsOnLanes = 0;
+  size_t regions = 0;
+  std::vector<double> tasks, busy;
+  const throng::NeighbourParallelRun run = [&](size_t count, const std::function<void(size_t)>& body) {
+    tasks.clear();
+    for (size_t i = 0; i < count; ++i) {
+      const double start = threadSeconds();
+      body(i);
+      tasks.push_back(threadSeconds() - start);
+    }
+    busy.assign(lanes, 0.0);
+    for (double t : tasks) *std::min_element(busy.begin(), busy.end()) += t;
+    for (double t : tasks) inRegions += t;
+    regionsOnLanes += *std::max_element(busy.begin(), busy.end());
+    ++regions;
+  };
+  throng::NeighbourTree tree;
+  throng::NeighbourLists lists;
+  double modelled = 0, cpu = 0;
+  for (auto _ : state) {
+    inRegions = regionsOnLanes = 0;
+    const double start = threadSeconds();
+    throng::buildNeighbourLists2D(c.positions, c.ranges, &tree, &lists, run);
+    const double whole = threadSeconds() - start;
+    cpu += whole;
+    modelled += whole - inRegions + regionsOnLanes;
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["one_thread_ms"] = 1e3 * cpu / iterations;
+  state.counters["modelled_ms"] = 1e3 * modelled / iterations;
+  state.counters["regions"] = static_cast<double>(regions) / iterations;
+}
+
+// The pool's own cost: one region of as many empty tasks as a fill has runs.
+void BM_PoolEmptyRegion(benchmark::State& state) {
+  for (auto _ : state) {
+    throng::runOnHostPool(throng::NeighbourTree::kParallelListRuns,
+                          [](size_t i) { benchmark::DoNotOptimize(i); });
   }
 }
 
@@ -253,7 +413,7 @@ void crowdSizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK_CAPTURE(BM_ThrongLists, ground, false, false)->Apply(crowdSizes);
 BENCHMARK_CAPTURE(BM_ThrongLists, ground_pooled, false, true)->Apply(crowdSizes);
-BENCHMARK_CAPTURE(BM_NanoflannLists, ground, false)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NanoflannLists, ground, false)->Apply(crowdSizes);
 BENCHMARK_CAPTURE(BM_ThrongLists, space, true, false)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ThrongLists, space_pooled, true, true)
     ->Arg(10000)
@@ -261,14 +421,42 @@ BENCHMARK_CAPTURE(BM_ThrongLists, space_pooled, true, true)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_NanoflannLists, space, true)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_NanoflannRadius, ground, false)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NanoflannRadius, ground, false)->Apply(crowdSizes);
 BENCHMARK_CAPTURE(BM_NanoflannRadius, space, true)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ThrongBuildOnly, ground, false)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ThrongBuildOnly, ground, false, false)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ThrongBuildOnly, ground_pooled, false, true)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ThrongFillOnly, ground, false, false)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ThrongFillOnly, ground_pooled, false, true)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThrongListsOnThreads)
+    ->ArgsProduct({{10000, 100000}, {1, 2, 4}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThrongListsOnFreeCores)
+    ->ArgsProduct({{1000, 10000, 30000, 100000}, {1, 2, 4, 8, 16}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PoolEmptyRegion)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_NanoflannBuildOnly, ground, false)
     ->Arg(10000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ThrongBuildOnly, space, true)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ThrongBuildOnly, space, true, false)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_NanoflannBuildOnly, space, true)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

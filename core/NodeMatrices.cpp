@@ -40,6 +40,20 @@ void worldMatrixOf(const MObject& node, MMatrix* matrix) {
   *matrix = worldMatrix(node);
 }
 
+void composedWorldMatrixOf(const MObject& node, MMatrix* matrix) {
+  const MObject transform = parentOf(node);
+  if (transform.isNull() || transform.apiType() != MFn::kTransform || node.hasFn(MFn::kTransform)) {
+    *matrix = worldMatrix(node);
+    return;
+  }
+  // The host's products in its order: the shape's own matrix (the identity), times the transform's
+  // local matrix times its parent's world matrix (the identity under the world).
+  const MObject above = parentOf(transform);
+  const MMatrix aboveWorld = above.isNull() || above.hasFn(MFn::kWorld) ? MMatrix() : worldMatrix(above);
+  const MMatrix local = MFnTransform(transform).transformation().asMatrix();
+  *matrix = MMatrix() * (local * aboveWorld);
+}
+
 void inclusiveMatrixOf(const MObject& node, MMatrix* matrix) {
   *matrix = worldMatrix(node);
 }

@@ -15,6 +15,13 @@ namespace throng {
 MFloatPoint worldPositionOf(const MObject& node);
 /// The node's world (inclusive) matrix.
 void worldMatrixOf(const MObject& node, MMatrix* matrix);
+/// The world matrix of a shape under a plain transform (`MFn::kTransform`) worked out as the host
+/// works it out, from the transform's local matrix and the world matrix of what lies above the
+/// transform, so that the transform's and the shape's own world matrices, which a move of the
+/// transform leaves to be evaluated, are not evaluated. Any other node (a transform, a shape under
+/// a joint or a plug-in transform, a node not in the DAG) gives worldMatrixOf. Bit for bit the
+/// matrix worldMatrixOf gives.
+void composedWorldMatrixOf(const MObject& node, MMatrix* matrix);
 /// The same as worldMatrixOf.
 void inclusiveMatrixOf(const MObject& node, MMatrix* matrix);
 /// The world matrix in floats.

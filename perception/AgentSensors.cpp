@@ -42,7 +42,9 @@ void copyInto(const MFloatArray& list, SensorReading* reading) {
 void applyMask(MIntArray* mask, bool* ready, float lower, float upper, SensorReading* reading) {
   std::vector<float>& values = reading->values;
   if (!*ready) {
-    *mask = MIntArray(static_cast<unsigned int>(values.size()), 0);
+    // A fresh mask in the storage of the last one.
+    mask->clear();
+    for (size_t i = 0; i < values.size(); ++i) mask->append(0);
     *ready = true;
   }
   size_t kept = 0;
@@ -82,7 +84,8 @@ bool gatherHeard(const SimulationContext& context, const SensorGatherBuffers& ga
                  size_t agent) {
   if (cache->nothingHeard) return false;
   if (cache->heardPositions.length() > 0) return true;
-  const std::vector<int32_t> heard = heardNeighbours(context, agent);
+  thread_local std::vector<int32_t> heard;
+  heardNeighbours(context, agent, &heard);
   if (heard.empty()) {
     cache->nothingHeard = true;
     return false;
@@ -192,8 +195,8 @@ class FieldAngle {
   explicit FieldAngle(float half)
       : half_(half),
         narrow_(half > 0.0f && half < 1.5f),
-        outside_(std::tan(static_cast<double>(half)) * 1.001),
-        inside_(half > 1e-6f ? std::tan(std::min(static_cast<double>(half), 1.5) - 1e-6) : 0.0) {}
+        outside_(fieldTangent(static_cast<double>(half)) * 1.001),
+        inside_(half > 1e-6f ? fieldTangent(std::min(static_cast<double>(half), 1.5) - 1e-6) : 0.0) {}
 
   float half() const { return half_; }
 
@@ -426,6 +429,15 @@ struct VisionReach {
   double bound = 0.0;            // its outer upper breakpoint, squared
 };
 
+// The task's reach, worked out again for every bounded input without making a list each time.
+VisionReach& taskVisionReach() {
+  thread_local VisionReach reach;
+  reach.inputs.clear();
+  reach.distanceAt = 0;
+  reach.bound = 0.0;
+  return reach;
+}
+
 bool visionMemberOf(const CompiledDecisionData& d, size_t b, VisionMember* member) {
   if (b >= d.inputCategory.size() || b >= d.inputSubcode.size() || b >= d.inputIndex.size() ||
       b >= d.inputNumberA.size() || b >= d.inputNumberB.size() || b >= d.inputArgument.size() ||
@@ -475,7 +487,11 @@ bool visionReachOf(const CompiledDecisionData& d, VisionReach* reach) {
 // The seen agents near the agent: every one within `bound` (a squared distance), in agent order.
 void gatherNearSeen(const SeeingAgent& seeing, const SimulationContext& context, const VisionIndex& index,
                     double bound, AgentSenseCache* cache) {
+  cache->nearBoundAsked = std::max(cache->nearBoundAsked, bound);
   if (cache->nearBound >= 0.0 && cache->nearBound >= bound) return;
+  // What the agent's decisions asked for in the step before, when more: its next decisions are
+  // likely to ask for it again.
+  bound = std::max(bound, cache->nearBoundBefore);
   thread_local VisionScratch scratch;
   thread_local std::vector<int32_t> candidates;
   thread_local std::vector<uint8_t> inside;
@@ -484,7 +500,8 @@ void gatherNearSeen(const SeeingAgent& seeing, const SimulationContext& context,
   index.candidatesWithin(seeing.field(), centre, bound, &scratch, &candidates, &inside);
   SeenLists lists = SeenLists::nearby(cache);
   lists.clearValues();
-  sizeSeenLists(candidates.size(), &lists);
+  // Emptied in their storage: each agent seen is appended.
+  sizeSeenLists(0, &lists);
   unsigned int seen = 0;
   for (size_t k = 0; k < candidates.size(); ++k) {
     seeing.look(static_cast<size_t>(candidates[k]), inside[k] != 0, &lists, &seen);
@@ -493,14 +510,10 @@ void gatherNearSeen(const SeeingAgent& seeing, const SimulationContext& context,
   cache->nearBound = bound;
 }
 
-// The values that tell the membership of the angle input `reach.inputs[place]` over every seen
-// agent the inputs before it keep: see VisionReach.
-void representativeAngles(const SeeingAgent& seeing, const SimulationContext& context, const VisionIndex& index,
-                          const CompiledDecisionData& d, const VisionReach& reach, size_t place,
-                          SensorReading* reading) {
-  const size_t b = reach.inputs[place];
-  const bool azimuth = static_cast<VisionMember>(d.inputSubcode[b] - 1) == VisionMember::kAzimuth;
-  const float* k = &d.breakpoints[4 * b];
+// The walk of the index for representativeAngles, nearest first.
+void findRepresentatives(const SeeingAgent& seeing, const SimulationContext& context, const VisionIndex& index,
+                         const CompiledDecisionData& d, const VisionReach& reach, size_t place, bool azimuth,
+                         const float* k, SensorReading* reading) {
   ViewField field = seeing.field();
   const float reachAngle = std::max(std::fabs(k[0]), std::fabs(k[3]));
   float& half = azimuth ? field.halfX : field.halfY;
@@ -545,11 +558,45 @@ void representativeAngles(const SeeingAgent& seeing, const SimulationContext& co
   if (falling) reading->values.push_back(above);
 }
 
+// The representative values the agent's cache keeps for the first angle input of a decision with
+// these member and breakpoints, into the reading; false when it keeps none for them.
+bool keptRepresentatives(const AgentSenseCache& cache, bool azimuth, const float* k, SensorReading* reading) {
+  if (cache.representativeCount < 0 || cache.representativeAzimuth != azimuth) return false;
+  for (int i = 0; i < 4; ++i) {
+    if (!(cache.representativeBreakpoints[i] == k[i])) return false;
+  }
+  for (int i = 0; i < cache.representativeCount; ++i) reading->values.push_back(cache.representativeValues[i]);
+  return true;
+}
+
+void keepRepresentatives(bool azimuth, const float* k, const SensorReading& reading, AgentSenseCache* cache) {
+  cache->representativeCount = static_cast<int>(reading.values.size());
+  cache->representativeAzimuth = azimuth;
+  for (int i = 0; i < 4; ++i) cache->representativeBreakpoints[i] = k[i];
+  for (size_t i = 0; i < reading.values.size() && i < 2; ++i) cache->representativeValues[i] = reading.values[i];
+}
+
+// The values that tell the membership of the angle input `reach.inputs[place]` over every seen
+// agent the inputs before it keep: see VisionReach. For the first vision input of a decision they
+// depend only on the agent, the angle and its breakpoints, and are kept for the agent's other
+// decisions of the step.
+void representativeAngles(const SeeingAgent& seeing, const SimulationContext& context, const VisionIndex& index,
+                          const CompiledDecisionData& d, const VisionReach& reach, size_t place,
+                          AgentSenseCache* cache, SensorReading* reading) {
+  const size_t b = reach.inputs[place];
+  const bool azimuth = static_cast<VisionMember>(d.inputSubcode[b] - 1) == VisionMember::kAzimuth;
+  const float* k = &d.breakpoints[4 * b];
+  const bool first = place == 0;
+  if (first && keptRepresentatives(*cache, azimuth, k, reading)) return;
+  findRepresentatives(seeing, context, index, d, reach, place, azimuth, k, reading);
+  if (first) keepRepresentatives(azimuth, k, *reading, cache);
+}
+
 // A vision input of a decision that VisionReach bounds; false when it does not apply.
 bool readBoundedVision(VisionMember member, const SimulationContext& context, const VisionIndex& index,
                        const CompiledDecisionData& d, uint16_t input, AgentSenseCache* cache, size_t agent,
                        SensorReading* reading) {
-  VisionReach reach;
+  VisionReach& reach = taskVisionReach();
   if (!visionReachOf(d, &reach)) return false;
   const auto at = std::find(reach.inputs.begin(), reach.inputs.end(), input);
   // Inputs read after the distance input are not listed.
@@ -561,11 +608,12 @@ bool readBoundedVision(VisionMember member, const SimulationContext& context, co
     return true;
   }
   // The mask over the near agents for the inputs after this one, then this input's own values.
-  SensorReading masked;
+  thread_local SensorReading masked;
+  masked.values.clear();
   masked.k0 = reading->k0;
   masked.k3 = reading->k3;
   readSeenLists(member, context, SeenLists::nearby(cache), cache, agent, &masked);
-  representativeAngles(seeing, context, index, d, reach, place, reading);
+  representativeAngles(seeing, context, index, d, reach, place, cache, reading);
   return true;
 }
 

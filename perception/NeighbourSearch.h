@@ -6,10 +6,12 @@
 // the larger coordinates to the left and ceil(n/2) to the right, read left to right. Equal
 // coordinates are ordered by agent index, so the lists are a function of positions and ranges.
 //
-// That tree cuts flat crowds into slivers (a crowd a kilometre wide and ten metres high is split
-// on height as often as on x), which makes box queries slow. So the tree order is only computed,
-// as a rank per agent, and the boxes are searched in a second tree that always splits its widest
-// side; each list found there is put back into tree order by rank.
+// On the ground plane the boxes are searched in that tree itself, cut into buckets: its nodes are
+// runs of the tree order, so a query that visits them left to right finds its list in order. In
+// space that tree cuts flat crowds into slivers (a crowd a kilometre wide and ten metres high is
+// split on height as often as on x), which makes box queries slow; there the boxes are searched
+// in a second tree that always splits its widest side, and each list found there is put back
+// into tree order by rank.
 
 #include <cstddef>
 #include <cstdint>
@@ -46,8 +48,10 @@ struct KdTreeNode {
 /// threads; returns when every one has run. An empty function runs nothing in parallel.
 using NeighbourParallelRun = std::function<void(size_t count, const std::function<void(size_t)>& body)>;
 
-/// One list of agent indices per agent, stored back to back. Owned by whoever holds the solver
-/// step's context; a build replaces all lists at once and keeps the storage for the next build.
+/// One list of agent indices per agent, stored back to back in tree order: in one block, or in
+/// one block per run when runs of the tree order were filled side by side. Owned by whoever holds
+/// the solver step's context; a build replaces all lists at once and keeps the storage for the
+/// next build.
 class NeighbourLists {
  public:
   /// The agent indices of one list, in the order the tree query found them.
@@ -72,13 +76,15 @@ class NeighbourLists {
 
  private:
   friend class NeighbourTree;
-  // Lists are filled in tree order, not agent order, so each agent keeps where its list lies.
+  // Lists are filled in tree order, not agent order, so each agent keeps where its list lies:
+  // its block and its first entry there.
   struct Span {
     size_t first;
-    size_t last;
+    uint32_t size;
+    uint32_t block;
   };
   std::vector<Span> spans_;
-  std::vector<int32_t> indices_;  // used_ entries in use, the rest is spare capacity
+  std::vector<std::vector<int32_t>> blocks_;  // entries in use, then spare capacity
   size_t used_ = 0;
   std::vector<float> boxes_;  // working storage of a fill: the query boxes in tree order
 };
@@ -86,9 +92,8 @@ class NeighbourLists {
 /// Answers axis-aligned box queries over agent positions, in tree order (see above).
 ///
 /// Only agents whose range exceeds kMinimumHearableRange can be found; the others still take
-/// their place in the tree order. Building runs on one thread; a built tree may be queried from
-/// several threads at once as long as nobody rebuilds or clears it. Rebuilt from scratch for
-/// every build, never updated.
+/// their place in the tree order. A built tree may be queried from several threads at once as
+/// long as nobody rebuilds or clears it. Rebuilt from scratch for every build, never updated.
 class NeighbourTree {
  public:
   NeighbourTree();
@@ -98,9 +103,11 @@ class NeighbourTree {
 
   /// Builds over `positions` (agent index = position in the vector); `ranges` gives every agent's
   /// range and must be as long. Replaces the previous tree. Returns false, with the tree left
-  /// empty, when memory runs out; an empty input gives an empty tree and returns true.
+  /// empty, when memory runs out; an empty input gives an empty tree and returns true. With
+  /// `run`, crowds of kLeastParallelLists agents or more presort their axes side by side and
+  /// place the subtrees below the tree's top levels side by side: the same tree.
   bool build(const std::vector<AgentPosition>& positions, const std::vector<float>& ranges,
-             NeighbourAxes axes);
+             NeighbourAxes axes, const NeighbourParallelRun& run = NeighbourParallelRun());
 
   /// Releases the tree (the lists built from it stay valid). Clearing an empty tree does nothing.
   /// The storage stays with the object for the next build; destroying the object frees it.
@@ -118,7 +125,7 @@ class NeighbourTree {
   /// Fills `lists` with the list of every agent: the hearable agents inside its box of half-width
   /// range around its position. `positions` and `ranges` must be those of the last build. With
   /// `run`, crowds of kLeastParallelLists agents or more are queried in runs of the tree order side
-  /// by side, each into storage of its own, then joined in order: the same lists, stored the same.
+  /// by side, each into a block of its own: the same lists.
   void fillLists(const std::vector<AgentPosition>& positions, const std::vector<float>& ranges,
                  NeighbourLists* lists, const NeighbourParallelRun& run = NeighbourParallelRun()) const;
 
@@ -139,18 +146,23 @@ class NeighbourTree {
   class Builder;
 
   template <int D>
-  bool buildAxes(const std::vector<AgentPosition>& positions, const std::vector<float>& ranges);
-  template <int D>
+  bool buildAxes(const std::vector<AgentPosition>& positions, const std::vector<float>& ranges,
+                 const NeighbourParallelRun& run);
+  template <int D, bool kOrdered>
   void query(const float* low, const float* high, Appender* out) const;
+  template <int D, bool kOrdered>
+  void queryRun(const std::vector<AgentPosition>& positions, const std::vector<float>& ranges, float* boxes,
+                size_t begin, size_t end, uint32_t block, Appender* out, NeighbourLists* lists) const;
   template <int D>
-  void fill(const std::vector<AgentPosition>& positions, const std::vector<float>& ranges, NeighbourLists* lists,
-            const NeighbourParallelRun& run) const;
+  void fill(const std::vector<AgentPosition>& positions, const std::vector<float>& ranges,
+            NeighbourLists* lists, const NeighbourParallelRun& run) const;
 
   NeighbourAxes axes_ = NeighbourAxes::kSpace;
   std::vector<int32_t> treeOrder_;  // every agent, in tree order
   std::vector<Node> nodes_;         // search tree, depth first, the left child right after its parent
   std::vector<float> coords_;       // hearable points in search order, D floats each
-  std::vector<uint32_t> ranks_;     // their places in treeOrder_
+  std::vector<uint32_t> items_;     // their agent indices when ordered_, else their places in treeOrder_
+  bool ordered_ = false;            // the search tree is the tree order's own: queries need no sort
   std::unique_ptr<Scratch> scratch_;
 };
 

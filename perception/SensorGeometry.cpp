@@ -49,19 +49,24 @@ MFloatMatrix agentInverseFloatMatrix(const SimulationContext& context, size_t ag
 
 std::vector<int32_t> heardNeighbours(const SimulationContext& context, size_t listener) {
   std::vector<int32_t> heard;
+  heardNeighbours(context, listener, &heard);
+  return heard;
+}
+
+void heardNeighbours(const SimulationContext& context, size_t listener, std::vector<int32_t>* heard) {
+  heard->clear();
   const NeighbourLists& lists = context.agentNeighbours;
-  if (listener >= lists.agentCount()) return heard;
+  if (listener >= lists.agentCount()) return;
   const MObject& space = objectAt(context.agentSpaces, listener);
   const NeighbourLists::List list = lists.list(listener);
-  heard.reserve(list.size());
+  heard->reserve(list.size());
   for (const int32_t k : list) {
     if (k < 0 || static_cast<size_t>(k) == listener) continue;
     const size_t other = static_cast<size_t>(k);
     if (!sameSpace(objectAt(context.agentSpaces, other), space)) continue;
     if (entryOr(context.agentMuteSound, other, 0) == 1) continue;
-    heard.push_back(k);
+    heard->push_back(k);
   }
-  return heard;
 }
 
 GeometryLockScope::GeometryLockScope(const SimulationContext& context) : lock_(context.geometryLock.get()) {

@@ -58,6 +58,8 @@ MFloatMatrix agentInverseFloatMatrix(const SimulationContext& context, size_t ag
 /// The heard neighbours of `listener`: the entries of its neighbour list other than itself, in
 /// the listener's space and not muted, in list order. None when the step built no neighbour lists.
 std::vector<int32_t> heardNeighbours(const SimulationContext& context, size_t listener);
+/// The same into `heard`, emptied first (its storage kept).
+void heardNeighbours(const SimulationContext& context, size_t listener, std::vector<int32_t>* heard);
 
 /// The context's geometryLock held for a scope, when the context has one (only the parallel
 /// decision region makes it): the shared host queries of the sensors (curves, fields, fluids) run

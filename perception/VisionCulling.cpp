@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace throng {
 
@@ -84,14 +85,14 @@ void addOutsideSets(const float (&m)[4][4], int side, float half, Region* sets, 
   if (!(half >= 0.0f)) return;
   const double edge = static_cast<double>(half) + kAngleRoom;
   if (edge < 1.5) {
-    const double slope = std::tan(edge);
+    const double slope = fieldTangent(edge);
     for (double sign : {1.0, -1.0}) {
       Region& set = sets[(*count)++];
       set.half[0] = halfSpace(m, side, sign, slope);
       set.count = 1;
     }
   } else if (edge > 1.65 && kPi - edge > 1e-4) {
-    const double slope = std::tan(kPi - edge);
+    const double slope = fieldTangent(kPi - edge);
     Region& set = sets[(*count)++];
     set.half[0] = halfSpace(m, side, 1.0, slope);
     set.half[1] = halfSpace(m, side, -1.0, slope);
@@ -106,7 +107,7 @@ bool insideRegion(const float (&m)[4][4], float halfX, float halfY, Region* insi
   for (int side = 0; side < 2; ++side) {
     const float half = side == 0 ? halfX : halfY;
     if (!(half > kAngleRoom)) return false;
-    const double slope = std::tan(std::min(static_cast<double>(half) - kAngleRoom, kPi / 2 - 1e-3));
+    const double slope = fieldTangent(std::min(static_cast<double>(half) - kAngleRoom, kPi / 2 - 1e-3));
     inside->half[inside->count++] = halfSpace(m, side, -1.0, -slope);
     inside->half[inside->count++] = halfSpace(m, side, 1.0, -slope);
   }
@@ -170,6 +171,27 @@ double boxDistance(const KdTreeNode& node, const float (&centre)[3]) {
 constexpr double kDistanceRoom = 1e-5;
 
 }  // namespace
+
+double fieldTangent(double angle) {
+  // Kept by the angle's bits, so that -0 and 0 stay apart.
+  struct Kept {
+    uint64_t bits = 0;
+    bool held = false;
+    double tangent = 0.0;
+  };
+  constexpr size_t kKept = 8;
+  thread_local Kept kept[kKept];
+  thread_local size_t next = 0;
+  uint64_t bits = 0;
+  std::memcpy(&bits, &angle, sizeof bits);
+  for (const Kept& k : kept) {
+    if (k.held && k.bits == bits) return k.tangent;
+  }
+  Kept& slot = kept[next];
+  next = (next + 1) % kKept;
+  slot = {bits, true, std::tan(angle)};
+  return slot.tangent;
+}
 
 void VisionIndex::build(const std::vector<AgentPosition>& positions, const std::vector<uint8_t>& seeable) {
   agentCount_ = positions.size();

@@ -35,6 +35,10 @@ struct ViewField {
   float halfY = 0.0f;
 };
 
+/// std::tan(angle), the same value; each thread keeps the last few it worked out, as a crowd's
+/// fields have few angles (one field for every agent of a type).
+double fieldTangent(double angle);
+
 /// Working storage of one query; one per thread.
 struct VisionScratch {
   std::vector<uint64_t> marks;     // two bits per agent: a candidate, plainly inside

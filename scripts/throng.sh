@@ -60,12 +60,13 @@ if [[ "$mode" == test ]]; then
   else
     ctest --test-dir build --output-on-failure -j "$jobs"
   fi
-  # The parallel decision pass and the dynamic-load procedural's threads once more under
-  # ThreadSanitizer: a build directory of its own that builds only those tests (with ccache, a few
-  # small objects).
+  # The parallel decision pass, the neighbour lists' pooled build and the dynamic-load
+  # procedural's threads once more under ThreadSanitizer: a build directory of its own that builds
+  # only those tests (with ccache, a few small objects).
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHRONG_TSAN=ON -DTHRONG_BUILD_BENCH=OFF
-  cmake --build build-tsan -j "$jobs" --target solver_pass_tsan_tests procedurals_dso_tests
+  cmake --build build-tsan -j "$jobs" --target solver_pass_tsan_tests perception_lists_tsan_tests procedurals_dso_tests
   TSAN_OPTIONS="halt_on_error=1" ./build-tsan/tests/solver_pass_tsan_tests
+  TSAN_OPTIONS="halt_on_error=1" ./build-tsan/tests/perception_lists_tsan_tests
   TSAN_OPTIONS="halt_on_error=1" ./build-tsan/tests/procedurals_dso_tests
 else
   # The main job: the example script builds the crowd scene from nothing in the host program,

@@ -22,8 +22,8 @@ float membershipOf(float x, const float k[4], float rise, float fall) {
 class DecisionWalk {
  public:
   DecisionWalk(const DecisionRecords& records, const DecisionAgent& agent, const SensorChannel& sensors,
-               FiredOutputs* fired, DecisionTrace* trace)
-      : records_(records), agent_(agent), sensors_(sensors), fired_(fired), trace_(trace) {}
+               FiredOutputs* fired, DecisionTrace* trace, SensorReading* reading)
+      : records_(records), agent_(agent), sensors_(sensors), fired_(fired), trace_(trace), reading_(*reading) {}
 
   void run() {
     // Each top-level decision with everything below it; the records left after the last tree
@@ -152,7 +152,7 @@ class DecisionWalk {
   const SensorChannel& sensors_;
   FiredOutputs* fired_;
   DecisionTrace* trace_;
-  SensorReading reading_;
+  SensorReading& reading_;
   size_t cursor_ = 0;
 };
 
@@ -193,7 +193,9 @@ float combineByLogic(int32_t logic, float value, float before) {
 
 void evaluateAgentDecisions(const DecisionRecords& records, const DecisionAgent& agent,
                             const SensorChannel& sensors, FiredOutputs* fired, DecisionTrace* trace) {
-  DecisionWalk(records, agent, sensors, fired, trace).run();
+  // The task's reading, whose list of values keeps its storage from agent to agent.
+  thread_local SensorReading reading;
+  DecisionWalk(records, agent, sensors, fired, trace, &reading).run();
 }
 
 }  // namespace throng

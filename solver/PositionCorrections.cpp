@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace throng {
 namespace {
@@ -59,35 +60,60 @@ void repelFromZones(SimulationContext* context, size_t agent) {
   }
 }
 
+namespace {
+
+// The push of agent `i` in its own frame, from the positions at the start of the pass; false when no
+// neighbour is close.
+bool neighbourPushOf(const SimulationContext& context, size_t i, float strength, const std::vector<float>& agentScales,
+                     bool onGround, MFloatVector* push) {
+  const unsigned int a = static_cast<unsigned int>(i);
+  if (a >= context.agentSoundRanges.length() || a >= context.agentInverseMatrices.length()) return false;
+  const float range = context.agentSoundRanges[a] * (i < agentScales.size() ? agentScales[i] : 1.0f);
+  const MFloatPoint& own = context.agentPositions[a];
+  MFloatVector sum(0.0f, 0.0f, 0.0f);
+  bool close = false;
+  for (const int32_t j : context.agentNeighbours.list(i)) {
+    if (j < 0 || static_cast<size_t>(j) == i || static_cast<unsigned int>(j) >= context.agentPositions.length())
+      continue;
+    const MFloatPoint& other = context.agentPositions[static_cast<unsigned int>(j)];
+    const MFloatVector v(other.x - own.x, onGround ? 0.0f : other.y - own.y, other.z - own.z);
+    const float squared = v * v;
+    // A neighbour on the agent itself has no direction to be pushed away from.
+    if (!(range * range > squared) || !(squared > 0.0f)) continue;
+    const float length = std::sqrt(squared);
+    sum += v * ((length - range) / length);
+    close = true;
+  }
+  if (!close) return false;
+  *push = (sum * strength) * matrixToFloatMatrix(context.agentInverseMatrices[a]);
+  if (push->z < 0.0f) push->z = 0.0f;
+  return true;
+}
+
+}  // namespace
+
 void pushApartNeighbours(SimulationContext* context, float strength, const std::vector<float>& agentScales,
-                         bool onGround) {
+                         bool onGround, const NeighbourParallelRun& run) {
   const size_t count =
       std::min<size_t>(context->agentNeighbours.agentCount(), context->agentPositions.length());
+  std::vector<MFloatVector> pushes(count);
+  std::vector<uint8_t> pushed(count, 0);
+  const auto pushesOf = [&](size_t first, size_t end) {
+    for (size_t i = first; i < end; ++i)
+      pushed[i] = neighbourPushOf(*context, i, strength, agentScales, onGround, &pushes[i]) ? 1 : 0;
+  };
+  constexpr size_t kPushTasks = 16;
+  if (run && count > 0) {
+    const size_t step = (count + kPushTasks - 1) / kPushTasks;
+    run((count + step - 1) / step, [&](size_t task) { pushesOf(task * step, std::min(count, (task + 1) * step)); });
+  } else {
+    pushesOf(0, count);
+  }
   for (size_t i = 0; i < count; ++i) {
-    const unsigned int a = static_cast<unsigned int>(i);
-    if (a >= context->agentSoundRanges.length() || a >= context->agentInverseMatrices.length()) continue;
-    const float range = context->agentSoundRanges[a] * (i < agentScales.size() ? agentScales[i] : 1.0f);
-    const MFloatPoint& own = context->agentPositions[a];
-    MFloatVector sum(0.0f, 0.0f, 0.0f);
-    bool close = false;
-    for (const int32_t j : context->agentNeighbours.list(i)) {
-      if (j < 0 || static_cast<size_t>(j) == i ||
-          static_cast<unsigned int>(j) >= context->agentPositions.length())
-        continue;
-      const MFloatPoint& other = context->agentPositions[static_cast<unsigned int>(j)];
-      const MFloatVector v(other.x - own.x, onGround ? 0.0f : other.y - own.y, other.z - own.z);
-      const float squared = v * v;
-      // A neighbour on the agent itself has no direction to be pushed away from.
-      if (!(range * range > squared) || !(squared > 0.0f)) continue;
-      const float length = std::sqrt(squared);
-      sum += v * ((length - range) / length);
-      close = true;
-    }
-    if (!close) continue;
-    MFloatVector push = (sum * strength) * matrixToFloatMatrix(context->agentInverseMatrices[a]);
-    if (push.z < 0.0f) push.z = 0.0f;
+    if (pushed[i] == 0) continue;
     const MObject transform = stepAgentTransform(*context, i);
     if (transform.isNull()) continue;
+    const MFloatVector& push = pushes[i];
     MFnTransform(transform).translateBy(MVector(push.x, push.y, push.z), MSpace::kObject);
   }
 }

@@ -5,6 +5,8 @@
 /// away from neighbours closer than its scaled sound range (once per step, after all agents).
 /// Both write the agent's transform directly.
 
+#include "perception/NeighbourSearch.h"
+
 #include <cstddef>
 #include <vector>
 
@@ -24,8 +26,10 @@ void repelFromZones(SimulationContext* context, size_t agent);
 /// positions at the start of the pass. A neighbour standing exactly on the agent gives no direction
 /// and no push. With `onGround` (the crowd's neighbours were found in the ground plane) heights
 /// are left out: agents of a flat crowd are pushed across the ground, never up or down, so that
-/// small height differences are not blown up frame after frame.
+/// small height differences are not blown up frame after frame. Given `run`, the pushes (arithmetic
+/// on the context's arrays alone) are worked out in its tasks, runs of agents each; the transforms
+/// are moved afterwards on this thread, in agent order, either way.
 void pushApartNeighbours(SimulationContext* context, float strength, const std::vector<float>& agentScales,
-                         bool onGround = false);
+                         bool onGround = false, const NeighbourParallelRun& run = NeighbourParallelRun());
 
 }  // namespace throng

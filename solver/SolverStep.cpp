@@ -50,6 +50,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -63,6 +64,13 @@ SolverStepProfile gProfile;
 
 double secondsSince(Clock::time_point began) {
   return std::chrono::duration<double>(Clock::now() - began).count();
+}
+
+// The CPU time every thread of the process has used.
+double processCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
 // ---- The brain's own attributes, read by name (the brain is one node) ----
@@ -587,11 +595,17 @@ void buildNeighbourLists(SimulationContext* c, bool inSpace, bool parallel) {
     buildNeighbourLists2D(positions, ranges, &c->neighbourTree, &c->agentNeighbours, run);
 }
 
-// The avoidance pass: positions and ranges of this moment, then every agent pushed apart.
-void avoidNeighbours(SimulationContext* c, const MObject& global, bool inSpace, bool parallel) {
+// The avoidance pass: positions and ranges of this moment, then every agent pushed apart. The
+// matrices are read from the host in agent order; their inverses and positions are worked out
+// afterwards (in the host's pool for a large crowd with the pass on).
+void avoidNeighbours(SimulationContext* c, const MObject& global, const KeptAgentPlaces& places, bool inSpace,
+                     bool parallel) {
   const float strength = plugFloat(global, "avdSpd");
   std::vector<float> scales;
   SpaceFinder spaces;
+  // Each kept space is asked once whether it joins the world now.
+  std::vector<uint8_t> joins(places.spaces.length());
+  for (unsigned int s = 0; s < places.spaces.length(); ++s) joins[s] = plugBool(places.spaces[s], "joinWorld") ? 1 : 0;
   for (unsigned int i = 0; i < c->agentNodes.length(); ++i) {
     const MObject& agent = c->agentNodes[i];
     if (agent.isNull()) {
@@ -600,22 +614,35 @@ void avoidNeighbours(SimulationContext* c, const MObject& global, bool inSpace, 
       scales.push_back(1.0f);
       continue;
     }
-    const MObject transform = c->agentTransforms[i];
-    bool joined = false;
-    spaces.spaceOf(transform, &joined);
-    const MMatrix m = agentMatrixOf(agent, joined);
-    c->agentMatrices[i] = m;
-    c->agentInverseMatrices[i] = m.inverse();
-    c->agentPositions[i] =
-        MFloatPoint(static_cast<float>(m[3][0]), static_cast<float>(m[3][1]), static_cast<float>(m[3][2]), 1.0f);
-    c->agentSoundRanges[i] *= agentPlug(agent, AgentSetting::kSmRRatio).asFloat();
-    // The scale the agent keeps while its plug is not dirtied, as the poses read it.
-    HrdAgent* const known = stepAgentObject(*c, i);
+    // While the scene holds the walk's nodes and parents, the agent's place is the kept one.
+    HrdAgent* const known = i < places.spaceIndices.size() ? stepAgentObject(*c, i) : nullptr;
+    if (known != nullptr) {
+      const int32_t space = places.spaceIndices[i];
+      if (space >= 0 && joins[static_cast<size_t>(space)] != 0)
+        inclusiveMatrixOf(agent, &c->agentMatrices[i]);
+      else
+        c->agentMatrices[i] = places.composes[i] != 0
+                                  ? MFnTransform(c->agentTransforms[i]).transformation().asMatrix()
+                                  : MMatrix();
+    } else {
+      bool joined = false;
+      spaces.spaceOf(c->agentTransforms[i], &joined);
+      c->agentMatrices[i] = agentMatrixOf(agent, joined);
+    }
+    // The ratio and the scale as the agent keeps them while their plugs are not dirtied (the
+    // poses read the same scale).
+    c->agentSoundRanges[i] *= known != nullptr ? known->stepSettings().smRRatio
+                                               : agentPlug(agent, AgentSetting::kSmRRatio).asFloat();
     scales.push_back(known != nullptr ? known->keptScale()
                                       : agentPlug(agent, AgentSetting::kAgentScale).asFloat());
   }
+  // An agent gone keeps the matrix it was read with: out of every list, its rows say nothing.
+  deriveMatrixRows(c, parallel);
   buildNeighbourLists(c, inSpace, parallel);
-  pushApartNeighbours(c, strength, scales, !inSpace);
+  // Below a few thousand agents the tasks cost more than they save.
+  constexpr unsigned int kPooledPushes = 2048;
+  const bool pooled = parallel && c->agentNodes.length() >= kPooledPushes;
+  pushApartNeighbours(c, strength, scales, !inSpace, pooled ? NeighbourParallelRun(runOnHostPool) : NeighbourParallelRun());
   c->neighbourTree.clear();
 }
 
@@ -822,6 +849,7 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   actionStates.resize(agentCount);
 
   stage = Clock::now();
+  const double decisionCpu = processCpuSeconds();
   {
     const CompiledDecisionTable<MObject> none;
     const CompiledDecisionTable<MObject>& compiled = brain->compiledDecisions ? *brain->compiledDecisions : none;
@@ -840,6 +868,7 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
                          ahead);
   }
   gProfile.decisionSeconds = secondsSince(stage);
+  gProfile.decisionCpuSeconds = processCpuSeconds() - decisionCpu;
 
   // The output phase, agent by agent in index order. When nothing in it reads the bones, the
   // poses' bone writes wait for its end: then they run with each agent's bones asked for ahead, in
@@ -939,7 +968,7 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   }
   updateGeoVisibility(environment.geoVisInfoNodes, context);
   if (listens) context.neighbourTree.clear();
-  if (globalElement(global, "boolMaster", kBoolMasterExtraPass)) avoidNeighbours(&context, global, inSpace, parallel);
+  if (globalElement(global, "boolMaster", kBoolMasterExtraPass)) avoidNeighbours(&context, global, kept.places, inSpace, parallel);
   // The scene author's scripts may delete the brain: the lists go back before they run.
   loan.end();
   if (!global.isNull()) runHooksAfterFrame(global);

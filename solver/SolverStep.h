@@ -49,6 +49,9 @@ struct SolverStepProfile {
   double environmentSeconds = 0;  ///< environment walk and its preparations
   double sensorSeconds = 0;     ///< the agents' sensor data
   double decisionSeconds = 0;   ///< the decision pass
+  /// The process's CPU time over the decision pass: its tasks' work on every thread (the main
+  /// thread waits for them), whatever else the machine runs.
+  double decisionCpuSeconds = 0;
   double outputSeconds = 0;     ///< the output phase, poses included
   double poseSeconds = 0;       ///< of the output phase: the agents' `_SetPoseMsg`
   double boneSeconds = 0;       ///< of the output phase: the bones of the queued poses, after the pulls

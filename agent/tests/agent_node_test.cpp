@@ -280,12 +280,15 @@ TEST_F(AgentNode, KeptStepSettingsFollowEveryChange) {
   EXPECT_EQ(agent->stepSettings().visionX, 100);
   EXPECT_FLOAT_EQ(agent->stepSettings().soundRange, 1.0f);
   EXPECT_FALSE(agent->stepSettings().dynamic);
+  EXPECT_FLOAT_EQ(agent->stepSettings().smRRatio, 0.5f);
 
   // A set value.
   ASSERT_TRUE(plug("visionX").setValue(short{40}));
   ASSERT_TRUE(plug("fMark").setValue(true));
   EXPECT_EQ(agent->stepSettings().visionX, 40);
   EXPECT_TRUE(agent->stepSettings().fMark);
+  ASSERT_TRUE(plug("smRRatio").setValue(0.25f));
+  EXPECT_FLOAT_EQ(agent->stepSettings().smRRatio, 0.25f);
 
   // A connection, and its source changing later.
   const MObject source = MFnDagNode().create("transform");

@@ -163,6 +163,13 @@ TEST(AgentSenseCacheRecord, RenewingLeavesARecordAsNew) {
   read.noPath = true;
   read.visionMask.append(0);
   read.visionMaskReady = true;
+  read.nearBound = 64.0;
+  read.nearSeenPositions.append(MFloatPoint(1.0f, 0.0f, 2.0f));
+  read.nearZ.append(5.0f);
+  read.roadFlow.append(0.5f);
+  read.noFlowRoad = true;
+  read.heardInverseMatrices.append(MMatrix());
+  read.fluidA.append(1.0f);
   read.renew();
   EXPECT_FALSE(read.sensed);
   EXPECT_TRUE(read.fired.empty());
@@ -173,6 +180,18 @@ TEST(AgentSenseCacheRecord, RenewingLeavesARecordAsNew) {
   EXPECT_FALSE(read.noPath);
   EXPECT_EQ(read.visionMask.length(), 0u);
   EXPECT_FALSE(read.visionMaskReady);
+  EXPECT_EQ(read.nearBound, -1.0);
+  EXPECT_EQ(read.nearSeenPositions.length(), 0u);
+  EXPECT_EQ(read.nearZ.length(), 0u);
+  EXPECT_EQ(read.roadFlow.length(), 0u);
+  EXPECT_FALSE(read.noFlowRoad);
+  EXPECT_EQ(read.heardInverseMatrices.length(), 0u);
+  EXPECT_EQ(read.fluidA.length(), 0u);
+  // A second step's record reads the same as the first's.
+  read.sensed = true;
+  read.nearBound = 9.0;
+  read.renew();
+  EXPECT_EQ(read.nearBound, -1.0);
   // The fired outputs keep their storage for the next step.
   read.fired.append("ry", 0.25f, 1.0f, 0);
   EXPECT_EQ(read.fired.size(), 1u);

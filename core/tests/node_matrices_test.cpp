@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -94,6 +95,81 @@ TEST_F(NodeMatrices, BoundingSphereMovesButDoesNotTurnOrScale) {
   // Box centre (0, 2, 0) plus the world translation (1, 2, 2); radius to the corner (1, 4, 2).
   expectPoint(MPoint(centre[0], centre[1], centre[2]), 1, 4, 2);
   EXPECT_FLOAT_EQ(radius, 3.0f);
+}
+
+// A shape's world matrix composed from its transform after a move, against the host's own
+// evaluation, bit for bit: under the world and under a turned and scaled group, the transform
+// mirrored (zeros of either sign), turned about its pivots and sheared. Under a joint, a plug-in
+// transform or for a transform itself the host evaluates it.
+struct ComposedCase {
+  const char* name;
+  const char* aboveType;      // nullptr: the transform stands in the world
+  const char* transformType;  // the shape's parent
+  bool ofTransform;           // ask for the transform's own matrix instead of the shape's
+};
+
+class ComposedWorldMatrix : public scenefixture::SceneTest, public ::testing::WithParamInterface<ComposedCase> {};
+
+TEST_P(ComposedWorldMatrix, IsTheHostsMatrixBitForBit) {
+  const ComposedCase& c = GetParam();
+  MObject above;
+  if (c.aboveType != nullptr) {
+    above = dag(c.aboveType, "above");
+    MFnTransform(above).setTranslation(MVector(4, -1, 2.5), MSpace::kTransform);
+    const double turn[3] = {0.3, 1.1, -0.7};
+    MFnTransform(above).setRotation(turn, MTransformationMatrix::kZXY);
+    const double scale[3] = {1.5, 0.5, 2.0};
+    MFnTransform(above).setScale(scale);
+  }
+  const MObject transform = dag(c.transformType, "moved", above);
+  const MObject shape = dag("HrdBoundBox", "shape", transform);
+  MFnTransform fn(transform);
+  fn.setTranslation(MVector(0.25, 0, -3), MSpace::kTransform);
+  const double mirror[3] = {-1.0, 1.0, 1.0};
+  fn.setScale(mirror);
+  MMatrix before;
+  throng::worldMatrixOf(shape, &before);  // the host's matrices clean, as after a step
+  // The move a step makes: a turn about a pivot, a shear, a step along the agent's own axes.
+  const double turn[3] = {0.0, 2.6, 0.4};
+  fn.setRotation(turn, MTransformationMatrix::kXYZ);
+  plug(transform, "rotatePivotX").setValue(0.5);
+  plug(transform, "rotatePivotZ").setValue(0.5);
+  plug(transform, "rotateAxisY").setValue(0.2);
+  const double shear[3] = {0.1, 0.0, -0.2};
+  fn.setShear(shear);
+  fn.translateBy(MVector(0, 0, 1.25), MSpace::kObject);
+  if (transform.hasFn(MFn::kJoint)) plug(transform, "jointOrientY").setValue(0.9);
+
+  const MObject asked = c.ofTransform ? transform : shape;
+  MMatrix composed, host;
+  throng::composedWorldMatrixOf(asked, &composed);
+  throng::worldMatrixOf(asked, &host);
+  EXPECT_EQ(std::memcmp(&composed, &host, sizeof(MMatrix)), 0) << c.name;
+  EXPECT_FALSE(host.isEquivalent(before)) << c.name;  // the move is in both
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComposedWorldMatrix,
+    ::testing::Values(ComposedCase{"in the world", nullptr, "transform", false},
+                      ComposedCase{"under a group", "transform", "transform", false},
+                      ComposedCase{"under a joint", "joint", "transform", false},
+                      ComposedCase{"of a joint's shape", "transform", "joint", false},
+                      ComposedCase{"of a plug-in transform's shape", "transform", "HrdSpace", false},
+                      ComposedCase{"of the transform itself", "transform", "transform", true}),
+    [](const ::testing::TestParamInfo<ComposedCase>& info) {
+      std::string name = info.param.name;
+      for (char& ch : name)
+        if (ch == ' ' || ch == '-' || ch == '\'') ch = '_';
+      return name;
+    });
+
+TEST_F(NodeMatrices, ComposedWorldMatrixOfANodeOutsideTheDag) {
+  MMatrix m;
+  m.matrix[0][1] = 5.0;
+  throng::composedWorldMatrixOf(MObject(), &m);
+  EXPECT_TRUE(m.isEquivalent(MMatrix()));
+  throng::composedWorldMatrixOf(node("HrdBrain", "brain"), &m);
+  EXPECT_TRUE(m.isEquivalent(MMatrix()));
 }
 
 TEST(HostArrays, PartnerSortOnHostArrays) {

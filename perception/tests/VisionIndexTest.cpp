@@ -120,21 +120,54 @@ CompiledDecisionData visionDecision(const std::vector<std::pair<std::string, std
   return d;
 }
 
-// The membership of each input of `d` for the watcher, read in order as one decision.
+// The membership of each input of each decision for the watcher, the decisions read one after
+// the other with the agent's one record of the step, as the decision pass reads them.
 std::vector<float> visionMemberships(const SimulationContext& c, const StepVisionIndex& index, size_t watcher,
-                               const CompiledDecisionData& d) {
-  AgentSenseCache cache;
+                                     const std::vector<CompiledDecisionData>& decisions, AgentSenseCache* record) {
+  AgentSenseCache& cache = *record;
   std::vector<float> out;
-  for (size_t b = 0; b < d.inputText.size(); ++b) {
-    SensorReading reading;
-    const float* k = &d.breakpoints[4 * b];
-    reading.k0 = k[0], reading.k1 = k[1], reading.k2 = k[2], reading.k3 = k[3];
-    visionChannel(static_cast<VisionMember>(d.inputSubcode[b] - 1), c, &cache, watcher, &reading, &index, &d,
-                  static_cast<uint16_t>(b));
-    out.push_back(fuzzyMembership(d.inputText[b], k, reading.values, d.riseWidth[b], d.fallWidth[b],
-                                  d.riseSquaredWidth[b], d.fallSquaredWidth[b], true));
+  for (const CompiledDecisionData& d : decisions) {
+    cache.clearNeighbourMasks();
+    for (size_t b = 0; b < d.inputText.size(); ++b) {
+      SensorReading reading;
+      const float* k = &d.breakpoints[4 * b];
+      reading.maximum = d.inputType[b] != 1;
+      reading.k0 = k[0], reading.k1 = k[1], reading.k2 = k[2], reading.k3 = k[3];
+      visionChannel(static_cast<VisionMember>(d.inputSubcode[b] - 1), c, &cache, watcher, &reading, &index, &d,
+                    static_cast<uint16_t>(b));
+      out.push_back(fuzzyMembership(d.inputText[b], k, reading.values, d.riseWidth[b], d.fallWidth[b],
+                                    d.riseSquaredWidth[b], d.fallSquaredWidth[b], reading.maximum));
+    }
   }
   return out;
+}
+
+std::vector<float> visionMemberships(const SimulationContext& c, const StepVisionIndex& index, size_t watcher,
+                                     const std::vector<CompiledDecisionData>& decisions) {
+  AgentSenseCache cache;
+  return visionMemberships(c, index, watcher, decisions, &cache);
+}
+
+std::vector<float> visionMemberships(const SimulationContext& c, const StepVisionIndex& index, size_t watcher,
+                                     const CompiledDecisionData& d) {
+  return visionMemberships(c, index, watcher, std::vector<CompiledDecisionData>{d});
+}
+
+// The same decisions read in a second step, the agent's record renewed in between (what the first
+// step kept for the next: the largest near bound it asked for).
+std::vector<float> visionMembershipsAStepLater(const SimulationContext& c, const StepVisionIndex& index,
+                                               size_t watcher, const std::vector<CompiledDecisionData>& decisions) {
+  AgentSenseCache cache;
+  visionMemberships(c, index, watcher, decisions, &cache);
+  cache.sensed = true;
+  cache.renew();
+  return visionMemberships(c, index, watcher, decisions, &cache);
+}
+
+// `d` with its input b taking the mean over its values.
+CompiledDecisionData withMeanInput(CompiledDecisionData d, size_t b) {
+  d.inputType[b] = 1;
+  return d;
 }
 
 struct CrowdCase {
@@ -218,6 +251,22 @@ TEST_P(VisionIndexCrowds, SeenListsMatchAPlainWalkOverEveryAgent) {
       visionDecision({{"vision.y", {-0.3f, -0.1f, 0.2f, 0.5f}}, {"vision.x", {0.1f, 0.2f, 0.5f, 0.9f}},
                       {"vision.z", {1, 2, 20, 30}}, {"vision.x", {-1, -0.5f, 0.5f, 1}}, {"vision.h", {1, 1, 3, 3}}}),
       visionDecision({{"vision.x", {-0.2f, 0, 0, 0.2f}}, {"vision.z", {0, 0, 0.5f, 1}}}),
+      // A distance and an angle after it taking the mean over what they read: the values outside
+      // the distance's outer breakpoints leave the lists, so the near lists give the same mean.
+      withMeanInput(visionDecision({{"vision.x", {-0.4f, -0.3f, 0.3f, 0.4f}}, {"vision.z", {0, 0, 4, 9}}}), 1),
+      withMeanInput(visionDecision({{"vision.x", {-0.4f, -0.3f, 0.3f, 0.4f}}, {"vision.z", {0, 0, 4, 9}},
+                                    {"vision.x", {-0.2f, -0.1f, 0.1f, 0.2f}}}), 2),
+  };
+  // Decisions of one agent read one after the other: two with the same angle first and distances
+  // of two reaches (what a crowd's standing and walking decisions ask), one that looks up first,
+  // one with the same angle but other breakpoints, and the first again.
+  const CompiledDecisionData ahead = visionDecision({{"vision.x", {-0.4f, -0.3f, 0.3f, 0.4f}}, {"vision.z", {0, 0, 2, 4}}});
+  const std::vector<CompiledDecisionData> oneAfterAnother = {
+      ahead,
+      visionDecision({{"vision.x", {-0.4f, -0.3f, 0.3f, 0.4f}}, {"vision.z", {0, 0, 30, 60}}}),
+      visionDecision({{"vision.y", {-0.4f, -0.3f, 0.3f, 0.4f}}, {"vision.z", {0, 0, 30, 60}}}),
+      visionDecision({{"vision.x", {-0.2f, -0.1f, 0.1f, 0.2f}}, {"vision.z", {0, 0, 30, 60}}}),
+      ahead,
   };
   size_t seenInAll = 0;
   for (size_t a = 0; a < n; ++a) {
@@ -240,6 +289,9 @@ TEST_P(VisionIndexCrowds, SeenListsMatchAPlainWalkOverEveryAgent) {
     for (const CompiledDecisionData& d : bounded) {
       ASSERT_EQ(visionMemberships(context, index, a, d), visionMemberships(context, whole, a, d)) << k.name << ", agent " << a;
     }
+    const std::vector<float> fromWholeLists = visionMemberships(context, whole, a, oneAfterAnother);
+    ASSERT_EQ(visionMemberships(context, index, a, oneAfterAnother), fromWholeLists) << k.name << ", agent " << a;
+    ASSERT_EQ(visionMembershipsAStepLater(context, index, a, oneAfterAnother), fromWholeLists) << k.name << ", agent " << a;
   }
   EXPECT_GT(seenInAll, n);  // the crowd sees
 }

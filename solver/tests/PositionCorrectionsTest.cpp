@@ -5,6 +5,8 @@
 #include "solver/tests/OutputFixture.h"
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 
 namespace outputtest {
 namespace {
@@ -67,11 +69,12 @@ TEST_F(PositionCorrections, WeakZonesOtherSpacesAndDynamicAgentsAreLeftAlone) {
 
 class NeighbourSeparation : public OutputTest {
  protected:
-  void separate(float strength, float range, std::vector<float> scales = {}, bool onGround = false) {
+  void separate(float strength, float range, std::vector<float> scales = {}, bool onGround = false,
+                const NeighbourParallelRun& run = NeighbourParallelRun()) {
     for (unsigned i = 0; i < context.agentSoundRanges.length(); ++i) context.agentSoundRanges[i] = range;
     ASSERT_TRUE(sensorfixture::buildNeighbourLists(&context, 3 * range));
     if (scales.empty()) scales.assign(context.agentNodes.length(), 1.0f);
-    pushApartNeighbours(&context, strength, scales, onGround);
+    pushApartNeighbours(&context, strength, scales, onGround, run);
   }
 };
 
@@ -123,6 +126,36 @@ TEST_F(NeighbourSeparation, TheScaleWidensTheRangeAndCoincidentAgentsStayFinite)
   EXPECT_TRUE(translation(a).isEquivalent(MVector(1, 0, 0), 1e-5)) << translation(a).x;
   EXPECT_TRUE(translation(b).isEquivalent(MVector(0, 0, 0)));
   EXPECT_TRUE(translation(c).isEquivalent(MVector(-3, 0, 0)));
+}
+
+// The pushes worked out in tasks, here run last to first, move every agent as one loop does, bit for
+// bit: each task has its own run of agents, and the transforms move in agent order afterwards.
+TEST_F(NeighbourSeparation, PushesWorkedOutInTasksMoveTheAgentsAsOneLoopDoes) {
+  constexpr int kSide = 5;
+  std::vector<size_t> crowd;
+  for (int k = 0; k < kSide * kSide; ++k)
+    crowd.push_back(addAgent("a" + std::to_string(k), MVector(0.7 * (k % kSide) + 0.01 * k, 0.02 * k, 0.9 * (k / kSide)), 17.0 * k));
+  std::vector<MVector> starts;
+  for (size_t j : crowd) starts.push_back(translation(j));
+  std::vector<size_t> order;
+  const NeighbourParallelRun backwards = [&order](size_t count, const std::function<void(size_t)>& body) {
+    for (size_t t = count; t-- > 0;) {
+      order.push_back(t);
+      body(t);
+    }
+  };
+  std::vector<MVector> inTasks, inOneLoop;
+  separate(0.5f, 1.5f, {}, false, backwards);
+  for (size_t j : crowd) inTasks.push_back(translation(j));
+  for (size_t k = 0; k < crowd.size(); ++k)
+    MFnTransform(transform(crowd[k])).setTranslation(starts[k], MSpace::kTransform);
+  separate(0.5f, 1.5f);
+  for (size_t j : crowd) inOneLoop.push_back(translation(j));
+  EXPECT_GT(order.size(), 1u);
+  for (size_t k = 0; k < crowd.size(); ++k) {
+    EXPECT_EQ(std::memcmp(&inTasks[k], &inOneLoop[k], sizeof(MVector)), 0) << k;
+    EXPECT_FALSE(inOneLoop[k].isEquivalent(starts[k])) << k << " was pushed";
+  }
 }
 
 }  // namespace

@@ -345,6 +345,39 @@ std::string poseBits(const Lines& agents) {
   return line;
 }
 
+// The avoidance pass takes each agent's transform and space from the kept walk while the scene
+// holds the walk's nodes and parents, and looks them up anew once a script made a node: agents in
+// the world, in a space and in a space that joins the world are pushed apart alike either way.
+TEST_F(SteppedCrowd, TheAvoidancePassPushesAgentsFromKeptPlacesAsFromPlacesLookedUpAnew) {
+  mel("createNode HrdSpace -n hall; setAttr hall.translateX 2; setAttr hall.rotateY 25;"
+      "createNode HrdSpace -n yard; setAttr yard.joinWorld 1; setAttr yard.translateZ -3; setAttr yard.rotateY -40;"
+      "setAttr throngGlobal.boolMaster[7] 1; setAttr throngGlobal.avdSpd 0.05;");
+  // The start frame's reset takes every agent home: the spaces are entered after it.
+  std::string enter;
+  for (size_t k = 0; k < agents_.size(); ++k) {
+    if (k < 3) enter += "parent " + agents_[k] + " hall;";
+    else if (k < 6) enter += "parent " + agents_[k] + " yard;";
+    enter += "setAttr " + agents_[k] + "Shape.soundRange 8;";
+  }
+  const std::string words[] = {"", "maya.mel:createNode -n aside transform"};
+  Lines runs[2];
+  for (int r = 0; r < 2; ++r) {
+    mel("setAttr step_decision_walker.outputActive[1] " + std::string(r == 0 ? "0" : "1") +
+        "; setAttr -type \"string\" step_decision_walker.output[1] \"" + words[r] +
+        "\"; setAttr step_decision_walker.outputValue[1] 1;");
+    goTo(1);
+    resetAgents();
+    mel(enter);
+    gPostStep = [&] { runs[r].push_back(poseBits(agents_)); };
+    for (int frame = 2; frame <= 5; ++frame) goTo(frame);
+    gPostStep = nullptr;
+  }
+  EXPECT_TRUE(named("aside").hasFn(MFn::kTransform)) << "the script ran";
+  EXPECT_EQ(runs[0], runs[1]);
+  ASSERT_EQ(runs[0].size(), 4u);
+  EXPECT_NE(runs[0].front(), runs[0].back()) << "the crowd moved";
+}
+
 // The poses' bone writes wait for the end of the output phase (in the host's pool with the pass on,
 // in agent order on this thread with it off), unless a word of the step reads or writes bones or runs
 // a script. Either way the crowd must be the one that poses finished at once leave, frame after

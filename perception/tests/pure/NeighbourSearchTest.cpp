@@ -336,8 +336,8 @@ TEST(NeighbourSearch, ASecondBuildReplacesTheListsAndClearingKeepsThem) {
   EXPECT_EQ(listOf(lists, 1), std::vector<int32_t>{1});
 }
 
-// Runs filled on other threads, started in reverse and all at once, give the lists of one loop,
-// stored at the same places; a run that cannot be filled fails the whole build.
+// A tree built and lists filled on other threads, started in reverse and all at once, give the
+// tree order and the lists of one loop; a run that cannot be done fails the whole build.
 TEST(NeighbourSearch, ListsFilledInParallelRunsAreTheListsOfOneLoop) {
   const NeighbourParallelRun threads = [](size_t count, const std::function<void(size_t)>& body) {
     std::vector<std::thread> started;
@@ -350,32 +350,44 @@ TEST(NeighbourSearch, ListsFilledInParallelRunsAreTheListsOfOneLoop) {
     Ranges r;
     for (unsigned seed = 3; seed < 6; ++seed) makeCrowd(seed, &p, &r);  // 6,000 agents
     ASSERT_GE(p.size(), NeighbourTree::kLeastParallelLists);
+    // A few agents nobody can find, wherever they fall in the tree order.
+    for (size_t j : {17u, 2500u, 5999u}) p[j].x = NAN;
+    p[4000].z = NAN;
     NeighbourTree tree;
     NeighbourLists loop, runs;
     ASSERT_TRUE(build(p, r, space, &tree, &loop));
+    const std::vector<int32_t> loopOrder = tree.treeOrder();
     ASSERT_TRUE(space ? buildNeighbourLists3D(p, r, &tree, &runs, threads)
                       : buildNeighbourLists2D(p, r, &tree, &runs, threads));
+    EXPECT_EQ(tree.treeOrder(), loopOrder);
     ASSERT_EQ(runs.agentCount(), loop.agentCount());
     ASSERT_EQ(runs.totalEntries(), loop.totalEntries());
-    const int32_t* loopBase = loop.list(static_cast<size_t>(tree.treeOrder().front())).first;
-    const int32_t* runsBase = runs.list(static_cast<size_t>(tree.treeOrder().front())).first;
-    for (size_t j = 0; j < p.size(); ++j) {
-      ASSERT_EQ(listOf(runs, j), listOf(loop, j)) << "agent " << j;
-      ASSERT_EQ(runs.list(j).first - runsBase, loop.list(j).first - loopBase) << "agent " << j;
-    }
+    for (size_t j = 0; j < p.size(); ++j) ASSERT_EQ(listOf(runs, j), listOf(loop, j)) << "agent " << j;
   }
-  // A run that runs out of memory: the build reports it and leaves no lists.
+  // Work on other threads that runs out of memory, in the tree's build or in the lists' fill:
+  // the build reports it and leaves no lists. Each call of the runner fails in turn.
   Points p;
   Ranges r;
   for (unsigned seed = 3; seed < 5; ++seed) makeCrowd(seed, &p, &r);
-  const NeighbourParallelRun failing = [](size_t count, const std::function<void(size_t)>& body) {
-    for (size_t i = 0; i + 1 < count; ++i) body(i);
-    throw std::bad_alloc();
-  };
-  NeighbourTree tree;
-  NeighbourLists lists;
-  EXPECT_FALSE(buildNeighbourLists2D(p, r, &tree, &lists, failing));
-  EXPECT_EQ(lists.agentCount(), 0u);
+  for (int failing = 0;; ++failing) {
+    int calls = 0;
+    const NeighbourParallelRun failingRun = [&](size_t count, const std::function<void(size_t)>& body) {
+      const bool fails = calls++ == failing;
+      for (size_t i = 0; i + (fails ? 1 : 0) < count; ++i) body(i);
+      if (fails) throw std::bad_alloc();
+    };
+    NeighbourTree tree;
+    NeighbourLists lists;
+    const bool built = buildNeighbourLists2D(p, r, &tree, &lists, failingRun);
+    if (calls <= failing) {
+      EXPECT_TRUE(built);
+      EXPECT_EQ(lists.agentCount(), p.size());
+      EXPECT_GE(failing, 2) << "the build and the fill both run on other threads";
+      break;
+    }
+    EXPECT_FALSE(built) << "call " << failing;
+    EXPECT_EQ(lists.agentCount(), 0u) << "call " << failing;
+  }
 }
 
 }  // namespace

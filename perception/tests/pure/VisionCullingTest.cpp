@@ -208,6 +208,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The culling is what the index is for: a crowd wholly behind the watcher, or beside a narrow
 // field, is never handed back; fields that cannot be culled hand back everyone.
+// The kept tangents are the tangents of the angles asked, however many angles take turns and
+// whatever their sign, zero's included.
+TEST(VisionCulling, FieldTangentsAreTheTangentsOfTheAnglesAsked) {
+  std::vector<double> angles = {0.0, -0.0, 0.5236, -0.5236, 1.4999, 0.5236 + 1e-12};
+  for (int i = 0; i < 12; ++i) angles.push_back(0.05 * i);  // more angles than the task keeps
+  for (int round = 0; round < 3; ++round) {
+    for (const double angle : angles) {
+      const double expected = std::tan(angle);
+      const double got = fieldTangent(angle);
+      EXPECT_EQ(got, expected) << angle;
+      EXPECT_EQ(std::signbit(got), std::signbit(expected)) << angle;
+    }
+  }
+  EXPECT_TRUE(std::isnan(fieldTangent(std::numeric_limits<double>::quiet_NaN())));
+}
+
 TEST(VisionCulling, CullsWhatLiesPlainlyOutsideAndOnlyThat) {
   std::vector<AgentPosition> crowd;
   for (int i = 0; i < 50; ++i)

@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "HostTestSupport.h"
 #include "MathTestHelpers.h"
@@ -100,6 +104,55 @@ TEST_F(CurveTest, ClosestPointsAndTheirParameters) {
     EXPECT_NEAR(param, c.param, 1e-9);
     expectXyz(p, c.point.x, c.point.y, c.point.z, 1e-9);
   }
+}
+
+// A curve that winds back past itself: the nearest point often lies on a span whose CVs' box is
+// not the nearest box, or on a span far along the curve from the one nearest in parameter.
+TEST_F(CurveTest, ClosestPointsOfAWindingCurveAreTheNearestOfADenseWalk) {
+  std::vector<MPoint> cvs;
+  for (int i = 0; i < 14; ++i) {
+    const double angle = 0.9 * i;
+    cvs.push_back(MPoint((2.0 + 0.6 * i) * std::cos(angle), 0.4 * std::sin(2.0 * i), (2.0 + 0.6 * i) * std::sin(angle)));
+  }
+  std::vector<double> knots;
+  for (int i = 0; i < 16; ++i) knots.push_back(std::clamp(i - 2, 0, 11) * 1.0);
+  mhost::CurveGeometry curve;
+  std::string error;
+  ASSERT_TRUE(curve.set(cvs, knots, 3, mhost::CurveGeometry::kOpen, &error)) << error;
+  std::vector<MPoint> walk;
+  const int steps = 8000;
+  for (int k = 0; k <= steps; ++k) walk.push_back(curve.pointAt(curve.domainEnd() * k / steps));
+  // Queries all over the spiral, many about as far from two of its arms.
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> across(-11.0, 11.0), up(-0.6, 0.6);
+  int farther = 0;
+  for (int q = 0; q < 1500; ++q) {
+    const MPoint query(across(random), up(random), across(random));
+    double nearest = 1e300;
+    for (const MPoint& p : walk) nearest = std::min(nearest, p.distanceTo(query));
+    double param = -1.0;
+    const MPoint found = curve.closestPoint(query, &param);
+    if (!(found.distanceTo(query) <= nearest + 1e-9)) ++farther;
+    ASSERT_EQ(curve.pointAt(param).distanceTo(found), 0.0) << q;
+  }
+  EXPECT_EQ(farther, 0) << "queries answered with a point farther than the walk's nearest";
+}
+
+// Moving the CVs moves every answer: nothing of the old curve is kept, and a copy made before keeps
+// the old curve.
+TEST_F(CurveTest, NewCVsMoveTheAnswersAndCopiesKeepTheOldCurve) {
+  mhost::CurveGeometry curve;
+  ASSERT_TRUE(curve.set({MPoint(0, 0, 0), MPoint(1, 2, 0), MPoint(3, 2, 0), MPoint(4, 0, 0)}, {0, 0, 1, 2, 2}, 2,
+                        mhost::CurveGeometry::kOpen, nullptr));
+  const mhost::CurveGeometry before = curve;
+  ASSERT_TRUE(curve.setCVs({MPoint(0, 0, 10), MPoint(1, -2, 10), MPoint(3, -2, 10), MPoint(4, 0, 10)}));
+  expectXyz(curve.pointAt(0.5), 1.0, -1.5, 10.0);
+  expectXyz(before.pointAt(0.5), 1.0, 1.5, 0.0);
+  double param = -1.0;
+  expectXyz(curve.closestPoint(MPoint(2, -5, 10), &param), 2.0, -2.0, 10.0, 1e-9);
+  EXPECT_NEAR(param, 1.0, 1e-9);
+  expectXyz(curve.tangentAt(1.0), 1.0, 0.0, 0.0, 1e-12);
+  EXPECT_NEAR(curve.length(), before.length(), 1e-9);
 }
 
 TEST_F(CurveTest, LengthAndParameterFromLength) {

@@ -7,7 +7,9 @@
 /// - A CV is Cartesian x, y, z with its weight in w (1 for non-rational curves).
 /// - Periodic curves repeat their first `degree` CVs at the end, as the host lists them; they
 ///   evaluate like any other curve.
-/// - Every query is const and keeps no cache: safe from many threads at once.
+/// - `set` and `setCVs` prepare the curve for evaluation (homogeneous CVs, padded knots and the
+///   derivative curves), once per change as the host keeps its curves; copies share what was
+///   prepared. Every query is const and changes nothing: safe from many threads at once.
 
 #include <maya/MMatrix.h>
 #include <maya/MObject.h>
@@ -66,10 +68,14 @@ class CurveGeometry {
   bool sameAs(const CurveGeometry& other) const;
 
  private:
+  struct Evaluation;
+  void prepare();
+
   std::vector<MPoint> cvs_;
   std::vector<double> knots_;
   int degree_ = 1;
   int form_ = kOpen;
+  std::shared_ptr<const Evaluation> evaluation_;  ///< null while empty
 };
 
 using CurveGeometryPtr = std::shared_ptr<CurveGeometry>;

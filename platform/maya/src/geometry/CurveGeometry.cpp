@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <utility>
 
 namespace mhost {
 
@@ -80,12 +81,54 @@ void hodograph(const std::vector<H>& P, const std::vector<double>& U, int p, std
   V->assign(U.begin() + 1, U.end() - 1);
 }
 
-struct Evaluator {
+// The point divided through by its weight, as MPoint::cartesianize leaves it.
+MPoint curveCartesian(MPoint p) {
+  return p.cartesianize();
+}
+
+// MPoint::distanceTo of two points already cartesian.
+double curvePointDistance(const MPoint& a, const MPoint& b) {
+  return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+// 8-point Gauss-Legendre nodes and weights on [-1, 1].
+const double kNodes[8] = {-0.9602898564975363, -0.7966664774136267, -0.5255324099163290, -0.1834346424956498,
+                          0.1834346424956498,  0.5255324099163290,  0.7966664774136267,  0.9602898564975363};
+const double kWeights[8] = {0.1012285362903763, 0.2223810344533745, 0.3137066458778873, 0.3626837833783620,
+                            0.3626837833783620, 0.3137066458778873, 0.2223810344533745, 0.1012285362903763};
+
+}  // namespace
+
+// The curve ready to evaluate: homogeneous CVs over knots padded at both ends, and its first two
+// derivative curves.
+struct CurveGeometry::Evaluation {
+  // A span of the domain that is not empty, and the box of the CVs it is made of: the curve over
+  // the span lies in their convex hull (the weights are positive), so in the box.
+  struct Span {
+    double lo, hi;
+    double low[3], high[3];
+
+    // The distance from `q` to the nearest point of the box.
+    double boxDistance(const MPoint& q) const {
+      const double v[3] = {q.x, q.y, q.z};
+      double sum = 0.0;
+      for (int a = 0; a < 3; ++a) {
+        const double gap = std::max({0.0, low[a] - v[a], v[a] - high[a]});
+        sum += gap * gap;
+      }
+      return std::sqrt(sum);
+    }
+  };
+  // Up to this many spans, closestPoint samples the nearest spans first.
+  static constexpr size_t kOrderedSpans = 64;
+
   std::vector<H> P, Q1, Q2;
   std::vector<double> U, U1, U2;
   int p;
+  std::vector<Span> spans;
+  double largest = 0.0;  // the largest coordinate of a CV, in magnitude
 
-  explicit Evaluator(const CurveGeometry& c) : p(c.degree()) {
+  explicit Evaluation(const CurveGeometry& c) : p(c.degree()) {
     P.reserve(c.cvs().size());
     U.reserve(c.knots().size() + 2);
     for (const MPoint& cv : c.cvs()) P.push_back({{cv.x * cv.w, cv.y * cv.w, cv.z * cv.w, cv.w}});
@@ -94,6 +137,21 @@ struct Evaluator {
     U.push_back(c.knots().back());
     if (p >= 1) hodograph(P, U, p, &Q1, &U1);
     if (p >= 2) hodograph(Q1, U1, p - 1, &Q2, &U2);
+    const std::vector<MPoint>& cvs = c.cvs();
+    for (const MPoint& cv : cvs) largest = std::max({largest, std::fabs(cv.x), std::fabs(cv.y), std::fabs(cv.z)});
+    // Host knot i starts the span of CVs i + 1 - p .. i + 1.
+    for (size_t i = static_cast<size_t>(p) - 1; i + 1 < cvs.size(); ++i) {
+      Span span{c.knots()[i], c.knots()[i + 1], {0, 0, 0}, {0, 0, 0}};
+      if (span.hi <= span.lo) continue;
+      for (size_t j = i + 1 - static_cast<size_t>(p); j <= i + 1; ++j) {
+        const double v[3] = {cvs[j].x, cvs[j].y, cvs[j].z};
+        for (int a = 0; a < 3; ++a) {
+          span.low[a] = j == i + 1 - static_cast<size_t>(p) ? v[a] : std::min(span.low[a], v[a]);
+          span.high[a] = j == i + 1 - static_cast<size_t>(p) ? v[a] : std::max(span.high[a], v[a]);
+        }
+      }
+      spans.push_back(span);
+    }
   }
   // Position and the first two derivatives of the (rational) curve.
   void eval(double t, MPoint* c, MVector* d1, MVector* d2) const {
@@ -110,28 +168,24 @@ struct Evaluator {
       *d2 = (MVector(a2.v[0], a2.v[1], a2.v[2]) - first * (2.0 * a1.v[3]) - pos * a2.v[3]) / w;
     }
   }
+  // Arc length of [a, b] in `pieces` equal pieces, 8-point Gauss-Legendre on each.
+  double speedIntegral(double a, double b, int pieces) const {
+    double sum = 0.0, h = (b - a) / pieces;
+    for (int i = 0; i < pieces; ++i) {
+      double lo = a + h * i, mid = lo + h / 2;
+      for (int k = 0; k < 8; ++k) {
+        MVector d;
+        eval(mid + kNodes[k] * h / 2, nullptr, &d, nullptr);
+        sum += kWeights[k] * d.length() * h / 2;
+      }
+    }
+    return sum;
+  }
 };
 
-// 8-point Gauss-Legendre nodes and weights on [-1, 1].
-const double kNodes[8] = {-0.9602898564975363, -0.7966664774136267, -0.5255324099163290, -0.1834346424956498,
-                          0.1834346424956498,  0.5255324099163290,  0.7966664774136267,  0.9602898564975363};
-const double kWeights[8] = {0.1012285362903763, 0.2223810344533745, 0.3137066458778873, 0.3626837833783620,
-                            0.3626837833783620, 0.3137066458778873, 0.2223810344533745, 0.1012285362903763};
-
-double speedIntegral(const Evaluator& e, double a, double b, int pieces) {
-  double sum = 0.0, h = (b - a) / pieces;
-  for (int i = 0; i < pieces; ++i) {
-    double lo = a + h * i, mid = lo + h / 2;
-    for (int k = 0; k < 8; ++k) {
-      MVector d;
-      e.eval(mid + kNodes[k] * h / 2, nullptr, &d, nullptr);
-      sum += kWeights[k] * d.length() * h / 2;
-    }
-  }
-  return sum;
+void CurveGeometry::prepare() {
+  evaluation_ = cvs_.empty() ? nullptr : std::make_shared<const Evaluation>(*this);
 }
-
-}  // namespace
 
 bool CurveGeometry::set(const std::vector<MPoint>& cvs, const std::vector<double>& knots, int degree,
                         int form, std::string* error) {
@@ -157,12 +211,14 @@ bool CurveGeometry::set(const std::vector<MPoint>& cvs, const std::vector<double
   knots_ = knots;
   degree_ = degree;
   form_ = form;
+  prepare();
   return true;
 }
 
 bool CurveGeometry::setCVs(const std::vector<MPoint>& cvs) {
   if (cvs.size() != cvs_.size()) return false;
   for (size_t i = 0; i < cvs.size(); ++i) cvs_[i] = MPoint(cvs[i].x, cvs[i].y, cvs[i].z, cvs_[i].w);
+  prepare();
   return true;
 }
 
@@ -185,14 +241,14 @@ double CurveGeometry::clampParam(double t) const {
 MPoint CurveGeometry::pointAt(double t) const {
   if (empty()) return MPoint();
   MPoint c;
-  Evaluator(*this).eval(clampParam(t), &c, nullptr, nullptr);
+  evaluation_->eval(clampParam(t), &c, nullptr, nullptr);
   return c;
 }
 
 MVector CurveGeometry::derivativeAt(double t, MVector* second) const {
   if (empty()) return MVector();
   MVector d1;
-  Evaluator(*this).eval(clampParam(t), nullptr, &d1, second);
+  evaluation_->eval(clampParam(t), nullptr, &d1, second);
   return d1;
 }
 
@@ -218,32 +274,44 @@ MPoint CurveGeometry::closestPoint(const MPoint& query, double* param) const {
     if (param) *param = 0.0;
     return MPoint();
   }
-  Evaluator e(*this);
-  double a = domainStart(), b = domainEnd();
-  // Samples in every span of the domain, then Newton's method on (C - q) . C' = 0 from the best few.
-  std::vector<double> samples;
-  const int perSpan = std::max(8, 4 * degree_);
-  samples.reserve(static_cast<size_t>(perSpan) * cvs_.size() + 1);
-  for (size_t i = static_cast<size_t>(degree_) - 1; i + 1 < cvs_.size(); ++i) {
-    double lo = knots_[i], hi = knots_[i + 1];
-    if (hi <= lo) continue;
-    for (int s = 0; s < perSpan; ++s) samples.push_back(lo + (hi - lo) * s / perSpan);
-  }
-  samples.push_back(b);
-  std::vector<std::pair<double, double>> ranked;
-  ranked.reserve(samples.size());
-  for (double t : samples) {
+  const Evaluation& e = *evaluation_;
+  const double a = domainStart(), b = domainEnd();
+  const MPoint target = curveCartesian(query);
+  // Samples in every span of the domain, ranked by distance and then parameter; Newton's method on
+  // (C - q) . C' = 0 from the best three. Spans are sampled nearest box first, and a span whose
+  // box lies beyond the third best sample (with room for rounding) holds none of the best three,
+  // so its samples are left out: the three are those of every sample.
+  using Ranked = std::pair<double, double>;
+  Ranked best[3];
+  size_t starts = 0;
+  const auto rank = [&](double t) {
     MPoint c;
     e.eval(t, &c, nullptr, nullptr);
-    ranked.emplace_back(c.distanceTo(query), t);
+    const Ranked sample(curvePointDistance(c, target), t);
+    if (starts == 3 && !(sample < best[2])) return;
+    size_t k = starts < 3 ? starts++ : 2;
+    for (; k > 0 && sample < best[k - 1]; --k) best[k] = best[k - 1];
+    best[k] = sample;
+  };
+  const int perSpan = std::max(8, 4 * degree_);
+  const size_t spanCount = e.spans.size();
+  const bool ordered = spanCount <= Evaluation::kOrderedSpans && std::isfinite(target.x) && std::isfinite(target.y) &&
+                       std::isfinite(target.z);
+  std::pair<double, size_t> order[Evaluation::kOrderedSpans];
+  for (size_t n = 0; ordered && n < spanCount; ++n) order[n] = {e.spans[n].boxDistance(target), n};
+  if (ordered) std::sort(order, order + spanCount);
+  const double room = 1e-9 * (e.largest + std::max({std::fabs(target.x), std::fabs(target.y), std::fabs(target.z)}));
+  for (size_t n = 0; n < spanCount; ++n) {
+    if (ordered && starts == 3 && order[n].first > best[2].first * (1.0 + 1e-9) + room) break;
+    const size_t which = ordered ? order[n].second : n;
+    const Evaluation::Span& span = e.spans[which];
+    for (int s = 0; s < perSpan; ++s) rank(span.lo + (span.hi - span.lo) * s / perSpan);
+    // The end of the domain lies on the last span.
+    if (which + 1 == spanCount) rank(b);
   }
-  // Only the best three start a search (pairs are ordered whole, so these are the same three in
-  // the same order as a full sort).
-  const size_t starts = std::min<size_t>(3, ranked.size());
-  std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(starts), ranked.end());
-  double bestT = ranked.front().second, bestD = ranked.front().first;
+  double bestT = best[0].second, bestD = best[0].first;
   for (size_t r = 0; r < starts; ++r) {
-    double t = ranked[r].second;
+    double t = best[r].second;
     for (int iter = 0; iter < 40; ++iter) {
       MPoint c;
       MVector d1, d2;
@@ -258,7 +326,7 @@ MPoint CurveGeometry::closestPoint(const MPoint& query, double* param) const {
     }
     MPoint c;
     e.eval(t, &c, nullptr, nullptr);
-    double d = c.distanceTo(query);
+    double d = curvePointDistance(c, target);
     if (d < bestD) {
       bestD = d;
       bestT = t;
@@ -272,16 +340,16 @@ MPoint CurveGeometry::closestPoint(const MPoint& query, double* param) const {
 
 double CurveGeometry::lengthTo(double t, double tolerance) const {
   if (empty()) return 0.0;
-  Evaluator e(*this);
+  const Evaluation& e = *evaluation_;
   double end = clampParam(t);
   double total = 0.0;
   // Span by span (the speed is smooth inside one), halving the pieces until two estimates agree.
   for (size_t i = static_cast<size_t>(degree_) - 1; i + 1 < cvs_.size(); ++i) {
     double lo = knots_[i], hi = std::min(knots_[i + 1], end);
     if (hi <= lo) continue;
-    double previous = speedIntegral(e, lo, hi, 1);
+    double previous = e.speedIntegral(lo, hi, 1);
     for (int pieces = 2; pieces <= 1024; pieces *= 2) {
-      double next = speedIntegral(e, lo, hi, pieces);
+      double next = e.speedIntegral(lo, hi, pieces);
       bool done = std::fabs(next - previous) <= std::max(tolerance, 1e-14) * 0.1;
       previous = next;
       if (done) break;
