@@ -9,6 +9,7 @@
 #include "agent/AgentNode.h"
 
 #include <maya/MPlug.h>
+#include <maya/MPxLocatorNode.h>
 
 #include <array>
 
@@ -74,8 +75,26 @@ float HrdAgent::keptScale() {
   return keptScale_;
 }
 
+namespace {
+
+// The matrices and position the agent has as a locator: dirtied whenever its transform moves (every
+// agent, every step), and none of them a setting or a message.
+bool isPlacementAttribute(const MObject& attribute) {
+  for (const MObject* placement :
+       {&MPxLocatorNode::parentMatrix, &MPxLocatorNode::worldMatrix, &MPxLocatorNode::worldInverseMatrix,
+        &MPxLocatorNode::parentInverseMatrix, &MPxLocatorNode::worldPosition, &MPxLocatorNode::worldPositionX,
+        &MPxLocatorNode::worldPositionY, &MPxLocatorNode::worldPositionZ, &MPxLocatorNode::matrix,
+        &MPxLocatorNode::inverseMatrix}) {
+    if (attribute == *placement) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 MStatus HrdAgent::setDependentsDirty(const MPlug& plug, MPlugArray&) {
   const MObject changed = plug.attribute();
+  if (isPlacementAttribute(changed)) return MS::kSuccess;
   if (changed == attribute(AgentSetting::kAgentScale)) {
     keptScaleRead_ = false;
   } else if (changed != attribute(AgentMessage::kEntry) && messageOf(plug) != AgentMessage::kNone) {

@@ -9,6 +9,7 @@
 #include "core/Prefetch.h"
 #include "core/Random.h"
 #include "motion/ActionNode.h"
+#include "motion/AgentTransformEdit.h"
 #include "motion/InverseKinematics.h"
 #include "motion/PlaybackStep.h"
 #include "motion/PoseBlend.h"
@@ -95,6 +96,7 @@ struct StepScratch {
   std::vector<MObject> fullActions;
   std::vector<MObject> partialActions;
   std::vector<PlannedPose> poses;
+  std::vector<std::string> candidateNames;  ///< the exit choice's candidates' base names
 
   void clear() {
     blends.requested = false;
@@ -153,14 +155,27 @@ MObject agentTransform(HrdAgent* agent) {
   return parent;
 }
 
+// The edit of the agent's transform that the sender's output phase holds, when it is the one of
+// this agent's transform; otherwise what an edit holds is written now, before the pose reads the
+// transform from the host.
+AgentTransformEdit* agentTransformEdit(HrdAgent* agent) {
+  const KnownAgentTransform* known = knownAgentTransformMailbox.get();
+  if (known != nullptr && known->agent == agent && known->transform != nullptr && known->edit != nullptr &&
+      &known->edit->transform() == known->transform)
+    return known->edit;
+  flushAgentTransformEdit();
+  return nullptr;
+}
+
 // The agent's transform as the poses of one pull move it: read at the first move, moved by the
 // host-free RootMotionMoves (what the host's object-space translateBy and rotateBy do), written back
-// once at the end of the pull or before anything reads the agent's matrix. A joint (whose
-// orientation the host folds into its rotation) or a rotate order other than xyz is moved through
-// MFnTransform directly.
+// once at the end of the pull or before anything reads the agent's matrix. With the output phase's
+// edit of the transform the components are read from it and the moves written into it. A joint
+// (whose orientation the host folds into its rotation) or a rotate order other than xyz is moved
+// through MFnTransform directly.
 class AgentMover {
  public:
-  explicit AgentMover(MObject transform) : transform_(std::move(transform)) {}
+  AgentMover(MObject transform, AgentTransformEdit* edit) : transform_(std::move(transform)), edit_(edit) {}
   ~AgentMover() { flush(); }
   AgentMover(const AgentMover&) = delete;
   AgentMover& operator=(const AgentMover&) = delete;
@@ -186,9 +201,20 @@ class AgentMover {
     rotated_ = true;
   }
 
-  // Writes the moves made so far.
+  // Writes the moves made so far: into the edit, or to the host.
   void flush() {
-    if (translated_ || rotated_) {
+    if ((translated_ || rotated_) && edit_ != nullptr) {
+      // Read again should someone have had the edit write in the meantime.
+      TransformComponents* c = edit_->components();
+      if (c != nullptr) {
+        if (translated_) std::copy(moves_->translation(), moves_->translation() + 3, c->translation);
+        if (rotated_) {
+          moves_->rotation(c->rotation);
+          c->rotateOrder = 0;  // xyz, the order it was read with
+        }
+        edit_->changed(translated_, rotated_);
+      }
+    } else if (translated_ || rotated_) {
       MFnTransform& transform = fn();
       if (translated_) {
         const double* t = moves_->translation();
@@ -204,6 +230,12 @@ class AgentMover {
     read_ = false;
   }
 
+  // Writes the moves made so far to the host: something is about to read the agent's matrix.
+  void flushToHost() {
+    flush();
+    if (edit_ != nullptr) edit_->flush();
+  }
+
  private:
   // False when the moves go straight to the node. Reads only what the moves depend on: the
   // translation, rotation, scale, shear and rotate axis (the pivots move nothing here).
@@ -211,6 +243,16 @@ class AgentMover {
     if (read_) return moves_.has_value();
     read_ = true;
     moves_.reset();
+    if (edit_ != nullptr) {
+      const TransformComponents* c = edit_->components();
+      if (c != nullptr && c->rotateOrder == static_cast<int>(MEulerRotation::kXYZ)) {
+        start(c->translation, c->rotation, c->scale, c->shear, c->rotateAxis);
+        return true;
+      }
+      // Moved by the host: what the edit holds goes there first.
+      edit_->flush();
+      if (c != nullptr) return false;
+    }
     if (transform_.hasFn(MFn::kJoint)) return false;
     const MFnTransform& fn = this->fn();
     MEulerRotation rotation;
@@ -223,13 +265,18 @@ class AgentMover {
     double shear[3];
     fn.getScale(scale);
     fn.getShear(shear);
-    const MQuaternion axis = MEulerRotation(MPlug(transform_, MPxTransform::rotateAxisX).asDouble(),
-                                            MPlug(transform_, MPxTransform::rotateAxisY).asDouble(),
-                                            MPlug(transform_, MPxTransform::rotateAxisZ).asDouble())
-                                 .asQuaternion();
+    const double axis[3] = {MPlug(transform_, MPxTransform::rotateAxisX).asDouble(),
+                            MPlug(transform_, MPxTransform::rotateAxisY).asDouble(),
+                            MPlug(transform_, MPxTransform::rotateAxisZ).asDouble()};
+    start(translation, angles, scale, shear, axis);
+    return true;
+  }
+
+  void start(const double translation[3], const double angles[3], const double scale[3], const double shear[3],
+             const double axisAngles[3]) {
+    const MQuaternion axis = MEulerRotation(axisAngles[0], axisAngles[1], axisAngles[2]).asQuaternion();
     const double rotateAxis[4] = {axis.x, axis.y, axis.z, axis.w};
     moves_.emplace(translation, angles, scale, shear, rotateAxis);
-    return true;
   }
 
   // One function set for the pull's reads and writes: each one made copies the node object, which
@@ -240,6 +287,7 @@ class AgentMover {
   }
 
   MObject transform_;
+  AgentTransformEdit* edit_;
   std::optional<MFnTransform> fn_;
   std::optional<RootMotionMoves> moves_;
   bool read_ = false;
@@ -259,7 +307,7 @@ class AgentPoser : public PlaybackPoser {
         type_(context != nullptr && state != nullptr && state->agentType < context->actionTypes.size()
                   ? &context->actionTypes[state->agentType]
                   : nullptr),
-        mover_(agentTransform(agent)),
+        mover_(agentTransform(agent), agentTransformEdit(agent)),
         queue_(poseQueueMailbox.get()) {
     // A crowd's bones do not stay in the cache from one step to the next, and the first pose reads
     // each bone's skip flag and custom values: ask for them now, the host work before that pose
@@ -392,6 +440,35 @@ class AgentPoser : public PlaybackPoser {
     return reads->settings;
   }
 
+  /// chooseActionExit with the exit choices and the candidates' names read once in the step.
+  void chooseExit(const MObject& current, MObjectArray* candidates, float frame, unsigned char* exitFlag,
+                  MObject* exit) {
+    AgentTypeActions::PlaybackReads* reads = readsOf(current);
+    if (reads == nullptr) {
+      chooseActionExit(current, candidates, frame, exitFlag, exit);
+      return;
+    }
+    if (!reads->exitsRead) {
+      reads->exits = readExitChoices(current);
+      reads->exitsRead = true;
+    }
+    const auto baseNameOf = [](const MObject& node) {
+      return actionNodeBaseName(MFnDependencyNode(node).name().asChar());
+    };
+    std::vector<std::string>& names = stepScratch().candidateNames;
+    names.resize(candidates->length());
+    for (unsigned int i = 0; i < candidates->length(); ++i) {
+      const MObject& candidate = (*candidates)[i];
+      AgentTypeActions::PlaybackReads* named = candidate.isNull() ? nullptr : readsOf(candidate);
+      if (named != nullptr && !named->baseNameRead) {
+        named->baseName = baseNameOf(candidate);
+        named->baseNameRead = true;
+      }
+      names[i] = named != nullptr ? named->baseName : candidate.isNull() ? std::string() : baseNameOf(candidate);
+    }
+    chooseActionExit(reads->exits, names, candidates, frame, exitFlag, exit);
+  }
+
   SimulationContext* context() const { return context_; }
   AgentTypeActions* type() const { return type_; }
 
@@ -463,7 +540,7 @@ class AgentPoser : public PlaybackPoser {
   }
 
   AgentMotionContext motionContext() {
-    mover_.flush();  // the inverse kinematics reads the agent's matrix
+    mover_.flushToHost();  // the inverse kinematics reads the agent's matrix
     AgentMotionContext motion;
     MDagPath path;
     if (MDagPath::getAPathTo(agent_->thisMObject(), path)) motion.worldMatrix = path.inclusiveMatrix();
@@ -865,7 +942,7 @@ void answerSetPose(HrdAgent* agent, float agentScale) {
   }
   unsigned char exitFlag = 0;
   MObject exit;
-  chooseActionExit(current, &path, playback.actionFrame, &exitFlag, &exit);
+  poser.chooseExit(current, &path, playback.actionFrame, &exitFlag, &exit);
   // An exit choice's transition and its "stay" end the pose as the path's own choices do.
   if (!exit.isNull()) {
     transitionTo(exit);

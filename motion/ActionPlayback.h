@@ -19,6 +19,7 @@
 
 namespace throng {
 
+class AgentTransformEdit;
 class HrdAgent;
 
 /// The bone writes of the poses of a step, held back while poseQueueMailbox holds the queue: each
@@ -57,10 +58,13 @@ extern Mailbox<PoseQueue> poseQueueMailbox;
 
 /// What the sender of a `_SetPoseMsg` knows of the agent it poses: its first DAG parent as the
 /// step's walk found it, while the scene still holds it (null under the world), so that the pose
-/// need not ask the host for the agent's parent. Read only by the pose of `agent`.
+/// need not ask the host for the agent's parent, and the output phase's edit of that transform
+/// (motion/AgentTransformEdit.h), which the pose's root motion then moves instead of the host's
+/// transform. Read only by the pose of `agent`.
 struct KnownAgentTransform {
   const HrdAgent* agent = nullptr;
   const MObject* transform = nullptr;
+  AgentTransformEdit* edit = nullptr;
 };
 extern Mailbox<const KnownAgentTransform> knownAgentTransformMailbox;
 

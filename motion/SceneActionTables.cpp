@@ -35,8 +35,8 @@ const AgentTypeActions* typeOf(const AgentActionState& state, const std::vector<
   return state.agentType < types.size() ? &types[state.agentType] : nullptr;
 }
 
-// The exit choices of an action node: `exitChoices` from element 0 up to the first empty one (at
-// most 11), with the windows of the same elements.
+}  // namespace
+
 ExitChoices readExitChoices(const MObject& action) {
   ExitChoices exits;
   MFnDependencyNode fn(action);
@@ -53,8 +53,6 @@ ExitChoices readExitChoices(const MObject& action) {
   }
   return exits;
 }
-
-}  // namespace
 
 void AgentTypeActions::addAction(const MObject& action) {
   actions.append(action);
@@ -165,9 +163,13 @@ void chooseActionExit(const MObject& current, MObjectArray* candidates, float fr
   for (unsigned int i = 0; i < candidates->length(); ++i)
     names.push_back((*candidates)[i].isNull() ? std::string()
                                               : actionNodeBaseName(nodeName((*candidates)[i])));
+  chooseActionExit(readExitChoices(current), names, candidates, frame, exitFlag, exit);
+}
+
+void chooseActionExit(const ExitChoices& exits, const std::vector<std::string>& names, MObjectArray* candidates,
+                      float frame, unsigned char* exitFlag, MObject* exit) {
   std::vector<int> kept;
-  const ExitDecision decision =
-      chooseActionExit(readExitChoices(current), names, frame, *exitFlag != 0, &kept);
+  const ExitDecision decision = chooseActionExit(exits, names, frame, *exitFlag != 0, &kept);
   *exitFlag = decision.hasChoices ? 1 : 0;
   if (decision.exitCandidate >= 0) {
     *exit = (*candidates)[static_cast<unsigned int>(decision.exitCandidate)];

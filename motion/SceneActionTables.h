@@ -51,6 +51,10 @@ struct AgentTypeActions {
     /// The clip its node answered to the first fetch of the step; used while the node holds it
     /// (`cached`), in place of a fetch by message per pose.
     const ActionClipCache* clip = nullptr;
+    bool exitsRead = false;
+    ExitChoices exits;  ///< its exit choices (readExitChoices)
+    bool baseNameRead = false;
+    std::string baseName;  ///< its node's base name ("_action_") as the node is named in the step
   };
   /// Per action number; sized to `actions` on first need.
   std::vector<PlaybackReads> playbackReads;
@@ -97,9 +101,15 @@ void pickNextInSequence(short* position, const AgentActionState& state,
 void chooseWeightedBranch(short story, short* position, short lastIndex, std::uint16_t seedBase,
                           const MObject& current, const AgentActionState& state,
                           const std::vector<AgentTypeActions>& types, MObjectArray* out);
-/// Applies the exit choices of `current` at `frame` to `candidates`: sets `*exitFlag` to 1 when it
-/// has choices (0 when the unnamed candidates replace the list) and `*exit` to the candidate an
-/// open choice names.
+/// The exit choices of action node `action`: `exitChoices` elements 0 up to 10, up to the first
+/// empty one, with their `exitStartFrame` and `exitEndFrame`.
+ExitChoices readExitChoices(const MObject& action);
+/// Applies the exit choices `exits` of the current action at `frame` to `candidates`, whose base
+/// names are `names`: sets `*exitFlag` to 1 when it has choices (0 when the unnamed candidates
+/// replace the list) and `*exit` to the candidate an open choice names.
+void chooseActionExit(const ExitChoices& exits, const std::vector<std::string>& names, MObjectArray* candidates,
+                      float frame, unsigned char* exitFlag, MObject* exit);
+/// The same with the exit choices read from `current` and the names from the candidates' nodes.
 void chooseActionExit(const MObject& current, MObjectArray* candidates, float frame, unsigned char* exitFlag,
                       MObject* exit);
 

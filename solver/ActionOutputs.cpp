@@ -8,6 +8,7 @@
 #include "core/NodeMatrices.h"
 #include "core/Random.h"
 #include "motion/ActionPlayback.h"
+#include "motion/AgentTransformEdit.h"
 #include "motion/ChannelInterface.h"
 #include "motion/SceneActionTables.h"
 #include "perception/SensorRequests.h"
@@ -125,10 +126,13 @@ void sendPose(const SimulationContext& context, size_t agent, AgentActionState* 
   const auto began = std::chrono::steady_clock::now();
   {
     MailboxScope<AgentActionState> request(actionStateMailbox, state);
-    const KnownAgentTransform place{known, &stepAgentTransform(context, agent)};
+    const KnownAgentTransform place{known, &stepAgentTransform(context, agent), agentTransformEditMailbox.get()};
     MailboxScope<const KnownAgentTransform> placed(knownAgentTransformMailbox, &place);
-    if (!answerAgentMessageWithoutPull(known, node, AgentMessage::kSetPose))
+    if (!answerAgentMessageWithoutPull(known, node, AgentMessage::kSetPose)) {
+      // The host's pull may read the transform: the output phase's moves reach it first.
+      flushAgentTransformEdit();
       pullPlug(node, HrdAgent::attribute(AgentMessage::kSetPose));
+    }
   }
   solverStepProfile().poseSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 }

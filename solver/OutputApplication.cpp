@@ -1,27 +1,32 @@
 #include "solver/OutputApplication.h"
 
 #include "agent/SimulationContext.h"
+#include "motion/AgentTransformEdit.h"
 #include "motion/SceneActionTables.h"
 #include "perception/BrainTrace.h"
 #include "solver/ActionOutputs.h"
 #include "solver/Defuzzify.h"
 #include "solver/OutputInterpreter.h"
+#include "solver/OutputTargets.h"
 #include "solver/OutputWords.h"
 #include "solver/PinFollowOutputs.h"
 #include "solver/ScriptOutputs.h"
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 namespace throng {
 namespace {
 
-// The type's default outputs, each usable by one word: an entry a fired word takes is marked taken.
+// The type's default outputs, each usable by one word: an entry a fired word takes is marked taken
+// (in `taken`, the caller's list).
 struct DefaultOutputs {
   const MStringArray* names = nullptr;
-  std::vector<char> taken;
+  std::vector<char>& taken;
 
-  DefaultOutputs(const SimulationContext& context, size_t type) {
+  DefaultOutputs(const SimulationContext& context, size_t type, std::vector<char>* marks) : taken(*marks) {
+    taken.clear();
     if (type >= context.defaultOutputNames.size()) return;
     names = &context.defaultOutputNames[type];
     taken.assign(names->length(), 0);
@@ -160,7 +165,40 @@ struct AgentOutputPlan {
   std::vector<Routed> routed;
   ActionCandidates candidates;
   std::vector<int> leftoverDefaults;  // positions in the type's default outputs
+  // The planning's own lists: the fired words merged, the defaults taken, one word's firings.
+  std::vector<char> merged, taken;
+  std::vector<float> values, strengths;
+
+  void clear() {
+    routed.clear();
+    for (std::vector<int>* ids : {&candidates.actions, &candidates.stories}) ids->clear();
+    for (std::vector<float>* scores : {&candidates.actionScores, &candidates.storyScores}) scores->clear();
+    leftoverDefaults.clear();
+  }
 };
+
+// The plans of the output phases under way on this thread, kept with their lists' storage from
+// agent to agent: a script word may step the crowd again inside an agent's outputs, and that
+// phase takes the next plan.
+class PlanHold {
+ public:
+  PlanHold() {
+    if (depth_ == plans_.size()) plans_.push_back(std::make_unique<AgentOutputPlan>());
+    plan_ = plans_[depth_++].get();
+    plan_->clear();
+  }
+  ~PlanHold() { --depth_; }
+  PlanHold(const PlanHold&) = delete;
+  PlanHold& operator=(const PlanHold&) = delete;
+  AgentOutputPlan& plan() { return *plan_; }
+
+ private:
+  static thread_local std::vector<std::unique_ptr<AgentOutputPlan>> plans_;
+  static thread_local size_t depth_;
+  AgentOutputPlan* plan_;
+};
+thread_local std::vector<std::unique_ptr<AgentOutputPlan>> PlanHold::plans_;
+thread_local size_t PlanHold::depth_ = 0;
 
 // The part that touches nothing of the scene: the action words into `state` and the candidates,
 // every other word merged into the plan.
@@ -168,12 +206,12 @@ void planAgentOutputs(const SimulationContext& context, size_t agent, size_t typ
                       const AgentSenseCache& cache, AgentActionState* state, AgentOutputPlan* plan) {
   const FiredOutputs& fired = cache.fired;
   const bool direct = context.simpleTransitions != 0;
-  DefaultOutputs defaults(context, type);
-  std::vector<char> merged(fired.size(), 0);
-  std::vector<float> values, strengths;
-  plan->routed.clear();
-  plan->candidates = ActionCandidates();
-  plan->leftoverDefaults.clear();
+  DefaultOutputs defaults(context, type, &plan->taken);
+  std::vector<char>& merged = plan->merged;
+  std::vector<float>& values = plan->values;
+  std::vector<float>& strengths = plan->strengths;
+  merged.assign(fired.size(), 0);
+  plan->clear();
 
   for (size_t i = 0; i < fired.size(); ++i) {
     if (merged[i] != 0) continue;
@@ -220,6 +258,10 @@ void planAgentOutputs(const SimulationContext& context, size_t agent, size_t typ
 // action words wrote, nor they the scene.
 void applyOutputPlan(SimulationContext* context, size_t agent, size_t type, AgentActionState* state,
                      const AgentOutputPlan& plan, FollowChoice* follow) {
+  // The transform words and the pose's root motion move a copy of the agent's transform, written
+  // before anything else acts on the agent and when the agent's outputs end.
+  AgentTransformEdit edit(&stepAgentTransform(*context, agent));
+  const MailboxScope<AgentTransformEdit> editing(agentTransformEditMailbox, &edit);
   const bool direct = context->simpleTransitions != 0;
   const bool proxy = type < context->actionTypes.size() && context->actionTypes[type].proxyEnabled == 1;
   Collected collected;
@@ -244,6 +286,7 @@ void applyOutputPlan(SimulationContext* context, size_t agent, size_t type, Agen
                          defaultAddSwitch(*context, type, k), type, -1.0f);
   }
 
+  edit.flush();
   runCollected(context, agent, collected);
   chooseMaster(collected.masters, follow);
 }
@@ -253,7 +296,8 @@ void applyOutputPlan(SimulationContext* context, size_t agent, size_t type, Agen
 void applyAgentOutputs(SimulationContext* context, size_t agent, size_t type, AgentSenseCache* cache,
                        AgentActionState* state, bool apply, bool, FollowChoice* follow,
                        BrainTraceRecord* trace) {
-  AgentOutputPlan plan;
+  PlanHold hold;
+  AgentOutputPlan& plan = hold.plan();
   planAgentOutputs(*context, agent, type, *cache, state, &plan);
   if (trace != nullptr) {
     for (const AgentOutputPlan::Routed& r : plan.routed) traceResult(trace, *r.word, r.value);
@@ -266,7 +310,8 @@ void applyAgentOutputs(SimulationContext* context, size_t agent, size_t type, Ag
 
 void applyDefaultOutputs(SimulationContext* context, size_t agent, size_t type, bool apply, bool,
                          BrainTraceRecord* trace) {
-  const DefaultOutputs defaults(*context, type);
+  std::vector<char> taken;
+  const DefaultOutputs defaults(*context, type, &taken);
   for (size_t k = 0; k < defaults.size(); ++k) {
     const std::string word = defaultWord(*context, type, k);
     const float value = defaultValue(*context, type, k);

@@ -6,6 +6,7 @@
 #include "core/Mailboxes.h"
 #include "core/Messages.h"
 #include "core/ScriptPrint.h"
+#include "motion/AgentTransformEdit.h"
 #include "motion/ChannelInterface.h"
 #include "perception/SensorRequests.h"
 #include "solver/DynamicsOutputs.h"
@@ -44,18 +45,27 @@ void sendChannelRequest(HrdAgent* known, const MObject& agent, ChannelData* requ
   if (!answerAgentMessageWithoutPull(known, agent, AgentMessage::kChannelData)) pullPlug(agent, "_ChannelDataMsg");
 }
 
-// The transform words: a move along or a turn about the transform's own axis, then the value
-// recorded as the agent's motion channel.
+// The transform words: a move along or a turn about the transform's own axis (through the output
+// phase's edit of the transform when there is one), then the value recorded as the agent's motion
+// channel.
 void moveAgent(const SimulationContext& context, size_t agent, int channel, float value) {
   const MObject& transformNode = stepAgentTransform(context, agent);
   if (!transformNode.isNull()) {
-    MFnTransform transform(transformNode);
     double step[3] = {0.0, 0.0, 0.0};
     step[channel % 3] = value;
-    if (channel < 3)
-      transform.translateBy(MVector(step[0], step[1], step[2]), MSpace::kObject);
-    else
-      transform.rotateBy(MEulerRotation(step[0], step[1], step[2]), MSpace::kObject);
+    AgentTransformEdit* edit = agentTransformEditMailbox.get();
+    if (edit != nullptr && &edit->transform() == &transformNode) {
+      if (channel < 3)
+        edit->translateBy(step);
+      else
+        edit->rotateBy(step);
+    } else {
+      MFnTransform transform(transformNode);
+      if (channel < 3)
+        transform.translateBy(MVector(step[0], step[1], step[2]), MSpace::kObject);
+      else
+        transform.rotateBy(MEulerRotation(step[0], step[1], step[2]), MSpace::kObject);
+    }
   }
   ChannelData request;
   request.code = kChannelSetMotion;
@@ -125,6 +135,8 @@ void applyOutputCommand(SimulationContext* context, size_t agent, const std::str
   // An agent the step knows lives: asking its node would read the node's records for nothing.
   if (stepAgentObject(*context, agent) == nullptr && node.isNull()) return;
   const OutputCommand command = parseOutputCommand(word);
+  // Every other word may read or move the agent: the transform words before it reach the host.
+  if (command.kind != Kind::kTranslate && command.kind != Kind::kRotate) flushAgentTransformEdit();
   const bool add = addSwitch != 0;
   const double v = value;
 

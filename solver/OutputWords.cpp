@@ -11,10 +11,6 @@ bool wordEquals(const std::string& word, const char* text) {
   return word == text;
 }
 
-bool wordBegins(const std::string& word, const char* text) {
-  return word.compare(0, std::strlen(text), text) == 0;
-}
-
 bool wordInside(const std::string& word, const char* text) {
   const size_t at = word.find(text);
   return at != std::string::npos && at > 0;

@@ -19,7 +19,12 @@
 namespace throng {
 
 bool wordEquals(const std::string& word, const char* text);
-bool wordBegins(const std::string& word, const char* text);
+/// Whether `word` begins with `text`; inline, so that a literal's length and comparison fold into
+/// the caller (the output phase asks it of every word of every agent).
+inline bool wordBegins(const std::string& word, const char* text) {
+  const size_t n = std::char_traits<char>::length(text);
+  return word.size() >= n && std::char_traits<char>::compare(word.data(), text, n) == 0;
+}
 bool wordInside(const std::string& word, const char* text);
 /// Piece `n` of the word split at `separator`; false (and `piece` untouched) when there is none.
 bool wordPiece(const std::string& word, const char* separator, size_t n, std::string* piece);

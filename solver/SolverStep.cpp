@@ -324,6 +324,28 @@ bool settingsStale(const KeptAgentSettings& settings) {
   return settings.generation == 0 || settings.generation != agentStepSettingsGeneration();
 }
 
+// Whether each kept space joins the world now: a space may join it from one step to the next, so
+// each is asked once a step.
+std::vector<uint8_t> spacesJoiningWorld(const KeptAgentPlaces& places) {
+  std::vector<uint8_t> joins(places.spaces.length());
+  for (unsigned int s = 0; s < places.spaces.length(); ++s) joins[s] = plugBool(places.spaces[s], "joinWorld") ? 1 : 0;
+  return joins;
+}
+
+// Agent i's matrix of this moment from its kept place (`joins` from spacesJoiningWorld): its world
+// matrix when its space joins the world, else the local matrix of its transform (`transform`), or
+// the identity when the transform composes none.
+MMatrix keptPlaceMatrix(const MObject& agent, const MObject& transform, const KeptAgentPlaces& places,
+                        const std::vector<uint8_t>& joins, unsigned int i) {
+  const int32_t space = places.spaceIndices[i];
+  MMatrix m;
+  if (space >= 0 && joins[static_cast<size_t>(space)] != 0)
+    inclusiveMatrixOf(agent, &m);
+  else if (places.composes[i] != 0)
+    m = MFnTransform(transform).transformation().asMatrix();
+  return m;
+}
+
 // Fills the context's per-agent arrays for the walk's agents (the context holds their nodes and
 // transforms already), their places and settings (read first when stale), with this moment's
 // matrices.
@@ -332,9 +354,7 @@ void fillAgents(SimulationContext* c, const MObjectArray& agents, const KeptAgen
   KeptAgentSettings& settings = *kept;
   const unsigned int count = agents.length();
   if (settingsStale(settings)) readAgentSettings(agents, &settings);
-  // A space may join the world from one step to the next: each is asked once a step.
-  std::vector<uint8_t> joins(places.spaces.length());
-  for (unsigned int s = 0; s < places.spaces.length(); ++s) joins[s] = plugBool(places.spaces[s], "joinWorld") ? 1 : 0;
+  const std::vector<uint8_t> joins = spacesJoiningWorld(places);
 
   c->agentSpaces.setLength(count);
   c->agentMatrices.setLength(count);
@@ -343,14 +363,9 @@ void fillAgents(SimulationContext* c, const MObjectArray& agents, const KeptAgen
   c->agentPositions.setLength(count);
   for (unsigned int i = 0; i < count; ++i) {
     const int32_t space = places.spaceIndices[i];
-    const bool joined = space >= 0 && joins[static_cast<size_t>(space)] != 0;
-    if (space >= 0 && !joined) c->agentSpaces[i] = places.spaces[static_cast<unsigned int>(space)];
-    MMatrix m;
-    if (joined)
-      inclusiveMatrixOf(agents[i], &m);
-    else if (places.composes[i] != 0)
-      m = MFnTransform(places.transforms[i]).transformation().asMatrix();
-    c->agentMatrices[i] = m;
+    if (space >= 0 && joins[static_cast<size_t>(space)] == 0)
+      c->agentSpaces[i] = places.spaces[static_cast<unsigned int>(space)];
+    c->agentMatrices[i] = keptPlaceMatrix(agents[i], places.transforms[i], places, joins, i);
   }
   deriveMatrixRows(c, parallel);
   c->agentTypeIds = settings.typeIds;
@@ -603,9 +618,7 @@ void avoidNeighbours(SimulationContext* c, const MObject& global, const KeptAgen
   const float strength = plugFloat(global, "avdSpd");
   std::vector<float> scales;
   SpaceFinder spaces;
-  // Each kept space is asked once whether it joins the world now.
-  std::vector<uint8_t> joins(places.spaces.length());
-  for (unsigned int s = 0; s < places.spaces.length(); ++s) joins[s] = plugBool(places.spaces[s], "joinWorld") ? 1 : 0;
+  const std::vector<uint8_t> joins = spacesJoiningWorld(places);
   for (unsigned int i = 0; i < c->agentNodes.length(); ++i) {
     const MObject& agent = c->agentNodes[i];
     if (agent.isNull()) {
@@ -617,13 +630,7 @@ void avoidNeighbours(SimulationContext* c, const MObject& global, const KeptAgen
     // While the scene holds the walk's nodes and parents, the agent's place is the kept one.
     HrdAgent* const known = i < places.spaceIndices.size() ? stepAgentObject(*c, i) : nullptr;
     if (known != nullptr) {
-      const int32_t space = places.spaceIndices[i];
-      if (space >= 0 && joins[static_cast<size_t>(space)] != 0)
-        inclusiveMatrixOf(agent, &c->agentMatrices[i]);
-      else
-        c->agentMatrices[i] = places.composes[i] != 0
-                                  ? MFnTransform(c->agentTransforms[i]).transformation().asMatrix()
-                                  : MMatrix();
+      c->agentMatrices[i] = keptPlaceMatrix(agent, c->agentTransforms[i], places, joins, i);
     } else {
       bool joined = false;
       spaces.spaceOf(c->agentTransforms[i], &joined);

@@ -84,6 +84,18 @@ TEST_F(ScriptOutputs, ScriptedAttributesStoreWhatPythonReturns) {
   EXPECT_EQ(mhost::pythonTexts(), (std::vector<std::string>{"0.5+0.5", "0.700*2", "undefined_name"}));
 }
 
+// The transform words of one agent reach the host before a script word runs, and the words after
+// it move the transform as the script left it.
+TEST_F(ScriptOutputs, AScriptWordSeesTheTransformWordsBeforeItAndTheWordsAfterItSeeTheScript) {
+  fire({{"tx", 1.0f, 1.0f},
+        {"maya.mel:setAttr walker.translateY `getAttr walker.translateX`; setAttr walker.translateZ 5", 1.0f, 1.0f},
+        {"tz", 1.0f, 1.0f}});
+  const MVector moved = translation(a);
+  EXPECT_NE(moved.x, 0.0);
+  EXPECT_EQ(moved.y, moved.x);
+  EXPECT_GT(moved.z, 5.0);
+}
+
 TEST_F(ScriptOutputs, MelWordsRunAboveHalfOrChooseOneOfTwoTexts) {
   word("maya.mel:print \"once\"", 0.5f);
   EXPECT_EQ(mhost::scriptEditorText().find("once"), std::string::npos);
