@@ -32,8 +32,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace throng {
 namespace {
@@ -153,26 +157,20 @@ void drawBoneShape(const BoneNode& bone, const MMatrix& shape, bool wire) {
   }
 }
 
-// Calls `visit(bone, &shape matrix)` for every drawn bone, in drawing order; with kShapes false,
-// `visit(bone, nullptr)` for the same bones, composing nothing (a count of the boxes). The root is
-// always drawn. Below it, a direct child of the root is drawn with its sub-tree only when it has
+// Calls `visit(bone, shape matrix)` for every drawn bone, in drawing order. The root is always
+// drawn. Below it, a direct child of the root is drawn with its sub-tree only when it has
 // children; inside a sub-tree a bone is drawn when it has children or asks for its end bone to be
 // drawn. The frames handed down the tree are kept in this thread's scratch, not copied per bone.
-template <bool kShapes, typename Visit>
-void walkDrawnBones(const HrdAgent& agent, Visit visit) {
+template <typename Visit>
+void forEachDrawnBone(const HrdAgent& agent, Visit visit) {
   const AgentSkeleton& skeleton = agent.skeleton();
   BoneNode* root = skeleton.root.get();
   if (root == nullptr) return;
   thread_local std::vector<MTransformationMatrix> frames;  // frames[0]: the root's
   frames.clear();
-  if (kShapes) {
-    frames.emplace_back();
-    composeDrawnBone(*root, agentBaseTransform(MMatrix::identity, agent.scale()), &frames[0]);
-    const MMatrix shape = shapeMatrix(*root, frames[0]);
-    visit(*root, &shape);
-  } else {
-    visit(*root, nullptr);
-  }
+  frames.emplace_back();
+  composeDrawnBone(*root, agentBaseTransform(MMatrix::identity, agent.scale()), &frames[0]);
+  visit(*root, shapeMatrix(*root, frames[0]));
   const size_t budget = skeletonVisitBudget(skeleton);
   size_t children = 0;
   for (BoneNode* child = root->firstChild; child != nullptr && children < budget;
@@ -180,27 +178,14 @@ void walkDrawnBones(const HrdAgent& agent, Visit visit) {
     if (child->firstChild == nullptr) continue;
     forEachBoneDepthFirst(child, size_t{0}, budget, [&visit](const BoneNode& bone, const size_t& parent,
                                                              size_t* forChildren) {
-      const bool drawn = bone.firstChild != nullptr || bone.endBoneDraw != 0;
-      if (kShapes) {
-        MTransformationMatrix frame;
-        composeDrawnBone(bone, frames[parent], &frame);
-        if (drawn) {
-          const MMatrix shape = shapeMatrix(bone, frame);
-          visit(bone, &shape);
-        }
-        frames.push_back(frame);
-        *forChildren = frames.size() - 1;
-      } else if (drawn) {
-        visit(bone, nullptr);
-      }
+      MTransformationMatrix frame;
+      composeDrawnBone(bone, frames[parent], &frame);
+      if (bone.firstChild != nullptr || bone.endBoneDraw != 0) visit(bone, shapeMatrix(bone, frame));
+      frames.push_back(frame);
+      *forChildren = frames.size() - 1;
       return true;
     });
   }
-}
-
-template <typename Visit>
-void forEachDrawnBone(const HrdAgent& agent, Visit visit) {
-  walkDrawnBones<true>(agent, [&visit](const BoneNode& bone, const MMatrix* shape) { visit(bone, *shape); });
 }
 
 void drawBoneBoxes(const HrdAgent& agent, bool wire) {
@@ -353,7 +338,8 @@ bool buffersApply(BoneBoxDrawing atLeast) {
 //
 // Between the view's pre- and post-render messages each unselected agent leaves itself here
 // instead of drawing its boxes: the agent, its locator's world matrix, its colour, whether it is
-// lit, and how many boxes it draws. At the end of the refresh the post-render callback works out
+// lit, and room for its boxes (one for each bone of its skeleton, an upper bound on those it
+// draws, known without walking it). At the end of the refresh the post-render callback works out
 // every box's shape matrix in world space (the product of the shape and the locator's world
 // matrix, as OpenGL composes it in the immediate way), a chunk of agents at a time in the host's
 // thread pool, leaves out the boxes that lie wholly outside the view, expands the rest, in the
@@ -364,8 +350,10 @@ bool buffersApply(BoneBoxDrawing atLeast) {
 // rasterizer's interpolation, which rounds some channels a level lower. The crowd's vertices are
 // never all held at once (100,000 agents of 31 boxes would be 74 million).
 
-constexpr size_t kCrowdChunkBoxes = size_t{1} << 16;
-constexpr uint8_t kCrowdPosed = 1, kCrowdColliding = 2, kCrowdTarget = 4, kCrowdLit = 8, kCrowdOutside = 16;
+size_t gCrowdChunkBoxes = size_t{1} << 16;
+// A box's flags: its bone's markers, lit, outside the view, or a room its agent left empty.
+constexpr uint8_t kCrowdPosed = 1, kCrowdColliding = 2, kCrowdTarget = 4, kCrowdLit = 8, kCrowdOutside = 16,
+                  kCrowdEmpty = 32;
 
 // One gathered agent. Its node is looked up again at the end of the refresh: a node deleted in
 // between (agent null then) draws nothing.
@@ -374,14 +362,14 @@ struct CrowdAgent {
   MObjectHandle node;
   MMatrix world;
   uint32_t colour;  // index into CrowdGather::colours
-  uint32_t boxes;   // drawn bones, counted when gathered
+  uint32_t boxes;   // room for its boxes: the bones of its skeleton
   bool lit;
 };
 
 struct CrowdBox {
   float matrix[4][3];  // the rows of the shape matrix in world space, without the last column
   uint32_t colour;     // index into CrowdGather::colours
-  uint8_t flags;       // kCrowdPosed | kCrowdColliding | kCrowdTarget | kCrowdLit | kCrowdOutside
+  uint8_t flags;       // kCrowdPosed | kCrowdColliding | kCrowdTarget | kCrowdLit | kCrowdOutside | kCrowdEmpty
 };
 
 // Where a box's expansion goes in its chunk's streams.
@@ -434,14 +422,16 @@ struct CrowdViewVolume {
   bool depthPlanes = true;  // off under depth clamping, where nothing is clipped by depth
 };
 
-// The buffer objects the crowd is drawn from: two pairs of vertex and index buffers, used by turns,
-// whose storage only grows. Streams of a frame go into storage that stays: the driver neither
-// allocates nor maps fresh memory for each chunk, and one chunk's upload need not wait for the
-// drawing of the chunk before it.
+// The buffer objects the crowd is drawn from: a vertex and an index buffer for each kind of
+// primitive (lines, points, lit triangles) in each of two sets, the chunks of a refresh taking
+// the sets by turns; their storage only grows. Streams of a frame go into storage that stays:
+// the driver neither allocates nor maps fresh memory for each chunk, and no chunk refills a
+// buffer that the chunk just before it draws from (a driver may still be drawing it).
+constexpr int kCrowdLineStream = 0, kCrowdPointStream = 1, kCrowdTriangleStream = 2;
 struct CrowdGlBuffers {
-  GLuint vertices[2] = {0, 0}, indices[2] = {0, 0};
-  size_t vertexBytes[2] = {0, 0}, indexBytes[2] = {0, 0};
-  int next = 0;
+  GLuint vertices[2][3] = {}, indices[2][3] = {};
+  size_t vertexBytes[2][3] = {}, indexBytes[2][3] = {};
+  int set = 0;  // of the chunk being drawn
 };
 
 // Binds `*buffer` to `target` (made at first use) and copies `bytes` of `data` to its start, its
@@ -458,6 +448,31 @@ void uploadCrowdBuffer(GLenum target, GLuint* buffer, size_t* capacity, const vo
   glBufferSubData(target, 0, static_cast<ptrdiff_t>(bytes), data);
 }
 
+// A block of the crowd draw's own, kept on the heap above the memory the OpenGL driver takes while
+// the crowd's draw calls are issued. A software rasterizer bins a frame's primitives into blocks
+// from the heap (about 27 MB for 1,000 walkers' wire boxes) and frees them when the next refresh
+// clears the view. With nothing in use above them they join the heap's free top, the C library
+// hands them back to the system, and the next frame faults every page in again (some 7,000 page
+// faults a frame at 1,000 walkers). With this block above them they stay the heap's, and the next
+// frame's blocks reuse them. It is made anew, after the draw calls, only when the heap has grown
+// more than a little beyond it since (the first frame, a larger crowd or view); a block left
+// lower down by the heap's own choice is made anew at the next refresh the same way.
+struct CrowdHeapAnchor {
+  static constexpr size_t kBytes = size_t{64} << 10;  // above the sizes the heap serves from its small bins
+  static constexpr uintptr_t kSlack = uintptr_t{1} << 20;
+  std::unique_ptr<char[]> block;
+  // Makes the block anew when the heap's end lies more than kSlack beyond it.
+  void keepAboveTheFrame() {
+    const void* brk = sbrk(0);
+    if (brk == reinterpret_cast<void*>(-1)) return;  // no heap break here: nothing to keep
+    const auto end = reinterpret_cast<uintptr_t>(brk);
+    // A block from memory apart from the break's heap (an allocator of its own) is kept as it is.
+    if (block != nullptr && end <= reinterpret_cast<uintptr_t>(block.get()) + kBytes + kSlack) return;
+    std::unique_ptr<char[]> fresh(new (std::nothrow) char[kBytes]);
+    if (fresh != nullptr) block = std::move(fresh);
+  }
+};
+
 struct CrowdGather {
   bool open = false;  // inside a refresh of the view
   std::vector<CrowdAgent> agents;
@@ -469,6 +484,7 @@ struct CrowdGather {
   std::vector<float> staging;
   CrowdViewVolume volume;
   CrowdGlBuffers buffers;
+  CrowdHeapAnchor heapAnchor;
   CrowdDrawCounts last;
   MCallbackId preRender = 0;
   MCallbackId postRender = 0;
@@ -585,7 +601,7 @@ void crowdNormal(float* out, const CrowdBox& box, const float n[3]) {
 // The vertices and indices of a box in each stream, by its flags.
 void crowdBoxSizes(uint8_t flags, size_t* lineVertices, size_t* pointVertices, size_t* triangleVertices) {
   *lineVertices = *pointVertices = *triangleVertices = 0;
-  if ((flags & kCrowdOutside) != 0) return;
+  if ((flags & (kCrowdOutside | kCrowdEmpty)) != 0) return;
   if ((flags & kCrowdLit) != 0) {
     *triangleVertices = 24;
     return;
@@ -610,7 +626,7 @@ void writeCrowdLines(CrowdStream* out, const CrowdBox& box, const float (*segmen
 // OpenGL splits a quad), a face's four corners carrying its normal; in wire, its edges, posed-bone
 // point and the colliding and target markers.
 void expandCrowdBox(const CrowdBox& box, const CrowdBoxPlace& place, CrowdGather* crowd) {
-  if ((box.flags & kCrowdOutside) != 0) return;
+  if ((box.flags & (kCrowdOutside | kCrowdEmpty)) != 0) return;
   if ((box.flags & kCrowdLit) != 0) {
     CrowdStream& out = crowd->triangles;
     uint32_t vertex = place.triangleVertex, index = place.triangleIndex;
@@ -643,14 +659,14 @@ void expandCrowdBox(const CrowdBox& box, const CrowdBoxPlace& place, CrowdGather
   }
 }
 
-// Works out the boxes of gathered agent `a` into `out` (room for its counted boxes), each marked
-// when it lies outside the view.
+// Works out the boxes of gathered agent `a` into `out` (its room), each marked when it lies
+// outside the view; the room its skeleton does not draw is marked empty.
 void composeCrowdAgent(const CrowdAgent& a, const CrowdViewVolume& volume, CrowdBox* out) {
   if (a.agent == nullptr) return;
   CrowdBox* const end = out + a.boxes;
-  walkDrawnBones<true>(*a.agent, [&](const BoneNode& bone, const MMatrix* shape) {
+  forEachDrawnBone(*a.agent, [&](const BoneNode& bone, const MMatrix& shape) {
     if (out == end) return;
-    const MMatrix m = *shape * a.world;
+    const MMatrix m = shape * a.world;
     CrowdBox& box = *out++;
     for (int i = 0; i < 4; ++i) {
       for (int j = 0; j < 3; ++j) box.matrix[i][j] = static_cast<float>(m(i, j));
@@ -661,8 +677,10 @@ void composeCrowdAgent(const CrowdAgent& a, const CrowdViewVolume& volume, Crowd
                                      (bone.rigidBodyTarget != 0 ? kCrowdTarget : 0) | (a.lit ? kCrowdLit : 0));
     if (crowdBoxOutside(box, volume)) box.flags |= kCrowdOutside;
   });
-  // A skeleton that drew fewer boxes than it was counted with leaves the rest out.
-  for (; out != end; ++out) out->flags = kCrowdOutside;
+  for (; out != end; ++out) {
+    out->colour = a.colour;
+    out->flags = kCrowdEmpty;
+  }
 }
 
 // Runs body(first, end) over [0, count) in pieces on the host's pool; in one piece here when the
@@ -677,14 +695,13 @@ void runCrowdPieces(size_t count, size_t perPiece, const std::function<void(size
   runOnHostPool(pieces, [&](size_t piece) { body(count * piece / pieces, count * (piece + 1) / pieces); });
 }
 
-// Draws a stream of the chunk from a pair of buffers (vertices, with normals after them when lit,
-// and indices), a call a colour run, each counted.
-void drawCrowdStream(GLenum mode, const CrowdStream& stream, bool lit, CrowdGather* crowd) {
+// Draws a stream of the chunk from its kind's buffers in the chunk's set (vertices, with normals
+// after them when lit, and indices), a call a colour run, each counted.
+void drawCrowdStream(GLenum mode, int kind, const CrowdStream& stream, bool lit, CrowdGather* crowd) {
   if (stream.indexCount == 0) return;
   const size_t count = stream.vertexCount;
   CrowdGlBuffers& buffers = crowd->buffers;
-  const int pair = buffers.next;
-  buffers.next = 1 - pair;
+  const int set = buffers.set;
   glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
   const std::vector<float>* vertices = &stream.vertices;
   if (lit) {
@@ -692,15 +709,15 @@ void drawCrowdStream(GLenum mode, const CrowdStream& stream, bool lit, CrowdGath
     crowd->staging.insert(crowd->staging.end(), stream.normals.begin(), stream.normals.end());
     vertices = &crowd->staging;
   }
-  uploadCrowdBuffer(kAgentDrawArrayBuffer, &buffers.vertices[pair], &buffers.vertexBytes[pair], vertices->data(),
-                    vertices->size() * sizeof(float));
+  uploadCrowdBuffer(kAgentDrawArrayBuffer, &buffers.vertices[set][kind], &buffers.vertexBytes[set][kind],
+                    vertices->data(), vertices->size() * sizeof(float));
   glEnableClientState(GL_VERTEX_ARRAY);
   glVertexPointer(3, GL_FLOAT, 0, nullptr);
   if (lit) {
     glEnableClientState(GL_NORMAL_ARRAY);
     glNormalPointer(GL_FLOAT, 0, reinterpret_cast<const void*>(count * 3 * sizeof(float)));
   }
-  uploadCrowdBuffer(kAgentDrawElementBuffer, &buffers.indices[pair], &buffers.indexBytes[pair],
+  uploadCrowdBuffer(kAgentDrawElementBuffer, &buffers.indices[set][kind], &buffers.indexBytes[set][kind],
                     stream.indices.data(), stream.indexCount * sizeof(uint32_t));
   for (const CrowdRun& run : stream.runs) {
     const float* rgb = &crowd->colours[3 * size_t{run.colour}];
@@ -759,6 +776,7 @@ void drawCrowdChunk(CrowdGather* crowd, size_t first, size_t end) {
     crowd->points.place(box.colour, pointVertices, pointVertices, &place.pointVertex, &pointIndex);
     crowd->triangles.place(box.colour, triangleVertices, triangleVertices / 4 * 6, &place.triangleVertex,
                            &place.triangleIndex);
+    if ((box.flags & kCrowdEmpty) != 0) continue;
     if ((box.flags & kCrowdOutside) != 0) {
       ++crowd->last.boxesOutside;
     } else {
@@ -776,12 +794,13 @@ void drawCrowdChunk(CrowdGather* crowd, size_t first, size_t end) {
   GlAttributeScope attributes(kGlPrimitiveAttributes | GL_POINT_BIT);
   glDisable(GL_LIGHTING);
   glPointSize(3.0f);
-  drawCrowdStream(GL_LINES, crowd->lines, false, crowd);
-  drawCrowdStream(GL_POINTS, crowd->points, false, crowd);
+  drawCrowdStream(GL_LINES, kCrowdLineStream, crowd->lines, false, crowd);
+  drawCrowdStream(GL_POINTS, kCrowdPointStream, crowd->points, false, crowd);
   if (crowd->triangles.indexCount != 0) {
     beginShadedMaterial(&crowd->colours[3 * size_t{crowd->triangles.runs.front().colour}]);
-    drawCrowdStream(GL_TRIANGLES, crowd->triangles, true, crowd);
+    drawCrowdStream(GL_TRIANGLES, kCrowdTriangleStream, crowd->triangles, true, crowd);
   }
+  crowd->buffers.set = 1 - crowd->buffers.set;
 }
 
 void drawCrowdGather(const MString& /*panel*/, void* /*clientData*/) {
@@ -798,16 +817,18 @@ void drawCrowdGather(const MString& /*panel*/, void* /*clientData*/) {
     }
   }
   crowd.volume = gCrowdViewCulling ? readCrowdViewVolume() : CrowdViewVolume();
-  // Chunks of whole agents, each of at most kCrowdChunkBoxes boxes unless one agent has more.
+  // Chunks of whole agents, each with room for at most gCrowdChunkBoxes boxes unless one agent
+  // has more.
   size_t first = 0;
   while (first < crowd.agents.size()) {
     size_t end = first, boxes = 0;
-    while (end < crowd.agents.size() && (end == first || boxes + crowd.agents[end].boxes <= kCrowdChunkBoxes)) {
+    while (end < crowd.agents.size() && (end == first || boxes + crowd.agents[end].boxes <= gCrowdChunkBoxes)) {
       boxes += crowd.agents[end++].boxes;
     }
     drawCrowdChunk(&crowd, first, end);
     first = end;
   }
+  if (crowd.last.drawCalls > 0) crowd.heapAnchor.keepAboveTheFrame();
   clearCrowdGather(&crowd);
 }
 
@@ -820,8 +841,8 @@ bool gatherCrowdBoxes(const HrdAgent& agent, const MDagPath& path, const float r
   if (crowd.colours.empty() || !std::equal(rgb, rgb + 3, crowd.colours.end() - 3)) {
     crowd.colours.insert(crowd.colours.end(), rgb, rgb + 3);
   }
-  uint32_t boxes = 0;
-  walkDrawnBones<false>(agent, [&boxes](const BoneNode&, const MMatrix*) { ++boxes; });
+  const AgentSkeleton& skeleton = agent.skeleton();
+  const auto boxes = static_cast<uint32_t>(skeleton.root == nullptr ? 0 : skeletonVisitBudget(skeleton));
   crowd.agents.push_back(CrowdAgent{&agent, MObjectHandle(agent.thisMObject()), path.inclusiveMatrix(),
                                     static_cast<uint32_t>(crowd.colours.size() / 3 - 1), boxes, lit});
   return true;
@@ -939,6 +960,10 @@ bool crowdViewCulling() {
   return gCrowdViewCulling;
 }
 
+void setCrowdChunkBoxes(size_t boxes) {
+  gCrowdChunkBoxes = std::max<size_t>(boxes, 1);
+}
+
 bool attachCrowdDrawToViews() {
   CrowdGather& crowd = crowdGather();
   if (crowd.postRender != 0) return true;
@@ -967,6 +992,7 @@ void detachCrowdDrawFromViews() {
   crowd.holdsPool = false;
   crowd.open = false;
   clearCrowdGather(&crowd);
+  crowd.heapAnchor.block.reset();
 }
 
 CrowdDrawCounts lastCrowdDrawCounts() {

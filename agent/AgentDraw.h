@@ -14,6 +14,7 @@
 
 #include <maya/M3dView.h>
 
+#include <cstddef>
 #include <cstdint>
 
 class MDagPath;
@@ -86,6 +87,9 @@ void detachCrowdDrawFromViews();
 /// the picture is the same either way).
 void setCrowdViewCulling(bool on);
 bool crowdViewCulling();
+/// How many boxes a chunk of the crowd's draw (one set of buffers) has room for: 65,536 unless
+/// set otherwise (at least 1; an agent with more boxes is a chunk of its own).
+void setCrowdChunkBoxes(size_t boxes);
 /// What the last refresh's crowd draw did: the agents that left their boxes, the boxes drawn and
 /// those left out as outside the view, and the OpenGL draw calls that drew them.
 struct CrowdDrawCounts {

@@ -39,6 +39,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace {
 
 using namespace throng;
@@ -153,6 +155,13 @@ Crowd& crowd(int count) {
   return *made;
 }
 
+// The page faults the process has taken so far (those served without reading a file).
+double minorPageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_minflt);
+}
+
 // Where a refresh's time goes: from its start to the end of the locators' draws (the agents'
 // own work, OpenGL finished), and the crowd's draw at its end (OpenGL finished). Callbacks run in
 // the order they were added: the first post-render one is added before the agents add theirs,
@@ -196,9 +205,11 @@ void drawAgents(benchmark::State& state, M3dView::DisplayStyle style, BoneBoxDra
   if (!mhost::drawView()) state.SkipWithError("the view did not draw");
   split.ids[2] = MUiMessage::add3dViewPostRenderMsgCallback(mhost::kViewPanelName, FrameSplit::crowdDrawn, &split);
   split.locatorSeconds = split.crowdSeconds = 0.0;
+  const double faultsBefore = minorPageFaults();
   for (auto _ : state) {
     if (!mhost::drawView()) state.SkipWithError("the view did not draw");
   }
+  const double faults = minorPageFaults() - faultsBefore;
   for (const MCallbackId id : split.ids) MMessage::removeCallback(id);
   const double frames = static_cast<double>(state.iterations());
   state.counters["agents"] = static_cast<double>(scene.agents.size());
@@ -208,6 +219,9 @@ void drawAgents(benchmark::State& state, M3dView::DisplayStyle style, BoneBoxDra
   state.counters["outside"] = lastCrowdDrawCounts().boxesOutside;
   state.counters["locators_ms"] = split.locatorSeconds * 1000.0 / frames;
   state.counters["crowd_ms"] = split.crowdSeconds * 1000.0 / frames;
+  // Memory the frames took from the system anew, pages a frame (the driver's frame memory given
+  // back and taken again shows here).
+  state.counters["faults"] = faults / frames;
   setBoneBoxDrawing(BoneBoxDrawing::kCrowdBuffer);
 }
 

@@ -855,6 +855,34 @@ TEST_P(AgentDrawBuffers, TheCrowdLooksTheSameDrawnFromVertexBuffers) {
   EXPECT_EQ(throng::lastCrowdDrawCounts().drawCalls, wire ? 25 : 15);
 }
 
+// The crowd drawn in chunks of three agents (room for four boxes each: a set of buffers a chunk,
+// the sets taken by turns and refilled at the next refresh): the same picture as in one chunk,
+// the pairs of one colour cut at chunk ends into more calls, and the same again at the next
+// refresh.
+TEST_P(AgentDrawBuffers, TheCrowdDrawnInManyChunksLooksTheSame) {
+  addCrowd();
+  set(shape_, "agentScale", 0.4);
+  select(true);
+  mhost::setViewCamera(mhost::defaultPerspectiveCamera());
+  setStyle(GetParam());
+  using throng::BoneBoxDrawing;
+  const mhost::Picture whole = grab(BoneBoxDrawing::kCrowdBuffer);
+  const int wholeCalls = throng::lastCrowdDrawCounts().drawCalls;
+  struct ChunkSize {
+    ChunkSize() { throng::setCrowdChunkBoxes(12); }
+    ~ChunkSize() { throng::setCrowdChunkBoxes(size_t{1} << 16); }
+  } chunks;
+  for (const char* refresh : {"first refresh", "second refresh"}) {
+    const mhost::Picture chunked = grab(BoneBoxDrawing::kCrowdBuffer);
+    ASSERT_EQ(chunked.rgba.size(), whole.rgba.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < chunked.rgba.size(); ++i) differing += chunked.rgba[i] != whole.rgba[i];
+    EXPECT_EQ(differing, 0u) << refresh;
+    EXPECT_EQ(throng::lastCrowdDrawCounts().boxes, 30 * 3 + 15) << refresh;
+    EXPECT_GT(throng::lastCrowdDrawCounts().drawCalls, wholeCalls) << refresh;
+  }
+}
+
 // A crowd reaching out of the view on every side: across its edges, behind the camera, across
 // its near plane and beyond its far one. The boxes wholly outside are left out of the crowd's
 // buffer and the picture is the same as with every box drawn; against the immediate way, a line
