@@ -458,7 +458,9 @@ void uploadCrowdBuffer(GLenum target, GLuint* buffer, size_t* capacity, const vo
 // more than a little beyond it since (the first frame, a larger crowd or view); a block left
 // lower down by the heap's own choice is made anew at the next refresh the same way.
 struct CrowdHeapAnchor {
-  static constexpr size_t kBytes = size_t{64} << 10;  // above the sizes the heap serves from its small bins
+  // The size of the driver's own blocks: a free hole this fits, the driver's blocks would have
+  // taken before the heap grew for them, so after a frame that grew the heap the block lies on top.
+  static constexpr size_t kBytes = size_t{64} << 10;
   static constexpr uintptr_t kSlack = uintptr_t{1} << 20;
   std::unique_ptr<char[]> block;
   // Makes the block anew when the heap's end lies more than kSlack beyond it.
