@@ -1300,7 +1300,9 @@ void drawLockedBoneMarkers(const HrdAgent& agent) {
 void HrdAgent::draw(M3dView& view, const MDagPath& path, M3dView::DisplayStyle style,
                     M3dView::DisplayStatus status) {
   attachCrowdDrawToViews();
-  setAgentColor(*this, agentPlug(*this, AgentSetting::kColorIndex).asShort());
+  // The settings as the step keeps them (read again through their plugs once one is dirtied).
+  const AgentStepSettings& settings = stepSettings();
+  setAgentColor(*this, settings.colorIndex);
   const bool selected = isSelectedStatus(status);
   const bool shaded = style == M3dView::kFlatShaded || style == M3dView::kGouraudShaded;
 
@@ -1326,11 +1328,11 @@ void HrdAgent::draw(M3dView& view, const MDagPath& path, M3dView::DisplayStyle s
     return;
   }
 
-  scale_ = agentPlug(*this, AgentSetting::kAgentScale).asFloat();
-  drawValues_.soundRadius = agentPlug(*this, AgentSetting::kSoundRange).asFloat() * scale_;
-  drawValues_.soundFrequency = agentPlug(*this, AgentSetting::kSoundFreq).asShort();
-  drawValues_.visionHalfAngles[0] = agentPlug(*this, AgentSetting::kVisionX).asShort() * 0.5f;
-  drawValues_.visionHalfAngles[1] = agentPlug(*this, AgentSetting::kVisionY).asShort() * 0.5f;
+  scale_ = keptScale();
+  drawValues_.soundRadius = settings.soundRange * scale_;
+  drawValues_.soundFrequency = settings.soundFreq;
+  drawValues_.visionHalfAngles[0] = settings.visionX * 0.5f;
+  drawValues_.visionHalfAngles[1] = settings.visionY * 0.5f;
 
   view.beginGL();
   glMatrixMode(GL_MODELVIEW);
