@@ -14,6 +14,7 @@
 
 #include <maya/M3dView.h>
 
+#include <cstddef>
 #include <cstdint>
 
 class MDagPath;
@@ -72,19 +73,29 @@ bool drawBoneBoxesBuffered(const HrdAgent& agent, const float rgb[3]);
 /// The panel whose refreshes gather the crowd: the host's perspective view.
 constexpr const char* kCrowdDrawPanel = "modelPanel4";
 /// Adds the view's pre- and post-render callbacks (MUiMessage) through which the unselected
-/// agents leave their boxes (wire, or lit faces in shaded views) at the start of a refresh and
-/// have them drawn at its end, in the agents' drawing order, from one vertex buffer a chunk of
-/// 65,536 boxes and a call for each run of agents of one colour (wire lines, then the posed-bone
-/// points, then lit triangles). Once added, answers true at once; false in a host without that
-/// view. Every agent's draw calls it; the plug-in's unload calls detachCrowdDrawFromViews.
-/// Picking and selected agents keep the immediate way in their own draw; so does everything but
-/// the skeleton's boxes.
+/// agents leave themselves (wire boxes, or lit faces in shaded views) at the start of a refresh
+/// and have their boxes drawn at its end, in the agents' drawing order: the boxes' matrices
+/// worked out in the host's thread pool, those wholly outside the view left out, the rest drawn
+/// from one vertex buffer a chunk of about 65,536 boxes and a call for each run of agents of one
+/// colour (wire lines, then the posed-bone points, then lit triangles). Once added, answers true
+/// at once; false in a host without that view. An agent's creation and every agent's draw call
+/// it; the plug-in's unload calls detachCrowdDrawFromViews. Picking and selected agents keep the
+/// immediate way in their own draw; so does everything but the skeleton's boxes.
 bool attachCrowdDrawToViews();
 void detachCrowdDrawFromViews();
-/// What the last refresh's crowd draw did: the agents that left their boxes and the OpenGL draw
-/// calls that drew them.
+/// Whether the crowd's draw leaves out the boxes wholly outside the view volume (on by default;
+/// the picture is the same either way).
+void setCrowdViewCulling(bool on);
+bool crowdViewCulling();
+/// How many boxes a chunk of the crowd's draw (one set of buffers) has room for: 65,536 unless
+/// set otherwise (at least 1; an agent with more boxes is a chunk of its own).
+void setCrowdChunkBoxes(size_t boxes);
+/// What the last refresh's crowd draw did: the agents that left their boxes, the boxes drawn and
+/// those left out as outside the view, and the OpenGL draw calls that drew them.
 struct CrowdDrawCounts {
   int agents = 0;
+  int boxes = 0;
+  int boxesOutside = 0;
   int drawCalls = 0;
 };
 CrowdDrawCounts lastCrowdDrawCounts();

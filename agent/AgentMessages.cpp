@@ -40,6 +40,7 @@ namespace throng {
 const char* const kNeedPairingWarning = "need pairing";
 
 Mailbox<MeshDriveRequest> meshDriveRequest;
+Mailbox<const KnownAgentParent> knownAgentParentMailbox;
 Mailbox<SingleAgentCacheList> singleAgentCacheList;
 
 AgentMotionServices& agentMotionServices() {
@@ -124,10 +125,15 @@ void addForce(HrdAgent& agent) {
 
 // The agent's world translation and its change since the last step (the ragdoll's start velocity
 // and the speed sensor read it). The step has just moved the agent's transform: its world matrix is
-// composed from the transform rather than evaluated by the host.
+// composed from the transform rather than evaluated by the host; the transform is the sender's
+// when it knows it.
 void trackRootMotion(HrdAgent& agent) {
   MMatrix world;
-  composedWorldMatrixOf(agent.thisMObject(), &world);
+  const KnownAgentParent* known = knownAgentParentMailbox.get();
+  if (known != nullptr && known->agent == &agent && known->parent != nullptr)
+    composedWorldMatrixOf(agent.thisMObject(), *known->parent, &world);
+  else
+    composedWorldMatrixOf(agent.thisMObject(), &world);
   const float translation[3] = {static_cast<float>(world(3, 0)), static_cast<float>(world(3, 1)),
                                 static_cast<float>(world(3, 2))};
   agent.motionTrack().recordWorldTranslation(translation);

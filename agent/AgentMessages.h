@@ -7,6 +7,9 @@
 /// reports an error; the mesh drive warns when its meshes are not paired. Main thread only.
 
 #include "agent/AgentNode.h"
+#include "core/Mailboxes.h"
+
+#include <maya/MObject.h>
 
 class MDataBlock;
 
@@ -18,6 +21,16 @@ namespace throng {
 void answerAgentRequest(HrdAgent& agent, AgentMessage message, MDataBlock& block);
 /// `_KinematicDynMsg`'s answer, which reads nothing of the data block.
 void answerKinematicDynamics(HrdAgent& agent);
+
+/// What the sender of `_KinematicDynMsg` knows of the agent it asks: the agent's first DAG parent
+/// as the step's walk found it, while the scene still holds it, so that the answer's tracking of
+/// the root motion need not ask the host for the agent's parent. Read only by the answer of `agent`
+/// made without a pull (nothing of the host runs before it).
+struct KnownAgentParent {
+  const HrdAgent* agent = nullptr;
+  const MObject* parent = nullptr;
+};
+extern Mailbox<const KnownAgentParent> knownAgentParentMailbox;
 
 /// The warning of a mesh drive whose source and target lists differ in length.
 extern const char* const kNeedPairingWarning;

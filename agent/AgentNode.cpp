@@ -226,6 +226,9 @@ void HrdAgent::operator delete(void* record, size_t size) {
 }
 
 void* HrdAgent::creator() {
+  // The view gathers the crowd from the first refresh after an agent is made, not only from the
+  // one after its first draw; in a host without the view, the agents' draws try again.
+  attachCrowdDrawToViews();
   return new (std::nothrow) HrdAgent;
 }
 

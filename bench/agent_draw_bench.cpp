@@ -1,10 +1,12 @@
 // Drawing a crowd: one frame of the host's view with 1,000, 10,000, 30,000 and 100,000 agent
 // locators of 31 bones each (a box for every bone), wireframe and shaded, beside a plain OpenGL
-// loop that draws the same boxes from matrices worked out beforehand with freeglut's cubes. In
-// wireframe the agents leave their boxes for the end of the refresh, which draws the crowd from
-// vertex buffers in a few calls; for comparison they draw them again from a buffer an agent, and
-// the immediate way (one matrix and cube a box, as a selected agent draws). Each size is built
-// once and its runs follow one another; three repetitions give the spread.
+// loop that draws the same boxes from matrices worked out beforehand with freeglut's cubes. The
+// agents leave themselves for the end of the refresh, which works out their boxes in the host's
+// pool and draws the crowd from vertex buffers in a few calls, leaving out the boxes outside the
+// view (the square crowd fills the view's width, so its first and last rows lie above and below
+// the view: about a sixth of the boxes); for comparison they draw them again from a buffer an agent,
+// and the immediate way (one matrix and cube a box, as a selected agent draws). Each size is
+// built once and its runs follow one another; three repetitions give the spread.
 //
 // Budget: a wireframe frame within 2.5 times the plain loop (release build, llvmpipe);
 // docs/benchmarks.md records the figures.
@@ -36,6 +38,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -73,8 +77,8 @@ void buildCrowdSkeleton(AgentSkeleton* skeleton) {
   }
 }
 
-// The crowd on a grid as square as the count allows, seen whole from above by an orthographic
-// camera.
+// The crowd on a grid as square as the count allows, seen from above by an orthographic camera
+// whose view spans the grid's width (the 4:3 view cuts off its first and last rows).
 struct Crowd {
   int count = 0;
   std::vector<MDagPath> agents;
@@ -151,6 +155,13 @@ Crowd& crowd(int count) {
   return *made;
 }
 
+// The page faults the process has taken so far (those served without reading a file).
+double minorPageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_minflt);
+}
+
 // Where a refresh's time goes: from its start to the end of the locators' draws (the agents'
 // own work, OpenGL finished), and the crowd's draw at its end (OpenGL finished). Callbacks run in
 // the order they were added: the first post-render one is added before the agents add theirs,
@@ -188,20 +199,29 @@ void drawAgents(benchmark::State& state, M3dView::DisplayStyle style, BoneBoxDra
   detachCrowdDrawFromViews();
   split.ids[0] = MUiMessage::add3dViewPreRenderMsgCallback(mhost::kViewPanelName, FrameSplit::started, &split);
   split.ids[1] = MUiMessage::add3dViewPostRenderMsgCallback(mhost::kViewPanelName, FrameSplit::locatorsDrawn, &split);
-  // One refresh first: the agents' first draw adds the view callbacks that gather the crowd.
+  // The crowd's callbacks after the first split (the agents' creation added them before); one refresh
+  // before the timed ones.
+  attachCrowdDrawToViews();
   if (!mhost::drawView()) state.SkipWithError("the view did not draw");
   split.ids[2] = MUiMessage::add3dViewPostRenderMsgCallback(mhost::kViewPanelName, FrameSplit::crowdDrawn, &split);
   split.locatorSeconds = split.crowdSeconds = 0.0;
+  const double faultsBefore = minorPageFaults();
   for (auto _ : state) {
     if (!mhost::drawView()) state.SkipWithError("the view did not draw");
   }
+  const double faults = minorPageFaults() - faultsBefore;
   for (const MCallbackId id : split.ids) MMessage::removeCallback(id);
   const double frames = static_cast<double>(state.iterations());
   state.counters["agents"] = static_cast<double>(scene.agents.size());
   state.counters["gathered"] = lastCrowdDrawCounts().agents;
   state.counters["calls"] = lastCrowdDrawCounts().drawCalls;
+  state.counters["boxes"] = lastCrowdDrawCounts().boxes;
+  state.counters["outside"] = lastCrowdDrawCounts().boxesOutside;
   state.counters["locators_ms"] = split.locatorSeconds * 1000.0 / frames;
   state.counters["crowd_ms"] = split.crowdSeconds * 1000.0 / frames;
+  // Memory the frames took from the system anew, pages a frame (the driver's frame memory given
+  // back and taken again shows here).
+  state.counters["faults"] = faults / frames;
   setBoneBoxDrawing(BoneBoxDrawing::kCrowdBuffer);
 }
 

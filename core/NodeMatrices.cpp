@@ -41,7 +41,10 @@ void worldMatrixOf(const MObject& node, MMatrix* matrix) {
 }
 
 void composedWorldMatrixOf(const MObject& node, MMatrix* matrix) {
-  const MObject transform = parentOf(node);
+  composedWorldMatrixOf(node, parentOf(node), matrix);
+}
+
+void composedWorldMatrixOf(const MObject& node, const MObject& transform, MMatrix* matrix) {
   if (transform.isNull() || transform.apiType() != MFn::kTransform || node.hasFn(MFn::kTransform)) {
     *matrix = worldMatrix(node);
     return;

@@ -22,6 +22,8 @@ void worldMatrixOf(const MObject& node, MMatrix* matrix);
 /// a joint or a plug-in transform, a node not in the DAG) gives worldMatrixOf. Bit for bit the
 /// matrix worldMatrixOf gives.
 void composedWorldMatrixOf(const MObject& node, MMatrix* matrix);
+/// The same, with the node's first DAG parent (`parent`, as parentOf gives it) known to the caller.
+void composedWorldMatrixOf(const MObject& node, const MObject& parent, MMatrix* matrix);
 /// The same as worldMatrixOf.
 void inclusiveMatrixOf(const MObject& node, MMatrix* matrix);
 /// The world matrix in floats.

@@ -71,8 +71,10 @@ const std::vector<PluginNodeEntry>& scenePluginNodes() {
     const unsigned int id = MFnDependencyNode(node).typeId().id();
     if (isPluginTypeId(id)) index.nodes.push_back(PluginNodeEntry{node, id});
   }
-  // Without every message the index could miss a change: it is then walked at every use.
+  // Without every message the index could miss a change: it is then walked at every use, and
+  // every walk counts as a change.
   gPluginNodesCurrent = index.callbacks.length() == 4;
+  if (!gPluginNodesCurrent) ++gPluginNodeChanges;
   return index.nodes;
 }
 
@@ -95,6 +97,7 @@ void stopPluginNodeIndex() {
   index.nodes.clear();
   index.nodes.shrink_to_fit();
   gPluginNodesCurrent = false;
+  ++gPluginNodeChanges;  // what happens until it listens again goes unheard
 }
 
 }  // namespace throng

@@ -32,7 +32,9 @@ const std::vector<PluginNodeEntry>& scenePluginNodes();
 std::vector<PluginNodeEntry> scenePluginNodesOf(std::initializer_list<unsigned int> typeIds);
 
 /// Moves on with every node added or removed and every scene replaced, once the index listens
-/// (after the first scenePluginNodes()).
+/// (after the first scenePluginNodes()), and when it stops listening; while it cannot listen, at
+/// every scenePluginNodes(). A count that stayed since a scenePluginNodes() means the scene's
+/// nodes are the same.
 uint64_t pluginNodeChanges();
 
 /// Whether `typeId` is in the plug-in's block of ids.

@@ -27,7 +27,6 @@
 #include <maya/MItDependencyGraph.h>
 #include <maya/MObjectHandle.h>
 #include <maya/MPlug.h>
-#include <maya/MPxTransform.h>
 #include <maya/MQuaternion.h>
 #include <maya/MThreadPool.h>
 #include <maya/MTime.h>
@@ -65,6 +64,44 @@ const std::vector<BonePose*>& poseOrder(HrdAgent* agent) {
                           return true;
                         });
   return playback.poseBones;
+}
+
+// The mode of a planned or a queued pose, whose numbers go by the same names; the blend list is the
+// caller's to set.
+template <class PoseNumbers>
+PoseMode poseModeOf(const PoseNumbers& pose, bool withScale) {
+  PoseMode mode;
+  mode.weight = pose.weight;
+  mode.additive = pose.additive;
+  mode.useFactor = pose.useFactor;
+  mode.factor = pose.factor;
+  mode.partial = pose.partial;
+  mode.partialFactor = pose.partialFactor;
+  mode.withScale = withScale;
+  return mode;
+}
+
+// The first `slotCount` bone slots of the clip.
+PoseClipSlots clipSlotsOf(const ActionClipCache& clip, int slotCount) {
+  PoseClipSlots slots;
+  slots.slotCount = slotCount;
+  slots.customCounts = clip.customDataCounts.data();
+  slots.slotNames = clip.boneNames.data();
+  slots.matchName = clip.matchByName != 0;
+  return slots;
+}
+
+// A clip frame's values; `rotations` as rotationsAt gave them (worked out on the main thread).
+PoseClipFrame clipFramePointers(const ActionClipCache& clip, int frame, const PoseQuaternion* rotations,
+                                bool withScale) {
+  PoseClipFrame out;
+  out.channels = clip.channelsAt(frame, 0);
+  out.rotations = rotations;
+  out.scales = withScale ? clip.scaleAt(frame, 0) : nullptr;
+  const std::vector<float>& custom = clip.customValuesAt(frame);
+  out.custom = custom.data();
+  out.customSize = custom.size();
+  return out;
 }
 
 // Poses the agent's bones in pose order. The views of the bones' values are made here, in this
@@ -246,7 +283,7 @@ class AgentMover {
     if (edit_ != nullptr) {
       const TransformComponents* c = edit_->components();
       if (c != nullptr && c->rotateOrder == static_cast<int>(MEulerRotation::kXYZ)) {
-        start(c->translation, c->rotation, c->scale, c->shear, c->rotateAxis);
+        moves_.emplace(c->translation, c->rotation, c->scale, c->shear, c->rotateAxis);
         return true;
       }
       // Moved by the host: what the edit holds goes there first.
@@ -265,18 +302,10 @@ class AgentMover {
     double shear[3];
     fn.getScale(scale);
     fn.getShear(shear);
-    const double axis[3] = {MPlug(transform_, MPxTransform::rotateAxisX).asDouble(),
-                            MPlug(transform_, MPxTransform::rotateAxisY).asDouble(),
-                            MPlug(transform_, MPxTransform::rotateAxisZ).asDouble()};
-    start(translation, angles, scale, shear, axis);
-    return true;
-  }
-
-  void start(const double translation[3], const double angles[3], const double scale[3], const double shear[3],
-             const double axisAngles[3]) {
-    const MQuaternion axis = MEulerRotation(axisAngles[0], axisAngles[1], axisAngles[2]).asQuaternion();
+    const MQuaternion axis = fn.rotateOrientation(MSpace::kTransform);
     const double rotateAxis[4] = {axis.x, axis.y, axis.z, axis.w};
     moves_.emplace(translation, angles, scale, shear, rotateAxis);
+    return true;
   }
 
   // One function set for the pull's reads and writes: each one made copies the node object, which
@@ -370,25 +399,14 @@ class AgentPoser : public PlaybackPoser {
     const PoseFrameChoice frames = choosePoseFrames(position, clip->frameCount);
     const bool withScale = cacheScaleFlag != 0;
 
-    PoseMode mode;
-    mode.weight = pose.weight;
-    mode.additive = pose.additive;
-    mode.useFactor = pose.useFactor;
-    mode.factor = pose.factor;
-    mode.partial = pose.partial;
-    mode.partialFactor = pose.partialFactor;
-    mode.withScale = withScale;
+    PoseMode mode = poseModeOf(pose, withScale);
     if (pose.partial) {
       mode.blendList = &blendListOf(action, slots);
     } else {
       moveAgent(*clip, frames, pose.rate, pose.weight);
     }
 
-    PoseClipSlots clipSlots;
-    clipSlots.slotCount = slots;
-    clipSlots.customCounts = clip->customDataCounts.data();
-    clipSlots.slotNames = clip->boneNames.data();
-    clipSlots.matchName = clip->matchByName != 0;
+    const PoseClipSlots clipSlots = clipSlotsOf(*clip, slots);
 
     PoseClipFrame a = clipFrame(*clip, frames.first, withScale);
     PoseClipFrame b = clipFrame(*clip, frames.second, withScale);
@@ -410,12 +428,22 @@ class AgentPoser : public PlaybackPoser {
     if (queued) {
       PoseQueue::Pose later;
       later.agent = agent_;
-      later.slots = clipSlots;
-      later.a = a;
-      later.b = b;
-      later.twoFrames = frames.twoFrames;
+      later.clip = clip;
+      later.rotations[0] = a.rotations;
+      later.rotations[1] = b.rotations;
+      later.blendList = mode.blendList;
+      later.frames[0] = frames.first;
+      later.frames[1] = frames.second;
+      later.slotCount = slots;
       later.fraction = frames.fraction;
-      later.mode = mode;
+      later.weight = mode.weight;
+      later.factor = mode.factor;
+      later.partialFactor = mode.partialFactor;
+      later.twoFrames = frames.twoFrames;
+      later.additive = mode.additive;
+      later.useFactor = mode.useFactor;
+      later.partial = mode.partial;
+      later.withScale = mode.withScale;
       queue_->add(later);
       return;
     }
@@ -529,14 +557,7 @@ class AgentPoser : public PlaybackPoser {
   }
 
   static PoseClipFrame clipFrame(const ActionClipCache& clip, int frame, bool withScale) {
-    PoseClipFrame out;
-    out.channels = clip.channelsAt(frame, 0);
-    out.rotations = clip.rotationsAt(frame);
-    out.scales = withScale ? clip.scaleAt(frame, 0) : nullptr;
-    const std::vector<float>& custom = clip.customValuesAt(frame);
-    out.custom = custom.data();
-    out.customSize = custom.size();
-    return out;
+    return clipFramePointers(clip, frame, clip.rotationsAt(frame), withScale);
   }
 
   AgentMotionContext motionContext() {
@@ -677,10 +698,16 @@ MObject startAction(const SimulationContext& context, const AgentTypeActions& ty
   return typeIndex < context.typeDefaultAction.length() ? context.typeDefaultAction[typeIndex] : MObject();
 }
 
-// The queued poses of one agent, in their order.
+// One queued pose: its slots, frames and mode as the pull would have handed them to poseAgentBones.
 void runQueued(const PoseQueue::Pose& pose) {
-  poseAgentBones(pose.agent, pose.slots, pose.a, pose.twoFrames ? &pose.b : nullptr, pose.fraction,
-                 pose.mode);
+  const ActionClipCache& clip = *pose.clip;
+  const PoseClipSlots slots = clipSlotsOf(clip, pose.slotCount);
+  PoseMode mode = poseModeOf(pose, pose.withScale);
+  mode.blendList = pose.blendList;
+  const PoseClipFrame a = clipFramePointers(clip, pose.frames[0], pose.rotations[0], pose.withScale);
+  PoseClipFrame b;
+  if (pose.twoFrames) b = clipFramePointers(clip, pose.frames[1], pose.rotations[1], pose.withScale);
+  poseAgentBones(pose.agent, slots, a, pose.twoFrames ? &b : nullptr, pose.fraction, mode);
 }
 
 constexpr int kPoseTaskCount = 16;

@@ -15,10 +15,12 @@
 
 #include <maya/MObject.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace throng {
 
+struct ActionClipCache;
 class AgentTransformEdit;
 class HrdAgent;
 
@@ -31,13 +33,25 @@ class HrdAgent;
 /// the bones end as the poses made at their pulls would leave them.
 class PoseQueue {
  public:
+  /// One pose's bone write, kept small (a crowd's queue is written and read once a step): the
+  /// clip and its two frames by number, their rotations as the pull worked them out, and the
+  /// mode's numbers. run() makes the slots, frames and mode of poseBones from them.
   struct Pose {
     HrdAgent* agent = nullptr;
-    PoseClipSlots slots;
-    PoseClipFrame a, b;
-    bool twoFrames = false;
+    const ActionClipCache* clip = nullptr;
+    const PoseQuaternion* rotations[2] = {nullptr, nullptr};  ///< of frames[0] and frames[1]
+    const std::vector<unsigned char>* blendList = nullptr;
+    int32_t frames[2] = {0, 0};
+    int32_t slotCount = 0;
     float fraction = 0.0f;
-    PoseMode mode;
+    float weight = 1.0f;
+    float factor = 0.0f;
+    float partialFactor = 0.0f;
+    bool twoFrames = false;
+    bool additive = false;
+    bool useFactor = false;
+    bool partial = false;
+    bool withScale = false;
   };
 
   void add(const Pose& pose);

@@ -396,7 +396,11 @@ ExitDecision chooseActionExit(const ExitChoices& exits, const std::vector<std::s
                               float frame, bool flagIn, std::vector<int>* candidates) {
   ExitDecision decision;
   decision.hasChoices = flagIn;
-  std::vector<std::string> choices;
+  // Every agent's pose asks this every step: the lists keep their storage from call to call.
+  thread_local std::vector<std::string> choices;
+  thread_local std::vector<int> unnamed;
+  choices.clear();
+  unnamed.clear();
   for (const std::string& c : exits.choices) {
     if (c.empty() || choices.size() == 11) break;
     choices.push_back(c);
@@ -404,7 +408,6 @@ ExitDecision chooseActionExit(const ExitChoices& exits, const std::vector<std::s
   if (!choices.empty()) decision.hasChoices = true;
 
   candidates->clear();
-  std::vector<int> unnamed;
   for (size_t i = 0; i < candidateNames.size(); ++i) {
     candidates->push_back(static_cast<int>(i));
     if (!exitChoiceMatches(candidateNames[i], choices)) unnamed.push_back(static_cast<int>(i));

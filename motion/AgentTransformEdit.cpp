@@ -2,8 +2,6 @@
 
 #include <maya/MEulerRotation.h>
 #include <maya/MFn.h>
-#include <maya/MPlug.h>
-#include <maya/MPxTransform.h>
 #include <maya/MQuaternion.h>
 #include <maya/MTransformationMatrix.h>
 #include <maya/MVector.h>
@@ -21,8 +19,7 @@ MTransformationMatrix linearTransformation(const TransformComponents& c) {
   MTransformationMatrix tm;
   tm.setRotation(c.rotation, matrixOrder(c.rotateOrder));
   tm.setShear(c.shear, MSpace::kTransform);
-  tm.setRotationOrientation(
-      MEulerRotation(c.rotateAxis[0], c.rotateAxis[1], c.rotateAxis[2], MEulerRotation::kXYZ).asQuaternion(), false);
+  tm.setRotationOrientation(MQuaternion(c.rotateAxis), false);
   tm.setScale(c.scale, MSpace::kTransform);
   tm.setTranslation(MVector(c.translation[0], c.translation[1], c.translation[2]), MSpace::kTransform);
   return tm;
@@ -46,7 +43,10 @@ TransformComponents* AgentTransformEdit::components() {
   read_ = true;
   kept_.reset();
   const MObject& node = *transform_;
-  if (node.isNull() || !node.hasFn(MFn::kTransform) || node.hasFn(MFn::kJoint)) return nullptr;
+  if (node.isNull()) return nullptr;
+  // A plain transform (an agent's, nearly always) is told by its type alone; any other kind by the
+  // kinds it is a case of.
+  if (node.apiType() != MFn::kTransform && (!node.hasFn(MFn::kTransform) || node.hasFn(MFn::kJoint))) return nullptr;
   const MFnTransform& transform = fn();
   TransformComponents c;
   MEulerRotation rotation;
@@ -61,9 +61,11 @@ TransformComponents* AgentTransformEdit::components() {
   c.translation[2] = t.z;
   transform.getScale(c.scale);
   transform.getShear(c.shear);
-  c.rotateAxis[0] = MPlug(node, MPxTransform::rotateAxisX).asDouble();
-  c.rotateAxis[1] = MPlug(node, MPxTransform::rotateAxisY).asDouble();
-  c.rotateAxis[2] = MPlug(node, MPxTransform::rotateAxisZ).asDouble();
+  const MQuaternion axis = transform.rotateOrientation(MSpace::kTransform);
+  c.rotateAxis[0] = axis.x;
+  c.rotateAxis[1] = axis.y;
+  c.rotateAxis[2] = axis.z;
+  c.rotateAxis[3] = axis.w;
   kept_ = c;
   return &*kept_;
 }

@@ -22,15 +22,15 @@
 namespace throng {
 
 /// A transform's components as the moves read and change them: rotations in radians, the rotate
-/// order as the host's MEulerRotation order (0 = xyz), shear (xy, xz, yz), the rotate axis as xyz
-/// angles.
+/// order as the host's MEulerRotation order (0 = xyz), shear (xy, xz, yz), the rotate axis as the
+/// host's quaternion of it (x, y, z, w; MFnTransform::rotateOrientation).
 struct TransformComponents {
   double translation[3] = {0.0, 0.0, 0.0};
   double rotation[3] = {0.0, 0.0, 0.0};
   int rotateOrder = 0;
   double scale[3] = {1.0, 1.0, 1.0};
   double shear[3] = {0.0, 0.0, 0.0};
-  double rotateAxis[3] = {0.0, 0.0, 0.0};
+  double rotateAxis[4] = {0.0, 0.0, 0.0, 1.0};
 };
 
 class AgentTransformEdit {

@@ -168,7 +168,7 @@ void chooseActionExit(const MObject& current, MObjectArray* candidates, float fr
 
 void chooseActionExit(const ExitChoices& exits, const std::vector<std::string>& names, MObjectArray* candidates,
                       float frame, unsigned char* exitFlag, MObject* exit) {
-  std::vector<int> kept;
+  thread_local std::vector<int> kept;  // its storage kept from pose to pose
   const ExitDecision decision = chooseActionExit(exits, names, frame, *exitFlag != 0, &kept);
   *exitFlag = decision.hasChoices ? 1 : 0;
   if (decision.exitCandidate >= 0) {

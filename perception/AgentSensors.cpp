@@ -131,7 +131,9 @@ MFloatArray& soundList(SoundMember member, AgentSenseCache* cache) {
 }
 
 void computeSoundList(SoundMember member, const SimulationContext& context, AgentSenseCache* cache, size_t agent) {
-  const MFloatMatrix inverse = agentInverseFloatMatrix(context, agent);
+  // Distances and frequencies need no frame.
+  const bool framed = member != SoundMember::kDistance && member != SoundMember::kFrequency;
+  const MFloatMatrix inverse = framed ? agentInverseFloatMatrix(context, agent) : MFloatMatrix();
   const MFloatPoint here = positionOf(context, agent);
   for (unsigned int k = 0; k < cache->heardPositions.length(); ++k) {
     const MFloatPoint there = cache->heardPositions[k];
@@ -258,16 +260,19 @@ class SeeingAgent {
     return f;
   }
 
-  // Whether the agent sees agent i, with its position and colour. Its angles are worked out only
-  // where the plain tests cannot tell. `inside`: an index found i plainly inside the field, so
-  // only who i is decides.
-  bool sees(size_t i, bool inside, MFloatPoint* there, int* colour) const {
+  // Whether the agent sees agent i, with its position and colour (and, when asked, its position
+  // in the agent's frame, as `angle` works it out). Its angles are worked out only where the plain
+  // tests cannot tell. `inside`: an index found i plainly inside the field, so only who i is
+  // decides.
+  bool sees(size_t i, bool inside, MFloatPoint* there, int* colour, MFloatVector* inFrame = nullptr) const {
     if (i == agent_ || entryOr(context_.agentMuteVision, i, 0) == 1) return false;
     *colour = entryOr(context_.agentColorIndices, i, 0);
     if (*colour == -1 || !sameSpace(objectAt(context_.agentSpaces, i), space_)) return false;
     *there = positionOf(context_, i);
-    if (inside) return true;
+    if (inside && !inFrame) return true;
     const MFloatVector local(pointInFrame(*there, inverse_));
+    if (inFrame) *inFrame = local;
+    if (inside) return true;
     const FieldAngle::Side across = azimuth_.side(local.x, local.z);
     const FieldAngle::Side upward = elevation_.side(local.y, local.z);
     if (across == FieldAngle::kOutside || upward == FieldAngle::kOutside) return false;
@@ -295,7 +300,9 @@ class SeeingAgent {
 
   // The signed azimuth or elevation of a seen position.
   float angle(bool azimuth, const MFloatPoint& there) const {
-    const MFloatVector local(pointInFrame(there, inverse_));
+    return angleInFrame(azimuth, pointInFrame(there, inverse_));
+  }
+  static float angleInFrame(bool azimuth, const MFloatVector& local) {
     return azimuth ? signedAzimuth(local) : signedElevation(local);
   }
 
@@ -525,16 +532,17 @@ void findRepresentatives(const SeeingAgent& seeing, const SimulationContext& con
   thread_local VisionScratch scratch;
   index.visitNearestFirst(field, centre, &scratch, [&](int32_t agent, bool inside) {
     MFloatPoint there;
+    MFloatVector local;
     int colour = 0;
     // Plainly inside the narrowed field is plainly inside the agent's.
-    if (!seeing.sees(static_cast<size_t>(agent), inside, &there, &colour)) return false;
+    if (!seeing.sees(static_cast<size_t>(agent), inside, &there, &colour, &local)) return false;
     for (size_t p = 0; p < place; ++p) {
       const size_t e = reach.inputs[p];
       const bool earlierAzimuth = static_cast<VisionMember>(d.inputSubcode[e] - 1) == VisionMember::kAzimuth;
-      const float value = seeing.angle(earlierAzimuth, there);
+      const float value = SeeingAgent::angleInFrame(earlierAzimuth, local);
       if (value < d.breakpoints[4 * e] || value > d.breakpoints[4 * e + 3]) return false;
     }
-    const float value = seeing.angle(azimuth, there);
+    const float value = SeeingAgent::angleInFrame(azimuth, local);
     if (!(value > k[0] && value < k[3])) return false;  // no membership
     if (value >= k[1] && value <= k[2]) {
       core = value;

@@ -4,6 +4,8 @@
 #include "core/HostMath.h"
 #include "perception/NeighbourSearch.h"
 
+#include <cmath>
+
 namespace throng {
 
 namespace {
@@ -17,12 +19,28 @@ float negativeUnless(bool positive, float angle) {
 }
 }  // namespace
 
+namespace {
+// The angle between (side, forward) in a plane and the forward axis, as MFloatVector::angle gives
+// it (atan2 of the cross product's length and the dot product, in double precision): for finite
+// single-precision coordinates the cross product's length is |side| exactly (its square is exact
+// in double precision) and the dot product is forward, so atan2 needs neither worked out.
+float angleFromForward(float side, float forward, const MFloatVector& inPlane) {
+  if (!std::isfinite(side) || !std::isfinite(forward)) return inPlane.angle(kForward);
+  const double across = std::fabs(static_cast<double>(side));
+  const double ahead = forward;
+  if (across == 0.0 && ahead == 0.0) return 0.0f;
+  return static_cast<float>(std::atan2(across, ahead));
+}
+}  // namespace
+
 float signedAzimuth(const MFloatVector& local) {
-  return negativeUnless(local.x > 0.0f, MFloatVector(local.x, 0.0f, local.z).angle(kForward));
+  return negativeUnless(local.x > 0.0f,
+                        angleFromForward(local.x, local.z, MFloatVector(local.x, 0.0f, local.z)));
 }
 
 float signedElevation(const MFloatVector& local) {
-  return negativeUnless(local.y > 0.0f, MFloatVector(0.0f, local.y, local.z).angle(kForward));
+  return negativeUnless(local.y > 0.0f,
+                        angleFromForward(local.y, local.z, MFloatVector(0.0f, local.y, local.z)));
 }
 
 MFloatPoint pointInFrame(const MFloatPoint& point, const MFloatMatrix& toFrame) {

@@ -301,9 +301,13 @@ void VisionIndex::candidatesWithin(const ViewField& field, const float (&centre)
                                    std::vector<uint8_t>* inside) const {
   const FieldTests tests(field);
   const double reach = bound * (1.0 + kDistanceRoom) + 1e-30;
-  std::vector<std::pair<int32_t, uint8_t>>& found = scratch->found;
+  // Each agent once, as its index times two plus its flag: sorted as numbers, in agent order.
+  std::vector<uint64_t>& found = scratch->found;
   found.clear();
-  for (const int32_t agent : loose_) found.emplace_back(agent, 0);
+  const auto keep = [&found](int32_t agent, bool within) {
+    found.push_back(uint64_t{static_cast<uint32_t>(agent)} << 1 | (within ? 1u : 0u));
+  };
+  for (const int32_t agent : loose_) keep(agent, false);
   // Nodes to visit, the top bit set where the node lies plainly inside the field.
   constexpr uint32_t kWithin = 0x80000000u;
   std::vector<uint32_t>& pending = scratch->pending;
@@ -321,7 +325,7 @@ void VisionIndex::candidatesWithin(const ViewField& field, const float (&centre)
       within = verdict == FieldTests::kInside;
     }
     if (node.right == 0) {
-      for (uint32_t k = node.begin; k < node.end; ++k) found.emplace_back(agents_[k], within ? 1 : 0);
+      for (uint32_t k = node.begin; k < node.end; ++k) keep(agents_[k], within);
       continue;
     }
     pending.push_back(node.right | (within ? kWithin : 0));
@@ -330,9 +334,9 @@ void VisionIndex::candidatesWithin(const ViewField& field, const float (&centre)
   std::sort(found.begin(), found.end());
   out->clear();
   inside->clear();
-  for (const auto& f : found) {
-    out->push_back(f.first);
-    inside->push_back(f.second);
+  for (const uint64_t f : found) {
+    out->push_back(static_cast<int32_t>(f >> 1));
+    inside->push_back(static_cast<uint8_t>(f & 1));
   }
 }
 

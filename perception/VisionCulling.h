@@ -44,7 +44,7 @@ struct VisionScratch {
   std::vector<uint64_t> marks;     // two bits per agent: a candidate, plainly inside
   std::vector<uint32_t> pending;   // nodes still to visit
   std::vector<std::pair<double, uint32_t>> nearest;  // nodes still to visit, by squared distance
-  std::vector<std::pair<int32_t, uint8_t>> found;    // agents and their inside flags, unsorted
+  std::vector<uint64_t> found;                       // agents (times two) and inside flags, unsorted
 };
 
 class VisionIndex {

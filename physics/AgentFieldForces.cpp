@@ -12,6 +12,7 @@
 #include "physics/FieldSet.h"
 
 #include <PxPhysicsAPI.h>
+#include <cstdint>
 #include <maya/MDoubleArray.h>
 #include <maya/MFn.h>
 #include <maya/MFnFluid.h>
@@ -59,10 +60,19 @@ void pushAgentBody(physx::PxRigidDynamic* body, const FieldForceRequest& request
 }  // namespace
 
 void sendFieldForcesToAgents() {
+  // A crowd's scene of tens of thousands of nodes mostly holds no field: once the walks found none,
+  // they walk again only after a node was added or removed.
+  static bool fieldless = false;
+  static uint64_t fieldlessSince = 0;
+  scenePluginNodes();  // the node index listens from here on
+  const uint64_t changes = pluginNodeChanges();
+  if (fieldless && fieldlessSince == changes) return;
   FieldForceRequest request;
   for (MItDependencyNodes it(MFn::kField); !it.isDone(); it.next()) request.fields.append(it.item());
   for (MItDependencyNodes it(MFn::kFluid); !it.isDone(); it.next()) request.fluids.append(it.item());
-  if (request.fields.length() == 0 && request.fluids.length() == 0) return;
+  fieldless = request.fields.length() == 0 && request.fluids.length() == 0;
+  fieldlessSince = changes;
+  if (fieldless) return;
   const MObject global = findGlobalNode();
   if (!global.isNull()) {
     request.fieldForce = plugFloat(global, "fieldForce");

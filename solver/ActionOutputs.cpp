@@ -18,7 +18,6 @@
 #include "solver/SolverStep.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace throng {
 namespace {
@@ -123,7 +122,7 @@ void sendPose(const SimulationContext& context, size_t agent, AgentActionState* 
   // whose records of the agent's node the step then leaves alone.
   HrdAgent* const known = stepAgentObject(context, agent);
   if (known == nullptr && node.isNull()) return;
-  const auto began = std::chrono::steady_clock::now();
+  const uint64_t began = profileTicks();
   {
     MailboxScope<AgentActionState> request(actionStateMailbox, state);
     const KnownAgentTransform place{known, &stepAgentTransform(context, agent), agentTransformEditMailbox.get()};
@@ -134,7 +133,7 @@ void sendPose(const SimulationContext& context, size_t agent, AgentActionState* 
       pullPlug(node, HrdAgent::attribute(AgentMessage::kSetPose));
     }
   }
-  solverStepProfile().poseSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  solverStepProfile().poseTicks += profileTicks() - began;
 }
 
 // Fills the state's story fields and target from the candidates and sends it; `actionOf` turns a
@@ -177,9 +176,15 @@ bool hasDefaultAction(const SimulationContext& context, size_t type) {
 
 bool applyActionOutput(const std::string& word, const SimulationContext& context, size_t agent, size_t type,
                        float value, float strength, ActionCandidates* candidates, AgentActionState* state) {
+  return applyActionOutput(parseActionWord(word, false), word, context, agent, type, value, strength, candidates,
+                           state);
+}
+
+bool applyActionOutput(const ActionWord& parsed, const std::string& word, const SimulationContext& context,
+                       size_t agent, size_t type, float value, float strength, ActionCandidates* candidates,
+                       AgentActionState* state) {
   const AgentTypeActions& actions = actionsOrNone(context, type);
   const ActionTables& tables = actions.tables;
-  const ActionWord parsed = parseActionWord(word, false);
   switch (parsed.kind) {
     case ActionWordKind::kAim:
       return false;
@@ -231,8 +236,14 @@ bool applyActionOutput(const std::string& word, const SimulationContext& context
 bool applyDirectActionOutput(const std::string& word, const SimulationContext& context, size_t, size_t type,
                              float value, float strength, ActionCandidates* candidates,
                              AgentActionState* state) {
+  return applyDirectActionOutput(parseActionWord(word, true), word, context, type, value, strength, candidates,
+                                 state);
+}
+
+bool applyDirectActionOutput(const ActionWord& parsed, const std::string& word, const SimulationContext& context,
+                             size_t type, float value, float strength, ActionCandidates* candidates,
+                             AgentActionState* state) {
   const AgentTypeActions& actions = actionsOrNone(context, type);
-  const ActionWord parsed = parseActionWord(word, true);
   if (parsed.kind == ActionWordKind::kGlobalRate || parsed.kind == ActionWordKind::kActionRate) {
     applyRateWord(parsed, actions, true, value, strength, state);
     return true;

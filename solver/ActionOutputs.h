@@ -11,6 +11,7 @@
 /// output phase (solver/OutputApplication.h).
 
 #include "agent/AgentRecords.h"
+#include "solver/OutputWords.h"
 
 #include <cstddef>
 #include <string>
@@ -38,6 +39,15 @@ bool applyActionOutput(const std::string& word, const SimulationContext& context
 /// The same for the simple transitions: action names among all the type's actions, ":rate" words
 /// and "story:" words only.
 bool applyDirectActionOutput(const std::string& word, const SimulationContext& context, size_t agent,
+                             size_t type, float value, float strength, ActionCandidates* candidates,
+                             AgentActionState* state);
+/// The two above for `word` already read (`parsed`: parseActionWord(word, false) for the full
+/// grammar, parseActionWord(word, true) for the simple one), as the output phase keeps the readings
+/// of the words its agents fire.
+bool applyActionOutput(const ActionWord& parsed, const std::string& word, const SimulationContext& context,
+                       size_t agent, size_t type, float value, float strength, ActionCandidates* candidates,
+                       AgentActionState* state);
+bool applyDirectActionOutput(const ActionWord& parsed, const std::string& word, const SimulationContext& context,
                              size_t type, float value, float strength, ActionCandidates* candidates,
                              AgentActionState* state);
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <unordered_map>
 
 namespace throng {
 namespace {
@@ -80,40 +81,124 @@ struct Collected {
   std::vector<MasterEntry> masters;
 };
 
+// Where the output application sends a word that is no action word.
+enum class WordRoute : unsigned char {
+  kAim,
+  kUvPin,
+  kParticleMove,
+  kParticleTurn,
+  kParticleMove2d,
+  kParticleTurn2d,
+  kFormationMove,
+  kFormationTurn,
+  kMaster,
+  kAttribute,
+  kDropped,  // a follow word of no known form
+  kCommand,  // the command interpreter's
+};
+
+WordRoute routeOf(const std::string& word) {
+  if (wordInside(word, ":aim")) return WordRoute::kAim;
+  if (wordBegins(word, "uvpin:")) return WordRoute::kUvPin;
+  if (wordBegins(word, "follow_p")) {
+    if (word == "follow_p_t") return WordRoute::kParticleMove;
+    if (word == "follow_p_r") return WordRoute::kParticleTurn;
+    if (word == "follow_p_t(2d)") return WordRoute::kParticleMove2d;
+    if (word == "follow_p_r(2d)") return WordRoute::kParticleTurn2d;
+    return WordRoute::kDropped;
+  }
+  if (wordBegins(word, "ftp.follow")) {
+    if (word == "ftp.follow" || word == "ftp.follow.t") return WordRoute::kFormationMove;
+    if (word == "ftp.follow.r") return WordRoute::kFormationTurn;
+    return WordRoute::kDropped;
+  }
+  if (wordBegins(word, "master.follow")) return WordRoute::kMaster;
+  if (wordBegins(word, "attr:")) return WordRoute::kAttribute;
+  return WordRoute::kCommand;
+}
+
+// What the output application reads of one word: its action form under one grammar, its route and
+// its command (a type's default output goes to the interpreter whatever its route but the aim).
+struct WordReading {
+  ActionWord action;
+  WordRoute route = WordRoute::kCommand;
+  OutputCommand command;
+};
+
+// The readings of the words the agents fired, each read once under each grammar and kept: most
+// agents fire the same few words every step, and reading a word is pure. Trimmed between agents
+// when a scene fires more different words than it keeps (readings are pointed at within one
+// agent's outputs).
+class WordReadings {
+ public:
+  const WordReading& of(const std::string& word, bool direct) {
+    std::unordered_map<std::string, WordReading>& kept = kept_[direct ? 1 : 0];
+    const auto found = kept.find(word);
+    if (found != kept.end()) return found->second;
+    WordReading& reading = kept[word];
+    reading.action = parseActionWord(word, direct);
+    reading.route = routeOf(word);
+    reading.command = parseOutputCommand(word);
+    return reading;
+  }
+  void trim() {
+    constexpr size_t kMostWords = 512;
+    for (std::unordered_map<std::string, WordReading>& kept : kept_)
+      if (kept.size() > kMostWords) kept.clear();
+  }
+
+ private:
+  std::unordered_map<std::string, WordReading> kept_[2];
+};
+
 // Routes one merged word: to a collected list, or to the command interpreter (not while the type's
 // action proxy plays). Follow words of no known form are dropped.
-void routeWord(SimulationContext* context, size_t agent, size_t type, const std::string& word, float value,
-               float strongest, int addSwitch, bool proxy, Collected* collected) {
-  if (wordInside(word, ":aim")) {
-    collected->aims.add(word, value);
-  } else if (wordBegins(word, "uvpin:")) {
-    collected->pins.add(word, value);
-  } else if (wordBegins(word, "follow_p")) {
-    if (word == "follow_p_t")
+void routeWord(SimulationContext* context, size_t agent, size_t type, const std::string& word,
+               const WordReading& reading, float value, float strongest, int addSwitch, bool proxy,
+               Collected* collected) {
+  switch (reading.route) {
+    case WordRoute::kAim:
+      collected->aims.add(word, value);
+      break;
+    case WordRoute::kUvPin:
+      collected->pins.add(word, value);
+      break;
+    case WordRoute::kParticleMove:
       collected->particleMove.push_back(value);
-    else if (word == "follow_p_r")
+      break;
+    case WordRoute::kParticleTurn:
       collected->particleTurn.push_back(value);
-    else if (word == "follow_p_t(2d)")
+      break;
+    case WordRoute::kParticleMove2d:
       collected->particleMove2d.push_back(value);
-    else if (word == "follow_p_r(2d)")
+      break;
+    case WordRoute::kParticleTurn2d:
       collected->particleTurn2d.push_back(value);
-  } else if (wordBegins(word, "ftp.follow")) {
-    if (word == "ftp.follow" || word == "ftp.follow.t")
+      break;
+    case WordRoute::kFormationMove:
       collected->formationMove.push_back(value);
-    else if (word == "ftp.follow.r")
+      break;
+    case WordRoute::kFormationTurn:
       collected->formationTurn.push_back(value);
-  } else if (wordBegins(word, "master.follow")) {
-    const MasterFollowWord master = parseMasterFollowWord(word);
-    if (master.valid) {
-      MasterEntry entry{master.boneName, value, {}};
-      std::copy(master.offsets, master.offsets + 6, entry.offsets.begin());
-      collected->masters.push_back(entry);
+      break;
+    case WordRoute::kMaster: {
+      const MasterFollowWord master = parseMasterFollowWord(word);
+      if (master.valid) {
+        MasterEntry entry{master.boneName, value, {}};
+        std::copy(master.offsets, master.offsets + 6, entry.offsets.begin());
+        collected->masters.push_back(entry);
+      }
+      break;
     }
-  } else if (wordBegins(word, "attr:")) {
-    collected->attributes.add(word, value);
-    collected->attributeStrengths.push_back(strongest);
-  } else if (!proxy) {
-    applyOutputCommand(context, agent, word, value, addSwitch, type, strongest);
+    case WordRoute::kAttribute:
+      collected->attributes.add(word, value);
+      collected->attributeStrengths.push_back(strongest);
+      break;
+    case WordRoute::kDropped:
+      break;
+    case WordRoute::kCommand:
+      if (!proxy) applyOutputCommand(context, agent, word, reading.command, value, addSwitch, type, strongest);
+      break;
   }
 }
 
@@ -159,6 +244,7 @@ T typeValue(const Array& values, size_t type, T fallback) {
 struct AgentOutputPlan {
   struct Routed {
     const std::string* word;  // in the agent's fired outputs
+    const WordReading* reading;
     float value, strongest;
     int addSwitch;
   };
@@ -168,6 +254,7 @@ struct AgentOutputPlan {
   // The planning's own lists: the fired words merged, the defaults taken, one word's firings.
   std::vector<char> merged, taken;
   std::vector<float> values, strengths;
+  WordReadings readings;
 
   void clear() {
     routed.clear();
@@ -212,14 +299,17 @@ void planAgentOutputs(const SimulationContext& context, size_t agent, size_t typ
   std::vector<float>& strengths = plan->strengths;
   merged.assign(fired.size(), 0);
   plan->clear();
+  plan->readings.trim();
 
   for (size_t i = 0; i < fired.size(); ++i) {
     if (merged[i] != 0) continue;
     const std::string& word = fired.words[i];
-    const bool actionWord = direct ? applyDirectActionOutput(word, context, agent, type, fired.values[i],
-                                                             fired.strengths[i], &plan->candidates, state)
-                                   : applyActionOutput(word, context, agent, type, fired.values[i],
-                                                       fired.strengths[i], &plan->candidates, state);
+    const WordReading& reading = plan->readings.of(word, direct);
+    const bool actionWord =
+        direct ? applyDirectActionOutput(reading.action, word, context, type, fired.values[i], fired.strengths[i],
+                                         &plan->candidates, state)
+               : applyActionOutput(reading.action, word, context, agent, type, fired.values[i],
+                                   fired.strengths[i], &plan->candidates, state);
     if (actionWord) continue;
 
     values.assign(1, fired.values[i]);
@@ -248,7 +338,7 @@ void planAgentOutputs(const SimulationContext& context, size_t agent, size_t typ
     }
     float strongest = -1.0f;
     const float mergedValue = defuzzifyOutput(values, strengths, fallback, rule, &strongest);
-    plan->routed.push_back(AgentOutputPlan::Routed{&word, mergedValue, strongest, addSwitch});
+    plan->routed.push_back(AgentOutputPlan::Routed{&word, &reading, mergedValue, strongest, addSwitch});
   }
   for (size_t k = 0; k < defaults.size(); ++k)
     if (defaults.taken[k] == 0) plan->leftoverDefaults.push_back(static_cast<int>(k));
@@ -257,7 +347,7 @@ void planAgentOutputs(const SimulationContext& context, size_t agent, size_t typ
 // The effects, in the order applying word by word gives them: a word's effect never reads what the
 // action words wrote, nor they the scene.
 void applyOutputPlan(SimulationContext* context, size_t agent, size_t type, AgentActionState* state,
-                     const AgentOutputPlan& plan, FollowChoice* follow) {
+                     AgentOutputPlan& plan, FollowChoice* follow) {
   // The transform words and the pose's root motion move a copy of the agent's transform, written
   // before anything else acts on the agent and when the agent's outputs end.
   AgentTransformEdit edit(&stepAgentTransform(*context, agent));
@@ -266,7 +356,7 @@ void applyOutputPlan(SimulationContext* context, size_t agent, size_t type, Agen
   const bool proxy = type < context->actionTypes.size() && context->actionTypes[type].proxyEnabled == 1;
   Collected collected;
   for (const AgentOutputPlan::Routed& r : plan.routed)
-    routeWord(context, agent, type, *r.word, r.value, r.strongest, r.addSwitch, proxy, &collected);
+    routeWord(context, agent, type, *r.word, *r.reading, r.value, r.strongest, r.addSwitch, proxy, &collected);
 
   MObjectArray rateActions;
   MFloatArray rateValues, rateStrengths;
@@ -279,10 +369,11 @@ void applyOutputPlan(SimulationContext* context, size_t agent, size_t type, Agen
   for (int d : plan.leftoverDefaults) {
     const size_t k = static_cast<size_t>(d);
     const std::string word = defaultWord(*context, type, k);
-    if (wordInside(word, ":aim"))
+    const WordReading& reading = plan.readings.of(word, direct);
+    if (reading.route == WordRoute::kAim)
       collected.aims.add(word, defaultValue(*context, type, k));
     else
-      applyOutputCommand(context, agent, word, defaultValue(*context, type, k),
+      applyOutputCommand(context, agent, word, reading.command, defaultValue(*context, type, k),
                          defaultAddSwitch(*context, type, k), type, -1.0f);
   }
 

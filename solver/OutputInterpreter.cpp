@@ -130,11 +130,15 @@ bool isDynamic(const SimulationContext& context, size_t agent) {
 }  // namespace
 
 void applyOutputCommand(SimulationContext* context, size_t agent, const std::string& word, float value,
-                        int addSwitch, size_t, float strength) {
+                        int addSwitch, size_t type, float strength) {
+  applyOutputCommand(context, agent, word, parseOutputCommand(word), value, addSwitch, type, strength);
+}
+
+void applyOutputCommand(SimulationContext* context, size_t agent, const std::string& word,
+                        const OutputCommand& command, float value, int addSwitch, size_t, float strength) {
   const MObject& node = stepAgentNode(*context, agent);
   // An agent the step knows lives: asking its node would read the node's records for nothing.
   if (stepAgentObject(*context, agent) == nullptr && node.isNull()) return;
-  const OutputCommand command = parseOutputCommand(word);
   // Every other word may read or move the agent: the transform words before it reach the host.
   if (command.kind != Kind::kTranslate && command.kind != Kind::kRotate) flushAgentTransformEdit();
   const bool add = addSwitch != 0;

@@ -14,6 +14,8 @@
 ///
 /// Main thread only: it pulls the agent's messages.
 
+#include "solver/OutputWords.h"
+
 #include <cstddef>
 #include <string>
 
@@ -26,5 +28,9 @@ struct SimulationContext;
 /// the strongest firing of the word in this step, -1 for a default output.
 void applyOutputCommand(SimulationContext* context, size_t agent, const std::string& word, float value,
                         int addSwitch, size_t type, float strength);
+/// The same for `word` already read (`command`: parseOutputCommand(word)), as the output phase
+/// keeps the readings of the words its agents fire.
+void applyOutputCommand(SimulationContext* context, size_t agent, const std::string& word,
+                        const OutputCommand& command, float value, int addSwitch, size_t type, float strength);
 
 }  // namespace throng

@@ -1,5 +1,6 @@
 #include "solver/PostStep.h"
 
+#include "agent/AgentMessages.h"
 #include "agent/AgentNode.h"
 #include "agent/AgentRequests.h"
 #include "core/Messages.h"
@@ -10,6 +11,7 @@
 #include "core/SceneLookups.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PostStepPhysics.h"
+#include "solver/BrainNode.h"
 #include "solver/SceneIkLocks.h"
 #include "solver/StartFrameReset.h"
 #include "solver/TexturePins.h"
@@ -153,21 +155,65 @@ void visitPostNode(const MObject& node, unsigned id, bool cacheOn, PostWalk* wal
   }
 }
 
+// The agents of the brain's last step as its kept walk holds them (solver/StepSceneCache.h): their
+// nodes, objects and transforms, in the scene's order as the post step meets them. Read only while
+// the walk is current, which no node added or deleted and no parent changed since.
+class PostStepKeptAgents {
+ public:
+  PostStepKeptAgents() {
+    for (const PluginNodeEntry& entry : scenePluginNodes()) {
+      if (entry.typeId != kHrdBrainTypeId) continue;
+      // The first brain in the scene's order is the one the frame steps.
+      const MFnDependencyNode fn(entry.node);
+      if (fn.typeId() == HrdBrain::kTypeId) brain_ = static_cast<HrdBrain*>(fn.userNode());
+      break;
+    }
+  }
+
+  /// The kept agent object (null where the step knew none) and transform of `node` when it is the
+  /// walk's next agent; otherwise nothing, and the host is asked. A match moves on to the next.
+  bool next(const MObject& node, HrdAgent** agent, const MObject** parent) {
+    if (brain_ == nullptr || !brain_->sceneCache.current()) return false;
+    const StepSceneCache& cache = brain_->sceneCache;
+    const unsigned int k = static_cast<unsigned int>(at_);
+    if (k >= cache.scene.agents.length() || k >= cache.places.transforms.length() || cache.scene.agents[k] != node)
+      return false;
+    ++at_;
+    *agent = k < brain_->keptAgents.size() && brain_->keptAgentNodes[k] == node ? brain_->keptAgents[k] : nullptr;
+    *parent = &cache.places.transforms[k];
+    return true;
+  }
+
+ private:
+  HrdBrain* brain_ = nullptr;
+  size_t at_ = 0;
+};
+
 // Visits the post step's nodes in the scene's order, from the index of the plug-in's nodes. A pull
 // that adds or deletes nodes ends the use of the list: the rest is walked in the scene, past the
 // nodes already visited (which, alive, come in the same order), so that every node is visited
 // once as one walk of the scene would.
 void visitPostNodes(bool cacheOn, PostWalk* walk) {
+  PostStepKeptAgents kept;
   const std::vector<PluginNodeEntry> listed = scenePluginNodesOf(
       {kHrdAgentTypeId, kHrdClothTypeId, kHrdRBDEmitterTypeId, kHrdAgentParticleEmitterTypeId});
   const uint64_t changes = pluginNodeChanges();
   size_t visited = 0;
   for (; visited < listed.size() && pluginNodeChanges() == changes; ++visited) {
     const PluginNodeEntry& entry = listed[visited];
-    // Agents are nearly the whole list: their pull is answered without the host's evaluation.
+    // Agents are nearly the whole list: their pull is answered without the host's evaluation, and
+    // with the transform the brain's walk found.
     if (entry.typeId == kHrdAgentTypeId) {
-      if (!answerAgentMessageWithoutPull(entry.node, AgentMessage::kKinematicDyn))
-        pullPlug(entry.node, "_KinematicDynMsg");
+      HrdAgent* agent = nullptr;
+      KnownAgentParent known;
+      if (kept.next(entry.node, &agent, &known.parent)) known.agent = agent;
+      bool answered = false;
+      {
+        // Told only to the answer without a pull: a pull may run what deletes the brain's walk.
+        const MailboxScope<const KnownAgentParent> told(knownAgentParentMailbox, &known);
+        answered = answerAgentMessageWithoutPull(agent, entry.node, AgentMessage::kKinematicDyn);
+      }
+      if (!answered) pullPlug(entry.node, "_KinematicDynMsg");
       walk->agents.append(entry.node);
       continue;
     }

@@ -764,7 +764,10 @@ void prefetchDecisionRecords(const AgentSenseCache& cache, const AgentActionStat
     prefetchSpan(&state, sizeof state);
     return;
   }
-  prefetchLine(fired.words.data());
+  // Every word, not only the first: the output phase compares each with the others. Short words
+  // lie within their strings, so that the vector's storage holds them.
+  constexpr size_t kWordsAhead = 8;
+  prefetchSpan(fired.words.data(), std::min(fired.words.size(), kWordsAhead) * sizeof(std::string));
   prefetchLine(fired.values.data());
   prefetchLine(fired.strengths.data());
   prefetchLine(fired.filters.data());
@@ -929,6 +932,7 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   // poses' bone writes wait for its end: then they run with each agent's bones asked for ahead, in
   // the host's pool with the pass on.
   stage = Clock::now();
+  const uint64_t outputTicks = profileTicks();
   PoseQueue& poses = records.poses;
   std::optional<MailboxScope<PoseQueue>> queued;
   if (posesMayWait(context, senseCaches, terrain, environment.zoneRepel)) {
@@ -960,8 +964,10 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   for (size_t j = 0; j < agentCount; ++j) {
     const unsigned int a = static_cast<unsigned int>(j);
     const MObject& agent = context.agentNodes[a];
-    // A scene script of an earlier agent's outputs may have deleted this one.
-    if (agent.isNull()) continue;
+    // A scene script of an earlier agent's outputs may have deleted this one. An agent the step
+    // knows lives: asking its node would read the node's records for nothing.
+    HrdAgent* const known = stepAgentObject(context, j);
+    if (known == nullptr && agent.isNull()) continue;
     if (ahead != nullptr && j + kRecordsAhead < agentCount && (*ahead)[j + kRecordsAhead] != nullptr)
       (*ahead)[j + kRecordsAhead]->prefetchStepRecords();
     if (j + 2 * kRecordsAhead < agentCount) {
@@ -973,7 +979,7 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
       prefetchDecisionResults(senseCaches[k], actionStates[k], memories[k], true);
     }
     // Only the brain feedback asks for the marked agent.
-    if (feedbackWanted && stepSettingsOf(agent).fMark) marked = agent;
+    if (feedbackWanted && (known != nullptr ? known->stepSettings() : stepSettingsOf(agent)).fMark) marked = agent;
     // A type without decisions gets its default outputs once, as the leftovers of its outputs
     // below: applied beforehand as well, a "tx" or "hp" would count twice.
     size_t type = 0;
@@ -1011,6 +1017,9 @@ void stepCrowdSolver(HrdBrain* brain, const MTime& time) {
   poses.run(parallel);
   gProfile.boneSeconds = secondsSince(bones);
   gProfile.outputSeconds = secondsSince(stage);
+  const uint64_t phaseTicks = profileTicks() - outputTicks;
+  if (phaseTicks > 0)
+    gProfile.poseSeconds = gProfile.outputSeconds * static_cast<double>(gProfile.poseTicks) / static_cast<double>(phaseTicks);
 
   stage = Clock::now();
   if (context.scriptsRun != 0) dropGoneFollowers(&followers);

@@ -24,7 +24,12 @@
 
 #include <maya/MTime.h>
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
 
 namespace throng {
 
@@ -54,6 +59,9 @@ struct SolverStepProfile {
   double decisionCpuSeconds = 0;
   double outputSeconds = 0;     ///< the output phase, poses included
   double poseSeconds = 0;       ///< of the output phase: the agents' `_SetPoseMsg`
+  /// The same in profileTicks(), summed pose by pose; poseSeconds is worked out from it at the
+  /// phase's end, by the phase's own length in both.
+  uint64_t poseTicks = 0;
   double boneSeconds = 0;       ///< of the output phase: the bones of the queued poses, after the pulls
   size_t queuedPoses = 0;       ///< poses whose bones were set after the pulls
   double finishSeconds = 0;     ///< followers, feedback, visibility, avoidance, closing hooks
@@ -62,5 +70,15 @@ struct SolverStepProfile {
 
 /// The profile of the step under way or of the last one.
 SolverStepProfile& solverStepProfile();
+
+/// A count that moves at a constant rate, cheaper to read than the clock (the processor's time
+/// stamp where it has one): what the profile times each agent's pose with.
+inline uint64_t profileTicks() {
+#if defined(__x86_64__) || defined(__i386__)
+  return __rdtsc();
+#else
+  return static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+#endif
+}
 
 }  // namespace throng

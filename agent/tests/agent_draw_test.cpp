@@ -21,6 +21,7 @@
 #include <maya/MPlug.h>
 #include <maya/MPoint.h>
 #include <maya/MSelectionList.h>
+#include <maya/MUiMessage.h>
 #include <mayahost/GlContext.h>
 #include <mayahost/Host.h>
 #include <mayahost/Image.h>
@@ -739,6 +740,7 @@ class AgentDrawBuffers : public AgentDraw, public ::testing::WithParamInterface<
  protected:
   void TearDown() override {
     throng::setBoneBoxDrawing(throng::BoneBoxDrawing::kCrowdBuffer);
+    throng::setCrowdViewCulling(true);
     AgentDraw::TearDown();
   }
 
@@ -747,32 +749,75 @@ class AgentDrawBuffers : public AgentDraw, public ::testing::WithParamInterface<
   void addCrowd() {
     int n = 0;
     for (int row = 0; row < 5; ++row) {
-      for (int column = 0; column < 6; ++column, ++n) {
-        const MObject transform = MFnDagNode().create(HrdAgent::kTypeName, "crowdShape");
-        set(transform, "translateX", -12.0 + 4.5 * column);
-        set(transform, "translateZ", -10.0 + 4.5 * row);
-        set(transform, "rotateY", 0.37 * n);
-        set(transform, "rotateX", 0.05 * (n % 3));
-        const MObject shape = MFnDagNode(transform).child(0);
-        set(shape, "colorIndex", n / 2 - 1);  // two by two
-        set(shape, "agentScale", 0.25 + 0.01 * n);
-        auto* agent = static_cast<HrdAgent*>(MFnDependencyNode(shape).userNode());
-        AgentSkeleton& skeleton = agent->skeleton();
-        BoneNode* hips = addBone(&skeleton, nullptr, "hips", 0, 10, 4, 2);
-        BoneNode* spine = addBone(&skeleton, hips, "spine", 0, 4, 2, 2.5f);
-        spine->rotate[2] = 10.0f + n;
-        spine->shapeRotate[0] = 15.0f;
-        spine->shapeTranslate[1] = 0.5f;
-        spine->shapeScaleFactor[0] = 1.2f;
-        BoneNode* hand = addBone(&skeleton, spine, "hand", 4, 0, 2, 1);
-        hand->endBoneDraw = 1;
-        hand->rotate[1] = 3.0f * n;
-        addBone(&skeleton, spine, "head", 0, 4, 2, 2)->endBoneDraw = n % 2;
-        hips->physicsPosed = n % 3 == 0;
-        spine->collideFeel = n % 4 == 1;
-        hand->rigidBodyTarget = n % 5 == 2;
+      for (int column = 0; column < 6; ++column, ++n) addCrowdAgent(-12.0 + 4.5 * column, 0.0, -10.0 + 4.5 * row, n);
+    }
+  }
+  // Agent `n` of such a crowd, standing at (x, y, z).
+  void addCrowdAgent(double x, double y, double z, int n) {
+    const MObject transform = MFnDagNode().create(HrdAgent::kTypeName, "crowdShape");
+    set(transform, "translateX", x);
+    set(transform, "translateY", y);
+    set(transform, "translateZ", z);
+    set(transform, "rotateY", 0.37 * n);
+    set(transform, "rotateX", 0.05 * (n % 3));
+    const MObject shape = MFnDagNode(transform).child(0);
+    set(shape, "colorIndex", n / 2 - 1);  // two by two
+    set(shape, "agentScale", 0.25 + 0.01 * n);
+    auto* agent = static_cast<HrdAgent*>(MFnDependencyNode(shape).userNode());
+    AgentSkeleton& skeleton = agent->skeleton();
+    BoneNode* hips = addBone(&skeleton, nullptr, "hips", 0, 10, 4, 2);
+    BoneNode* spine = addBone(&skeleton, hips, "spine", 0, 4, 2, 2.5f);
+    spine->rotate[2] = 10.0f + n;
+    spine->shapeRotate[0] = 15.0f;
+    spine->shapeTranslate[1] = 0.5f;
+    spine->shapeScaleFactor[0] = 1.2f;
+    BoneNode* hand = addBone(&skeleton, spine, "hand", 4, 0, 2, 1);
+    hand->endBoneDraw = 1;
+    hand->rotate[1] = 3.0f * n;
+    addBone(&skeleton, spine, "head", 0, 4, 2, 2)->endBoneDraw = n % 2;
+    hips->physicsPosed = n % 3 == 0;
+    spine->collideFeel = n % 4 == 1;
+    hand->rigidBodyTarget = n % 5 == 2;
+  }
+  static Rgb rgbAt(const mhost::Picture& picture, int x, int y) {
+    if (x < 0 || y < 0 || x >= static_cast<int>(picture.width) || y >= static_cast<int>(picture.height))
+      return {-1, -1, -1};
+    const unsigned char* c = picture.at(static_cast<unsigned>(x), static_cast<unsigned>(y));
+    return {c[0], c[1], c[2]};
+  }
+  // Whether (x, y) of the picture lies on an edge: a pixel next to it shows another colour.
+  static bool onEdge(const mhost::Picture& picture, int x, int y) {
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        if (!(rgbAt(picture, x + dx, y + dy) == rgbAt(picture, x, y))) return true;
       }
     }
+    return false;
+  }
+  // Wire boxes from the buffers give the same picture, pixel for pixel. Lit faces from the
+  // crowd's buffer (their corners moved into world space beforehand, not by OpenGL's
+  // model-view) may differ only on an edge of today's picture: now and then a pixel where two
+  // faces meet takes the other face's shade (at an outline, the shade of a face seen edge on).
+  static void expectSamePicture(const mhost::Picture& immediate, const mhost::Picture& other, const char* what,
+                                bool facesMayRound) {
+    ASSERT_EQ(other.rgba.size(), immediate.rgba.size()) << what;
+    size_t drawn = 0, differing = 0, unexplained = 0;
+    for (int y = 0; y < static_cast<int>(immediate.height); ++y) {
+      for (int x = 0; x < static_cast<int>(immediate.width); ++x) {
+        const Rgb a = rgbAt(immediate, x, y);
+        drawn += !close(a, kBackground, 0);
+        if (a == rgbAt(other, x, y)) continue;
+        ++differing;
+        unexplained += !onEdge(immediate, x, y);
+      }
+    }
+    EXPECT_GT(drawn, 5000u) << "the crowd shows";
+    if (!facesMayRound) {
+      EXPECT_EQ(differing, 0u) << what << ": pixels that differ out of " << drawn << " drawn";
+      return;
+    }
+    EXPECT_LE(differing * 2000, drawn) << what << ": " << differing << " pixels differ out of " << drawn;
+    EXPECT_EQ(unexplained, 0u) << what << ": pixels that differ off the edges of the immediate picture";
   }
   static mhost::Picture grab(throng::BoneBoxDrawing drawing) {
     throng::setBoneBoxDrawing(drawing);
@@ -799,53 +844,82 @@ TEST_P(AgentDrawBuffers, TheCrowdLooksTheSameDrawnFromVertexBuffers) {
   using throng::BoneBoxDrawing;
   const mhost::Picture immediate = grab(BoneBoxDrawing::kImmediate);
   ASSERT_FALSE(immediate.empty());
-
-  const auto rgbAt = [](const mhost::Picture& picture, int x, int y) -> Rgb {
-    if (x < 0 || y < 0 || x >= static_cast<int>(picture.width) || y >= static_cast<int>(picture.height))
-      return {-1, -1, -1};
-    const unsigned char* c = picture.at(static_cast<unsigned>(x), static_cast<unsigned>(y));
-    return {c[0], c[1], c[2]};
-  };
-  // Whether (x, y) of the picture lies on an edge: a pixel next to it shows another colour.
-  const auto onEdge = [&](const mhost::Picture& picture, int x, int y) {
-    for (int dy = -1; dy <= 1; ++dy) {
-      for (int dx = -1; dx <= 1; ++dx) {
-        if (!(rgbAt(picture, x + dx, y + dy) == rgbAt(picture, x, y))) return true;
-      }
-    }
-    return false;
-  };
-  // Wire boxes from the buffers give the same picture, pixel for pixel. Lit faces from the
-  // crowd's buffer (their corners moved into world space beforehand, not by OpenGL's
-  // model-view) may differ only on an edge of today's picture: now and then a pixel where two
-  // faces meet takes the other face's shade (at an outline, the shade of a face seen edge on).
-  const auto compare = [&](const mhost::Picture& other, const char* what, bool facesMayRound) {
-    ASSERT_EQ(other.rgba.size(), immediate.rgba.size()) << what;
-    size_t drawn = 0, differing = 0, unexplained = 0;
-    for (int y = 0; y < static_cast<int>(immediate.height); ++y) {
-      for (int x = 0; x < static_cast<int>(immediate.width); ++x) {
-        const Rgb a = rgbAt(immediate, x, y);
-        drawn += !close(a, kBackground, 0);
-        if (a == rgbAt(other, x, y)) continue;
-        ++differing;
-        unexplained += !onEdge(immediate, x, y);
-      }
-    }
-    EXPECT_GT(drawn, 5000u) << "the crowd shows";
-    if (!facesMayRound) {
-      EXPECT_EQ(differing, 0u) << what << ": pixels that differ out of " << drawn << " drawn";
-      return;
-    }
-    EXPECT_LE(differing * 2000, drawn) << what << ": " << differing << " pixels differ out of " << drawn;
-    EXPECT_EQ(unexplained, 0u) << what << ": pixels that differ off the edges of the immediate picture";
-  };
-  compare(grab(BoneBoxDrawing::kAgentBuffers), "a buffer an agent", false);
+  expectSamePicture(immediate, grab(BoneBoxDrawing::kAgentBuffers), "a buffer an agent", false);
   // The crowd is gathered and drawn at the end of the refresh, a call for each run of one
   // colour: 15 pairs of agents, and in wire 10 runs of posed-bone points (agents 0, 3, 6 ...
   // each of another pair).
-  compare(grab(BoneBoxDrawing::kCrowdBuffer), "the crowd's buffer", !wire);
+  expectSamePicture(immediate, grab(BoneBoxDrawing::kCrowdBuffer), "the crowd's buffer", !wire);
   EXPECT_EQ(throng::lastCrowdDrawCounts().agents, 30);
+  EXPECT_EQ(throng::lastCrowdDrawCounts().boxes, 30 * 3 + 15) << "hips, spine, hand; head on every other";
+  EXPECT_EQ(throng::lastCrowdDrawCounts().boxesOutside, 0);
   EXPECT_EQ(throng::lastCrowdDrawCounts().drawCalls, wire ? 25 : 15);
+}
+
+// The crowd drawn in chunks of three agents (room for four boxes each: a set of buffers a chunk,
+// the sets taken by turns and refilled at the next refresh): the same picture as in one chunk,
+// the pairs of one colour cut at chunk ends into more calls, and the same again at the next
+// refresh.
+TEST_P(AgentDrawBuffers, TheCrowdDrawnInManyChunksLooksTheSame) {
+  addCrowd();
+  set(shape_, "agentScale", 0.4);
+  select(true);
+  mhost::setViewCamera(mhost::defaultPerspectiveCamera());
+  setStyle(GetParam());
+  using throng::BoneBoxDrawing;
+  const mhost::Picture whole = grab(BoneBoxDrawing::kCrowdBuffer);
+  const int wholeCalls = throng::lastCrowdDrawCounts().drawCalls;
+  struct ChunkSize {
+    ChunkSize() { throng::setCrowdChunkBoxes(12); }
+    ~ChunkSize() { throng::setCrowdChunkBoxes(size_t{1} << 16); }
+  } chunks;
+  for (const char* refresh : {"first refresh", "second refresh"}) {
+    const mhost::Picture chunked = grab(BoneBoxDrawing::kCrowdBuffer);
+    ASSERT_EQ(chunked.rgba.size(), whole.rgba.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < chunked.rgba.size(); ++i) differing += chunked.rgba[i] != whole.rgba[i];
+    EXPECT_EQ(differing, 0u) << refresh;
+    EXPECT_EQ(throng::lastCrowdDrawCounts().boxes, 30 * 3 + 15) << refresh;
+    EXPECT_GT(throng::lastCrowdDrawCounts().drawCalls, wholeCalls) << refresh;
+  }
+}
+
+// A crowd reaching out of the view on every side: across its edges, behind the camera, across
+// its near plane and beyond its far one. The boxes wholly outside are left out of the crowd's
+// buffer and the picture is the same as with every box drawn; against the immediate way, a line
+// cut by a plane may end a pixel apart (its corners moved into world space beforehand).
+TEST_P(AgentDrawBuffers, BoxesOutsideTheViewAreLeftOutOfTheSamePicture) {
+  mhost::ViewCamera camera = mhost::defaultPerspectiveCamera();
+  camera.farClipPlane = 80.0;
+  mhost::setViewCamera(camera);
+  int n = 0;
+  for (int row = 0; row < 9; ++row) {
+    for (int column = 0; column < 9; ++column, ++n) addCrowdAgent(-40.0 + 9.0 * column, 0.0, -40.0 + 9.0 * row, n);
+  }
+  const MPoint eye(camera.worldMatrix(3, 0), camera.worldMatrix(3, 1), camera.worldMatrix(3, 2));
+  addCrowdAgent(eye.x + 3.0, eye.y - 4.0, eye.z + 3.0, n++);  // behind the camera
+  addCrowdAgent(eye.x - 1.0, eye.y - 4.0, eye.z - 1.0, n++);  // across the near plane
+  addCrowdAgent(-60.0, 0.0, -60.0, n++);                      // beyond the far plane
+  setStyle(GetParam());
+  using throng::BoneBoxDrawing;
+  const int boxes = 3 + 3 * n + n / 2;  // the fixture agent's 3 and the crowd's (head on every other)
+  ASSERT_TRUE(throng::attachCrowdDrawToViews());  // added when the agents were made
+  throng::setCrowdViewCulling(false);
+  const mhost::Picture every = grab(BoneBoxDrawing::kCrowdBuffer);
+  throng::setCrowdViewCulling(true);
+  EXPECT_EQ(throng::lastCrowdDrawCounts().boxes, boxes);
+  EXPECT_EQ(throng::lastCrowdDrawCounts().boxesOutside, 0);
+
+  const mhost::Picture culled = grab(BoneBoxDrawing::kCrowdBuffer);
+  ASSERT_EQ(culled.rgba.size(), every.rgba.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < culled.rgba.size(); ++i) differing += culled.rgba[i] != every.rgba[i];
+  EXPECT_EQ(differing, 0u) << "the picture with the boxes outside left out";
+  const throng::CrowdDrawCounts counts = throng::lastCrowdDrawCounts();
+  EXPECT_EQ(counts.agents, n + 1) << "the crowd and the fixture agent";
+  EXPECT_EQ(counts.boxes + counts.boxesOutside, boxes) << "every box drawn or left out";
+  EXPECT_GT(counts.boxesOutside, boxes / 2) << "most of the crowd is out of the view";
+  EXPECT_GT(counts.boxes, 30);
+  expectSamePicture(grab(BoneBoxDrawing::kImmediate), culled, "the crowd's buffer", true);
 }
 
 INSTANTIATE_TEST_SUITE_P(WireAndShaded, AgentDrawBuffers,
@@ -865,6 +939,28 @@ TEST_F(AgentDraw, TheBufferedBoxesStandAsideWhileOpenGLPicks) {
   throng::setBoneBoxDrawing(throng::BoneBoxDrawing::kImmediate);
   EXPECT_FALSE(throng::drawBoneBoxesBuffered(*agent_, colour));
   throng::setBoneBoxDrawing(throng::BoneBoxDrawing::kCrowdBuffer);
+}
+
+// The crowd's boxes are worked out at the end of the refresh: an agent deleted after its draw
+// (here by a view callback that runs before the crowd's) is left out, not read.
+TEST_F(AgentDraw, AnAgentDeletedDuringTheRefreshIsLeftOut) {
+  struct Deleter {
+    MObject node;
+    static void run(const MString& /*panel*/, void* self) {
+      MDGModifier modifier;
+      modifier.deleteNode(static_cast<Deleter*>(self)->node);
+      modifier.doIt();
+    }
+  };
+  throng::detachCrowdDrawFromViews();
+  Deleter deleter{shape_};
+  const MCallbackId id = MUiMessage::add3dViewPostRenderMsgCallback(mhost::kViewPanelName, Deleter::run, &deleter);
+  ASSERT_TRUE(throng::attachCrowdDrawToViews());
+  expectNoSkeleton(snapshot(), "deleted during the refresh");
+  MMessage::removeCallback(id);
+  EXPECT_EQ(throng::lastCrowdDrawCounts().agents, 1);
+  EXPECT_EQ(throng::lastCrowdDrawCounts().boxes, 0);
+  EXPECT_EQ(throng::lastCrowdDrawCounts().drawCalls, 0);
 }
 
 // The crowd is gathered only inside a refresh of the view: an agent drawn outside one draws its

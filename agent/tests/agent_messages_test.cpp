@@ -258,6 +258,33 @@ TEST_F(AgentMessages, KinematicStepsMeasureTheAgentsMovementUntilItBecomesARagdo
   EXPECT_EQ(track.lastWorldTranslation[0], 2.0f);
 }
 
+// The sender may tell the agent's transform (the step's walk knows it): the tracking then composes
+// the world translation under that transform, and only for the agent it was told for.
+TEST_F(AgentMessages, KinematicTrackingTakesTheSendersTransformOnlyForItsAgent) {
+  HrdAgent* agent = makeAgent("agent1");
+  HrdAgent* other = makeAgent("agent2");
+  MFnTransform(named("agent1T")).setTranslation(MVector(1, 0, 0), MSpace::kTransform);
+  MFnTransform(named("agent2T")).setTranslation(MVector(7, 0, 3), MSpace::kTransform);
+  struct Case {
+    const char* name;
+    const HrdAgent* toldFor;
+    float wantX;
+  };
+  // Told for the agent: agent2T's translation stands for its transform's, which proves it was read.
+  for (const Case& c : {Case{"told for the agent", agent, 7.0f}, Case{"told for another", other, 1.0f}}) {
+    SCOPED_TRACE(c.name);
+    agent->motionTrack() = throng::AgentMotionTrack();
+    const MObject told = named("agent2T");
+    throng::KnownAgentParent known;
+    known.agent = c.toldFor;
+    known.parent = &told;
+    {
+      const throng::MailboxScope<const throng::KnownAgentParent> scope(throng::knownAgentParentMailbox, &known);
+      ASSERT_TRUE(throng::answerAgentMessageWithoutPull(agent->thisMObject(), throng::AgentMessage::kKinematicDyn));
+    }
+    EXPECT_EQ(agent->motionTrack().lastWorldTranslation[0], c.wantX);
+  }
+}
 TEST_F(AgentMessages, TheActionQueryAnswersTheCurrentAction) {
   HrdAgent* agent = makeAgent("agent1");
   const MObject action = MFnDagNode().create("transform", "walk_action_1");

@@ -323,6 +323,13 @@ TEST_F(HostFieldAgents, AgentsArePulledOnlyWhenTheSceneHoldsAHostField) {
   mel("createNode uniformField -n push;");
   throng::sendFieldForcesToAgents();
   EXPECT_EQ(pulls, 1);
+  // Gone and made again between frames: each frame asks the scene as it then is.
+  mel("delete push;");
+  throng::sendFieldForcesToAgents();
+  EXPECT_EQ(pulls, 1);
+  mel("createNode uniformField -n again;");
+  throng::sendFieldForcesToAgents();
+  EXPECT_EQ(pulls, 2);
   services = saved;
 }
 

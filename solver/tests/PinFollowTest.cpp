@@ -69,6 +69,21 @@ TEST_F(PinFollow, OnlyAStrongEnoughWordOnAMeshShapePins) {
   EXPECT_EQ(pin(a).pinned, 1);
 }
 
+TEST_F(PinFollow, ATypesDefaultPinWordLeftOverPinsAsTheInterpretersWordAfterAnAgentFiredIt) {
+  mel("polyPlane -w 4 -h 4 -n ground;");
+  context.defaultOutputNames[0].append("uvpin:groundShape");
+  context.defaultOutputValues[0].append(0.96f);
+  context.defaultOutputTypes[0].append(0);
+  context.defaultDefuzzTypes[0].append(0);
+  const size_t a = addAgent("walker", MVector(0, 0, 0));
+  const size_t b = addAgent("walker", MVector(0.5, 0, 0));
+  fire(a, {{"uvpin:groundShape", 0.97f}});  // fired: the output phase's own pins
+  EXPECT_EQ(pin(a).pinned, 1);
+  fire(b, {});  // the same word as a leftover default goes to the interpreter
+  EXPECT_EQ(pin(b).pinned, 1);
+  EXPECT_EQ(pin(b).mesh, named("groundShape"));
+}
+
 class FormationFollow : public PinFollow {
  protected:
   void SetUp() override {

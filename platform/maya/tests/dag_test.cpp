@@ -459,6 +459,37 @@ TEST_F(DagTest, TransformMatrixComposesPivotsShearAndRotateAxis) {
   EXPECT_MATRIX_NEAR(plugMatrix(t, "matrix"), expected, 1e-12);
 }
 
+// The rotate axis alone, as the transformation holds it, whether the node keeps its components or
+// a connection feeds one of them.
+TEST_F(DagTest, TheRotateOrientationIsTheRotateAxisAsTheTransformationHoldsIt) {
+  MObject t = dag("transform", "t");
+  MFnTransform ft(t);
+  const auto same = [&](const char* when) {
+    const MQuaternion q = ft.rotateOrientation(MSpace::kTransform);
+    const MQuaternion want = ft.transformation().rotationOrientation();
+    EXPECT_NEAR(q.x, want.x, 1e-15) << when;
+    EXPECT_NEAR(q.y, want.y, 1e-15) << when;
+    EXPECT_NEAR(q.z, want.z, 1e-15) << when;
+    EXPECT_NEAR(q.w, want.w, 1e-15) << when;
+  };
+  same("the default");
+  EXPECT_EQ(ft.rotateOrientation(MSpace::kTransform).w, 1.0);
+  setTriple(t, "rotateAxis", deg(5), deg(-10), deg(15));
+  same("set");
+  // About x by 5 degrees, then y by -10, then z by 15.
+  EXPECT_MATRIX_NEAR(ft.rotateOrientation(MSpace::kTransform).asMatrix(), rotX(deg(5)) * rotY(deg(-10)) * rotZ(deg(15)),
+                     1e-12);
+  MObject source = dag("transform", "source");
+  MDGModifier modifier;
+  ASSERT_TRUE(modifier.connect(plug(source, "translateX"), plug(t, "rotateAxisY")));
+  ASSERT_TRUE(modifier.doIt());
+  ASSERT_TRUE(plug(source, "translateX").setValue(0.25));
+  same("fed by a connection");
+  MStatus status;
+  EXPECT_TRUE(MFnTransform().rotateOrientation(MSpace::kTransform, &status) == MQuaternion());
+  EXPECT_FALSE(status);
+}
+
 TEST_F(DagTest, ParentChangesAndReparentingReachTheChildrensWorldMatrices) {
   MObject a = dag("transform", "a");
   MObject b = dag("transform", "b", a);

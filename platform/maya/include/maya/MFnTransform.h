@@ -50,6 +50,9 @@ class MFnTransform : public MFnDagNode {
   MStatus rotateBy(const MEulerRotation& rotation, MSpace::Space space = MSpace::kTransform);
   MStatus rotateBy(const MQuaternion& rotation, MSpace::Space space = MSpace::kTransform);
   MTransformationMatrix::RotationOrder rotationOrder(MStatus* status = nullptr) const;
+  /// The rotate axis (`rotateAxis`, xyz angles) as the quaternion the transformation's rotation
+  /// orientation holds.
+  MQuaternion rotateOrientation(MSpace::Space space = MSpace::kTransform, MStatus* status = nullptr) const;
   /// With `reorder` the angles change so that the orientation stays.
   MStatus setRotationOrder(MTransformationMatrix::RotationOrder order, bool reorder);
 

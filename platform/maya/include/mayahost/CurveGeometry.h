@@ -8,8 +8,9 @@
 /// - Periodic curves repeat their first `degree` CVs at the end, as the host lists them; they
 ///   evaluate like any other curve.
 /// - `set` and `setCVs` prepare the curve for evaluation (homogeneous CVs, padded knots and the
-///   derivative curves), once per change as the host keeps its curves; copies share what was
-///   prepared. Every query is const and changes nothing: safe from many threads at once.
+///   derivative curves; the closest point's samples on the first closest point asked), once per
+///   change as the host keeps its curves; copies share what was prepared. Every query is const
+///   and changes nothing the caller sees: safe from many threads at once.
 
 #include <maya/MMatrix.h>
 #include <maya/MObject.h>

@@ -308,6 +308,15 @@ MStatus MFnTransform::setRotationOrder(MTransformationMatrix::RotationOrder orde
   return writeRotation(n, r);
 }
 
+MQuaternion MFnTransform::rotateOrientation(MSpace::Space, MStatus* status) const {
+  Node* n = transformNode();
+  setStatus(status, n ? MS::kSuccess : MS::kFailure);
+  if (!n) return MQuaternion();
+  double axis[3];
+  readTriple(n, A().rotateAxis, axis);
+  return MEulerRotation(axis[0], axis[1], axis[2], MEulerRotation::kXYZ).asQuaternion();
+}
+
 MStatus MFnTransform::getScale(double scale[3]) const {
   return readComponents(transformNode(), A().scale, scale);
 }

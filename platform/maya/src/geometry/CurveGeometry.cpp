@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <mutex>
 #include <utility>
 
 namespace mhost {
@@ -43,13 +44,14 @@ int findSpan(const std::vector<double>& U, int p, int n, double t) {
   return lo;
 }
 
+// Curves of degree 7 or less (all that scenes use) evaluate on the stack: closest-point searches
+// evaluate hundreds of points a query.
+constexpr int kStackDegree = 7;
+
 // de Boor's algorithm: the point at t of the degree-p curve with control points P over knots U.
 H deBoor(const std::vector<H>& P, const std::vector<double>& U, int p, double t) {
   int n = static_cast<int>(P.size());
   int k = findSpan(U, p, n, t);
-  // Curves of degree 7 or less (all that scenes use) work on the stack: closest-point searches
-  // evaluate hundreds of points a query.
-  constexpr int kStackDegree = 7;
   H onStack[kStackDegree + 1];
   std::vector<H> onHeap;
   H* d = onStack;
@@ -67,6 +69,67 @@ H deBoor(const std::vector<H>& P, const std::vector<double>& U, int p, double t)
     }
   }
   return d[p];
+}
+
+// de Boor's triangle of the `degree` + 1 points from `first` on, with the ratios of the triangle
+// `shift` rows and columns into `alpha` (a table of rows r and columns j); the degree fixed, so
+// that the triangle is worked in registers.
+using CurveRatios = double[kStackDegree + 1][kStackDegree + 1];
+template <int degree>
+H curveTriangleOf(const H* first, const CurveRatios& alpha, int shift) {
+  H d[degree + 1];
+  for (int j = 0; j <= degree; ++j) d[j] = first[j];
+  for (int r = 1; r <= degree; ++r) {
+    for (int j = degree; j >= r; --j) {
+      const double a = alpha[r + shift][j + shift];
+      d[j] = d[j - 1] * (1.0 - a) + d[j] * a;
+    }
+  }
+  return d[degree];
+}
+
+H curveTriangle(const H* first, int degree, const CurveRatios& alpha, int shift) {
+  switch (degree) {
+    case 0:
+      return first[0];
+    case 1:
+      return curveTriangleOf<1>(first, alpha, shift);
+    case 2:
+      return curveTriangleOf<2>(first, alpha, shift);
+    case 3:
+      return curveTriangleOf<3>(first, alpha, shift);
+    case 4:
+      return curveTriangleOf<4>(first, alpha, shift);
+    case 5:
+      return curveTriangleOf<5>(first, alpha, shift);
+    case 6:
+      return curveTriangleOf<6>(first, alpha, shift);
+    default:
+      return curveTriangleOf<kStackDegree>(first, alpha, shift);
+  }
+}
+
+// The curve over U (padded), its first derivative curve over U without its end knots and its
+// second over U without two at each end, at t, for degree p <= kStackDegree: the span is found
+// once and the ratios of de Boor's triangle worked out once, as the derivative curves' triangles
+// are parts of the curve's (span k - 1 of the first derivative, row r and column j, has the ratio
+// of the curve's span k, row r + 1 and column j + 1). Every value is the one deBoor gives each
+// curve.
+void deBoorWithDerivatives(const std::vector<H>& P, const std::vector<H>& Q1, const std::vector<H>& Q2,
+                           const std::vector<double>& U, int p, double t, int derivatives, H* out) {
+  const int n = static_cast<int>(P.size());
+  const int k = findSpan(U, p, n, t);
+  CurveRatios alpha;
+  for (int r = 1; r <= p; ++r) {
+    for (int j = p; j >= r; --j) {
+      double left = U[static_cast<size_t>(j + k - p)];
+      double denom = U[static_cast<size_t>(j + 1 + k - r)] - left;
+      alpha[r][j] = denom == 0.0 ? 0.0 : (t - left) / denom;
+    }
+  }
+  out[0] = curveTriangle(P.data() + (k - p), p, alpha, 0);
+  if (derivatives >= 1) out[1] = p >= 1 ? curveTriangle(Q1.data() + (k - p), p - 1, alpha, 1) : H();
+  if (derivatives >= 2) out[2] = p >= 2 ? curveTriangle(Q2.data() + (k - p), p - 2, alpha, 2) : H();
 }
 
 // The control points and knots of the derivative curve (degree p - 1).
@@ -121,14 +184,36 @@ struct CurveGeometry::Evaluation {
   };
   // Up to this many spans, closestPoint samples the nearest spans first.
   static constexpr size_t kOrderedSpans = 64;
+  // A point closestPoint starts from: its parameter and the curve point there.
+  struct Sample {
+    double t;
+    double x, y, z;
+  };
 
   std::vector<H> P, Q1, Q2;
   std::vector<double> U, U1, U2;
   int p;
   std::vector<Span> spans;
   double largest = 0.0;  // the largest coordinate of a CV, in magnitude
+  int perSpan;           // closestPoint's samples in a span
+  double end;            // the domain's end
 
-  explicit Evaluation(const CurveGeometry& c) : p(c.degree()) {
+  // Span n's samples are samples()[n * perSpan ...]; the domain's end follows the last span's.
+  // Worked out on the first closest point asked of the curve (a curve nobody searches, such as a
+  // copy made for a step, costs nothing), once, whichever thread asks first.
+  const std::vector<Sample>& samples() const {
+    std::call_once(samplesMade_, [this] {
+      samples_.reserve(spans.size() * static_cast<size_t>(perSpan) + 1);
+      for (const Span& span : spans) {
+        for (int s = 0; s < perSpan; ++s) addSample(span.lo + (span.hi - span.lo) * s / perSpan);
+      }
+      addSample(end);
+    });
+    return samples_;
+  }
+
+  explicit Evaluation(const CurveGeometry& c)
+      : p(c.degree()), perSpan(std::max(8, 4 * c.degree())), end(c.domainEnd()) {
     P.reserve(c.cvs().size());
     U.reserve(c.knots().size() + 2);
     for (const MPoint& cv : c.cvs()) P.push_back({{cv.x * cv.w, cv.y * cv.w, cv.z * cv.w, cv.w}});
@@ -153,19 +238,39 @@ struct CurveGeometry::Evaluation {
       spans.push_back(span);
     }
   }
+  void addSample(double t) const {
+    MPoint at;
+    eval(t, &at, nullptr, nullptr);
+    samples_.push_back({t, at.x, at.y, at.z});
+  }
   // Position and the first two derivatives of the (rational) curve.
   void eval(double t, MPoint* c, MVector* d1, MVector* d2) const {
-    H a = deBoor(P, U, p, t);
+    H h[3];
+    const int derivatives = d2 ? 2 : d1 ? 1 : 0;
+    if (p <= kStackDegree) {
+      deBoorWithDerivatives(P, Q1, Q2, U, p, t, derivatives, h);
+    } else {
+      h[0] = deBoor(P, U, p, t);
+      if (derivatives >= 1) h[1] = deBoor(Q1, U1, p - 1, t);
+      if (derivatives >= 2) h[2] = deBoor(Q2, U2, p - 2, t);
+    }
+    const H& a = h[0];
     double w = a.v[3];
-    MVector pos(a.v[0] / w, a.v[1] / w, a.v[2] / w);
+    // A weight of exactly 1 (most points of a curve that is not rational) divides nothing: x / 1
+    // is x, so the divisions are left out with the same values.
+    const bool unit = w == 1.0;
+    MVector pos = unit ? MVector(a.v[0], a.v[1], a.v[2]) : MVector(a.v[0] / w, a.v[1] / w, a.v[2] / w);
     if (c) *c = MPoint(pos.x, pos.y, pos.z);
     if (!d1 && !d2) return;
-    H a1 = p >= 1 ? deBoor(Q1, U1, p - 1, t) : H();
-    MVector first = (MVector(a1.v[0], a1.v[1], a1.v[2]) - pos * a1.v[3]) / w;
+    const H& a1 = h[1];
+    const MVector firstTimesW = MVector(a1.v[0], a1.v[1], a1.v[2]) - pos * a1.v[3];
+    MVector first = unit ? firstTimesW : firstTimesW / w;
     if (d1) *d1 = first;
     if (d2) {
-      H a2 = p >= 2 ? deBoor(Q2, U2, p - 2, t) : H();
-      *d2 = (MVector(a2.v[0], a2.v[1], a2.v[2]) - first * (2.0 * a1.v[3]) - pos * a2.v[3]) / w;
+      const H& a2 = h[2];
+      const MVector secondTimesW =
+          MVector(a2.v[0], a2.v[1], a2.v[2]) - first * (2.0 * a1.v[3]) - pos * a2.v[3];
+      *d2 = unit ? secondTimesW : secondTimesW / w;
     }
   }
   // Arc length of [a, b] in `pieces` equal pieces, 8-point Gauss-Legendre on each.
@@ -181,6 +286,10 @@ struct CurveGeometry::Evaluation {
     }
     return sum;
   }
+
+ private:
+  mutable std::once_flag samplesMade_;
+  mutable std::vector<Sample> samples_;
 };
 
 void CurveGeometry::prepare() {
@@ -277,23 +386,27 @@ MPoint CurveGeometry::closestPoint(const MPoint& query, double* param) const {
   const Evaluation& e = *evaluation_;
   const double a = domainStart(), b = domainEnd();
   const MPoint target = curveCartesian(query);
-  // Samples in every span of the domain, ranked by distance and then parameter; Newton's method on
-  // (C - q) . C' = 0 from the best three. Spans are sampled nearest box first, and a span whose
-  // box lies beyond the third best sample (with room for rounding) holds none of the best three,
-  // so its samples are left out: the three are those of every sample.
+  // Samples in every span of the domain (worked out once per change), ranked by distance and then
+  // parameter; Newton's method on (C - q) . C' = 0 from the best three. Spans are sampled nearest
+  // box first, and a span whose box lies beyond the third best sample (with room for rounding)
+  // holds none of the best three, so its samples are left out: the three are those of every sample.
   using Ranked = std::pair<double, double>;
   Ranked best[3];
+  const Evaluation::Sample* bestSample[3] = {nullptr, nullptr, nullptr};
   size_t starts = 0;
-  const auto rank = [&](double t) {
-    MPoint c;
-    e.eval(t, &c, nullptr, nullptr);
-    const Ranked sample(curvePointDistance(c, target), t);
+  const auto rank = [&](const Evaluation::Sample& at) {
+    const Ranked sample(curvePointDistance(MPoint(at.x, at.y, at.z), target), at.t);
     if (starts == 3 && !(sample < best[2])) return;
     size_t k = starts < 3 ? starts++ : 2;
-    for (; k > 0 && sample < best[k - 1]; --k) best[k] = best[k - 1];
+    for (; k > 0 && sample < best[k - 1]; --k) {
+      best[k] = best[k - 1];
+      bestSample[k] = bestSample[k - 1];
+    }
     best[k] = sample;
+    bestSample[k] = &at;
   };
-  const int perSpan = std::max(8, 4 * degree_);
+  const std::vector<Evaluation::Sample>& samples = e.samples();
+  const size_t perSpan = static_cast<size_t>(e.perSpan);
   const size_t spanCount = e.spans.size();
   const bool ordered = spanCount <= Evaluation::kOrderedSpans && std::isfinite(target.x) && std::isfinite(target.y) &&
                        std::isfinite(target.z);
@@ -304,12 +417,13 @@ MPoint CurveGeometry::closestPoint(const MPoint& query, double* param) const {
   for (size_t n = 0; n < spanCount; ++n) {
     if (ordered && starts == 3 && order[n].first > best[2].first * (1.0 + 1e-9) + room) break;
     const size_t which = ordered ? order[n].second : n;
-    const Evaluation::Span& span = e.spans[which];
-    for (int s = 0; s < perSpan; ++s) rank(span.lo + (span.hi - span.lo) * s / perSpan);
+    const Evaluation::Sample* first = samples.data() + which * perSpan;
     // The end of the domain lies on the last span.
-    if (which + 1 == spanCount) rank(b);
+    const size_t count = which + 1 == spanCount ? perSpan + 1 : perSpan;
+    for (size_t s = 0; s < count; ++s) rank(first[s]);
   }
   double bestT = best[0].second, bestD = best[0].first;
+  MPoint bestPoint(bestSample[0]->x, bestSample[0]->y, bestSample[0]->z);
   for (size_t r = 0; r < starts; ++r) {
     double t = best[r].second;
     for (int iter = 0; iter < 40; ++iter) {
@@ -330,12 +444,11 @@ MPoint CurveGeometry::closestPoint(const MPoint& query, double* param) const {
     if (d < bestD) {
       bestD = d;
       bestT = t;
+      bestPoint = c;
     }
   }
   if (param) *param = bestT;
-  MPoint c;
-  e.eval(bestT, &c, nullptr, nullptr);
-  return c;
+  return bestPoint;
 }
 
 double CurveGeometry::lengthTo(double t, double tolerance) const {
