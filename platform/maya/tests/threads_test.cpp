@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -65,6 +68,29 @@ TEST(ThreadPoolTest, SixteenTasksRunOnSeveralThreadsAndAreAllJoined) {
   ASSERT_TRUE(MThreadPool::newParallelRegion(regionBody, args));
   EXPECT_EQ(again.ran, 16);
   MThreadPool::release();
+}
+
+// A process held to fewer processors than the machine has online (an affinity mask, a container)
+// gets one worker a processor it may run on, not one a processor online.
+TEST(ThreadPoolTest, WorkersFollowTheProcessorsTheProcessMayRunOn) {
+  cpu_set_t before;
+  CPU_ZERO(&before);
+  ASSERT_EQ(sched_getaffinity(0, sizeof(before), &before), 0);
+  std::vector<int> allowed;
+  for (int cpu = 0; cpu < CPU_SETSIZE && allowed.size() < 3; ++cpu) {
+    if (CPU_ISSET(cpu, &before)) allowed.push_back(cpu);
+  }
+  if (allowed.size() < 3) GTEST_SKIP() << "needs three processors";
+  cpu_set_t three;
+  CPU_ZERO(&three);
+  for (int cpu : allowed) CPU_SET(cpu, &three);
+  ASSERT_EQ(sched_setaffinity(0, sizeof(three), &three), 0);
+  const bool started = MThreadPool::init();
+  const unsigned int workers = mhost::threadPoolWorkerCount();
+  MThreadPool::release();
+  ASSERT_EQ(sched_setaffinity(0, sizeof(before), &before), 0);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(workers, 3u);
 }
 
 }  // namespace

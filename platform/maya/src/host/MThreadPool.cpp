@@ -1,6 +1,8 @@
 #include <maya/MThreadPool.h>
 #include <mayahost/Host.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -88,7 +90,16 @@ class Pool {
 
  private:
   void start() {
+    // As many workers as processors this process may run on: a machine cut down by an affinity
+    // mask or a container keeps all its processors online, and counting those would put more
+    // workers than processors on the pool, each descheduled in turn while holding a task.
     unsigned int n = std::thread::hardware_concurrency();
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0) {
+      const int count = CPU_COUNT(&allowed);
+      if (count > 0) n = static_cast<unsigned int>(count);
+    }
     if (n < 2) n = 2;
     if (n > 32) n = 32;
     for (unsigned int i = 0; i < n; ++i) workers_.emplace_back([this] { loop(); });
