@@ -7,6 +7,7 @@
 #include "EditorFixture.h"
 
 #include "cache/AgentCacheFiles.h"
+#include "core/SceneLookups.h"
 #include "solver/CachePlayback.h"
 
 #include <maya/MFnDependencyNode.h>
