@@ -694,7 +694,7 @@ void runCrowdPieces(size_t count, size_t perPiece, const std::function<void(size
     body(0, count);
     return;
   }
-  runOnHostPool(pieces, [&](size_t piece) { body(count * piece / pieces, count * (piece + 1) / pieces); });
+  runRangesOnHostPool(count, pieces, body);
 }
 
 // Draws a stream of the chunk from its kind's buffers in the chunk's set (vertices, with normals

@@ -5,6 +5,7 @@
 
 #include <maya/MThreadPool.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <vector>
@@ -43,6 +44,14 @@ inline void runOnHostPool(size_t count, const std::function<void(size_t)>& body)
   for (size_t i = 0; i < count; ++i) tasks.push_back(hostpoolrun::Task{&body, i});
   MThreadPool::newParallelRegion(hostpoolrun::runRegion, &tasks);
   MThreadPool::release();
+}
+
+/// body(first, end) over [0, count) cut into `runs` runs of nearly equal length (one a value when
+/// there are fewer values), each a task of the host's pool as runOnHostPool runs them.
+inline void runRangesOnHostPool(size_t count, size_t runs, const std::function<void(size_t, size_t)>& body) {
+  runs = std::min(runs, count);
+  if (runs == 0) return;
+  runOnHostPool(runs, [&](size_t run) { body(count * run / runs, count * (run + 1) / runs); });
 }
 
 }  // namespace throng

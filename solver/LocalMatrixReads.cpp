@@ -54,8 +54,7 @@ void readLocalMatricesInPool(const StepNodes& transforms, const std::vector<uint
     readRun(0, count);
     return;
   }
-  const size_t step = (count + kTasks - 1) / kTasks;
-  runOnHostPool((count + step - 1) / step, [&](size_t task) { readRun(task * step, std::min(count, (task + 1) * step)); });
+  runRangesOnHostPool(count, kTasks, readRun);
 }
 
 void markTransformsNamedOnce(const MObjectArray& transforms, std::vector<uint8_t>* once) {

@@ -315,17 +315,6 @@ void deriveRowsOf(const MatrixRows& rows) {
   }
 }
 
-MThreadRetVal deriveRowsTask(void* rows) {
-  deriveRowsOf(*static_cast<const MatrixRows*>(rows));
-  return nullptr;
-}
-
-void deriveRowsRegion(void* runs, MThreadRootTask* root) {
-  for (MatrixRows& rows : *static_cast<std::vector<MatrixRows>*>(runs))
-    MThreadPool::createTask(deriveRowsTask, &rows, root);
-  MThreadPool::executeAndJoin(root);
-}
-
 // Whether the kept settings must be read again: never read, or some agent forgot its own since.
 bool settingsStale(const KeptAgentSettings& settings) {
   return settings.generation == 0 || settings.generation != agentStepSettingsGeneration();
@@ -742,15 +731,13 @@ void deriveMatrixRows(SimulationContext* c, bool parallel) {
   const unsigned int count = c->agentMatrices.length();
   // Below a few thousand agents the tasks cost more than they save.
   constexpr unsigned int kTasks = 16, kLeast = 2048;
-  if (!parallel || count < kLeast || !MThreadPool::init()) {
+  if (!parallel || count < kLeast) {
     deriveRowsOf(MatrixRows{c, 0, count});
     return;
   }
-  std::vector<MatrixRows> runs;
-  const unsigned int step = (count + kTasks - 1) / kTasks;
-  for (unsigned int first = 0; first < count; first += step) runs.push_back(MatrixRows{c, first, std::min(count, first + step)});
-  MThreadPool::newParallelRegion(deriveRowsRegion, &runs);
-  MThreadPool::release();
+  runRangesOnHostPool(count, kTasks, [c](size_t first, size_t end) {
+    deriveRowsOf(MatrixRows{c, static_cast<unsigned int>(first), static_cast<unsigned int>(end)});
+  });
 }
 
 namespace {
